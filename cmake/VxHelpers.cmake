@@ -1,0 +1,172 @@
+# Helpers shared by every folder of the suite.
+#
+#   vx_library(NAME SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+#       one static library per source folder; its folder's parent is on the
+#       include path, so headers are included as "platform/SettingsStore.h".
+#   vx_program(NAME SOURCES ... [LIBS ...])   a program in bin/, installed.
+#   vx_tool(NAME SOURCES ... [LIBS ...])      a tool in bin/, installed.
+#   vx_test(NAME SOURCES ... [LIBS ...] [QT] [XVFB] [LABELS ...] [TIMEOUT s])
+#       one GoogleTest executable; QT gives it a QApplication on the offscreen
+#       platform; XVFB runs it under its own xvfb-run server for real windows.
+#   vx_script_test(NAME COMMAND ... [XVFB] [LABELS ...] [TIMEOUT s])
+#       a test that runs a command (an end-to-end script) in the build tree.
+#   vx_fuzz_target(NAME SOURCES ... [LIBS ...] CORPUS dir)
+#       a libFuzzer target; in the ordinary build it replays its corpus as a
+#       test, in the VX_FUZZ build (clang) it is a real fuzzer.
+
+set(VX_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+if(VX_WERROR)
+  list(APPEND VX_WARNINGS -Werror)
+endif()
+
+set(VX_SAN_FLAGS "")
+if(VX_SANITIZE)
+  set(VX_SAN_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+endif()
+if(VX_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "VX_FUZZ needs clang: configure with CC=clang CXX=clang++")
+  endif()
+  set(VX_SAN_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+endif()
+if(VX_SAN_FLAGS)
+  add_compile_options(${VX_SAN_FLAGS})
+  add_link_options(${VX_SAN_FLAGS})
+endif()
+
+function(_vx_common target)
+  target_compile_options(${target} PRIVATE ${VX_WARNINGS})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+endfunction()
+
+function(vx_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_compile_options(${name} PRIVATE ${VX_WARNINGS})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
+endfunction()
+
+function(vx_program name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  _vx_common(${name})
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  target_compile_definitions(${name} PRIVATE VX_VERSION="${PROJECT_VERSION}")
+  install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endfunction()
+
+function(vx_tool name)
+  vx_program(${name} ${ARGN})
+endfunction()
+
+# Data files that must sit beside the programs (packs, map pages): copy into
+# bin/ at build time and install beside the programs.
+function(vx_bin_data target)
+  cmake_parse_arguments(A "" "" "FILES" ${ARGN})
+  foreach(f IN LISTS A_FILES)
+    install(FILES ${f} DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endforeach()
+endfunction()
+
+function(vx_test name)
+  if(NOT VX_BUILD_TESTS OR VX_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(A "QT;XVFB" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  _vx_common(${name})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE
+    VX_BIN_DIR="${VX_BIN_DIR}" VX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    VX_TEST_TMP="${CMAKE_BINARY_DIR}/test-tmp")
+  if(A_QT OR A_XVFB)
+    target_link_libraries(${name} PRIVATE ${A_LIBS} vx_test_support_qt GTest::gtest GTest::gmock)
+  else()
+    target_link_libraries(${name} PRIVATE ${A_LIBS} vx_test_support GTest::gtest_main GTest::gmock)
+  endif()
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 300)
+  endif()
+  set(labels ${A_LABELS})
+  if(A_XVFB)
+    list(APPEND labels xvfb)
+    add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/support/run-xvfb $<TARGET_FILE:${name}>)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb")
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+    if(A_QT)
+      list(APPEND labels qt)
+      set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    endif()
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${labels}"
+                       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+endfunction()
+
+function(vx_script_test name)
+  if(NOT VX_BUILD_TESTS OR VX_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(A "XVFB" "TIMEOUT" "COMMAND;LABELS;DEPENDS" ${ARGN})
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 300)
+  endif()
+  set(labels ${A_LABELS} e2e)
+  if(A_XVFB)
+    list(APPEND labels xvfb)
+    add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/support/run-xvfb ${A_COMMAND})
+  else()
+    add_test(NAME ${name} COMMAND ${A_COMMAND})
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${labels}"
+    ENVIRONMENT "VX_BIN_DIR=${VX_BIN_DIR};VX_SOURCE_DIR=${PROJECT_SOURCE_DIR};VX_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp"
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+endfunction()
+
+if(NOT TARGET fuzzers)
+  add_custom_target(fuzzers)
+endif()
+
+function(vx_fuzz_target name)
+  cmake_parse_arguments(A "" "CORPUS;SMOKE_SECONDS" "SOURCES;LIBS" ${ARGN})
+  if(NOT A_SMOKE_SECONDS)
+    set(A_SMOKE_SECONDS 15)
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  _vx_common(${name})
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  if(VX_FUZZ)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    add_dependencies(fuzzers ${name})
+    return()
+  endif()
+  # Ordinary build: the same entry point driven by a small main that replays
+  # every file of the corpus, so a crash found once stays fixed.
+  target_link_libraries(${name} PRIVATE vx_fuzz_replay)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/fuzz)
+  if(VX_BUILD_TESTS)
+    add_test(NAME ${name}_corpus COMMAND ${name} ${A_CORPUS})
+    set_tests_properties(${name}_corpus PROPERTIES LABELS fuzz TIMEOUT 300)
+    if(VX_FUZZ_SMOKE_DIR)
+      # A short real fuzzing run of the clang build, on a scratch copy of the
+      # corpus so the committed corpus stays as it is.
+      add_test(NAME ${name}_smoke COMMAND ${PROJECT_SOURCE_DIR}/tests/support/fuzz-smoke
+               ${VX_FUZZ_SMOKE_DIR}/${name} ${A_CORPUS} ${A_SMOKE_SECONDS})
+      set_tests_properties(${name}_smoke PROPERTIES LABELS "fuzz;smoke" TIMEOUT 600)
+    endif()
+  endif()
+endfunction()
+
+# A small program that tests start as a second process; lives beside the tests.
+function(vx_test_helper name)
+  if(NOT VX_BUILD_TESTS OR VX_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  _vx_common(${name})
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+endfunction()

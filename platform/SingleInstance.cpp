@@ -1,0 +1,76 @@
+#include "platform/SingleInstance.h"
+
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+constexpr char kActivate[] = "activate\n";
+
+QString RuntimeFolder() {
+  const QString d = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  if (!d.isEmpty() && QDir(d).exists()) return d;
+  return QDir::tempPath();
+}
+}  // namespace
+
+SingleInstance::SingleInstance(QString name, QObject* parent)
+    : QObject(parent), name_(std::move(name)) {}
+
+SingleInstance::~SingleInstance() {
+  if (server_) server_->close();
+  if (lockFd_ >= 0) ::close(lockFd_);  // releases the lock
+}
+
+QString SingleInstance::LockPath() const {
+  return RuntimeFolder() + u'/' + name_ + u'.' + QString::number(::getuid()) + QStringLiteral(".lock");
+}
+
+QString SingleInstance::SocketName() const {
+  return RuntimeFolder() + u'/' + name_ + u'.' + QString::number(::getuid()) + QStringLiteral(".sock");
+}
+
+SingleInstance::Result SingleInstance::Acquire() {
+  if (lockFd_ >= 0) return Result::First;
+  const QByteArray lockPath = QFile::encodeName(LockPath());
+  const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return Result::Failed;
+  // flock is released by the kernel when the holder dies, so a lock file left
+  // behind by a crash is free for the next start.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    QLocalSocket sock;
+    sock.connectToServer(SocketName());
+    if (sock.waitForConnected(1000)) {
+      sock.write(kActivate);
+      sock.waitForBytesWritten(1000);
+      sock.disconnectFromServer();
+    }
+    return Result::AnotherRunning;
+  }
+  lockFd_ = fd;
+  // We hold the lock, so any socket file there is a leftover of a crash.
+  QLocalServer::removeServer(SocketName());
+  server_ = std::make_unique<QLocalServer>();
+  server_->setSocketOptions(QLocalServer::UserAccessOption);
+  if (server_->listen(SocketName())) {
+    connect(server_.get(), &QLocalServer::newConnection, this, [this] {
+      while (QLocalSocket* c = server_->nextPendingConnection()) {
+        connect(c, &QLocalSocket::readyRead, this, [this, c] {
+          if (c->readAll().contains("activate")) emit ActivationRequested();
+          c->disconnectFromServer();
+        });
+        connect(c, &QLocalSocket::disconnected, c, &QObject::deleteLater);
+      }
+    });
+  }
+  return Result::First;
+}
+
+}  // namespace platform

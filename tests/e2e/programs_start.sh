@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Each program answers --version and --help without a display, opens its
+# window with its caption under a real X server, and exits with code 0 when
+# the window is closed the way a window manager closes it.
+set -euo pipefail
+export VX_BUILD_TESTS_DIR="$PWD"
+source "$VX_SOURCE_DIR/tests/support/xwindow.sh"
+shots="$PWD/screenshots"
+mkdir -p "$shots"
+
+check() { # program caption
+  local prog=$1 caption=$2
+  local bin="$VX_BIN_DIR/$prog"
+  out=$(DISPLAY= "$bin" --version)
+  [[ "$out" == "$prog "[0-9]* ]] || { echo "FAIL: $prog --version printed '$out'"; return 1; }
+  DISPLAY= "$bin" --help | grep -q -- "--version" || { echo "FAIL: $prog --help"; return 1; }
+
+  "$bin" &
+  local pid=$!
+  local id
+  id=$(vx_wait_window "$caption" 30) || { kill "$pid" 2>/dev/null; return 1; }
+  sleep 0.5
+  vx_screenshot "$id" "$shots/$prog.png"
+  [ -s "$shots/$prog.png" ] || { echo "FAIL: no screenshot of $prog"; return 1; }
+  vx_close_window "$id"
+  local code=0
+  vx_wait_exit "$pid" 15 || code=$?
+  [ "$code" = 0 ] || { echo "FAIL: $prog exited with $code after its window was closed"; return 1; }
+  echo "ok: $prog (window '$caption', screenshot $shots/$prog.png)"
+}
+
+check Torvane Torvane
+check Verdo_Vavud Verdo_Vavud
+check Setting_2CH_k7qx "設定"

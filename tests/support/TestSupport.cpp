@@ -1,0 +1,59 @@
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+namespace vxtest {
+
+TempDir::TempDir() {
+#ifdef VX_TEST_TMP
+  const QString base = QStringLiteral(VX_TEST_TMP);
+#else
+  const QString base = QDir::tempPath() + QStringLiteral("/vx-test-tmp");
+#endif
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  QString name = info ? QString::fromUtf8(info->test_suite_name()) + u'.' +
+                            QString::fromUtf8(info->name())
+                      : QStringLiteral("test");
+  name.replace(u'/', u'_');
+  path_ = base + u'/' + name + u'-' + QUuid::createUuid().toString(QUuid::Id128).left(8);
+  QDir().mkpath(path_);
+}
+
+TempDir::~TempDir() {
+  if (qEnvironmentVariableIsEmpty("VX_KEEP_TEST_TMP")) QDir(path_).removeRecursively();
+}
+
+std::string ReadFileBytes(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  const QByteArray b = f.readAll();
+  return std::string(b.constData(), size_t(b.size()));
+}
+
+bool WriteFileBytes(const QString& path, const std::string& bytes) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  return f.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
+}
+
+QString BinDir() {
+#ifdef VX_BIN_DIR
+  return QStringLiteral(VX_BIN_DIR);
+#else
+  return qEnvironmentVariable("VX_BIN_DIR");
+#endif
+}
+
+QString SourceDir() {
+#ifdef VX_SOURCE_DIR
+  return QStringLiteral(VX_SOURCE_DIR);
+#else
+  return qEnvironmentVariable("VX_SOURCE_DIR");
+#endif
+}
+
+}  // namespace vxtest
