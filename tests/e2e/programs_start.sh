@@ -32,3 +32,17 @@ check() { # program caption
 check Torvane Torvane
 check Verdo_Vavud Verdo_Vavud
 check Setting_2CH_k7qx "設定"
+
+# A second player start ends with code 0 while the first keeps running.
+"$VX_BIN_DIR/Torvane" &
+first=$!
+id=$(vx_wait_window Torvane 30)
+code=0
+timeout 20 "$VX_BIN_DIR/Torvane" || code=$?
+[ "$code" = 0 ] || { echo "FAIL: second Torvane start exited with $code"; kill $first; exit 1; }
+kill -0 "$first" || { echo "FAIL: the first Torvane ended"; exit 1; }
+vx_close_window "$id"
+code=0
+vx_wait_exit "$first" 15 || code=$?
+[ "$code" = 0 ] || { echo "FAIL: first Torvane exited with $code"; exit 1; }
+echo "ok: second Torvane start exited 0, the first went on"
