@@ -33,6 +33,12 @@ if(VX_SAN_FLAGS)
   add_compile_options(${VX_SAN_FLAGS})
   add_link_options(${VX_SAN_FLAGS})
 endif()
+# Environment every test gets; the sanitizer build names its suppressions.
+set(VX_TEST_ENV "")
+if(VX_SANITIZE)
+  set(VX_TEST_ENV "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0"
+                  "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endif()
 
 function(_vx_common target)
   target_compile_options(${target} PRIVATE ${VX_WARNINGS})
@@ -89,19 +95,20 @@ function(vx_test name)
     set(A_TIMEOUT 300)
   endif()
   set(labels ${A_LABELS})
+  set(env ${VX_TEST_ENV})
   if(A_XVFB)
     list(APPEND labels xvfb)
+    list(APPEND env QT_QPA_PLATFORM=xcb)
     add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/support/run-xvfb $<TARGET_FILE:${name}>)
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb")
   else()
     add_test(NAME ${name} COMMAND ${name})
     if(A_QT)
       list(APPEND labels qt)
-      set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+      list(APPEND env QT_QPA_PLATFORM=offscreen)
     endif()
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${labels}"
-                       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+                       ENVIRONMENT "${env}" WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 endfunction()
 
 function(vx_script_test name)
@@ -120,7 +127,7 @@ function(vx_script_test name)
     add_test(NAME ${name} COMMAND ${A_COMMAND})
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${labels}"
-    ENVIRONMENT "VX_BIN_DIR=${VX_BIN_DIR};VX_SOURCE_DIR=${PROJECT_SOURCE_DIR};VX_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp"
+    ENVIRONMENT "VX_BIN_DIR=${VX_BIN_DIR};VX_SOURCE_DIR=${PROJECT_SOURCE_DIR};VX_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;${VX_TEST_ENV}"
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 endfunction()
 
