@@ -1,0 +1,96 @@
+#include "player/skin/SkinPack.h"
+
+#include <QFile>
+#include <cstring>
+
+#include "platform/ProgramFolder.h"
+
+namespace {
+int32_t ReadInt32(const char* p) {
+  const auto* u = reinterpret_cast<const unsigned char*>(p);
+  return int32_t(uint32_t(u[0]) | uint32_t(u[1]) << 8 | uint32_t(u[2]) << 16 |
+                 uint32_t(u[3]) << 24);
+}
+}  // namespace
+
+void SkinPack::Clear() {
+  file_.clear();
+  textRecords_.clear();
+  imageRecords_.clear();
+  texts_.clear();
+  images_.clear();
+}
+
+bool SkinPack::Load() {
+  return LoadFile(platform::ProgramFolder() + u'/' + QLatin1String(kFileName));
+}
+
+bool SkinPack::LoadFile(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  const QByteArray bytes = f.readAll();
+  // A file that changed size while it was read is not the archive we measured.
+  if (f.error() != QFileDevice::NoError || bytes.size() != f.size()) return false;
+  return LoadBytes(bytes);
+}
+
+bool SkinPack::LoadBytes(const QByteArray& bytes) {
+  Clear();
+  const int64_t size = bytes.size();
+  const char* data = bytes.constData();
+  if (size < kHeaderSize || std::memcmp(data, "VXUDE", 5) != 0) return false;
+  const int32_t textCount = ReadInt32(data + 16);
+  const int32_t imageCount = ReadInt32(data + 20);
+  if (textCount <= 0 || imageCount <= 0) return false;
+  // Sizes are summed in 64 bits so that no count or length can wrap the check.
+  const int64_t tablesEnd = kHeaderSize + int64_t(kRecordSize) * (int64_t(textCount) + imageCount);
+  if (tablesEnd > size) return false;
+
+  std::vector<Record> texts, images;
+  texts.reserve(size_t(textCount));
+  images.reserve(size_t(imageCount));
+  int64_t sum = 0;
+  const char* rec = data + kHeaderSize;
+  for (int64_t i = 0; i < int64_t(textCount) + imageCount; ++i, rec += kRecordSize) {
+    const void* nul = std::memchr(rec, 0, kNameSize);
+    if (!nul) return false;  // a name must end inside its 260 bytes
+    Record r;
+    r.name.assign(rec, size_t(static_cast<const char*>(nul) - rec));
+    r.length = ReadInt32(rec + kNameSize);
+    if (r.length < 0) return false;  // lengths are never negative
+    sum += r.length;
+    (i < textCount ? texts : images).push_back(std::move(r));
+  }
+  if (tablesEnd + sum != size) return false;
+
+  file_ = bytes;
+  textRecords_ = std::move(texts);
+  imageRecords_ = std::move(images);
+  qsizetype pos = qsizetype(tablesEnd);
+  const char* base = file_.constData();
+  for (const Record& r : textRecords_) {
+    // A zero-length read delivers nothing: such an entry is not in the list.
+    if (r.length > 0) texts_.push_back({r.name, std::string(base + pos, size_t(r.length))});
+    pos += r.length;
+  }
+  for (const Record& r : imageRecords_) {
+    if (r.length > 0) images_.push_back({SkinKey(std::string_view(r.name)), r.length, pos});
+    pos += r.length;
+  }
+  return true;
+}
+
+const char* SkinPack::FindText(const char* name) const {
+  if (!name) return nullptr;
+  for (const TextEntry& t : texts_)
+    if (t.name == name) return t.data.c_str();
+  return nullptr;
+}
+
+const char* SkinPack::ImageAt(int index, SkinKey* name, int32_t* length) const {
+  if (index < 0 || index >= ImageCount()) return nullptr;
+  const ImageEntry& e = images_[size_t(index)];
+  if (name) *name = e.name;
+  if (length) *length = e.length;
+  return file_.constData() + e.offset;
+}
