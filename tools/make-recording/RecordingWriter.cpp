@@ -142,7 +142,7 @@ CodecPtr OpenVideoEncoder(VideoCodec codec, int width, int height, int fps, int 
 
 // Sends a frame (or the end, with null) and writes every packet that comes out.
 bool Drain(AVCodecContext* enc, AVFrame* frame, AVStream* st, Output& out, int64_t* packets,
-           std::string* error) {
+           std::string* error, int64_t shift = 0) {
   int rc = avcodec_send_frame(enc, frame);
   if (rc < 0 && rc != AVERROR_EOF) {
     *error = "encoder refused a frame: " + AvError(rc);
@@ -157,6 +157,8 @@ bool Drain(AVCodecContext* enc, AVFrame* frame, AVStream* st, Output& out, int64
       return false;
     }
     if (packets) ++*packets;
+    if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += shift;
+    if (pkt->dts != AV_NOPTS_VALUE) pkt->dts += shift;
     if (!out.Write(pkt.get(), enc->time_base, st)) {
       *error = out.error;
       return false;
@@ -530,7 +532,7 @@ class EncodeAudio : public Producer {
         return false;
       }
       done_ = true;
-      return Drain(enc_.get(), nullptr, st_, out, nullptr, &error);
+      return Drain(enc_.get(), nullptr, st_, out, nullptr, &error, enc_->initial_padding);
     }
     FramePtr f(av_frame_alloc());
     f->format = enc_->sample_fmt;
@@ -550,7 +552,10 @@ class EncodeAudio : public Producer {
     }
     f->pts = pts_;
     pts_ += f->nb_samples;
-    return Drain(enc_.get(), f.get(), st_, out, nullptr, &error);
+    // The AAC encoder's priming samples would start the audio before zero, and
+    // Matroska would then shift every track, telemetry included: start the
+    // audio at zero instead.
+    return Drain(enc_.get(), f.get(), st_, out, nullptr, &error, enc_->initial_padding);
   }
 
  private:
