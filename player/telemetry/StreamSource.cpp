@@ -1,0 +1,267 @@
+#include "player/telemetry/StreamSource.h"
+
+#include <cstdio>
+#include <cstring>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/avutil.h>
+}
+
+namespace {
+
+constexpr int kIoBufferSize = 4096;
+// Packets taken from the demuxer within one ReadLine call before it answers
+// "no line this time": a file full of empty samples cannot stall a call.
+constexpr int kMaxPacketsPerCall = 100000;
+
+bool IsTextCodec(AVCodecID id) {
+  return id == AV_CODEC_ID_MOV_TEXT || id == AV_CODEC_ID_SUBRIP || id == AV_CODEC_ID_TEXT;
+}
+
+bool IsPcmCodec(AVCodecID id) {
+  return id >= AV_CODEC_ID_PCM_S16LE && id < AV_CODEC_ID_ADPCM_IMA_QT;
+}
+
+}  // namespace
+
+struct StreamSource::Impl {
+  FILE* file = nullptr;
+  uint64_t bytesRead = 0;
+  AVIOContext* io = nullptr;
+  AVFormatContext* format = nullptr;
+  AVPacket* packet = nullptr;
+
+  ~Impl() { Close(); }
+  void Close() {
+    if (format) avformat_close_input(&format);
+    if (io) {
+      av_freep(&io->buffer);
+      avio_context_free(&io);
+    }
+    if (packet) av_packet_free(&packet);
+    if (file) {
+      std::fclose(file);
+      file = nullptr;
+    }
+  }
+
+  static int Read(void* opaque, uint8_t* buf, int size) {
+    auto* self = static_cast<Impl*>(opaque);
+    size_t n = std::fread(buf, 1, static_cast<size_t>(size), self->file);
+    self->bytesRead += n;
+    if (n == 0) return std::ferror(self->file) ? AVERROR(EIO) : AVERROR_EOF;
+    return static_cast<int>(n);
+  }
+  static int64_t Seek(void* opaque, int64_t offset, int whence) {
+    auto* self = static_cast<Impl*>(opaque);
+    if (whence & AVSEEK_SIZE) {
+      long here = std::ftell(self->file);
+      if (std::fseek(self->file, 0, SEEK_END) != 0) return -1;
+      long size = std::ftell(self->file);
+      std::fseek(self->file, here, SEEK_SET);
+      return size;
+    }
+    whence &= ~AVSEEK_FORCE;
+    if (std::fseek(self->file, static_cast<long>(offset), whence) != 0) return -1;
+    return std::ftell(self->file);
+  }
+};
+
+StreamSource::StreamSource() : impl_(std::make_unique<Impl>()) {}
+StreamSource::~StreamSource() = default;
+
+uint64_t StreamSource::BytesRead() const { return impl_->bytesRead; }
+
+int StreamSource::VideoPinCount() const {
+  int n = 0;
+  for (const StreamPin& p : pins_) n += p.kind == PinKind::Video;
+  return n;
+}
+
+bool StreamSource::Load(const std::string& path, bool probeStreams) {
+  impl_->Close();
+  impl_->bytesRead = 0;
+  pins_.clear();
+  textStream_ = -1;
+  textCodec_.clear();
+  container_.clear();
+  durationMs_ = 0;
+  ended_ = false;
+  preloaded_.clear();
+  nextPreloaded_ = 0;
+
+  impl_->file = std::fopen(path.c_str(), "rb");
+  if (!impl_->file) return false;
+
+  // Pick the demuxer from the file's first bytes for the containers we know,
+  // so that opening does not read ahead to probe the format.
+  unsigned char head[12] = {};
+  size_t got = std::fread(head, 1, sizeof head, impl_->file);
+  impl_->bytesRead += got;
+  std::rewind(impl_->file);
+  const AVInputFormat* known = nullptr;
+  if (got >= 8 && std::memcmp(head + 4, "ftyp", 4) == 0) known = av_find_input_format("mov");
+  if (got >= 4 && head[0] == 0x1A && head[1] == 0x45 && head[2] == 0xDF && head[3] == 0xA3)
+    known = av_find_input_format("matroska");
+
+  auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
+  if (!buffer) return false;
+  impl_->io = avio_alloc_context(buffer, kIoBufferSize, 0, impl_.get(), &Impl::Read, nullptr,
+                                 &Impl::Seek);
+  if (!impl_->io) {
+    av_free(buffer);
+    return false;
+  }
+  impl_->format = avformat_alloc_context();
+  if (!impl_->format) return false;
+  impl_->format->pb = impl_->io;
+  impl_->format->flags |= AVFMT_FLAG_CUSTOM_IO;
+  if (avformat_open_input(&impl_->format, nullptr, known, nullptr) < 0) {
+    impl_->format = nullptr;  // freed by the failed open
+    impl_->Close();
+    return false;
+  }
+  if (probeStreams && avformat_find_stream_info(impl_->format, nullptr) < 0) {
+    impl_->Close();
+    return false;
+  }
+  container_ = impl_->format->iformat->name;
+  if (impl_->format->duration != AV_NOPTS_VALUE && impl_->format->duration > 0)
+    durationMs_ = impl_->format->duration / (AV_TIME_BASE / 1000);
+
+  int videos = 0;
+  int audios = 0;
+  for (unsigned i = 0; i < impl_->format->nb_streams; ++i) {
+    AVStream* st = impl_->format->streams[i];
+    const AVCodecParameters* par = st->codecpar;
+    st->discard = AVDISCARD_ALL;
+    if (par->codec_type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+      StreamPin pin;
+      pin.kind = PinKind::Video;
+      pin.name = "Video " + std::to_string(++videos);
+      pin.codec = avcodec_get_name(par->codec_id);
+      pin.width = par->width;
+      pin.height = par->height;
+      AVRational r = st->avg_frame_rate.num ? st->avg_frame_rate : st->r_frame_rate;
+      if (r.num > 0 && r.den > 0) pin.frameRate = av_q2d(r);
+      pins_.push_back(pin);
+    } else if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
+      StreamPin pin;
+      pin.kind = PinKind::Audio;
+      pin.name = "Audio " + std::to_string(++audios);
+      pin.codec = avcodec_get_name(par->codec_id);
+      pin.pcm = IsPcmCodec(par->codec_id);
+      pin.sampleRate = par->sample_rate;
+      pin.channels = par->ch_layout.nb_channels;
+      pins_.push_back(pin);
+    } else if (par->codec_type == AVMEDIA_TYPE_SUBTITLE && textStream_ < 0 &&
+               IsTextCodec(par->codec_id)) {
+      textStream_ = static_cast<int>(i);
+      textCodec_ = avcodec_get_name(par->codec_id);
+      st->discard = AVDISCARD_DEFAULT;
+    }
+  }
+  impl_->packet = av_packet_alloc();
+  if (!impl_->packet) {
+    impl_->Close();
+    return false;
+  }
+  if (textStream_ < 0) ended_ = true;
+
+  if (preload_ && textStream_ >= 0) {
+    for (;;) {
+      Sample s = NextSample();
+      if (s.result == kReadLineEnd) break;
+      preloaded_.push_back(std::move(s));
+      if (preloaded_.back().result == kReadLineFailed) break;
+    }
+    // The lines are in memory: the file is not needed for them any more.
+    impl_->Close();
+    ended_ = false;
+  }
+  return true;
+}
+
+ITextReader* StreamSource::QueryTextReader() {
+  if (textStream_ < 0) return nullptr;
+  return this;
+}
+
+void StreamSource::SetOption(bool preload) { preload_ = preload; }
+
+StreamSource::Sample StreamSource::NextSample() {
+  Sample s;
+  s.result = kReadLineEnd;
+  if (ended_ || !impl_->format || !impl_->packet) return s;
+  AVStream* st = impl_->format->streams[textStream_];
+  const bool lengthPrefixed = st->codecpar->codec_id == AV_CODEC_ID_MOV_TEXT;
+  for (int i = 0; i < kMaxPacketsPerCall; ++i) {
+    int rc = av_read_frame(impl_->format, impl_->packet);
+    if (rc < 0) {
+      ended_ = true;
+      s.result = rc == AVERROR_EOF ? kReadLineEnd : kReadLineFailed;
+      return s;
+    }
+    AVPacket* pkt = impl_->packet;
+    if (pkt->stream_index != textStream_) {
+      av_packet_unref(pkt);
+      continue;
+    }
+    const uint8_t* data = pkt->data;
+    size_t size = pkt->data ? static_cast<size_t>(pkt->size) : 0;
+    bool malformed = false;
+    if (lengthPrefixed) {
+      // 3GPP timed text: a 2-byte big-endian length, the text, then optional
+      // style boxes we do not use.
+      if (size < 2) {
+        malformed = size != 0;
+        size = 0;
+      } else {
+        size_t stated = (size_t{data[0]} << 8) | data[1];
+        if (stated > size - 2) malformed = true;
+        data += 2;
+        size = malformed ? 0 : stated;
+      }
+    }
+    int64_t pts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+    int64_t ms = pts == AV_NOPTS_VALUE ? 0 : av_rescale_q(pts, st->time_base, AVRational{1, 1000});
+    if (ms < 0) ms = 0;
+    if (ms > 0xFFFFFFFFLL) ms = 0xFFFFFFFFLL;
+    if (!malformed && size == 0) {
+      // Muxers put empty samples between lines to keep the track timed.
+      av_packet_unref(pkt);
+      continue;
+    }
+    s.time = static_cast<uint32_t>(ms);
+    if (malformed || size >= kTextLineBufferSize || std::memchr(data, 0, size) != nullptr) {
+      s.result = kReadLineNotALine;
+    } else {
+      s.result = kReadLineOk;
+      s.bytes.assign(reinterpret_cast<const char*>(data), size);
+    }
+    av_packet_unref(pkt);
+    return s;
+  }
+  s.result = kReadLineNotALine;
+  return s;
+}
+
+int32_t StreamSource::ReadLine(char* buffer, uint32_t* size, uint32_t* time) {
+  if (!buffer || !size || !time) return kReadLineFailed;
+  Sample s;
+  if (preload_) {
+    if (nextPreloaded_ >= preloaded_.size()) return kReadLineEnd;
+    s = preloaded_[nextPreloaded_++];
+  } else {
+    s = NextSample();
+  }
+  if (s.result != kReadLineOk) return s.result;
+  if (s.bytes.size() + 1 > *size) return kReadLineNotALine;
+  std::memcpy(buffer, s.bytes.data(), s.bytes.size());
+  buffer[s.bytes.size()] = '\0';
+  *size = static_cast<uint32_t>(s.bytes.size());
+  *time = s.time;
+  return kReadLineOk;
+}

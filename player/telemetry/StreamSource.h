@@ -1,0 +1,85 @@
+#pragma once
+// The stream source of a recording: opens the file, names its output pins
+// ("Video 1", "Video 2", "Audio 1", ...) the way the playback graph looks for
+// them, tells for each audio pin whether its first format is PCM, and offers
+// the line reader over the telemetry text track.
+//
+// The line reader reads the text track alone: every other stream is
+// discarded in the demuxer, so no video or audio is decoded, and in MP4/MOV
+// files (whose sample index lets us jump straight to each text sample) no
+// video or audio payload is read either.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "player/telemetry/TextData.h"
+#include "player/telemetry/TextReader.h"
+
+enum class PinKind { Video, Audio };
+
+struct StreamPin {
+  std::string name;   // "Video 1", "Audio 1", ...
+  PinKind kind = PinKind::Video;
+  std::string codec;  // the codec's short name, "h264", "aac", "pcm_s16le", ...
+  bool pcm = false;   // audio: its first (only) format is PCM
+  int width = 0;      // video
+  int height = 0;
+  double frameRate = 0.0;
+  int sampleRate = 0;  // audio
+  int channels = 0;
+};
+
+class StreamSource final : public ITextReader, public ITextReaderProvider {
+ public:
+  StreamSource();
+  ~StreamSource() override;
+  StreamSource(const StreamSource&) = delete;
+  StreamSource& operator=(const StreamSource&) = delete;
+
+  // Opens the recording. False when it is not a media file we can read.
+  // With `probeStreams` the demuxer also looks into the first packets to fill
+  // in stream details the container header leaves out (for reports); the
+  // player's telemetry load does not need that and leaves it off.
+  bool Load(const std::string& path, bool probeStreams = false);
+
+  const std::vector<StreamPin>& Pins() const { return pins_; }
+  int VideoPinCount() const;
+  bool HasTextTrack() const { return textStream_ >= 0; }
+  std::string TextCodec() const { return textCodec_; }
+  std::string ContainerName() const { return container_; }
+  int64_t DurationMs() const { return durationMs_; }
+  // Bytes read from the file so far (open, index and text samples).
+  uint64_t BytesRead() const;
+
+  // ITextReaderProvider: this source's line reader, null before a load or
+  // when the recording has no text track.
+  ITextReader* QueryTextReader() override;
+
+  // ITextReader
+  void SetOption(bool preload) override;
+  int32_t ReadLine(char* buffer, uint32_t* size, uint32_t* time) override;
+
+ private:
+  struct Sample {
+    std::string bytes;
+    uint32_t time = 0;
+    int32_t result = kReadLineOk;
+  };
+  // Next text sample from the demuxer as a line (result kReadLineOk), a
+  // non-line (kReadLineNotALine), the end or a failure.
+  Sample NextSample();
+
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  std::vector<StreamPin> pins_;
+  int textStream_ = -1;
+  std::string textCodec_;
+  std::string container_;
+  int64_t durationMs_ = 0;
+  bool preload_ = false;
+  bool ended_ = false;
+  std::vector<Sample> preloaded_;
+  size_t nextPreloaded_ = 0;
+};

@@ -1,0 +1,304 @@
+// The stream source and its line reader on real recordings that make-recording
+// writes at test time: pins, the PCM test, the lines and their times, and the
+// files a reader meets in the field (no text track, truncated, not media,
+// samples that are not lines).
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "player/telemetry/StreamSource.h"
+#include "player/telemetry/TextData.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+struct Line {
+  uint32_t time;
+  std::string bytes;
+};
+
+// Runs a program and waits for it; its error output goes to `errors`.
+int RunProgram(const QString& program, const QStringList& args, QString* errors = nullptr) {
+  std::vector<std::string> argv8 = {program.toStdString()};
+  for (const QString& a : args) argv8.push_back(a.toStdString());
+  std::vector<char*> argv;
+  for (std::string& a : argv8) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  char errPath[] = "/tmp/vx-run-err-XXXXXX";
+  int errFd = mkstemp(errPath);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, errFd, 2);
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = -1;
+  if (rc == 0) waitpid(pid, &status, 0);
+  close(errFd);
+  if (errors) *errors = QString::fromStdString(vxtest::ReadFileBytes(QString::fromLatin1(errPath)));
+  unlink(errPath);
+  if (rc != 0 || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+int MakeRecording(const QStringList& args, QString* errors = nullptr) {
+  return RunProgram(QStringLiteral(VX_BIN_DIR "/make-recording"), args, errors);
+}
+
+// A drive's worth of lines: 10 Hz G-sensor, 1 Hz GPS, the password, two lines
+// at the same time, 8-bit characters and a tab inside a line.
+std::vector<Line> SampleLines() {
+  std::vector<Line> lines;
+  lines.push_back({0, "P12AB3456"});
+  for (uint32_t t = 0; t < 2500; t += 100) {
+    char m[64];
+    std::snprintf(m, sizeof m, "MX:%+5.2fY:%+5.2fZ:%+5.2f", static_cast<int>(t % 700) / 1000.0,
+                  -static_cast<int>(t % 300) / 1000.0, 1.0);
+    lines.push_back({t, m});
+    if (t % 1000 == 0) {
+      char g[128];
+      std::snprintf(g, sizeof g, "GPRMC,0830%02u.000,A,3539.%04u,N,13945.1234,E,%u.0,90.0,030514,,,A*00",
+                    t / 1000, 1000 + t, 10 + t / 100);
+      lines.push_back({t, g});
+    }
+  }
+  lines.push_back({1234, "X\xe9\xfc\tbytes kept as they are"});
+  lines.push_back({2345, "Mlast"});
+  return lines;
+}
+
+QString WriteLinesFile(const vxtest::TempDir& dir, const std::vector<Line>& lines) {
+  std::string text;
+  for (const Line& l : lines) text += std::to_string(l.time) + "\t" + l.bytes + "\n";
+  QString path = dir.file(QStringLiteral("lines.txt"));
+  vxtest::WriteFileBytes(path, text);
+  return path;
+}
+
+std::vector<Line> ReadAll(StreamSource& source, int* calls = nullptr, int* others = nullptr) {
+  std::vector<Line> out;
+  ITextReader* reader = source.QueryTextReader();
+  if (!reader) return out;
+  for (int i = 0; i < 100000; ++i) {
+    if (calls) ++*calls;
+    char buffer[kTextLineBufferSize] = {};
+    uint32_t size = kTextLineBufferSize, time = 0;
+    int32_t r = reader->ReadLine(buffer, &size, &time);
+    if (r == kReadLineEnd) return out;
+    if (r != kReadLineOk) {
+      if (others) ++*others;
+      continue;
+    }
+    EXPECT_EQ(size, std::strlen(buffer));
+    out.push_back({time, std::string(buffer, size)});
+  }
+  ADD_FAILURE() << "the reader never reported the end";
+  return out;
+}
+
+struct Variant {
+  const char* name;
+  QStringList args;
+  int videos;
+  bool audio;
+  bool pcm;
+};
+
+class RoundTrip : public ::testing::TestWithParam<Variant> {};
+
+TEST_P(RoundTrip, LinesAndTimesComeBackInOrder) {
+  const Variant& v = GetParam();
+  vxtest::TempDir dir;
+  std::vector<Line> lines = SampleLines();
+  QString out = dir.file(QString::fromUtf8(v.name));
+  QStringList args = {QStringLiteral("-o"), out, QStringLiteral("--duration"), QStringLiteral("2.5"),
+                      QStringLiteral("--lines"), WriteLinesFile(dir, lines)};
+  args += v.args;
+  QString errors;
+  ASSERT_EQ(MakeRecording(args, &errors), 0) << errors.toStdString();
+
+  std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.time < b.time; });
+  for (bool preload : {false, true}) {
+    SCOPED_TRACE(preload ? "preloaded" : "read on demand");
+    StreamSource source;
+    source.SetOption(preload);
+    ASSERT_TRUE(source.Load(out.toStdString()));
+    ASSERT_TRUE(source.HasTextTrack());
+    EXPECT_EQ(source.VideoPinCount(), v.videos);
+    std::vector<std::string> names;
+    for (const StreamPin& p : source.Pins()) names.push_back(p.name);
+    std::vector<std::string> expected = {"Video 1"};
+    if (v.videos == 2) expected.push_back("Video 2");
+    if (v.audio) expected.push_back("Audio 1");
+    EXPECT_EQ(names, expected);
+    if (v.audio) {
+      EXPECT_EQ(source.Pins().back().pcm, v.pcm);
+    }
+    EXPECT_NEAR(static_cast<double>(source.DurationMs()), 2500.0, 100.0);
+
+    std::vector<Line> got = ReadAll(source);
+    ASSERT_EQ(got.size(), lines.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].bytes, lines[i].bytes) << i;
+      EXPECT_NEAR(static_cast<double>(got[i].time), static_cast<double>(lines[i].time), 1.0)
+          << i << " " << lines[i].bytes;
+    }
+    // The end stays the end.
+    char buffer[kTextLineBufferSize];
+    uint32_t size = kTextLineBufferSize, time = 0;
+    EXPECT_EQ(source.QueryTextReader()->ReadLine(buffer, &size, &time), kReadLineEnd);
+  }
+
+  // The records the player builds from the same file.
+  StreamSource source;
+  ASSERT_TRUE(source.Load(out.toStdString()));
+  CTextData data;
+  EXPECT_TRUE(data.Load(source));
+  EXPECT_EQ(data.GetText(), u"12AB345");
+  EXPECT_EQ(data.GSensorCount(), 26u);
+  EXPECT_EQ(data.GpsCount(), 3u);
+  EXPECT_EQ(data.GpsFixes()[1].time, 1000u);
+  EXPECT_NEAR(data.SpeedAt(500), static_cast<float>(20.0 * 1.852), 1e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Containers, RoundTrip,
+    ::testing::Values(
+        Variant{"one.mp4", {QStringLiteral("--pattern")}, 1, false, false},
+        Variant{"two-aac.mp4",
+                {QStringLiteral("--pattern"), QStringLiteral("--rear-pattern"), QStringLiteral("--audio"),
+                 QStringLiteral("tone")},
+                2, true, false},
+        Variant{"two-pcm.mp4",
+                {QStringLiteral("--pattern"), QStringLiteral("--rear-pattern"), QStringLiteral("--audio"),
+                 QStringLiteral("tone"), QStringLiteral("--pcm"), QStringLiteral("--codec"),
+                 QStringLiteral("mjpeg")},
+                2, true, true},
+        Variant{"two-pcm.mkv",
+                {QStringLiteral("--pattern"), QStringLiteral("--rear-pattern"), QStringLiteral("--audio"),
+                 QStringLiteral("tone"), QStringLiteral("--pcm")},
+                2, true, true},
+        Variant{"one-aac.mkv", {QStringLiteral("--pattern"), QStringLiteral("--audio"), QStringLiteral("tone")},
+                1, true, false}),
+    [](const ::testing::TestParamInfo<Variant>& info) {
+      std::string n = info.param.name;
+      for (char& c : n)
+        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+      return n;
+    });
+
+TEST(StreamSource, Mp4ReadsFarLessThanTheWholeFile) {
+  vxtest::TempDir dir;
+  QString out = dir.file(QStringLiteral("big.mp4"));
+  ASSERT_EQ(MakeRecording({QStringLiteral("-o"), out, QStringLiteral("--pattern"), QStringLiteral("320x180"),
+                           QStringLiteral("--noise"), QStringLiteral("--duration"), QStringLiteral("3"),
+                           QStringLiteral("--lines"), WriteLinesFile(dir, SampleLines())}),
+            0);
+  StreamSource source;
+  ASSERT_TRUE(source.Load(out.toStdString()));
+  EXPECT_EQ(ReadAll(source).size(), SampleLines().size());
+  const auto fileSize = static_cast<uint64_t>(QFile(out).size());
+  EXPECT_LT(source.BytesRead() * 5, fileSize) << source.BytesRead() << " of " << fileSize;
+}
+
+TEST(StreamSource, RecordingWithoutTextTrack) {
+  vxtest::TempDir dir;
+  QString out = dir.file(QStringLiteral("plain.mp4"));
+  ASSERT_EQ(MakeRecording({QStringLiteral("-o"), out, QStringLiteral("--pattern")}), 0);
+  StreamSource source;
+  ASSERT_TRUE(source.Load(out.toStdString()));
+  EXPECT_FALSE(source.HasTextTrack());
+  EXPECT_EQ(source.QueryTextReader(), nullptr);
+  CTextData data;
+  EXPECT_FALSE(data.Load(source));
+  EXPECT_EQ(data.GSensorCount(), 0u);
+  EXPECT_EQ(data.SpeedAt(1000), -1.0);
+}
+
+TEST(StreamSource, FilesThatAreNotRecordings) {
+  vxtest::TempDir dir;
+  StreamSource source;
+  EXPECT_FALSE(source.Load(dir.file(QStringLiteral("missing.mp4")).toStdString()));
+  EXPECT_EQ(source.QueryTextReader(), nullptr);
+  QString text = dir.file(QStringLiteral("notes.mp4"));
+  vxtest::WriteFileBytes(text, "this is not a recording\n");
+  EXPECT_FALSE(source.Load(text.toStdString()));
+  QString empty = dir.file(QStringLiteral("empty.mkv"));
+  vxtest::WriteFileBytes(empty, "");
+  EXPECT_FALSE(source.Load(empty.toStdString()));
+  QString fakeBox = dir.file(QStringLiteral("box.mp4"));
+  vxtest::WriteFileBytes(fakeBox, std::string("\0\0\0\x10" "ftypisom\0\0\0\0", 16) + std::string(64, '\xff'));
+  if (source.Load(fakeBox.toStdString())) {
+    EXPECT_TRUE(ReadAll(source).empty());
+  }
+}
+
+TEST(StreamSource, TruncatedRecordingsEndWithAPrefixOfTheLines) {
+  vxtest::TempDir dir;
+  std::vector<Line> lines = SampleLines();
+  std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.time < b.time; });
+  for (const char* name : {"cut.mkv", "cut.mp4"}) {
+    SCOPED_TRACE(name);
+    QString out = dir.file(QString::fromLatin1(name));
+    ASSERT_EQ(MakeRecording({QStringLiteral("-o"), out, QStringLiteral("--pattern"), QStringLiteral("--duration"),
+                             QStringLiteral("2.5"), QStringLiteral("--lines"), WriteLinesFile(dir, lines)}),
+              0);
+    std::string whole = vxtest::ReadFileBytes(out);
+    for (size_t keep : {whole.size() / 2, whole.size() - 7, size_t{100}}) {
+      QString cut = dir.file(QStringLiteral("part-") + QString::fromLatin1(name));
+      vxtest::WriteFileBytes(cut, whole.substr(0, keep));
+      StreamSource source;
+      if (!source.Load(cut.toStdString())) continue;  // refused outright: fine
+      int calls = 0;
+      std::vector<Line> got = ReadAll(source, &calls);
+      ASSERT_LE(got.size(), lines.size());
+      for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].bytes, lines[i].bytes);
+      CTextData data;
+      data.Load(source);  // must end
+    }
+  }
+}
+
+TEST(StreamSource, SamplesThatAreNotLines) {
+  // A Matroska text track written by another muxer, with an over-long sample
+  // between two good ones.
+  vxtest::TempDir dir;
+  QString srt = dir.file(QStringLiteral("in.srt"));
+  vxtest::WriteFileBytes(srt, "1\n00:00:00,100 --> 00:00:00,200\nMX:+0.50Y:+0.00Z:+0.00\n\n"
+                              "2\n00:00:00,300 --> 00:00:00,400\n" + std::string(1500, 'G') +
+                              "\n\n3\n00:00:00,500 --> 00:00:00,600\nPABC\n\n");
+  QString mkv = dir.file(QStringLiteral("other.mkv"));
+  QString errors;
+  ASSERT_EQ(RunProgram(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
+                                           srt, QStringLiteral("-c:s"), QStringLiteral("copy"), mkv},
+                &errors),
+            0)
+      << errors.toStdString();
+  StreamSource source;
+  ASSERT_TRUE(source.Load(mkv.toStdString()));
+  EXPECT_EQ(source.VideoPinCount(), 0);
+  int others = 0;
+  std::vector<Line> got = ReadAll(source, nullptr, &others);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].bytes, "MX:+0.50Y:+0.00Z:+0.00");
+  EXPECT_EQ(got[0].time, 100u);
+  EXPECT_EQ(got[1].bytes, "PABC");
+  EXPECT_EQ(got[1].time, 500u);
+  EXPECT_EQ(others, 1);
+  // A buffer too small for a line is a non-line, not an overflow.
+  StreamSource again;
+  ASSERT_TRUE(again.Load(mkv.toStdString()));
+  char small[8];
+  uint32_t size = sizeof small, time = 0;
+  EXPECT_EQ(again.ReadLine(small, &size, &time), kReadLineNotALine);
+}
+
+}  // namespace
