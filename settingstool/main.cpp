@@ -1,21 +1,14 @@
 // Quillon, the settings tool for the dashcam's settings file.
-#include <QApplication>
-#include <QDialog>
-#include <QLabel>
-
 #include "platform/StandardOptions.h"
+#include "settingstool/QuillonApp.h"
 
 int main(int argc, char** argv) {
   if (auto code = platform::HandleStandardOptions(
           argc, argv, "Setting_2CH_k7qx", VX_VERSION,
-          "Quillon: edits the dashcam's settings file HX_Setting.cfg on the SD card."))
+          "Quillon: edits the dashcam's settings file HX_Setting.cfg on the SD card\n"
+          "(the first removable volume labelled QRV-SD, folder SETTING), or the one\n"
+          "beside the program when no card is present."))
     return *code;
-  QApplication app(argc, argv);
-  QDialog window;
-  window.setWindowTitle(QString::fromUtf8("設定"));
-  auto* label = new QLabel(QStringLiteral("Quillon"), &window);
-  label->move(20, 20);
-  window.resize(498, 758);
-  window.show();
-  return app.exec();
+  quillon::CQuillonApp app(argc, argv);
+  return app.Run();
 }

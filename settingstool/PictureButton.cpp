@@ -1,0 +1,90 @@
+#include "settingstool/PictureButton.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace quillon {
+
+PictureButton::PictureButton(int controlId, QWidget* parent)
+    : QAbstractButton(parent), id_(controlId) {
+  setObjectName(QString::number(controlId));
+  setProperty("controlId", controlId);
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::NoFocus);
+  setAttribute(Qt::WA_Hover);
+}
+
+void PictureButton::SetPictures(const QPixmap& off, const QPixmap& on, const QPixmap& grey) {
+  off_ = off;
+  on_ = on;
+  grey_ = grey;
+  // The face is what the unselected picture covers; clicks on its transparent
+  // margin are not the button's.
+  face_ = QRect();
+  const QImage img = off_.toImage().convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < img.height(); ++y) {
+    const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    for (int x = 0; x < img.width(); ++x)
+      if (qAlpha(line[x]) > 0) face_ |= QRect(x, y, 1, 1);
+  }
+  update();
+}
+
+void PictureButton::SetMarked(bool marked) {
+  if (marked_ == marked) return;
+  marked_ = marked;
+  update();
+}
+
+void PictureButton::SetGreyed(bool greyed) {
+  if (greyed_ == greyed) return;
+  greyed_ = greyed;
+  setCursor(greyed ? Qt::ArrowCursor : Qt::PointingHandCursor);
+  update();
+}
+
+QString PictureButton::ShownState() const {
+  if (greyed_ && !grey_.isNull()) return QStringLiteral("grey");
+  if (push_) return isDown() ? QStringLiteral("on") : QStringLiteral("off");
+  return marked_ ? QStringLiteral("on") : QStringLiteral("off");
+}
+
+QSize PictureButton::sizeHint() const {
+  return off_.isNull() ? QSize(16, 16) : off_.deviceIndependentSize().toSize();
+}
+
+bool PictureButton::hitButton(const QPoint& pos) const {
+  return face_.isNull() ? rect().contains(pos) : face_.contains(pos);
+}
+
+void PictureButton::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const QString state = ShownState();
+  const QPixmap& pic = state == QLatin1String("grey") ? grey_
+                       : state == QLatin1String("on") ? on_
+                                                      : off_;
+  if (!pic.isNull()) p.drawPixmap(rect(), pic);
+  // Hover: a light wash over the picture, so the pointer shows what a click
+  // would pick; a greyed button does not react.
+  if (hover_ && !greyed_ && !(push_ && isDown())) {
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    const QRect face = face_.isNull() ? rect() : face_;
+    path.addRoundedRect(QRectF(face).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+    p.fillPath(path, QColor(255, 255, 255, 28));
+  }
+}
+
+void PictureButton::enterEvent(QEnterEvent* e) {
+  hover_ = true;
+  update();
+  QAbstractButton::enterEvent(e);
+}
+
+void PictureButton::leaveEvent(QEvent* e) {
+  hover_ = false;
+  update();
+  QAbstractButton::leaveEvent(e);
+}
+
+}  // namespace quillon

@@ -1,0 +1,144 @@
+// Build step of the settings tool: draws every picture of the window from its
+// SVG source (art/pictures.txt says which) into PNGs and writes the resource
+// list that rcc compiles into the program.
+//
+//   quillon-render-art <art folder> <output folder>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QTextStream>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+struct Family {
+  const char* name;
+  const char* templatePrefix;
+  QStringList states;
+};
+
+const Family kFamilies[] = {
+    {"option", "option", {"off", "on", "grey"}},
+    {"check", "check", {"off", "on"}},
+    {"primary", "primary", {"normal", "pressed"}},
+    {"secondary", "secondary", {"normal", "pressed"}},
+};
+
+QString XmlEscaped(const QString& s) { return s.toHtmlEscaped(); }
+
+bool Render(const QByteArray& svg, int w, int h, const QString& png) {
+  QSvgRenderer renderer(svg);
+  if (!renderer.isValid()) return false;
+  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    renderer.render(&p, QRectF(0, 0, w, h));
+  }
+  return image.save(png, "PNG");
+}
+
+// Fills a template's placeholders for a picture of w x h with the text.
+// inset and visibleWidth place the drawn face inside a wider picture (rows
+// whose buttons overlap keep their faces apart that way).
+QByteArray Instantiate(QString svg, int w, int h, const QString& text, int inset,
+                       int visibleWidth) {
+  // Text size follows the picture's height: the small G-sensor labels, the
+  // option rows, and the push buttons.
+  const double fs = h <= 13 ? 9.5 : h <= 19 ? 11.0 : 14.0;
+  const double baseline = h / 2.0 + fs * 0.36;
+  auto num = [](double v) { return QString::number(v, 'f', 1); };
+  svg.replace("@W1@", QString::number(visibleWidth - 1))
+      .replace("@RX@", num(inset + 0.5))
+      .replace("@H1@", QString::number(h - 1))
+      .replace("@W@", QString::number(w))
+      .replace("@H@", QString::number(h))
+      .replace("@CX@", num(inset + visibleWidth / 2.0))
+      .replace("@TYP@", num(baseline + 1))
+      .replace("@TY@", num(baseline))
+      .replace("@FS@", num(fs))
+      .replace("@TEXT@", XmlEscaped(text));
+  return svg.toUtf8();
+}
+
+int Fail(const QString& what) {
+  std::fprintf(stderr, "quillon-render-art: %s\n", qPrintable(what));
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Fonts need a GUI application; no display is needed to draw into images.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  if (argc != 3) return Fail("usage: quillon-render-art <art folder> <output folder>");
+  const QString artDir = QString::fromLocal8Bit(argv[1]);
+  const QString outDir = QString::fromLocal8Bit(argv[2]);
+  QDir().mkpath(outDir);
+
+  auto readFile = [](const QString& path, QByteArray* out) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    *out = f.readAll();
+    return true;
+  };
+
+  QByteArray table;
+  if (!readFile(artDir + "/pictures.txt", &table)) return Fail("cannot read pictures.txt");
+  QStringList resources;
+  int lineNo = 0;
+  for (const QString& line : QString::fromUtf8(table).split('\n')) {
+    ++lineNo;
+    if (line.trimmed().isEmpty() || line.startsWith('#')) continue;
+    const QStringList f = line.split('\t');
+    if (f.size() < 4) return Fail(QString("pictures.txt line %1: too few fields").arg(lineNo));
+    const QString name = f[0], family = f[1];
+    const int w = f[2].toInt(), h = f[3].toInt();
+    const QString text = f.size() > 4 ? f[4] : QString();
+    const int inset = f.size() > 5 ? f[5].toInt() : 0;
+    const int visible = f.size() > 6 ? f[6].toInt() : w - inset;
+    if (w <= 0 || h <= 0 || inset < 0 || visible <= 0 || inset + visible > w)
+      return Fail(QString("pictures.txt line %1: bad size").arg(lineNo));
+
+    if (family == "whole") {
+      QByteArray svg;
+      if (!readFile(artDir + '/' + name + ".svg", &svg))
+        return Fail("cannot read " + name + ".svg");
+      const QString png = name + ".png";
+      if (!Render(svg, w, h, outDir + '/' + png)) return Fail("cannot draw " + name + ".svg");
+      resources << png;
+      continue;
+    }
+    const Family* fam = nullptr;
+    for (const Family& k : kFamilies)
+      if (family == QLatin1String(k.name)) fam = &k;
+    if (!fam)
+      return Fail(QString("pictures.txt line %1: unknown family %2").arg(lineNo).arg(family));
+    for (const QString& state : fam->states) {
+      const QString tmpl = QString("%1/%2-%3.svg").arg(artDir, fam->templatePrefix, state);
+      QByteArray svg;
+      if (!readFile(tmpl, &svg)) return Fail("cannot read " + tmpl);
+      const QString png = name + '_' + state + ".png";
+      if (!Render(Instantiate(QString::fromUtf8(svg), w, h, text, inset, visible), w, h,
+                  outDir + '/' + png))
+        return Fail("cannot draw " + png);
+      resources << png;
+    }
+  }
+
+  QFile qrc(outDir + "/quillon_art.qrc");
+  if (!qrc.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    return Fail("cannot write the resource list");
+  QTextStream s(&qrc);
+  s << "<!DOCTYPE RCC><RCC version=\"1.0\">\n<qresource prefix=\"/quillon\">\n";
+  for (const QString& r : resources) s << "  <file>" << r << "</file>\n";
+  s << "</qresource>\n</RCC>\n";
+  return 0;
+}
