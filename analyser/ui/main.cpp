@@ -1,16 +1,40 @@
 // Verdo_Vavud, the driving analyser.
 #include <QApplication>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMainWindow>
 
+#include <clocale>
+#include <cstdio>
+
+#include "analyser/analysis/CommandLine.h"
 #include "platform/StandardOptions.h"
+
+namespace {
+
+// The command-line run needs no display: a core application is enough.
+int RunFromCommandLine(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  std::setlocale(LC_NUMERIC, "C");
+  QStringList args = QCoreApplication::arguments();
+  args.removeFirst();
+  std::string out, err;
+  const int code = analysis::RunCommandLine(args, out, err);
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  std::fwrite(err.data(), 1, err.size(), stderr);
+  return code;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (auto code = platform::HandleStandardOptions(
           argc, argv, "Verdo_Vavud", VX_VERSION,
           "Analyses the dashcam's daily drive logs: travel log, stops, over-speed,\n"
-          "sudden acceleration and braking, daily report and eco score."))
+          "sudden acceleration and braking, daily report and eco score.\n\n" +
+              analysis::CommandLineUsage()))
     return *code;
+  if (analysis::WantsCommandLineRun(argc, argv)) return RunFromCommandLine(argc, argv);
   QApplication app(argc, argv);
   QMainWindow window;
   window.setWindowTitle(QStringLiteral("Verdo_Vavud"));

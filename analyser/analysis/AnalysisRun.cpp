@@ -1,0 +1,519 @@
+#include "analyser/analysis/AnalysisRun.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "analyser/analysis/TextRules.h"
+#include "platform/TextFile8.h"
+
+namespace analysis {
+
+namespace {
+
+std::string Encoded(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// Creates (or truncates to) an empty file.
+void CreateEmpty(const QString& path) {
+  QFile f(path);
+  if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.close();
+}
+
+std::string TwoDigits(int v) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d", v);
+  return buf;
+}
+
+// Reads a file line by line with a bounded buffer, so a month of logs never
+// sits in memory. Lines end at LF with one CR before it dropped; a last line
+// without a line end counts. A line longer than kMaxLine cannot be a log line
+// and is passed on cut to kMaxLine (it is rejected by the parser or read by
+// its first tokens, like any other line).
+class LineReader {
+ public:
+  static constexpr size_t kMaxLine = 1 << 24;
+  explicit LineReader(std::FILE* f) : f_(f), buf_(1 << 20) {}
+  bool Next(std::string& line) {
+    line.clear();
+    bool any = false;
+    for (;;) {
+      if (pos_ == len_) {
+        len_ = std::fread(buf_.data(), 1, buf_.size(), f_);
+        pos_ = 0;
+        if (len_ == 0) {
+          if (!any) return false;
+          break;
+        }
+      }
+      any = true;
+      const char* start = buf_.data() + pos_;
+      const void* nl = std::memchr(start, '\n', len_ - pos_);
+      const size_t take = nl ? size_t(static_cast<const char*>(nl) - start) : len_ - pos_;
+      if (line.size() < kMaxLine) line.append(start, std::min(take, kMaxLine - line.size()));
+      pos_ += take;
+      if (nl) {
+        ++pos_;
+        break;
+      }
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+  }
+
+ private:
+  std::FILE* f_;
+  std::vector<char> buf_;
+  size_t pos_ = 0, len_ = 0;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- Temp files
+
+QString TempFiles::Folder(const QString& workdir) { return workdir + u'/' + QLatin1String(kFolder); }
+
+QString TempFiles::RouteFile(const QString& workdir, int dayIndex) {
+  return Folder(workdir) + QStringLiteral("/TourReportLatLng_") + QString::fromStdString(TwoDigits(dayIndex)) +
+         QStringLiteral(".txt");
+}
+
+QString TempFiles::RemovedRouteFile(const QString& workdir, int dayIndex) {
+  return Folder(workdir) + QStringLiteral("/TourReportRemoveLatLng_") +
+         QString::fromStdString(TwoDigits(dayIndex)) + QStringLiteral(".txt");
+}
+
+void TempFiles::Clear(const QString& workdir) {
+  const QString folder = Folder(workdir);
+  QDir dir(folder);
+  if (!dir.exists()) return;
+  for (const char* name : {kPark, kOverspeed, kAccel, kDecel}) QFile::remove(folder + u'/' + QLatin1String(name));
+  for (int day = 0; day < 100; ++day) {
+    QFile::remove(RouteFile(workdir, day));
+    QFile::remove(RemovedRouteFile(workdir, day));
+  }
+  QDir().rmdir(folder);  // only when empty
+}
+
+// ---------------------------------------------------------------- file search
+
+std::vector<LogFileName> FindLogFiles(int logKind, const QString& dataPath, const std::string& from,
+                                      const std::string& to) {
+  std::vector<LogFileName> out;
+  QString ext;
+  if (logKind == 0)
+    ext = QStringLiteral(".gps");
+  else if (logKind == 1)
+    ext = QStringLiteral(".csv");
+  else
+    return out;
+  // Cards are FAT volumes whose short names may show in capitals, so the
+  // extension is matched without regard to case, as the card's own system does.
+  QDir dir(dataPath);
+  const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+  const QString qFrom = QString::fromStdString(from), qTo = QString::fromStdString(to);
+  for (const QString& entry : entries) {
+    if (entry.size() <= ext.size() || !entry.endsWith(ext, Qt::CaseInsensitive)) continue;
+    const QString name = entry.left(entry.size() - ext.size());
+    if (name.size() > 14) continue;
+    if (QString::compare(qFrom, name, Qt::CaseSensitive) > 0 || QString::compare(name, qTo, Qt::CaseSensitive) > 0)
+      continue;
+    if (out.size() >= 100) break;
+    out.push_back({name, entry});
+  }
+  std::sort(out.begin(), out.end(), [](const LogFileName& a, const LogFileName& b) {
+    return QString::compare(a.name, b.name, Qt::CaseSensitive) < 0;
+  });
+  return out;
+}
+
+HeadingTexts MakeHeadingTexts(const AnalysisSettings& s, const QDate& from, const QDate& to) {
+  static const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  char buf[256];
+  HeadingTexts h;
+  std::snprintf(buf, sizeof buf, "Criteria : Where ignition has been turned off for %d minutes %d seconds or more",
+                s.ParkingMinute, s.ParkingSecond);
+  h.travelLog = buf;
+  std::snprintf(buf, sizeof buf, "Criteria : Stopped for %d minutes %d seconds or more", s.ParkingMinute,
+                s.ParkingSecond);
+  h.parking = buf;
+  std::snprintf(buf, sizeof buf, "Criteria : Difference in speed due to sudden acceleration %dKm", s.UpSpeed);
+  h.acceleration = buf;
+  std::snprintf(buf, sizeof buf, "Criteria : Difference in speed due to sudden braking %dKm", s.DownSpeed);
+  h.braking = buf;
+  h.report = "Criteria : A daily basis";
+  const std::string f = from.toString(QStringLiteral("yyyyMMdd")).toStdString();
+  const std::string t = to.toString(QStringLiteral("yyyyMMdd")).toStdString();
+  if (f.size() == 8 && t.size() == 8) {
+    std::snprintf(buf, sizeof buf, "Date and time : %c%c%c%c-%c%c-%c%c(%s) ~ %c%c%c%c-%c%c-%c%c(%s)", f[0], f[1],
+                  f[2], f[3], f[4], f[5], f[6], f[7], kDays[from.dayOfWeek() % 7], t[0], t[1], t[2], t[3], t[4],
+                  t[5], t[6], t[7], kDays[to.dayOfWeek() % 7]);
+    h.period = buf;
+  }
+  return h;
+}
+
+// ---------------------------------------------------------------- engine
+
+AnalysisEngine::AnalysisEngine(const AnalysisSettings& settings, LogKind kind, QString workdir,
+                               MapScriptBridge& bridge)
+    : settings_(settings), kind_(kind), workdir_(std::move(workdir)), bridge_(bridge),
+      stopSeconds_(settings.StopSeconds()) {
+  const QString folder = TempFiles::Folder(workdir_);
+  parkPath_ = Encoded(folder + u'/' + QLatin1String(TempFiles::kPark));
+  overspeedPath_ = Encoded(folder + u'/' + QLatin1String(TempFiles::kOverspeed));
+  accelPath_ = Encoded(folder + u'/' + QLatin1String(TempFiles::kAccel));
+  decelPath_ = Encoded(folder + u'/' + QLatin1String(TempFiles::kDecel));
+}
+
+void AnalysisEngine::Append(const std::string& path, const std::string& line) {
+  // Opened in append mode for every line and closed again; a file that cannot
+  // be opened loses the line, the counters are kept regardless.
+  std::FILE* f = std::fopen(path.c_str(), "ab");
+  if (!f) return;
+  std::fwrite(line.data(), 1, line.size(), f);
+  std::fwrite("\r\n", 1, 2, f);
+  std::fclose(f);
+}
+
+void AnalysisEngine::StartRun() {
+  counters_ = EventCounters();
+  trips_.clear();
+  tripCount_ = 0;
+  rows_.clear();
+  dayIndex_ = 0;
+  QDir().mkpath(TempFiles::Folder(workdir_));
+  const QString folder = TempFiles::Folder(workdir_);
+  for (const char* name : {TempFiles::kPark, TempFiles::kOverspeed, TempFiles::kAccel, TempFiles::kDecel})
+    CreateEmpty(folder + u'/' + QLatin1String(name));
+}
+
+void AnalysisEngine::BeginFile() {
+  overspeedRun_ = 0;
+  inParking_ = false;
+  dayState_ = 0;
+  dayOfMonth_.clear();
+  tLast_ = dRun_ = 0;
+  dayDistance_ = 0.0;
+  daySpeedSum_ = daySpeedCount_ = dayAccelerations_ = dayBrakings_ = 0;
+  batch_.clear();
+  samplesSinceRoutePoint_ = 0;
+  segment_ = 0;
+  firstSample_ = true;
+  endOfFile_ = false;
+  haveData_ = false;
+  CreateEmpty(TempFiles::RouteFile(workdir_, dayIndex_));
+  CreateEmpty(TempFiles::RemovedRouteFile(workdir_, dayIndex_));
+  routePath_ = Encoded(TempFiles::RouteFile(workdir_, dayIndex_));
+}
+
+int AnalysisEngine::ParseLogLine(std::string_view line) {
+  VavudSample s;
+  if (!ParseSampleLine(kind_, line, s)) return 0;
+  ++samplesSinceRoutePoint_;
+  if (firstSample_) {
+    previous_ = std::move(s);
+    OpenTrip();
+    daySpeedSum_ += WholeKmh(kind_, previous_);
+    daySpeedCount_ += 1;
+    firstSample_ = false;
+    haveData_ = true;
+    return 1;
+  }
+  current_ = std::move(s);
+  if (current_.date < previous_.date || (current_.date == previous_.date && current_.time < previous_.time))
+    return 0;  // earlier than its predecessor: dropped, the previous sample stays
+  ProcessSamplePair();
+  previous_ = current_;
+  return 1;
+}
+
+void AnalysisEngine::EndFile() {
+  if (!haveData_) return;
+  endOfFile_ = true;
+  CloseTrip();
+  if (inParking_) EndParking();
+  MakeReportRow();
+  endOfFile_ = false;
+}
+
+void AnalysisEngine::ProcessSamplePair() {
+  // 1. The ignition-off gap: a pair at least T apart runs no detector.
+  int64_t g = SecondsOfDay(current_.time) - SecondsOfDay(previous_.time);
+  if (g < 0) g = current_.date > previous_.date ? g + 86400 : 0;
+  if (g >= stopSeconds_) {
+    RouteBreak();
+    return;
+  }
+  // 2. Route point every ten parsed lines.
+  if (samplesSinceRoutePoint_ >= 10) AddRoutePoint();
+  ParkingDetector(false);
+  AccelerationDetector();
+  OverspeedDetector();
+  BrakingDetector();
+  // 7. Speed changes feed the day's average.
+  const int64_t cur = WholeKmh(kind_, current_);
+  if (cur != WholeKmh(kind_, previous_)) {
+    daySpeedSum_ += cur;
+    daySpeedCount_ += 1;
+  }
+}
+
+void AnalysisEngine::ParkingDetector(bool forced) {
+  const int64_t v = forced ? 0 : WholeKmh(kind_, current_);
+  if (!inParking_) {
+    if (v >= settings_.ParkingSpeed) return;
+    if (SecondsOfDay(current_.time) - SecondsOfDay(previous_.time) < stopSeconds_) {
+      evStartDate_ = previous_.date;
+      evStartTime_ = previous_.time;
+      evLatitude_ = previous_.latitude;
+      evLongitude_ = previous_.longitude;
+      inParking_ = true;
+    }
+    dayState_ = 0;
+    tLast_ = 0;
+    dRun_ = 0;
+    return;
+  }
+  const int64_t t0 = SecondsOfDay(evStartTime_);
+  const std::string day = previous_.date.size() >= 8 ? previous_.date.substr(6, 2) : std::string();
+  if (dayState_ == 0) {
+    dayOfMonth_ = day;
+    dayState_ = 1;
+  } else if (dayState_ == 1 && day != dayOfMonth_) {
+    dayOfMonth_ = day;
+    dayState_ = 2;
+  }
+  const int64_t t1 = SecondsOfDay(previous_.time);
+  int64_t end;
+  if (dayState_ == 2) {
+    end = tLast_ + t1;
+  } else {
+    end = t1;
+    tLast_ = t1;
+    dRun_ = t1 - t0;
+  }
+  if (v < settings_.ParkingSpeed && !forced) return;
+  inParking_ = false;
+  if (end - t0 > stopSeconds_) {
+    evEndDate_ = previous_.date;
+    evEndTime_ = previous_.time;
+    WriteParkingEvent();
+  }
+}
+
+void AnalysisEngine::WriteParkingEvent() {
+  int64_t d;
+  if (dayState_ == 2) {
+    d = SecondsOfDay(evEndTime_) + dRun_;
+  } else {
+    d = SecondsOfDay(evEndTime_) - SecondsOfDay(evStartTime_);
+    if (d < 0) d += 86400;
+  }
+  counters_.parkingSeconds += d;
+  std::string duration;
+  if (d == 0) {
+    duration = "00:00:00";
+  } else {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", (long long)(d / 3600), (long long)(d % 3600 / 60),
+                  (long long)(d % 60));
+    duration = buf;
+  }
+  Append(parkPath_, evStartDate_ + ',' + evEndDate_ + ',' + evStartTime_ + ',' + evEndTime_ + ',' + duration + ',' +
+                        evLatitude_ + ',' + evLongitude_);
+  counters_.parkingCount += 1;
+}
+
+void AnalysisEngine::EndParking() {
+  ParkingDetector(true);  // the previous sample is the file's last one
+}
+
+namespace {
+// Only pairs one second apart by the seconds' units digit are compared, so a
+// ten-second boundary (…9 → …0) never shows a sudden change.
+bool UnitsDigitsConsecutive(const std::string& prev, const std::string& cur) {
+  return prev.size() > 5 && cur.size() > 5 && int(static_cast<unsigned char>(cur[5])) - int(static_cast<unsigned char>(prev[5])) == 1;
+}
+
+int BandOf(int64_t diff, int64_t threshold) {
+  if (diff < threshold + 5) return 0;
+  if (diff < threshold + 10) return 1;
+  if (diff < threshold + 15) return 2;
+  return 3;
+}
+}  // namespace
+
+void AnalysisEngine::AccelerationDetector() {
+  if (!UnitsDigitsConsecutive(previous_.time, current_.time)) return;
+  const double factor = kind_ == LogKind::Gps ? 1.852 : 1.0;
+  const int64_t diff = TruncateToWhole((ParseNumber(current_.speed) - ParseNumber(previous_.speed)) * factor);
+  if (!(diff > settings_.UpSpeed && diff <= 30)) return;
+  Append(accelPath_, previous_.date + ',' + previous_.time + ',' + FormatInt(diff) + ',' + previous_.latitude + ',' +
+                         previous_.longitude);
+  counters_.accelerationCount += 1;
+  dayAccelerations_ += 1;
+  counters_.accelerationBands[size_t(BandOf(diff, settings_.UpSpeed))] += 1;
+}
+
+void AnalysisEngine::BrakingDetector() {
+  if (!UnitsDigitsConsecutive(previous_.time, current_.time)) return;
+  const double factor = kind_ == LogKind::Gps ? 1.852 : 1.0;
+  const int64_t diff = TruncateToWhole((ParseNumber(previous_.speed) - ParseNumber(current_.speed)) * factor);
+  if (!(diff > settings_.DownSpeed && diff <= 30)) return;
+  Append(decelPath_, previous_.date + ',' + previous_.time + ',' + FormatInt(diff) + ',' + previous_.latitude + ',' +
+                         previous_.longitude);
+  counters_.brakingCount += 1;
+  dayBrakings_ += 1;
+  counters_.brakingBands[size_t(BandOf(diff, settings_.DownSpeed))] += 1;
+}
+
+void AnalysisEngine::OverspeedDetector() {
+  const int code = current_.overspeedCode;
+  auto line = [&](char letter, const VavudSample& s) {
+    return letter + s.date + ',' + s.time + ',' + FormatInt(WholeKmh(kind_, s)) + ',' + s.latitude + ',' + s.longitude;
+  };
+  if (code == 2 || code == 3) {
+    if (code == overspeedRun_) return;
+    if (overspeedRun_ != 0) Append(overspeedPath_, line('E', previous_));
+    Append(overspeedPath_, line('S', current_));
+    overspeedRun_ = code;
+    counters_.overspeedLines += 1;
+  } else if (overspeedRun_ != 0) {
+    Append(overspeedPath_, line('E', previous_));
+    overspeedRun_ = 0;
+    counters_.overspeedLines += 1;
+  }
+}
+
+// ---------------------------------------------------------------- trips
+
+void AnalysisEngine::OpenTrip() {
+  if (size_t(tripCount_) >= trips_.size()) trips_.resize(size_t(tripCount_) + 1);
+  Trip& t = trips_[size_t(tripCount_)];
+  t = Trip();
+  t.startDate = previous_.date;
+  t.startTime = previous_.time;
+  t.startLatitude = previous_.latitude;
+  t.startLongitude = previous_.longitude;
+  t.startPosition = previous_.latitude + ',' + previous_.longitude;
+  batch_.clear();
+  batch_.emplace_back(previous_.latitude, previous_.longitude);
+  samplesSinceRoutePoint_ = 0;
+}
+
+void AnalysisEngine::AddRoutePoint() {
+  batch_.emplace_back(current_.latitude, current_.longitude);
+  if (batch_.size() >= 100) FlushRoute();
+  samplesSinceRoutePoint_ = 0;
+}
+
+void AnalysisEngine::RouteBreak() {
+  FlushRoute();
+  segment_ += 1;
+  samplesSinceRoutePoint_ = 0;
+}
+
+void AnalysisEngine::CloseTrip() {
+  if (size_t(tripCount_) >= trips_.size()) trips_.resize(size_t(tripCount_) + 1);
+  Trip& t = trips_[size_t(tripCount_)];
+  // The end is the file's last accepted sample.
+  t.endDate = previous_.date;
+  t.endTime = previous_.time;
+  t.endLatitude = previous_.latitude;
+  t.endLongitude = previous_.longitude;
+  t.endPosition = previous_.latitude + ',' + previous_.longitude;
+  batch_.emplace_back(previous_.latitude, previous_.longitude);
+  FlushRoute();
+  samplesSinceRoutePoint_ = 0;
+  dayDistance_ += ParseNumber(t.distance);
+  tripCount_ += 1;
+  if (tripCount_ >= 100) tripCount_ = 0;
+}
+
+void AnalysisEngine::FlushRoute() {
+  if (size_t(tripCount_) >= trips_.size()) trips_.resize(size_t(tripCount_) + 1);
+  Trip& t = trips_[size_t(tripCount_)];
+  double sum = 0.0;
+  for (const std::string& step : bridge_.DistanceSteps(batch_)) sum += ParseNumber(step);
+  t.distance = FormatFixed(sum + ParseNumber(t.distance), 2);
+  if (!batch_.empty()) {
+    std::string text;
+    const std::string seg = FormatInt(segment_);
+    for (const auto& p : batch_) text += p.first + ',' + p.second + ',' + seg + "\r\n";
+    if (std::FILE* f = std::fopen(routePath_.c_str(), "ab")) {
+      std::fwrite(text.data(), 1, text.size(), f);
+      std::fclose(f);
+    }
+  }
+  batch_.clear();
+}
+
+void AnalysisEngine::MakeReportRow() {
+  const Trip& t = trips_[size_t(tripCount_ == 0 ? trips_.size() - 1 : tripCount_ - 1)];
+  ReportRow r;
+  r.startDate = t.startDate;
+  r.startTime = t.startTime;
+  r.endDate = t.endDate;
+  r.endTime = t.endTime;
+  r.distance = FormatFixed(dayDistance_, 2);
+  r.averageSpeed = FormatInt(daySpeedCount_ > 0 ? daySpeedSum_ / daySpeedCount_ : 0);
+  r.accelerations = FormatInt(dayAccelerations_);
+  r.brakings = FormatInt(dayBrakings_);
+  if (size_t(dayIndex_) >= rows_.size()) rows_.resize(size_t(dayIndex_) + 1);
+  rows_[size_t(dayIndex_)] = r;
+  dayIndex_ += 1;
+  if (dayIndex_ >= 100) dayIndex_ = 0;
+}
+
+// ---------------------------------------------------------------- run
+
+AnalysisResult RunAnalysis(const AnalysisSettings& settings, const QDate& from, const QDate& to,
+                           MapScriptBridge& bridge, const QString& workdir) {
+  AnalysisResult result;
+  if (settings.DataPath.isEmpty()) return result;
+  result.ran = true;
+  result.kind = settings.CSV_File == 0 ? LogKind::Gps : LogKind::Csv;
+  AnalysisEngine engine(settings, result.kind, workdir, bridge);
+  QDir().mkpath(TempFiles::Folder(workdir));
+  result.headings = MakeHeadingTexts(settings, from, to);
+  const std::string f = from.toString(QStringLiteral("yyyyMMdd")).toStdString();
+  const std::string t = to.toString(QStringLiteral("yyyyMMdd")).toStdString();
+  const std::vector<LogFileName> files = FindLogFiles(settings.CSV_File, settings.DataPath, f, t);
+  result.filesFound = int(files.size());
+  if (files.empty()) {
+    if (settings.CSV_File == 0)
+      result.message = "Cannot find \".gps\" file.";
+    else if (settings.CSV_File == 1)
+      result.message = "Cannot find \".csv\" file.";
+    else
+      result.message = "Not support file ext";
+    return result;
+  }
+  engine.StartRun();
+  std::string line;
+  for (const LogFileName& file : files) {
+    if (engine.DayIndex() >= 31) break;
+    engine.BeginFile();
+    std::FILE* fp = std::fopen(Encoded(settings.DataPath + u'/' + file.fileName).c_str(), "rb");
+    if (!fp) continue;
+    LineReader reader(fp);
+    while (reader.Next(line)) {
+      if (line.size() < 12) continue;
+      engine.ParseLogLine(line);
+    }
+    engine.EndFile();
+    std::fclose(fp);
+  }
+  result.hadData = engine.DayIndex() > 0;
+  result.trips = engine.Trips();
+  result.trips.resize(std::min(result.trips.size(), size_t(engine.DayIndex())));
+  result.rows = engine.Rows();
+  result.counters = engine.Counters();
+  return result;
+}
+
+}  // namespace analysis

@@ -1,0 +1,38 @@
+#pragma once
+// The six CSV exports of the result tabs: travel log, parking/stopping, over
+// speed, sudden acceleration, sudden braking and driving report.
+//
+// The files are Windows-1252 text with CR LF line ends and no quoting, laid
+// out with fixed runs of empty columns that spreadsheets users rely on. The
+// travel log's start and end markers ┏ and ┗ have no Windows-1252 form; each
+// is written as the one byte '+' (the plain corner box drawing falls back
+// to), so every other byte of the layout stays where it belongs and the file
+// remains pure Windows-1252.
+
+#include <QDate>
+#include <QString>
+
+#include "analyser/analysis/AnalysisRun.h"
+#include "analyser/analysis/MapScriptBridge.h"
+
+namespace analysis {
+
+inline constexpr char kTripStartMarkerByte = '+';
+inline constexpr char kTripEndMarkerByte = '+';
+
+// The file name of a tab's export for the two dates ("TravelLog_2014-03-01~2014-03-31.csv").
+QString ExportFileName(int tabIndex, const QDate& from, const QDate& to);
+
+// The bytes of a tab's export, from the run's result (already moved by the
+// display time offset) and the event files under workdir's "Temp". Empty for
+// tab 6 and any other index.
+std::string ExportBytes(int tabIndex, const AnalysisResult& result, const QString& workdir, MapScriptBridge& bridge);
+
+// Writes the export of the tab into folder. Nothing is written when the run
+// made no trip, for tab 6 (the score sheet) or when the file cannot be
+// created; the file appears whole or not at all. Returns the file's path, or
+// an empty text when nothing was written.
+QString ExportTab(int tabIndex, const QString& folder, const QDate& from, const QDate& to,
+                  const AnalysisResult& result, const QString& workdir, MapScriptBridge& bridge);
+
+}  // namespace analysis

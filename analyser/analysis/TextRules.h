@@ -1,0 +1,31 @@
+#pragma once
+// The small text rules every part of the analysis shares: numbers read the way
+// the logs and the settings file write them, fixed-point texts, whole km/h and
+// the seconds of a time field. All of them are independent of the process
+// locale, because a Qt program sets LC_NUMERIC from the environment.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace analysis {
+
+// Decimal integer of the settings file: optional sign, then the leading digits;
+// the first other character ends the number; no digits give 0. Values beyond
+// the 32-bit range saturate.
+int32_t ParseDecimalInt(std::string_view text);
+// The leading floating-point number of a token (leading blanks and a '+' are
+// allowed); no number gives 0.
+double ParseNumber(std::string_view text);
+// "%.<digits>f" of the value.
+std::string FormatFixed(double value, int digits);
+// Truncation toward zero, kept inside a safe range (not-a-number gives 0).
+int64_t TruncateToWhole(double value);
+// HH × 3600 + MM × 60 + SS from the first six characters of a time field.
+int64_t SecondsOfDay(std::string_view time);
+// Cuts a text to the 14 characters a sample field or report field holds.
+std::string Field14(std::string_view text);
+// "%d" of an integer.
+std::string FormatInt(int64_t value);
+
+}  // namespace analysis
