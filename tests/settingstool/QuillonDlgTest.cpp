@@ -245,6 +245,9 @@ TEST(QuillonDlgTest, ParkingModeFollowsTheFrameRate) {
   Click(dlg, 1045);
   EXPECT_EQ(dlg.Preferences().parkingMode, 0);
   for (int id = 1041; id <= 1045; ++id) EXPECT_EQ(dlg.Button(id)->ShownState(), "grey") << id;
+  dlg.show();
+  EXPECT_TRUE(
+      vxtest::SaveScreenshot(&dlg, vxtest::ScreenshotDir() + "/quillon-window-parking-greyed.png"));
 
   // Back to high: the row shows again with OFF marked, and takes clicks.
   Click(dlg, 1059);
