@@ -393,6 +393,18 @@ TEST(QuillonDlgTest, SaveFlows) {
   }
 }
 
+TEST(QuillonDlgTest, EchoHasNoControlAndIsSavedAsLoaded) {
+  Card card;
+  card.Write("022331360ABCDEF ");  // echo on
+  CQuillonDlg dlg(card.Volumes(), "/nowhere");
+  dlg.show();
+  Click(dlg, 1047);
+  User user;
+  Click(dlg, 1);
+  EXPECT_EQ(user.notices, std::vector<int>{1});
+  EXPECT_EQ(vxtest::ReadFileBytes(card.SettingsFile()), "022331260ABCDEF ");
+}
+
 TEST(QuillonDlgTest, CloseAndEscapeWriteNothing) {
   for (bool escape : {false, true}) {
     Card card;
