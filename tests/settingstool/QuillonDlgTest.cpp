@@ -245,6 +245,9 @@ TEST(QuillonDlgTest, ParkingModeFollowsTheFrameRate) {
   Click(dlg, 1045);
   EXPECT_EQ(dlg.Preferences().parkingMode, 0);
   for (int id = 1041; id <= 1045; ++id) EXPECT_EQ(dlg.Button(id)->ShownState(), "grey") << id;
+  dlg.show();
+  EXPECT_TRUE(
+      vxtest::SaveScreenshot(&dlg, vxtest::ScreenshotDir() + "/quillon-window-parking-greyed.png"));
 
   // Back to high: the row shows again with OFF marked, and takes clicks.
   Click(dlg, 1059);
@@ -388,6 +391,18 @@ TEST(QuillonDlgTest, SaveFlows) {
     EXPECT_EQ(vxtest::ReadFileBytes(card.SettingsFile()), std::string(f.fileAfter));
     EXPECT_TRUE(user.messages.isEmpty());
   }
+}
+
+TEST(QuillonDlgTest, EchoHasNoControlAndIsSavedAsLoaded) {
+  Card card;
+  card.Write("022331360ABCDEF ");  // echo on
+  CQuillonDlg dlg(card.Volumes(), "/nowhere");
+  dlg.show();
+  Click(dlg, 1047);
+  User user;
+  Click(dlg, 1);
+  EXPECT_EQ(user.notices, std::vector<int>{1});
+  EXPECT_EQ(vxtest::ReadFileBytes(card.SettingsFile()), "022331260ABCDEF ");
 }
 
 TEST(QuillonDlgTest, CloseAndEscapeWriteNothing) {
