@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The real Verdo_Vavud program on a simulated week: --json, --export, the
+# default working folder below XDG_DATA_HOME, --version and a bad argument.
+set -euo pipefail
+bin="$VX_BIN_DIR"
+mkdir -p "${VX_TEST_TMP:-/tmp}"
+tmp="$(mktemp -d "${VX_TEST_TMP:-/tmp}/cli.XXXXXX")"
+trap 'rm -rf "$tmp"' EXIT
+"$bin/drive-log-sim" --out "$tmp/logs" --from 2014-03-01 --days 7 >/dev/null
+
+export XDG_DATA_HOME="$tmp/xdg"
+"$bin/Verdo_Vavud" --analyse --data "$tmp/logs" --kind gps --from 2014-03-01 --to 2014-03-31 \
+  --export "$tmp/out" --json >"$tmp/run.json"
+python3 - "$tmp/run.json" "$tmp/logs/expected/gps" <<'PY'
+import json, sys
+o = json.load(open(sys.argv[1]))
+keys = {"score", "grade", "accel_penalty", "brake_penalty", "parking_penalty", "parking_units", "parking_count",
+        "parking_seconds", "accel_count", "brake_count", "accel_bands", "brake_bands", "overspeed_lines",
+        "total_distance_km", "average_speed", "driving_time", "rows"}
+assert set(o) == keys, set(o) ^ keys
+exp = sys.argv[2]
+def count(name):
+    return sum(1 for l in open(f"{exp}/{name}", "rb").read().split(b"\r\n") if l)
+assert o["parking_count"] == count("Park.txt"), (o["parking_count"], count("Park.txt"))
+assert o["accel_count"] == count("Accel.txt") and o["brake_count"] == count("Decel.txt")
+assert len(o["rows"]) == 7 and len(o["accel_bands"]) == 4
+# GPS logs are shown four hours earlier: the first day starts at 06:00:00 UTC
+assert o["rows"][0]["start_date"] == "20140301" and o["rows"][0]["start_time"].startswith("020000"), o["rows"][0]
+assert o["grade"] in "ABCDF" and 0 <= o["score"] <= 100
+PY
+test "$(ls "$tmp/out" | wc -l)" = 6
+head -c 40 "$tmp/out/ParkingStopping_2014-03-01~2014-03-31.csv" | grep -q "Parking / Stopping"
+# the working folder was anchored below the data home, and Temp is gone again
+test -d "$XDG_DATA_HOME/Verdo_Vavud"
+test ! -e "$XDG_DATA_HOME/Verdo_Vavud/Temp"
+
+# text output
+"$bin/Verdo_Vavud" --analyse --data "$tmp/logs" --kind csv --from 2014-03-01 --to 2014-03-07 \
+  --workdir "$tmp/wd" >"$tmp/run.txt"
+grep -q '^Date and time : 2014-03-01(Sat) ~ 2014-03-07(Fri)$' "$tmp/run.txt"
+grep -q '^- Score : ' "$tmp/run.txt"
+grep -q '^- Grade : ' "$tmp/run.txt"
+
+# bad arguments and no log file give a message and a non-zero exit code
+set +e
+"$bin/Verdo_Vavud" --analyse --data "$tmp/logs" --kind pdf --from 2014-03-01 --to 2014-03-07 2>"$tmp/err"
+test $? = 2 || exit 1
+grep -q -- "--kind must be gps or csv" "$tmp/err" || exit 1
+"$bin/Verdo_Vavud" --analyse --data "$tmp/logs" --kind csv --from 2015-03-01 --to 2015-03-07 2>"$tmp/err"
+test $? = 3 || exit 1
+grep -qx 'Cannot find ".csv" file.' "$tmp/err" || exit 1
+set -e
+"$bin/Verdo_Vavud" --version | grep -q '^Verdo_Vavud '
+echo "command line run: ok"
