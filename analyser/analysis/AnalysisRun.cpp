@@ -333,10 +333,13 @@ void AnalysisEngine::EndParking() {
 }
 
 namespace {
-// Only pairs one second apart by the seconds' units digit are compared, so a
-// ten-second boundary (…9 → …0) never shows a sudden change.
+// Only pairs whose seconds' units digits differ by exactly one are compared,
+// so a ten-second boundary (…9 → …0) never shows a sudden change. The rule
+// looks at the digits alone, in either direction.
 bool UnitsDigitsConsecutive(const std::string& prev, const std::string& cur) {
-  return prev.size() > 5 && cur.size() > 5 && int(static_cast<unsigned char>(cur[5])) - int(static_cast<unsigned char>(prev[5])) == 1;
+  if (prev.size() <= 5 || cur.size() <= 5) return false;
+  const int d = int(static_cast<unsigned char>(cur[5])) - int(static_cast<unsigned char>(prev[5]));
+  return d == 1 || d == -1;
 }
 
 int BandOf(int64_t diff, int64_t threshold) {

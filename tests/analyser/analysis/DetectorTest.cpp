@@ -185,6 +185,15 @@ TEST(SuddenChange, OnlyPairsWhoseSecondsUnitsDigitsFollowEachOtherAreCompared) {
   EXPECT_EQ(h.Lines("Accel.txt")[0].substr(0, 21), "20140305,120015.00,20");
 }
 
+TEST(SuddenChange, TheDigitRuleLooksAtTheDigitsInEitherDirection) {
+  Harness h;
+  // 12:00:06 → 12:00:15: the units digits 6 and 5 differ by one, so the pair
+  // is compared although nine seconds lie between; 12:00:15 → 12:00:17 is not.
+  h.File({CsvRow("2014-03-05", 43206, "40"), CsvRow("2014-03-05", 43215, "60"), CsvRow("2014-03-05", 43217, "80")});
+  ASSERT_EQ(h.Lines("Accel.txt").size(), 1u);
+  EXPECT_EQ(h.Lines("Accel.txt")[0].substr(0, 21), "20140305,120006.00,20");
+}
+
 TEST(SuddenChange, GpsSpeedsAreKnots) {
   Harness h({}, LogKind::Gps);
   // 20 knots → 30 knots: 18.52 km/h, truncated 18, band 3 for UpSpeed 5.
