@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <cstdint>
+#include <memory>
 #include <cstdlib>
 #include <string>
 
@@ -61,7 +62,11 @@ bool SetUp() {
   static int argc = 1;
   static char name[] = "fuzz_skin_description";
   static char* argv[] = {name, nullptr};
-  static QGuiApplication app(argc, argv);
+  // The application lives until the process ends and is never destroyed:
+  // Qt's font system leaves some memory behind when it is torn down, which
+  // the leak checker would report against every run.
+  static QGuiApplication* const app = std::make_unique<QGuiApplication>(argc, argv).release();
+  (void)app;
   ImageCache& cache = ImageCache::Instance();
   cache.SetFileFallback(false);
   PackWriter w;
@@ -83,6 +88,10 @@ bool SetUp() {
   return true;
 }
 }  // namespace
+
+// fontconfig keeps a cache entry for every new font name it is asked about
+// and never frees it; that is the library's, not a fault of the skin reader.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = SetUp();
