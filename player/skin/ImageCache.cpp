@@ -73,6 +73,7 @@ QImage ImageCache::Acquire(const SkinKey& key) {
       return it->second.image;
     }
   }
+  if (!fileFallback_) return QImage();
   QImageReader reader(NormalisePath(key.Text()));
   reader.setAllocationLimit(256);
   QImage image = reader.read();

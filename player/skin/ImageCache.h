@@ -29,6 +29,10 @@ class ImageCache {
   // Lowers the use count; the picture goes when the count becomes negative.
   bool Release(const SkinKey& key);
 
+  // Whether an absent key is tried as a file (on by default). Fuzzing turns
+  // it off so that skin texts cannot make it read arbitrary files.
+  void SetFileFallback(bool on) { fileFallback_ = on; }
+
   bool Contains(const SkinKey& key) const;
   int UseCount(const SkinKey& key) const;  // -1 when absent
   int Count() const;
@@ -41,4 +45,5 @@ class ImageCache {
   ImageCache() = default;
   mutable std::mutex entriesLock_;  // the cache's own lock (AddPackImages vs. readers in tests)
   std::map<SkinKey, Entry> entries_;
+  bool fileFallback_ = true;
 };

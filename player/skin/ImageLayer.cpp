@@ -83,7 +83,7 @@ QRect ImageLayer::Resolve(const QSize& owner) const {
   const skin::PixelRect r =
       skin::ResolveGeometry(destination_.x, destination_.y, destination_.w, destination_.h,
                             owner.width(), owner.height(), flags_);
-  return QRect(r.x, r.y, r.w, r.h);
+  return skin::ToQRect(r);
 }
 
 void ImageLayer::Prepare(QPainter* target, const QSize& owner, const QImage* backdrop,
@@ -108,7 +108,7 @@ void ImageLayer::Prepare(QPainter* target, const QSize& owner, const QImage* bac
   if (!image_.isNull()) {
     const int sw0 = source_.w == skin::kFullSize ? image_.width() : source_.w;
     const int sh0 = source_.h == skin::kFullSize ? image_.height() : source_.h;
-    const QRect src = QRect(source_.x, source_.y, sw0, sh0).intersected(image_.rect());
+    const QRect src = skin::ToQRect({source_.x, source_.y, sw0, sh0}).intersected(image_.rect());
     if (src.width() > 0 && src.height() > 0) {
       QImage s = image_.copy(src).convertToFormat(QImage::Format_ARGB32);
       if (transparency_ && !keyAtCopy_) ApplyColourKey(s, tpcolor_);

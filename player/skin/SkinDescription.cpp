@@ -102,7 +102,7 @@ void VxContainer::ApplyMode(int mode) {
     const QSize parent = c->ParentClientSize();
     const PixelRect r =
         ResolveGeometry(g->x, g->y, g->w, g->h, parent.width(), parent.height(), g->flags);
-    const QRect target(r.x, r.y, r.w, r.h);
+    const QRect target = ToQRect(r);
     bool moved = false;
     if (target != c->Geometry()) {
       c->Move(target, false);

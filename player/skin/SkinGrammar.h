@@ -2,6 +2,7 @@
 // The value grammars of skin documents and the geometry arithmetic shared by
 // the skin model and every image layer.
 
+#include <QRect>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -88,5 +89,15 @@ struct PixelRect {
 // Arithmetic is 32-bit signed with wrap-around and truncating division.
 PixelRect ResolveGeometry(int32_t x, int32_t y, int32_t w, int32_t h, int32_t W, int32_t H,
                           int32_t flags);
+
+// Coordinates beyond this are no place on any screen; skin values are clamped
+// to it before they become window rectangles, whose arithmetic must not wrap.
+inline constexpr int32_t kCoordLimit = 1 << 24;
+inline int32_t ClampCoord(int32_t v) {
+  return v < -kCoordLimit ? -kCoordLimit : v > kCoordLimit ? kCoordLimit : v;
+}
+inline QRect ToQRect(const PixelRect& r) {
+  return QRect(ClampCoord(r.x), ClampCoord(r.y), ClampCoord(r.w), ClampCoord(r.h));
+}
 
 }  // namespace skin

@@ -65,7 +65,7 @@ bool TextItem::Draw(const QRect& control, QPainter* target) {
                            format_ & skin::kFmtUnderline, format_ & skin::kFmtStrikeout,
                            target->device());
   const int W = control.width(), H = control.height();
-  const int x = rect_.x, y = rect_.y;
+  const int x = skin::ClampCoord(rect_.x), y = skin::ClampCoord(rect_.y);
 
   target->save();
   target->setFont(*font_);

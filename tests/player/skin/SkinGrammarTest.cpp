@@ -98,3 +98,16 @@ TEST(ResolveGeometry, Examples) {
 }
 
 }  // namespace
+
+namespace {
+TEST(SkinGrammar, WindowRectanglesAreClampedToScreenScale) {
+  // Skin values far beyond any screen become rectangles whose corner
+  // arithmetic cannot wrap.
+  const QRect r = skin::ToQRect({INT32_MAX, INT32_MIN, INT32_MAX, 5});
+  EXPECT_EQ(r.x(), skin::kCoordLimit);
+  EXPECT_EQ(r.y(), -skin::kCoordLimit);
+  EXPECT_EQ(r.width(), skin::kCoordLimit);
+  EXPECT_EQ(r.height(), 5);
+  EXPECT_EQ(skin::ToQRect({1, 2, 3, 4}), QRect(1, 2, 3, 4));
+}
+}  // namespace
