@@ -1,6 +1,7 @@
 #include "player/telemetry/StreamSource.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 extern "C" {
@@ -69,7 +70,15 @@ struct StreamSource::Impl {
   }
 };
 
-StreamSource::StreamSource() : impl_(std::make_unique<Impl>()) {}
+StreamSource::StreamSource() : impl_(std::make_unique<Impl>()) {
+  // The player keeps no log: a damaged recording is reported through the
+  // reader's results, not as demuxer chatter on the terminal.
+  static const bool quiet = [] {
+    if (!std::getenv("VX_AV_LOG")) av_log_set_level(AV_LOG_QUIET);
+    return true;
+  }();
+  (void)quiet;
+}
 StreamSource::~StreamSource() = default;
 
 uint64_t StreamSource::BytesRead() const { return impl_->bytesRead; }

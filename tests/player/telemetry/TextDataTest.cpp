@@ -36,6 +36,7 @@ TEST(GSensorLine, ReadsFixedPositionsInSixtyFourthsOfG) {
       {"M  abcde  1e1zz  .5", 0, 640, 32},       // leading-prefix conversion
       {"M  +0.5012", 32, 0, 0},                  // at most five characters per value
       {"M  9e99", 2147483647, 0, 0},             // out of range saturates
+      {"M  0e99   -9e99", 0, -2147483647 - 1, 0},  // zero stays zero however large the exponent
   };
   for (const Case& c : cases) {
     CTextData data;
@@ -133,6 +134,16 @@ TEST(GpsLine, FieldSplitting) {
   EXPECT_EQ(f.day, 99);
   EXPECT_EQ(f.month, 12);
   EXPECT_EQ(f.year, 0);
+}
+
+TEST(GpsLine, ExtremeNumbersStayNumbers) {
+  // Hundreds of digits and huge exponents: no NaN reaches the displays.
+  std::string longDigits = "1." + std::string(400, '0') + "1";
+  CGPSData f = Fix("GPRMC,1,A," + longDigits + ",N," + std::string(400, '9') + ",E,0e400,1e-99999,0");
+  EXPECT_DOUBLE_EQ(f.latitude, 1.0);
+  EXPECT_TRUE(std::isinf(f.longitude));
+  EXPECT_EQ(f.speed, 0.0);
+  EXPECT_EQ(f.course, 0.0);
 }
 
 TEST(GpsLine, ShortSentenceIsStillAppended) {
