@@ -1,5 +1,11 @@
 #include "player/telemetry/StreamSource.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +18,8 @@ extern "C" {
 
 namespace {
 
+// Small: after the header the demuxer reads only short text samples, each
+// on its own, so a larger buffer would only read video bytes around them.
 constexpr int kIoBufferSize = 4096;
 // Packets taken from the demuxer within one ReadLine call before it answers
 // "no line this time": a file full of empty samples cannot stall a call.
@@ -28,8 +36,11 @@ bool IsPcmCodec(AVCodecID id) {
 }  // namespace
 
 struct StreamSource::Impl {
-  FILE* file = nullptr;
+  int fd = -1;
   uint64_t bytesRead = 0;
+  // MP4/MOV: the text samples straight from the sample index (next entry).
+  bool fromIndex = false;
+  int nextEntry = 0;
   AVIOContext* io = nullptr;
   AVFormatContext* format = nullptr;
   AVPacket* packet = nullptr;
@@ -42,31 +53,47 @@ struct StreamSource::Impl {
       avio_context_free(&io);
     }
     if (packet) av_packet_free(&packet);
-    if (file) {
-      std::fclose(file);
-      file = nullptr;
+    if (fd >= 0) {
+      ::close(fd);
+      fd = -1;
     }
+    fromIndex = false;
+    nextEntry = 0;
   }
 
   static int Read(void* opaque, uint8_t* buf, int size) {
     auto* self = static_cast<Impl*>(opaque);
-    size_t n = std::fread(buf, 1, static_cast<size_t>(size), self->file);
-    self->bytesRead += n;
-    if (n == 0) return std::ferror(self->file) ? AVERROR(EIO) : AVERROR_EOF;
+    ssize_t n;
+    do {
+      n = ::read(self->fd, buf, static_cast<size_t>(size));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return AVERROR(EIO);
+    if (n == 0) return AVERROR_EOF;
+    self->bytesRead += static_cast<uint64_t>(n);
     return static_cast<int>(n);
   }
   static int64_t Seek(void* opaque, int64_t offset, int whence) {
     auto* self = static_cast<Impl*>(opaque);
     if (whence & AVSEEK_SIZE) {
-      long here = std::ftell(self->file);
-      if (std::fseek(self->file, 0, SEEK_END) != 0) return -1;
-      long size = std::ftell(self->file);
-      std::fseek(self->file, here, SEEK_SET);
-      return size;
+      struct stat st {};
+      return ::fstat(self->fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
     }
     whence &= ~AVSEEK_FORCE;
-    if (std::fseek(self->file, static_cast<long>(offset), whence) != 0) return -1;
-    return std::ftell(self->file);
+    off_t at = ::lseek(self->fd, static_cast<off_t>(offset), whence);
+    return at < 0 ? -1 : static_cast<int64_t>(at);
+  }
+  // Reads exactly `size` bytes at `pos`; false at the end of the file or on error.
+  bool ReadAt(int64_t pos, size_t size, std::string* out) {
+    out->resize(size);
+    size_t got = 0;
+    while (got < size) {
+      ssize_t n = ::pread(fd, out->data() + got, size - got, static_cast<off_t>(pos + static_cast<int64_t>(got)));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      got += static_cast<size_t>(n);
+      bytesRead += static_cast<uint64_t>(n);
+    }
+    return true;
   }
 };
 
@@ -101,15 +128,15 @@ bool StreamSource::Load(const std::string& path, bool probeStreams) {
   preloaded_.clear();
   nextPreloaded_ = 0;
 
-  impl_->file = std::fopen(path.c_str(), "rb");
-  if (!impl_->file) return false;
+  impl_->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (impl_->fd < 0) return false;
 
   // Pick the demuxer from the file's first bytes for the containers we know,
   // so that opening does not read ahead to probe the format.
   unsigned char head[12] = {};
-  size_t got = std::fread(head, 1, sizeof head, impl_->file);
+  ssize_t read = ::pread(impl_->fd, head, sizeof head, 0);
+  size_t got = read > 0 ? static_cast<size_t>(read) : 0;
   impl_->bytesRead += got;
-  std::rewind(impl_->file);
   const AVInputFormat* known = nullptr;
   if (got >= 8 && std::memcmp(head + 4, "ftyp", 4) == 0) known = av_find_input_format("mov");
   if (got >= 4 && head[0] == 0x1A && head[1] == 0x45 && head[2] == 0xDF && head[3] == 0xA3)
@@ -178,6 +205,15 @@ bool StreamSource::Load(const std::string& path, bool probeStreams) {
     return false;
   }
   if (textStream_ < 0) ended_ = true;
+  // In MP4/MOV files the sample index already says where every text sample
+  // lies and how long it is: read those bytes alone, and skip the empty
+  // samples without reading them at all.
+  if (textStream_ >= 0 && !probeStreams && container_.rfind("mov", 0) == 0 &&
+      impl_->format->streams[textStream_]->codecpar->codec_id == AV_CODEC_ID_MOV_TEXT &&
+      avformat_index_get_entries_count(impl_->format->streams[textStream_]) > 0) {
+    impl_->fromIndex = true;
+    impl_->nextEntry = 0;
+  }
 
   if (preload_ && textStream_ >= 0) {
     for (;;) {
@@ -205,6 +241,7 @@ StreamSource::Sample StreamSource::NextSample() {
   s.result = kReadLineEnd;
   if (ended_ || !impl_->format || !impl_->packet) return s;
   AVStream* st = impl_->format->streams[textStream_];
+  if (impl_->fromIndex) return NextIndexedSample(st);
   const bool lengthPrefixed = st->codecpar->codec_id == AV_CODEC_ID_MOV_TEXT;
   for (int i = 0; i < kMaxPacketsPerCall; ++i) {
     int rc = av_read_frame(impl_->format, impl_->packet);
@@ -254,6 +291,43 @@ StreamSource::Sample StreamSource::NextSample() {
     return s;
   }
   s.result = kReadLineNotALine;
+  return s;
+}
+
+StreamSource::Sample StreamSource::NextIndexedSample(AVStream* st) {
+  Sample s;
+  const int count = avformat_index_get_entries_count(st);
+  std::string bytes;
+  for (int i = 0; i < kMaxPacketsPerCall && impl_->nextEntry < count; ++i) {
+    const AVIndexEntry* e = avformat_index_get_entry(st, impl_->nextEntry++);
+    if (!e || (e->flags & AVINDEX_DISCARD_FRAME)) continue;
+    // A text sample is a 2-byte length and the text; two bytes or none is an
+    // empty sample that only keeps the track timed.
+    if (e->size == 0 || e->size == 2) continue;
+    int64_t ms = av_rescale_q(e->timestamp, st->time_base, AVRational{1, 1000});
+    s.time = static_cast<uint32_t>(std::clamp<int64_t>(ms, 0, 0xFFFFFFFFLL));
+    if (e->size < 2 || e->size > static_cast<int>(kTextLineBufferSize) + 1) {
+      s.result = kReadLineNotALine;
+      return s;
+    }
+    if (!impl_->ReadAt(e->pos, static_cast<size_t>(e->size), &bytes)) {
+      ended_ = true;
+      s.result = kReadLineFailed;
+      return s;
+    }
+    size_t stated = (size_t{static_cast<unsigned char>(bytes[0])} << 8) | static_cast<unsigned char>(bytes[1]);
+    if (stated == 0) continue;
+    if (stated > bytes.size() - 2 || stated >= kTextLineBufferSize ||
+        std::memchr(bytes.data() + 2, 0, stated) != nullptr) {
+      s.result = kReadLineNotALine;
+      return s;
+    }
+    s.result = kReadLineOk;
+    s.bytes.assign(bytes, 2, stated);
+    return s;
+  }
+  s.result = impl_->nextEntry < count ? kReadLineNotALine : kReadLineEnd;
+  if (s.result == kReadLineEnd) ended_ = true;
   return s;
 }
 

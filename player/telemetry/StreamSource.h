@@ -70,6 +70,7 @@ class StreamSource final : public ITextReader, public ITextReaderProvider {
   // Next text sample from the demuxer as a line (result kReadLineOk), a
   // non-line (kReadLineNotALine), the end or a failure.
   Sample NextSample();
+  Sample NextIndexedSample(struct AVStream* st);
 
   struct Impl;
   std::unique_ptr<Impl> impl_;

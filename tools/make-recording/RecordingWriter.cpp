@@ -106,7 +106,7 @@ bool CodecFits(const AVOutputFormat* fmt, AVCodecID id) {
 // --- encoders --------------------------------------------------------------
 
 CodecPtr OpenVideoEncoder(VideoCodec codec, int width, int height, int fps, int threads,
-                          bool globalHeader, std::string* error) {
+                          bool globalHeader, std::string* error, int64_t bitrate = 0) {
   const AVCodec* enc = codec == VideoCodec::H264 ? avcodec_find_encoder_by_name("libx264")
                                                  : avcodec_find_encoder(AV_CODEC_ID_MJPEG);
   if (!enc) {
@@ -125,7 +125,13 @@ CodecPtr OpenVideoEncoder(VideoCodec codec, int width, int height, int fps, int 
   if (codec == VideoCodec::H264) {
     c->pix_fmt = AV_PIX_FMT_YUV420P;
     av_opt_set(c->priv_data, "preset", "ultrafast", 0);
-    av_opt_set(c->priv_data, "crf", "26", 0);
+    if (bitrate > 0) {
+      c->bit_rate = bitrate;
+      c->rc_max_rate = bitrate;
+      c->rc_buffer_size = static_cast<int>(std::min<int64_t>(bitrate, INT32_MAX));
+    } else {
+      av_opt_set(c->priv_data, "crf", "26", 0);
+    }
   } else {
     c->pix_fmt = AV_PIX_FMT_YUVJ420P;
     c->flags |= AV_CODEC_FLAG_QSCALE;
@@ -717,8 +723,15 @@ bool WriteRecording(const RecordingSpec& spec, std::string* error, WriteReport* 
     if (v.kind == VideoSource::Kind::None) continue;
     AVStream* st = avformat_new_stream(file.ctx, nullptr);
     if (v.kind == VideoSource::Kind::Pattern) {
+      int64_t bitrate = 0;
+      if (spec.bitrateKbps > 0) {
+        double share = which == 0 ? 1.0
+                                  : static_cast<double>(v.width) * v.height /
+                                        (static_cast<double>(spec.front.width) * spec.front.height);
+        bitrate = std::llround(spec.bitrateKbps * 1000.0 * share);
+      }
       CodecPtr enc = OpenVideoEncoder(spec.codec, v.width, v.height, spec.fps, spec.encoderThreads,
-                                      globalHeader, error);
+                                      globalHeader, error, bitrate);
       if (!enc) return false;
       avcodec_parameters_from_context(st->codecpar, enc.get());
       st->time_base = enc->time_base;

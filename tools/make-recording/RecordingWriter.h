@@ -51,6 +51,8 @@ struct RecordingSpec {
   AudioSource audio;
   std::vector<TelemetryLine> lines;  // sorted by time
   int encoderThreads = 0;            // 0: the encoder's choice
+  int bitrateKbps = 0;  // 0: constant quality; else the front stream's bit rate, the rear's in
+                        // proportion to its picture size
   bool quiet = true;                 // keep the libraries' log quiet
 };
 

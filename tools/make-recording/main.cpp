@@ -16,7 +16,7 @@ const char kUsage[] =
     "                      [--rear FILE | --rear-pattern [WxH]] [--duration SECONDS] [--fps N]\n"
     "                      [--codec h264|mjpeg] [--audio none|tone|FILE] [--pcm]\n"
     "                      [--lines FILE] [--nmea FILE] [--gsensor FILE] [--password TEXT]\n"
-    "                      [--style bars|road] [--noise] [--threads N]\n"
+    "                      [--style bars|road] [--noise] [--bitrate KBPS] [--threads N]\n"
     "  Without --rear... the recording has one video stream; --pattern without a size\n"
     "  gives 160x90. Output .mp4/.mov (timed text tx3g) or .mkv (S_TEXT/UTF8); .avi has\n"
     "  no telemetry track.\n";
@@ -128,6 +128,10 @@ int main(int argc, char** argv) {
       if (!value(&style) || (style != "bars" && style != "road")) return Fail("--style must be bars or road");
     } else if (a == "--noise") {
       noise = true;
+    } else if (a == "--bitrate") {
+      if (!value(&v)) return Fail("--bitrate needs kbit/s");
+      spec.bitrateKbps = std::atoi(v.c_str());
+      if (spec.bitrateKbps < 1 || spec.bitrateKbps > 200000) return Fail("--bitrate must be 1 to 200000 kbit/s");
     } else if (a == "--threads") {
       if (!value(&v)) return Fail("--threads needs a number");
       spec.encoderThreads = std::atoi(v.c_str());
