@@ -219,6 +219,26 @@ TEST(MakeRecording, ClearErrors) {
   EXPECT_EQ(RecordingInfo({out, "--telemetry"}).out, "M,0,0,0,0\nP,pass\n");
 }
 
+TEST(MakeRecording, AviPlaysWithoutTelemetry) {
+  vxtest::TempDir dir;
+  std::string out = Path(dir, "old.avi");
+  std::string lines = Write(dir, "l.txt", "0\tMxx+0.50\n");
+  Result r = MakeRecording({"-o", out, "--pattern", "--rear-pattern", "--audio", "tone", "--pcm", "--duration", "1",
+                            "--lines", lines});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("AVI carries no telemetry track: 1 line(s) not written"), std::string::npos) << r.err;
+  StreamSource source;
+  ASSERT_TRUE(source.Load(out));
+  EXPECT_EQ(source.ContainerName(), "avi");
+  ASSERT_EQ(source.Pins().size(), 3u);
+  EXPECT_EQ(source.Pins()[0].name, "Video 1");
+  EXPECT_EQ(source.Pins()[1].name, "Video 2");
+  EXPECT_EQ(source.Pins()[2].name, "Audio 1");
+  EXPECT_TRUE(source.Pins()[2].pcm);
+  EXPECT_FALSE(source.HasTextTrack());
+  EXPECT_EQ(RecordingInfo({out, "--telemetry", "--at", "0"}).out, "speed -1.0000\nposition none\n");
+}
+
 TEST(MakeRecording, VideoFilesAreRemuxedWhenTheyFit) {
   vxtest::TempDir dir;
   std::string front = Path(dir, "front.mkv");

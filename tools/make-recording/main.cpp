@@ -3,6 +3,7 @@
 // a G-sensor CSV and a recording password.
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -169,6 +170,13 @@ int main(int argc, char** argv) {
   }
   recording::SortLines(spec.lines);
 
+  {
+    std::string lower = spec.output;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".avi") == 0 && !spec.lines.empty())
+      std::fprintf(stderr, "make-recording: AVI carries no telemetry track: %zu line(s) not written\n",
+                   spec.lines.size());
+  }
   std::string error;
   recording::WriteReport report;
   if (!recording::WriteRecording(spec, &error, &report)) return Fail(error);
