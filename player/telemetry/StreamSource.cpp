@@ -1,5 +1,7 @@
 #include "player/telemetry/StreamSource.h"
 
+#include "player/telemetry/MatroskaText.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,12 +43,15 @@ struct StreamSource::Impl {
   // MP4/MOV: the text samples straight from the sample index (next entry).
   bool fromIndex = false;
   int nextEntry = 0;
+  // Matroska: the text blocks found by walking the clusters.
+  std::unique_ptr<MatroskaTextWalker> walker;
   AVIOContext* io = nullptr;
   AVFormatContext* format = nullptr;
   AVPacket* packet = nullptr;
 
   ~Impl() { Close(); }
   void Close() {
+    walker.reset();
     if (format) avformat_close_input(&format);
     if (io) {
       av_freep(&io->buffer);
@@ -59,6 +64,7 @@ struct StreamSource::Impl {
     }
     fromIndex = false;
     nextEntry = 0;
+    walker.reset();
   }
 
   static int Read(void* opaque, uint8_t* buf, int size) {
@@ -214,6 +220,12 @@ bool StreamSource::Load(const std::string& path, bool probeStreams) {
     impl_->fromIndex = true;
     impl_->nextEntry = 0;
   }
+  // Matroska has no sample index for text: walk the clusters and step over
+  // every other track's blocks.
+  if (textStream_ >= 0 && !probeStreams && container_.rfind("matroska", 0) == 0) {
+    auto walker = std::make_unique<MatroskaTextWalker>(impl_->fd, &impl_->bytesRead);
+    if (walker->Init()) impl_->walker = std::move(walker);
+  }
 
   if (preload_ && textStream_ >= 0) {
     for (;;) {
@@ -242,6 +254,14 @@ StreamSource::Sample StreamSource::NextSample() {
   if (ended_ || !impl_->format || !impl_->packet) return s;
   AVStream* st = impl_->format->streams[textStream_];
   if (impl_->fromIndex) return NextIndexedSample(st);
+  if (impl_->walker) {
+    MatroskaTextWalker::Sample m = impl_->walker->Next();
+    s.result = m.result;
+    s.time = m.time;
+    s.bytes = std::move(m.bytes);
+    if (s.result == kReadLineEnd || s.result == kReadLineFailed) ended_ = true;
+    return s;
+  }
   const bool lengthPrefixed = st->codecpar->codec_id == AV_CODEC_ID_MOV_TEXT;
   for (int i = 0; i < kMaxPacketsPerCall; ++i) {
     int rc = av_read_frame(impl_->format, impl_->packet);

@@ -5,9 +5,10 @@
 // the line reader over the telemetry text track.
 //
 // The line reader reads the text track alone: every other stream is
-// discarded in the demuxer, so no video or audio is decoded, and in MP4/MOV
-// files (whose sample index lets us jump straight to each text sample) no
-// video or audio payload is read either.
+// discarded, so no video or audio is decoded; MP4/MOV text samples are read
+// straight from the file's sample index and Matroska text blocks are found by
+// stepping over the other tracks' blocks, so no video or audio payload is
+// read either.
 
 #include <cstdint>
 #include <memory>

@@ -195,18 +195,23 @@ INSTANTIATE_TEST_SUITE_P(
       return n;
     });
 
-TEST(StreamSource, Mp4ReadsFarLessThanTheWholeFile) {
+TEST(StreamSource, ReadsFarLessThanTheWholeFile) {
+  // Noise makes the video as heavy as a camera's; the reader must step over it.
   vxtest::TempDir dir;
-  QString out = dir.file(QStringLiteral("big.mp4"));
-  ASSERT_EQ(MakeRecording({QStringLiteral("-o"), out, QStringLiteral("--pattern"), QStringLiteral("320x180"),
-                           QStringLiteral("--noise"), QStringLiteral("--duration"), QStringLiteral("3"),
-                           QStringLiteral("--lines"), WriteLinesFile(dir, SampleLines())}),
-            0);
-  StreamSource source;
-  ASSERT_TRUE(source.Load(out.toStdString()));
-  EXPECT_EQ(ReadAll(source).size(), SampleLines().size());
-  const auto fileSize = static_cast<uint64_t>(QFile(out).size());
-  EXPECT_LT(source.BytesRead() * 5, fileSize) << source.BytesRead() << " of " << fileSize;
+  for (const char* name : {"big.mp4", "big.mkv"}) {
+    SCOPED_TRACE(name);
+    QString out = dir.file(QString::fromLatin1(name));
+    ASSERT_EQ(MakeRecording({QStringLiteral("-o"), out, QStringLiteral("--pattern"), QStringLiteral("320x180"),
+                             QStringLiteral("--rear-pattern"), QStringLiteral("--noise"), QStringLiteral("--audio"),
+                             QStringLiteral("tone"), QStringLiteral("--duration"), QStringLiteral("3"),
+                             QStringLiteral("--lines"), WriteLinesFile(dir, SampleLines())}),
+              0);
+    StreamSource source;
+    ASSERT_TRUE(source.Load(out.toStdString()));
+    EXPECT_EQ(ReadAll(source).size(), SampleLines().size());
+    const auto fileSize = static_cast<uint64_t>(QFile(out).size());
+    EXPECT_LT(source.BytesRead() * 5, fileSize) << source.BytesRead() << " of " << fileSize;
+  }
 }
 
 TEST(StreamSource, RecordingWithoutTextTrack) {
