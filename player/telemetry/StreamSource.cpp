@@ -1,6 +1,7 @@
 #include "player/telemetry/StreamSource.h"
 
 #include "player/telemetry/MatroskaText.h"
+#include "player/telemetry/Mp4Index.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -39,10 +40,12 @@ bool IsPcmCodec(AVCodecID id) {
 
 struct StreamSource::Impl {
   int fd = -1;
+  uint64_t fileSize = 0;
   uint64_t bytesRead = 0;
   // MP4/MOV: the text samples straight from the sample index (next entry).
   bool fromIndex = false;
-  int nextEntry = 0;
+  std::vector<Mp4TextSample> samples;
+  size_t nextEntry = 0;
   // Matroska: the text blocks found by walking the clusters.
   std::unique_ptr<MatroskaTextWalker> walker;
   AVIOContext* io = nullptr;
@@ -63,7 +66,10 @@ struct StreamSource::Impl {
       fd = -1;
     }
     fromIndex = false;
+    samples.clear();
     nextEntry = 0;
+    span.clear();
+    spanAt = 0;
     walker.reset();
   }
 
@@ -88,8 +94,34 @@ struct StreamSource::Impl {
     off_t at = ::lseek(self->fd, static_cast<off_t>(offset), whence);
     return at < 0 ? -1 : static_cast<int64_t>(at);
   }
+  // The bytes of text sample `i`. Samples that lie back to back in the file
+  // (lines of the same moment, or a writer that keeps the track together)
+  // come in one read.
+  bool ReadSample(size_t i, std::string* out) {
+    const Mp4TextSample& e = samples[i];
+    if (e.pos >= spanAt && e.pos + e.size <= spanAt + span.size()) {
+      out->assign(span, static_cast<size_t>(e.pos - spanAt), e.size);
+      return true;
+    }
+    uint64_t end = e.pos + e.size;
+    for (size_t k = i + 1; k < samples.size() && samples[k].pos == end &&
+                           samples[k].size <= kTextLineBufferSize + 1 && end - e.pos < 65536;
+         ++k)
+      end += samples[k].size;
+    if (!ReadAt(static_cast<int64_t>(e.pos), static_cast<size_t>(end - e.pos), &span)) {
+      span.clear();
+      return false;
+    }
+    spanAt = e.pos;
+    out->assign(span, 0, e.size);
+    return true;
+  }
+  uint64_t spanAt = 0;
+  std::string span;
   // Reads exactly `size` bytes at `pos`; false at the end of the file or on error.
   bool ReadAt(int64_t pos, size_t size, std::string* out) {
+    if (pos < 0 || static_cast<uint64_t>(pos) > fileSize || size > fileSize - static_cast<uint64_t>(pos))
+      return false;
     out->resize(size);
     size_t got = 0;
     while (got < size) {
@@ -136,6 +168,12 @@ bool StreamSource::Load(const std::string& path, bool probeStreams) {
 
   impl_->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (impl_->fd < 0) return false;
+  struct stat st {};
+  if (::fstat(impl_->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    impl_->Close();
+    return false;
+  }
+  impl_->fileSize = static_cast<uint64_t>(st.st_size);
 
   // Pick the demuxer from the file's first bytes for the containers we know,
   // so that opening does not read ahead to probe the format.
@@ -148,6 +186,19 @@ bool StreamSource::Load(const std::string& path, bool probeStreams) {
   if (got >= 4 && head[0] == 0x1A && head[1] == 0x45 && head[2] == 0xDF && head[3] == 0xA3)
     known = av_find_input_format("matroska");
 
+  // MP4/MOV for the player's load: the boxes alone tell the tracks and where
+  // the text samples are, so the demuxer (which would read every track's
+  // sample tables) is not needed. Anything this does not understand goes to
+  // the demuxer below.
+  if (known && !probeStreams && std::strcmp(known->name, "mov,mp4,m4a,3gp,3g2,mj2") == 0) {
+    Mp4Index index;
+    uint64_t before = impl_->bytesRead;
+    if (index.Parse(impl_->fd, &impl_->bytesRead)) {
+      LoadFromMp4Index(index);
+      return true;
+    }
+    (void)before;
+  }
   auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
   if (!buffer) return false;
   impl_->io = avio_alloc_context(buffer, kIoBufferSize, 0, impl_.get(), &Impl::Read, nullptr,
@@ -217,6 +268,14 @@ bool StreamSource::Load(const std::string& path, bool probeStreams) {
   if (textStream_ >= 0 && !probeStreams && container_.rfind("mov", 0) == 0 &&
       impl_->format->streams[textStream_]->codecpar->codec_id == AV_CODEC_ID_MOV_TEXT &&
       avformat_index_get_entries_count(impl_->format->streams[textStream_]) > 0) {
+    AVStream* st = impl_->format->streams[textStream_];
+    const int count = avformat_index_get_entries_count(st);
+    for (int i = 0; i < count; ++i) {
+      const AVIndexEntry* e = avformat_index_get_entry(st, i);
+      if (!e || (e->flags & AVINDEX_DISCARD_FRAME)) continue;
+      impl_->samples.push_back({static_cast<uint64_t>(e->pos), static_cast<uint32_t>(e->size),
+                                av_rescale_q(e->timestamp, st->time_base, AVRational{1, 1000})});
+    }
     impl_->fromIndex = true;
     impl_->nextEntry = 0;
   }
@@ -241,6 +300,60 @@ bool StreamSource::Load(const std::string& path, bool probeStreams) {
   return true;
 }
 
+void StreamSource::LoadFromMp4Index(Mp4Index& index) {
+  container_ = "mov,mp4,m4a,3gp,3g2,mj2";
+  durationMs_ = index.durationMs;
+  int videos = 0, audios = 0;
+  auto fourcc = [](const char* s) {
+    return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) | (uint32_t(uint8_t(s[2])) << 8) |
+           uint32_t(uint8_t(s[3]));
+  };
+  for (const Mp4Track& t : index.tracks) {
+    StreamPin pin;
+    if (t.handler == fourcc("vide")) {
+      pin.kind = PinKind::Video;
+      pin.name = "Video " + std::to_string(++videos);
+      pin.width = t.width;
+      pin.height = t.height;
+      pin.frameRate = t.frameRate;
+    } else if (t.handler == fourcc("soun")) {
+      pin.kind = PinKind::Audio;
+      pin.name = "Audio " + std::to_string(++audios);
+      static const char* const kPcm[] = {"lpcm", "sowt", "twos", "in24", "in32", "fl32", "fl64", "raw "};
+      for (const char* e : kPcm) pin.pcm = pin.pcm || t.entry == e;
+      pin.sampleRate = t.sampleRate;
+      pin.channels = t.channels;
+    } else {
+      continue;
+    }
+    // The sample entry's own name ("avc1", "mp4a", "sowt"): the demuxer is
+    // what turns it into a codec, and it is not asked here.
+    pin.codec = t.entry;
+    pins_.push_back(pin);
+  }
+  if (index.textTrack >= 0) {
+    textStream_ = index.textTrack;
+    textCodec_ = "mov_text";
+    impl_->samples = std::move(index.textSamples);
+    impl_->fromIndex = true;
+    impl_->nextEntry = 0;
+    // The index path needs neither a demuxer nor a packet; NextSample checks
+    // for the index first.
+  } else {
+    ended_ = true;
+  }
+  if (preload_ && textStream_ >= 0) {
+    for (;;) {
+      Sample s = NextSample();
+      if (s.result == kReadLineEnd) break;
+      preloaded_.push_back(std::move(s));
+      if (preloaded_.back().result == kReadLineFailed) break;
+    }
+    impl_->Close();
+    ended_ = false;
+  }
+}
+
 ITextReader* StreamSource::QueryTextReader() {
   if (textStream_ < 0) return nullptr;
   return this;
@@ -251,9 +364,10 @@ void StreamSource::SetOption(bool preload) { preload_ = preload; }
 StreamSource::Sample StreamSource::NextSample() {
   Sample s;
   s.result = kReadLineEnd;
-  if (ended_ || !impl_->format || !impl_->packet) return s;
+  if (ended_) return s;
+  if (impl_->fromIndex) return NextIndexedSample();
+  if (!impl_->format || !impl_->packet) return s;
   AVStream* st = impl_->format->streams[textStream_];
-  if (impl_->fromIndex) return NextIndexedSample(st);
   if (impl_->walker) {
     MatroskaTextWalker::Sample m = impl_->walker->Next();
     s.result = m.result;
@@ -314,23 +428,21 @@ StreamSource::Sample StreamSource::NextSample() {
   return s;
 }
 
-StreamSource::Sample StreamSource::NextIndexedSample(AVStream* st) {
+StreamSource::Sample StreamSource::NextIndexedSample() {
   Sample s;
-  const int count = avformat_index_get_entries_count(st);
+  const size_t count = impl_->samples.size();
   std::string bytes;
   for (int i = 0; i < kMaxPacketsPerCall && impl_->nextEntry < count; ++i) {
-    const AVIndexEntry* e = avformat_index_get_entry(st, impl_->nextEntry++);
-    if (!e || (e->flags & AVINDEX_DISCARD_FRAME)) continue;
+    const Mp4TextSample& e = impl_->samples[impl_->nextEntry++];
     // A text sample is a 2-byte length and the text; two bytes or none is an
     // empty sample that only keeps the track timed.
-    if (e->size == 0 || e->size == 2) continue;
-    int64_t ms = av_rescale_q(e->timestamp, st->time_base, AVRational{1, 1000});
-    s.time = static_cast<uint32_t>(std::clamp<int64_t>(ms, 0, 0xFFFFFFFFLL));
-    if (e->size < 2 || e->size > static_cast<int>(kTextLineBufferSize) + 1) {
+    if (e.size == 0 || e.size == 2) continue;
+    s.time = static_cast<uint32_t>(std::clamp<int64_t>(e.timeMs, 0, 0xFFFFFFFFLL));
+    if (e.size < 2 || e.size > kTextLineBufferSize + 1) {
       s.result = kReadLineNotALine;
       return s;
     }
-    if (!impl_->ReadAt(e->pos, static_cast<size_t>(e->size), &bytes)) {
+    if (!impl_->ReadSample(impl_->nextEntry - 1, &bytes)) {
       ended_ = true;
       s.result = kReadLineFailed;
       return s;

@@ -5,10 +5,12 @@
 // the line reader over the telemetry text track.
 //
 // The line reader reads the text track alone: every other stream is
-// discarded, so no video or audio is decoded; MP4/MOV text samples are read
-// straight from the file's sample index and Matroska text blocks are found by
-// stepping over the other tracks' blocks, so no video or audio payload is
-// read either.
+// discarded, so no video or audio is decoded. For the player's load, MP4/MOV
+// files are read from their boxes alone (the track list and the text track's
+// sample tables, then each text sample where the tables say it lies) and
+// Matroska text blocks are found by stepping over the other tracks' blocks,
+// so no video or audio payload (and no video or audio sample table) is read.
+// Other files, and reports that want codec details, go through libavformat.
 
 #include <cstdint>
 #include <memory>
@@ -71,7 +73,8 @@ class StreamSource final : public ITextReader, public ITextReaderProvider {
   // Next text sample from the demuxer as a line (result kReadLineOk), a
   // non-line (kReadLineNotALine), the end or a failure.
   Sample NextSample();
-  Sample NextIndexedSample(struct AVStream* st);
+  Sample NextIndexedSample();
+  void LoadFromMp4Index(class Mp4Index& index);
 
   struct Impl;
   std::unique_ptr<Impl> impl_;
