@@ -853,7 +853,10 @@ bool WriteRecording(const RecordingSpec& spec, std::string* error, WriteReport* 
     *error = "cannot create '" + file.tempPath + "': " + AvError(rc);
     return false;
   }
-  rc = avformat_write_header(file.ctx, nullptr);
+  AVDictionary* options = nullptr;
+  if (spec.indexFirst && (formatName == "mp4" || formatName == "mov")) av_dict_set(&options, "movflags", "+faststart", 0);
+  rc = avformat_write_header(file.ctx, &options);
+  av_dict_free(&options);
   if (rc < 0) {
     *error = "cannot write the " + formatName + " header: " + AvError(rc);
     return false;

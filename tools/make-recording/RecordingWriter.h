@@ -54,6 +54,7 @@ struct RecordingSpec {
   int bitrateKbps = 0;  // 0: constant quality; else the front stream's bit rate, the rear's in
                         // proportion to its picture size
   bool quiet = true;                 // keep the libraries' log quiet
+  bool indexFirst = false;           // MP4/MOV: the sample index before the media data
 };
 
 struct WriteReport {

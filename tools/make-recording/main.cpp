@@ -17,7 +17,8 @@ const char kUsage[] =
     "                      [--rear FILE | --rear-pattern [WxH]] [--duration SECONDS] [--fps N]\n"
     "                      [--codec h264|mjpeg] [--audio none|tone|FILE] [--pcm]\n"
     "                      [--lines FILE] [--nmea FILE] [--gsensor FILE] [--password TEXT]\n"
-    "                      [--style bars|road] [--noise] [--bitrate KBPS] [--threads N]\n"
+    "                      [--style bars|road] [--noise] [--bitrate KBPS] [--faststart]\n"
+    "                      [--threads N]\n"
     "  Without --rear... the recording has one video stream; --pattern without a size\n"
     "  gives 160x90. Output .mp4/.mov (timed text tx3g) or .mkv (S_TEXT/UTF8); .avi has\n"
     "  no telemetry track.\n";
@@ -127,6 +128,8 @@ int main(int argc, char** argv) {
       havePassword = true;
     } else if (a == "--style") {
       if (!value(&style) || (style != "bars" && style != "road")) return Fail("--style must be bars or road");
+    } else if (a == "--faststart") {
+      spec.indexFirst = true;
     } else if (a == "--noise") {
       noise = true;
     } else if (a == "--bitrate") {

@@ -306,4 +306,53 @@ TEST(StreamSource, SamplesThatAreNotLines) {
   EXPECT_EQ(again.ReadLine(small, &size, &time), kReadLineNotALine);
 }
 
+TEST(StreamSource, Mp4FromOtherMuxersAndIndexFirst) {
+  // Text written by FFmpeg's own timed-text encoder (a late first line, so
+  // the track starts with an edit), and a recording with its index in front
+  // of the media data.
+  vxtest::TempDir dir;
+  QString srt = dir.file(QStringLiteral("late.srt"));
+  vxtest::WriteFileBytes(srt, "1\n00:00:01,250 --> 00:00:01,500\nMX:+0.50Y:+0.00Z:+0.00\n\n"
+                              "2\n00:00:02,000 --> 00:00:02,400\nPABC\n\n");
+  QString late = dir.file(QStringLiteral("late.mp4"));
+  QString errors;
+  ASSERT_EQ(RunProgram(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
+                                                  srt, QStringLiteral("-c:s"), QStringLiteral("mov_text"), late},
+                       &errors),
+            0)
+      << errors.toStdString();
+  for (bool probe : {false, true}) {
+    SCOPED_TRACE(probe ? "through the demuxer" : "from the boxes");
+    StreamSource source;
+    ASSERT_TRUE(source.Load(late.toStdString(), probe));
+    std::vector<Line> got = ReadAll(source);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].bytes, "MX:+0.50Y:+0.00Z:+0.00");
+    EXPECT_NEAR(got[0].time, 1250.0, 1.0);
+    EXPECT_EQ(got[1].bytes, "PABC");
+    EXPECT_NEAR(got[1].time, 2000.0, 1.0);
+  }
+
+  std::vector<Line> lines = SampleLines();
+  std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.time < b.time; });
+  QString front = dir.file(QStringLiteral("faststart.mp4"));
+  ASSERT_EQ(MakeRecording({QStringLiteral("-o"), front, QStringLiteral("--pattern"), QStringLiteral("--audio"),
+                           QStringLiteral("tone"), QStringLiteral("--duration"), QStringLiteral("2.5"),
+                           QStringLiteral("--faststart"), QStringLiteral("--lines"), WriteLinesFile(dir, lines)}),
+            0);
+  // The index really is in front of the media data.
+  std::string bytes = vxtest::ReadFileBytes(front);
+  ASSERT_NE(bytes.find("moov"), std::string::npos);
+  EXPECT_LT(bytes.find("moov"), bytes.find("mdat"));
+  StreamSource source;
+  ASSERT_TRUE(source.Load(front.toStdString()));
+  EXPECT_EQ(source.Pins().size(), 2u);
+  std::vector<Line> got = ReadAll(source);
+  ASSERT_EQ(got.size(), lines.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].bytes, lines[i].bytes);
+    EXPECT_NEAR(got[i].time, lines[i].time, 1.0);
+  }
+}
+
 }  // namespace
