@@ -90,7 +90,8 @@ Measure LoadOurs(const std::string& file, size_t* lines, unsigned long long* sou
 }
 
 Measure Median(std::vector<Measure> runs) {
-  std::sort(runs.begin(), runs.end(), [](const Measure& a, const Measure& b) { return a.ms < b.ms; });
+  std::sort(runs.begin(), runs.end(),
+            [](const Measure& a, const Measure& b) { return a.ms < b.ms; });
   return runs[runs.size() / 2];
 }
 
@@ -115,20 +116,23 @@ int main(int argc, char** argv) {
   for (int i = 0; i < runs; ++i) {
     ours.push_back(LoadOurs(file, &lines, &sourceBytes));
     cat.push_back(RunPeer({"cat", file}));
-    probe.push_back(RunPeer({"ffprobe", "-v", "error", "-select_streams", "s:0", "-show_packets", "-show_data",
-                             "-of", "compact", file}));
+    probe.push_back(RunPeer({"ffprobe", "-v", "error", "-select_streams", "s:0", "-show_packets",
+                             "-show_data", "-of", "compact", file}));
   }
   Measure o = Median(ours), c = Median(cat), p = Median(probe);
-  std::printf("file %s: %.1f MB, %zu telemetry records, median of %d runs, warm cache\n", file.c_str(), Mb(size),
-              lines, runs);
-  std::printf("  %-34s %9.2f ms %10.2f MB read (%.2f MB through the demuxer)\n", "ours: load the telemetry", o.ms,
-              Mb(o.bytes), Mb(sourceBytes));
+  std::printf("file %s: %.1f MB, %zu telemetry records, median of %d runs, warm cache\n",
+              file.c_str(), Mb(size), lines, runs);
+  std::printf("  %-34s %9.2f ms %10.2f MB read (%.2f MB through the demuxer)\n",
+              "ours: load the telemetry", o.ms, Mb(o.bytes), Mb(sourceBytes));
   std::printf("  %-34s %9.2f ms %10.2f MB read\n", "cat FILE > /dev/null", c.ms, Mb(c.bytes));
-  std::printf("  %-34s %9.2f ms %10.2f MB read\n", "ffprobe: text track packets", p.ms, Mb(p.bytes));
+  std::printf("  %-34s %9.2f ms %10.2f MB read\n", "ffprobe: text track packets", p.ms,
+              Mb(p.bytes));
   double timeRatio = o.ms / c.ms;
   double byteRatio = static_cast<double>(o.bytes) / static_cast<double>(p.bytes);
-  std::printf("  time ours/cat      %.3f (target <= 0.10: %s)\n", timeRatio, timeRatio <= 0.10 ? "met" : "NOT met");
+  std::printf("  time ours/cat      %.3f (target <= 0.10: %s)\n", timeRatio,
+              timeRatio <= 0.10 ? "met" : "NOT met");
   std::printf("  time ours/ffprobe  %.3f\n", o.ms / p.ms);
-  std::printf("  bytes ours/ffprobe %.4f (target < 1: %s)\n", byteRatio, byteRatio < 1.0 ? "met" : "NOT met");
+  std::printf("  bytes ours/ffprobe %.4f (target < 1: %s)\n", byteRatio,
+              byteRatio < 1.0 ? "met" : "NOT met");
   return 0;
 }

@@ -50,7 +50,8 @@ constexpr int kMaxElementsPerCall = 1 << 20;
 
 }  // namespace
 
-MatroskaTextWalker::MatroskaTextWalker(int fd, uint64_t* bytesRead) : fd_(fd), bytesRead_(bytesRead) {
+MatroskaTextWalker::MatroskaTextWalker(int fd, uint64_t* bytesRead)
+    : fd_(fd), bytesRead_(bytesRead) {
   struct stat st {};
   if (::fstat(fd_, &st) == 0 && st.st_size > 0) fileSize_ = static_cast<uint64_t>(st.st_size);
 }
@@ -239,7 +240,8 @@ MatroskaTextWalker::Sample MatroskaTextWalker::Block(const Element& e) {
   int64_t ticks = static_cast<int64_t>(clusterTime_) + rel;
   if (ticks < 0) ticks = 0;
   // ticks x scale ns, in ms, without overflow for any sane scale.
-  long double ms = static_cast<long double>(ticks) * static_cast<long double>(timecodeScale_) / 1e6L;
+  long double ms =
+      static_cast<long double>(ticks) * static_cast<long double>(timecodeScale_) / 1e6L;
   s.time = ms > 4294967295.0L ? 0xFFFFFFFFu : static_cast<uint32_t>(ms + 0.5L);
   const uint64_t payload = e.size - (len + 3);
   if (flags & 0x06) return s;  // laced: several frames in one block, not one line

@@ -9,8 +9,8 @@
 namespace {
 
 constexpr uint32_t Fourcc(const char (&s)[5]) {
-  return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) | (uint32_t(uint8_t(s[2])) << 8) |
-         uint32_t(uint8_t(s[3]));
+  return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) |
+         (uint32_t(uint8_t(s[2])) << 8) | uint32_t(uint8_t(s[3]));
 }
 
 // Sample tables beyond this are not a recording's text track.
@@ -65,7 +65,8 @@ class Reader {
   }
   static uint64_t Be(const std::string& s, size_t at, size_t n) {
     uint64_t v = 0;
-    for (size_t i = 0; i < n && at + i < s.size(); ++i) v = (v << 8) | static_cast<unsigned char>(s[at + i]);
+    for (size_t i = 0; i < n && at + i < s.size(); ++i)
+      v = (v << 8) | static_cast<unsigned char>(s[at + i]);
     return v;
   }
 
@@ -140,7 +141,9 @@ bool Mp4Index::Parse(int fd, uint64_t* bytesRead) {
     uint32_t timescale = static_cast<uint32_t>(Reader::Be(p, v1 ? 20 : 12, 4));
     // The first sample entry: its type, and for audio its channels and rate.
     std::string entry;
-    if (!r.Read(stsd.start, static_cast<size_t>(std::min<uint64_t>(stsd.end - stsd.start, 64)), &entry)) return false;
+    if (!r.Read(stsd.start, static_cast<size_t>(std::min<uint64_t>(stsd.end - stsd.start, 64)),
+                &entry))
+      return false;
     if (entry.size() >= 16) {
       t.entry = entry.substr(12, 4);
       if (t.handler == Fourcc("soun") && entry.size() >= 48) {
@@ -156,11 +159,13 @@ bool Mp4Index::Parse(int fd, uint64_t* bytesRead) {
     Box stts;
     if (t.handler == Fourcc("vide") && timescale && Child(r, stbl, Fourcc("stts"), &stts)) {
       std::string head;
-      if (r.Read(stts.start, static_cast<size_t>(std::min<uint64_t>(stts.end - stts.start, 16)), &head) &&
+      if (r.Read(stts.start, static_cast<size_t>(std::min<uint64_t>(stts.end - stts.start, 16)),
+                 &head) &&
           Reader::Be(head, 4, 4) > 0 && Reader::Be(head, 12, 4) > 0)
         t.frameRate = static_cast<double>(timescale) / static_cast<double>(Reader::Be(head, 12, 4));
     }
-    const bool isText = (t.handler == Fourcc("text") || t.handler == Fourcc("sbtl")) && (t.entry == "tx3g" || t.entry == "text");
+    const bool isText = (t.handler == Fourcc("text") || t.handler == Fourcc("sbtl")) &&
+                        (t.entry == "tx3g" || t.entry == "text");
     if (isText && textTrack < 0 && timescale) {
       Box stsz, stsc, stco;
       bool co64 = false;
@@ -173,21 +178,22 @@ bool Mp4Index::Parse(int fd, uint64_t* bytesRead) {
       }
       text.timescale = timescale;
       text.co64 = co64;
-      if (!Payload(r, stts, &text.stts) || !Payload(r, stsz, &text.stsz) || !Payload(r, stsc, &text.stsc) ||
-          !Payload(r, stco, &text.stco))
+      if (!Payload(r, stts, &text.stts) || !Payload(r, stsz, &text.stsz) ||
+          !Payload(r, stsc, &text.stsc) || !Payload(r, stco, &text.stco))
         return false;
       // Edit list: an empty first edit delays the track; a media time skips
       // into it.
       Box edts, elst;
-      if (movieScale && Child(r, trak, Fourcc("edts"), &edts) && Child(r, edts, Fourcc("elst"), &elst) &&
-          Payload(r, elst, &p, 4096)) {
+      if (movieScale && Child(r, trak, Fourcc("edts"), &edts) &&
+          Child(r, edts, Fourcc("elst"), &elst) && Payload(r, elst, &p, 4096)) {
         bool ev1 = !p.empty() && p[0] == 1;
         uint64_t count = Reader::Be(p, 4, 4);
         size_t e = 8, step = ev1 ? 20 : 12;
         for (uint64_t k = 0; k < count && k < 2 && e + step <= p.size(); ++k, e += step) {
           uint64_t segment = Reader::Be(p, e, ev1 ? 8 : 4);
-          int64_t media = ev1 ? static_cast<int64_t>(Reader::Be(p, e + 8, 8))
-                              : static_cast<int32_t>(static_cast<uint32_t>(Reader::Be(p, e + 4, 4)));
+          int64_t media =
+              ev1 ? static_cast<int64_t>(Reader::Be(p, e + 8, 8))
+                  : static_cast<int32_t>(static_cast<uint32_t>(Reader::Be(p, e + 4, 4)));
           if (media == -1) {
             text.shift += static_cast<int64_t>(segment * timescale / movieScale);
           } else {
@@ -209,7 +215,8 @@ bool Mp4Index::Parse(int fd, uint64_t* bytesRead) {
   if (count > kMaxSamples || (fixedSize == 0 && sz.size() < 12 + uint64_t{count} * 4)) return false;
   textSamples.resize(count);
   for (uint32_t i = 0; i < count; ++i)
-    textSamples[i].size = fixedSize ? fixedSize : static_cast<uint32_t>(Reader::Be(sz, 12 + size_t{i} * 4, 4));
+    textSamples[i].size =
+        fixedSize ? fixedSize : static_cast<uint32_t>(Reader::Be(sz, 12 + size_t{i} * 4, 4));
   // Times.
   const std::string& ts = text.stts;
   uint64_t entries = Reader::Be(ts, 4, 4);
@@ -219,7 +226,8 @@ bool Mp4Index::Parse(int fd, uint64_t* bytesRead) {
   for (uint64_t e = 0; e < entries && n < count; ++e) {
     uint64_t c = Reader::Be(ts, 8 + e * 8, 4), delta = Reader::Be(ts, 12 + e * 8, 4);
     for (uint64_t k = 0; k < c && n < count; ++k, ++n) {
-      textSamples[n].timeMs = static_cast<int64_t>(std::llround(static_cast<double>(ticks) * 1000.0 / text.timescale));
+      textSamples[n].timeMs =
+          static_cast<int64_t>(std::llround(static_cast<double>(ticks) * 1000.0 / text.timescale));
       ticks += static_cast<int64_t>(delta);
     }
   }

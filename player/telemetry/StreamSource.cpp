@@ -1,8 +1,5 @@
 #include "player/telemetry/StreamSource.h"
 
-#include "player/telemetry/MatroskaText.h"
-#include "player/telemetry/Mp4Index.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "player/telemetry/MatroskaText.h"
+#include "player/telemetry/Mp4Index.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -120,12 +120,14 @@ struct StreamSource::Impl {
   std::string span;
   // Reads exactly `size` bytes at `pos`; false at the end of the file or on error.
   bool ReadAt(int64_t pos, size_t size, std::string* out) {
-    if (pos < 0 || static_cast<uint64_t>(pos) > fileSize || size > fileSize - static_cast<uint64_t>(pos))
+    if (pos < 0 || static_cast<uint64_t>(pos) > fileSize ||
+        size > fileSize - static_cast<uint64_t>(pos))
       return false;
     out->resize(size);
     size_t got = 0;
     while (got < size) {
-      ssize_t n = ::pread(fd, out->data() + got, size - got, static_cast<off_t>(pos + static_cast<int64_t>(got)));
+      ssize_t n = ::pread(fd, out->data() + got, size - got,
+                          static_cast<off_t>(pos + static_cast<int64_t>(got)));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return false;
       got += static_cast<size_t>(n);
@@ -201,8 +203,8 @@ bool StreamSource::Load(const std::string& path, bool probeStreams) {
   }
   auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
   if (!buffer) return false;
-  impl_->io = avio_alloc_context(buffer, kIoBufferSize, 0, impl_.get(), &Impl::Read, nullptr,
-                                 &Impl::Seek);
+  impl_->io =
+      avio_alloc_context(buffer, kIoBufferSize, 0, impl_.get(), &Impl::Read, nullptr, &Impl::Seek);
   if (!impl_->io) {
     av_free(buffer);
     return false;
@@ -305,8 +307,8 @@ void StreamSource::LoadFromMp4Index(Mp4Index& index) {
   durationMs_ = index.durationMs;
   int videos = 0, audios = 0;
   auto fourcc = [](const char* s) {
-    return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) | (uint32_t(uint8_t(s[2])) << 8) |
-           uint32_t(uint8_t(s[3]));
+    return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) |
+           (uint32_t(uint8_t(s[2])) << 8) | uint32_t(uint8_t(s[3]));
   };
   for (const Mp4Track& t : index.tracks) {
     StreamPin pin;
@@ -319,16 +321,26 @@ void StreamSource::LoadFromMp4Index(Mp4Index& index) {
     } else if (t.handler == fourcc("soun")) {
       pin.kind = PinKind::Audio;
       pin.name = "Audio " + std::to_string(++audios);
-      static const char* const kPcm[] = {"lpcm", "sowt", "twos", "in24", "in32", "fl32", "fl64", "raw "};
+      static const char* const kPcm[] = {"lpcm", "sowt", "twos", "in24",
+                                         "in32", "fl32", "fl64", "raw "};
       for (const char* e : kPcm) pin.pcm = pin.pcm || t.entry == e;
       pin.sampleRate = t.sampleRate;
       pin.channels = t.channels;
     } else {
       continue;
     }
-    // The sample entry's own name ("avc1", "mp4a", "sowt"): the demuxer is
-    // what turns it into a codec, and it is not asked here.
+    // The codec by the sample entry's name, as the demuxer would name it;
+    // entries we do not know keep their own four characters.
+    static const struct {
+      const char* entry;
+      const char* codec;
+    } kCodecs[] = {{"avc1", "h264"},      {"avc3", "h264"},      {"hvc1", "hevc"},
+                   {"hev1", "hevc"},      {"jpeg", "mjpeg"},     {"mjpa", "mjpeg"},
+                   {"mp4v", "mpeg4"},     {"mp4a", "aac"},       {".mp3", "mp3"},
+                   {"sowt", "pcm_s16le"}, {"twos", "pcm_s16be"}, {"lpcm", "pcm"}};
     pin.codec = t.entry;
+    for (const auto& c : kCodecs)
+      if (t.entry == c.entry) pin.codec = c.codec;
     pins_.push_back(pin);
   }
   if (index.textTrack >= 0) {
@@ -447,7 +459,8 @@ StreamSource::Sample StreamSource::NextIndexedSample() {
       s.result = kReadLineFailed;
       return s;
     }
-    size_t stated = (size_t{static_cast<unsigned char>(bytes[0])} << 8) | static_cast<unsigned char>(bytes[1]);
+    size_t stated =
+        (size_t{static_cast<unsigned char>(bytes[0])} << 8) | static_cast<unsigned char>(bytes[1]);
     if (stated == 0) continue;
     if (stated > bytes.size() - 2 || stated >= kTextLineBufferSize ||
         std::memchr(bytes.data() + 2, 0, stated) != nullptr) {

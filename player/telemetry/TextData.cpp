@@ -274,7 +274,8 @@ int CTextData::AddLine(const char* line, uint32_t time, bool textTaken) {
       size_t n = Slice(line, length, 1, 7, chars);
       // The card writes the text in its 8-bit code page, which is Latin-1 here.
       text_.assign(n, u'\0');
-      for (size_t i = 0; i < n; ++i) text_[i] = static_cast<char16_t>(static_cast<unsigned char>(chars[i]));
+      for (size_t i = 0; i < n; ++i)
+        text_[i] = static_cast<char16_t>(static_cast<unsigned char>(chars[i]));
       return 1;
     }
     default:

@@ -1,14 +1,12 @@
 // make-demo-card: the card tree, its recordings as the player's reader sees
 // them, and the month of drive logs.
 #include <gtest/gtest.h>
-
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFileInfo>
-
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -53,7 +51,8 @@ TEST(MakeDemoCard, CardTreeRecordingsAndLogs) {
   double maxSpeed = 0.0;
   int hardBrakes = 0;
   for (const char* folder : {"NORMAL", "EVENT", "EVENT_N"}) {
-    const QStringList names = QDir(root.filePath(QString::fromLatin1(folder))).entryList(QDir::Files);
+    const QStringList names =
+        QDir(root.filePath(QString::fromLatin1(folder))).entryList(QDir::Files);
     EXPECT_FALSE(names.isEmpty()) << folder;
     for (const QString& name : names) {
       SCOPED_TRACE(name.toStdString());
@@ -65,7 +64,8 @@ TEST(MakeDemoCard, CardTreeRecordingsAndLogs) {
       EXPECT_TRUE(IsDigits(name.mid(11, 6)));
       EXPECT_TRUE(name.endsWith(QStringLiteral(".mp4")));
       StreamSource source;
-      ASSERT_TRUE(source.Load(root.filePath(QString::fromLatin1(folder) + u'/' + name).toStdString(), true));
+      ASSERT_TRUE(source.Load(
+          root.filePath(QString::fromLatin1(folder) + u'/' + name).toStdString(), true));
       EXPECT_GE(source.DurationMs(), 19900);
       EXPECT_LE(source.DurationMs(), 40100);
       ASSERT_GE(source.VideoPinCount(), 1);
@@ -78,7 +78,8 @@ TEST(MakeDemoCard, CardTreeRecordingsAndLogs) {
         ++single;
       }
       StreamSource lines;
-      ASSERT_TRUE(lines.Load(root.filePath(QString::fromLatin1(folder) + u'/' + name).toStdString()));
+      ASSERT_TRUE(
+          lines.Load(root.filePath(QString::fromLatin1(folder) + u'/' + name).toStdString()));
       CTextData data;
       if (data.Load(lines)) ++withPassword;
       if (data.GSensorCount() == 0 && data.GpsCount() == 0) {
@@ -111,13 +112,16 @@ TEST(MakeDemoCard, CardTreeRecordingsAndLogs) {
   EXPECT_GE(hardBrakes, 2);
 
   // A month of daily logs of both kinds.
-  const QStringList gps = QDir(root.filePath(QStringLiteral("logs"))).entryList({QStringLiteral("*.gps")});
-  const QStringList csv = QDir(root.filePath(QStringLiteral("logs"))).entryList({QStringLiteral("*.csv")});
+  const QStringList gps =
+      QDir(root.filePath(QStringLiteral("logs"))).entryList({QStringLiteral("*.gps")});
+  const QStringList csv =
+      QDir(root.filePath(QStringLiteral("logs"))).entryList({QStringLiteral("*.csv")});
   EXPECT_EQ(gps.size(), 31);
   EXPECT_EQ(csv.size(), 31);
   EXPECT_EQ(gps.front(), QStringLiteral("20140501.gps"));
   EXPECT_EQ(csv.back(), QStringLiteral("20140531.csv"));
-  std::ifstream g(root.filePath(QStringLiteral("logs/20140510.gps")).toStdString(), std::ios::binary);
+  std::ifstream g(root.filePath(QStringLiteral("logs/20140510.gps")).toStdString(),
+                  std::ios::binary);
   std::string line;
   int sentences = 0;
   while (std::getline(g, line)) {
@@ -134,7 +138,8 @@ TEST(MakeDemoCard, CardTreeRecordingsAndLogs) {
     ++sentences;
   }
   EXPECT_GT(sentences, 1000);  // two or three trips at 1 Hz
-  std::ifstream c(root.filePath(QStringLiteral("logs/20140510.csv")).toStdString(), std::ios::binary);
+  std::ifstream c(root.filePath(QStringLiteral("logs/20140510.csv")).toStdString(),
+                  std::ios::binary);
   std::getline(c, line);
   EXPECT_EQ(line.rfind("Car ID,", 0), 0u);
   std::getline(c, line);

@@ -1,15 +1,13 @@
 // make-recording and recording-info, run as a user runs them: command lines,
 // their output, their errors and the files they write.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
-
 #include <string>
 #include <vector>
 
@@ -52,8 +50,12 @@ Result RunTool(const std::string& program, const std::vector<std::string>& args)
   return r;
 }
 
-Result MakeRecording(const std::vector<std::string>& args) { return RunTool(VX_BIN_DIR "/make-recording", args); }
-Result RecordingInfo(const std::vector<std::string>& args) { return RunTool(VX_BIN_DIR "/recording-info", args); }
+Result MakeRecording(const std::vector<std::string>& args) {
+  return RunTool(VX_BIN_DIR "/make-recording", args);
+}
+Result RecordingInfo(const std::vector<std::string>& args) {
+  return RunTool(VX_BIN_DIR "/recording-info", args);
+}
 
 std::string Write(const vxtest::TempDir& dir, const char* name, const std::string& bytes) {
   QString path = dir.file(QString::fromLatin1(name));
@@ -67,21 +69,23 @@ std::string Path(const vxtest::TempDir& dir, const char* name) {
 
 TEST(RecordingInfo, TelemetryAndLookupsInThePlayersTerms) {
   vxtest::TempDir dir;
-  std::string lines = Write(dir, "lines.txt",
-                            "0\tMxx+0.50xx-1.00xx+0.25\n"
-                            "1000\tGPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\n"
-                            "1200\tMxx-0.99\n"
-                            "4500\tGPRMC,200000,A,3351.5000,S,15112.6000,W,10.0,90.0,050514\n"
-                            "6000\tGPRMC,,V,,,,,,,,\n"
-                            "7000\tP12AB3456\n"
-                            "7100\tPSECOND\n");
+  std::string lines =
+      Write(dir, "lines.txt",
+            "0\tMxx+0.50xx-1.00xx+0.25\n"
+            "1000\tGPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\n"
+            "1200\tMxx-0.99\n"
+            "4500\tGPRMC,200000,A,3351.5000,S,15112.6000,W,10.0,90.0,050514\n"
+            "6000\tGPRMC,,V,,,,,,,,\n"
+            "7000\tP12AB3456\n"
+            "7100\tPSECOND\n");
   for (const char* name : {"t.mp4", "t.mkv"}) {
     SCOPED_TRACE(name);
     std::string out = Path(dir, name);
-    Result made = MakeRecording({"-o", out, "--pattern", "--duration", "8", "--fps", "5", "--lines", lines});
+    Result made =
+        MakeRecording({"-o", out, "--pattern", "--duration", "8", "--fps", "5", "--lines", lines});
     ASSERT_EQ(made.code, 0) << made.err;
-    Result info = RecordingInfo({out, "--telemetry", "--at", "999", "--at", "1000", "--at", "4501", "--at",
-                                 "5000"});
+    Result info = RecordingInfo(
+        {out, "--telemetry", "--at", "999", "--at", "1000", "--at", "4501", "--at", "5000"});
     ASSERT_EQ(info.code, 0) << info.err;
     EXPECT_EQ(info.out,
               "M,0,32,-64,16\n"
@@ -104,8 +108,8 @@ TEST(RecordingInfo, TelemetryAndLookupsInThePlayersTerms) {
 TEST(RecordingInfo, StreamsReport) {
   vxtest::TempDir dir;
   std::string two = Path(dir, "two.mkv");
-  ASSERT_EQ(MakeRecording({"-o", two, "--pattern", "320x180", "--rear-pattern", "--audio", "tone", "--pcm",
-                           "--duration", "2", "--fps", "10", "--password", "X"})
+  ASSERT_EQ(MakeRecording({"-o", two, "--pattern", "320x180", "--rear-pattern", "--audio", "tone",
+                           "--pcm", "--duration", "2", "--fps", "10", "--password", "X"})
                 .code,
             0);
   Result info = RecordingInfo({two, "--streams"});
@@ -119,7 +123,9 @@ TEST(RecordingInfo, StreamsReport) {
             "text track: yes (subrip)\n");
 
   std::string plain = Path(dir, "plain.mp4");
-  ASSERT_EQ(MakeRecording({"-o", plain, "--pattern", "--codec", "mjpeg", "--audio", "tone", "--duration", "1"}).code,
+  ASSERT_EQ(MakeRecording({"-o", plain, "--pattern", "--codec", "mjpeg", "--audio", "tone",
+                           "--duration", "1"})
+                .code,
             0);
   info = RecordingInfo({plain});
   ASSERT_EQ(info.code, 0);
@@ -136,17 +142,19 @@ TEST(RecordingInfo, StreamsReport) {
 
 TEST(RecordingInfo, GpxTrackOfValidFixes) {
   vxtest::TempDir dir;
-  std::string nmea = Write(dir, "drive.nmea",
-                           "$GPGGA,083015.000,3539.0000,N,13945.0000,E,1,08,1.0,10.0,M,0.0,M,,*00\r\n"
-                           "$GPRMC,083015.000,A,3539.0000,N,13945.0000,E,10.0,45.0,030514,,,A*00\r\n"
-                           "$GPRMC,083016.000,V,,,,,,,030514,,,N*00\r\n"
-                           "$GPRMC,083017.500,A,3539.0100,N,13945.0100,E,12.0,45.0,030514,,,A*00\r\n"
-                           "garbage without a sentence\r\n"
-                           "$GPRMC,08x017,A,3539.0100,N,13945.0100,E,12.0,45.0,030514,,,A*00\r\n");
+  std::string nmea =
+      Write(dir, "drive.nmea",
+            "$GPGGA,083015.000,3539.0000,N,13945.0000,E,1,08,1.0,10.0,M,0.0,M,,*00\r\n"
+            "$GPRMC,083015.000,A,3539.0000,N,13945.0000,E,10.0,45.0,030514,,,A*00\r\n"
+            "$GPRMC,083016.000,V,,,,,,,030514,,,N*00\r\n"
+            "$GPRMC,083017.500,A,3539.0100,N,13945.0100,E,12.0,45.0,030514,,,A*00\r\n"
+            "garbage without a sentence\r\n"
+            "$GPRMC,08x017,A,3539.0100,N,13945.0100,E,12.0,45.0,030514,,,A*00\r\n");
   std::string out = Path(dir, "gps.mp4");
   Result made = MakeRecording({"-o", out, "--pattern", "--duration", "3", "--nmea", nmea});
   ASSERT_EQ(made.code, 0) << made.err;
-  EXPECT_NE(made.err.find("2 malformed line(s) skipped (first: line 5)"), std::string::npos) << made.err;
+  EXPECT_NE(made.err.find("2 malformed line(s) skipped (first: line 5)"), std::string::npos)
+      << made.err;
   Result tel = RecordingInfo({out, "--telemetry"});
   EXPECT_EQ(tel.out,
             "G,0,1,14,5,3,17,30,15,3539.000000,13945.000000,18.5200,45.0000\n"
@@ -155,7 +163,8 @@ TEST(RecordingInfo, GpxTrackOfValidFixes) {
   Result gpx = RecordingInfo({out, "--gpx"});
   ASSERT_EQ(gpx.code, 0);
   EXPECT_NE(gpx.out.find("<gpx version=\"1.1\""), std::string::npos);
-  EXPECT_NE(gpx.out.find("<trkpt lat=\"35.6500000\" lon=\"139.7500000\"><time>2014-05-03T08:30:15Z</time>"),
+  EXPECT_NE(gpx.out.find(
+                "<trkpt lat=\"35.6500000\" lon=\"139.7500000\"><time>2014-05-03T08:30:15Z</time>"),
             std::string::npos)
       << gpx.out;
   EXPECT_NE(gpx.out.find("<time>2014-05-03T08:30:17Z</time>"), std::string::npos);
@@ -164,12 +173,14 @@ TEST(RecordingInfo, GpxTrackOfValidFixes) {
 
 TEST(MakeRecording, GSensorCsvBecomesFixedPositionLines) {
   vxtest::TempDir dir;
-  std::string csv = Write(dir, "g.csv",
-                          "time_ms,x,y,z\n0,0.5,-1.0,0.25\n100,-0.99,0,1\n200,oops,0,0\n300,12.5,-20,0.015625\n");
+  std::string csv =
+      Write(dir, "g.csv",
+            "time_ms,x,y,z\n0,0.5,-1.0,0.25\n100,-0.99,0,1\n200,oops,0,0\n300,12.5,-20,0.015625\n");
   std::string out = Path(dir, "g.mkv");
   Result made = MakeRecording({"-o", out, "--pattern", "--duration", "1", "--gsensor", csv});
   ASSERT_EQ(made.code, 0) << made.err;
-  EXPECT_NE(made.err.find("1 malformed line(s) skipped (first: line 4)"), std::string::npos) << made.err;
+  EXPECT_NE(made.err.find("1 malformed line(s) skipped (first: line 4)"), std::string::npos)
+      << made.err;
   StreamSource source;
   ASSERT_TRUE(source.Load(out));
   std::vector<std::string> lines;
@@ -180,8 +191,9 @@ TEST(MakeRecording, GSensorCsvBecomesFixedPositionLines) {
     if (r == kReadLineEnd) break;
     if (r == kReadLineOk) lines.push_back(std::to_string(time) + " " + buffer);
   }
-  EXPECT_EQ(lines, (std::vector<std::string>{"0 MX:+0.50Y:-1.00Z:+0.25", "100 MX:-0.99Y:+0.00Z:+1.00",
-                                             "300 MX:+9.99Y:-9.99Z:+0.02"}));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"0 MX:+0.50Y:-1.00Z:+0.25", "100 MX:-0.99Y:+0.00Z:+1.00",
+                                      "300 MX:+9.99Y:-9.99Z:+0.02"}));
   Result tel = RecordingInfo({out, "--telemetry"});
   EXPECT_EQ(tel.out, "M,0,32,-64,16\nM,100,-63,0,64\nM,300,639,-639,1\n");
 }
@@ -223,10 +235,11 @@ TEST(MakeRecording, AviPlaysWithoutTelemetry) {
   vxtest::TempDir dir;
   std::string out = Path(dir, "old.avi");
   std::string lines = Write(dir, "l.txt", "0\tMxx+0.50\n");
-  Result r = MakeRecording({"-o", out, "--pattern", "--rear-pattern", "--audio", "tone", "--pcm", "--duration", "1",
-                            "--lines", lines});
+  Result r = MakeRecording({"-o", out, "--pattern", "--rear-pattern", "--audio", "tone", "--pcm",
+                            "--duration", "1", "--lines", lines});
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_NE(r.err.find("AVI carries no telemetry track: 1 line(s) not written"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("AVI carries no telemetry track: 1 line(s) not written"), std::string::npos)
+      << r.err;
   StreamSource source;
   ASSERT_TRUE(source.Load(out));
   EXPECT_EQ(source.ContainerName(), "avi");
@@ -243,12 +256,16 @@ TEST(MakeRecording, VideoFilesAreRemuxedWhenTheyFit) {
   vxtest::TempDir dir;
   std::string front = Path(dir, "front.mkv");
   std::string rear = Path(dir, "rear.mp4");
-  ASSERT_EQ(MakeRecording({"-o", front, "--pattern", "320x180", "--duration", "2", "--fps", "10"}).code, 0);
-  ASSERT_EQ(MakeRecording({"-o", rear, "--pattern", "--codec", "mjpeg", "--duration", "2", "--fps", "10",
-                           "--audio", "tone"}).code,
+  ASSERT_EQ(
+      MakeRecording({"-o", front, "--pattern", "320x180", "--duration", "2", "--fps", "10"}).code,
+      0);
+  ASSERT_EQ(MakeRecording({"-o", rear, "--pattern", "--codec", "mjpeg", "--duration", "2", "--fps",
+                           "10", "--audio", "tone"})
+                .code,
             0);
   std::string out = Path(dir, "both.mp4");
-  Result r = MakeRecording({"-o", out, "--front", front, "--rear", rear, "--audio", rear, "--password", "AB"});
+  Result r = MakeRecording(
+      {"-o", out, "--front", front, "--rear", rear, "--audio", rear, "--password", "AB"});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("front remuxed, rear remuxed"), std::string::npos) << r.out;
   Result info = RecordingInfo({out, "--streams", "--telemetry"});
@@ -261,8 +278,8 @@ TEST(MakeRecording, VideoFilesAreRemuxedWhenTheyFit) {
 
   // A codec the container does not carry is re-encoded with --codec.
   std::string ffv1 = Path(dir, "lossless.mkv");
-  Result ff = RunTool("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=128x72:rate=10:duration=1",
-                             "-c:v", "ffv1", ffv1});
+  Result ff = RunTool("ffmpeg", {"-v", "error", "-f", "lavfi", "-i",
+                                 "testsrc=size=128x72:rate=10:duration=1", "-c:v", "ffv1", ffv1});
   ASSERT_EQ(ff.code, 0) << ff.err;
   std::string re = Path(dir, "re.mp4");
   r = MakeRecording({"-o", re, "--front", ffv1, "--audio", "tone", "--pcm"});

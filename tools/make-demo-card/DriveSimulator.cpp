@@ -72,14 +72,14 @@ const Route& TokyoCityLoop() {
 const Route& HanedaExpressway() {
   static const Route r{"Haneda expressway",
                        {
-                           {35.63950, 139.75200, 60, false},   // Shibaura ramp
-                           {35.62600, 139.74950, 80, false},   // Konan
-                           {35.60600, 139.74700, 80, false},   // Oi
-                           {35.59500, 139.74550, 80, false},   // Katsushima
-                           {35.58000, 139.74300, 80, false},   // Heiwajima
-                           {35.56900, 139.74400, 80, false},   // Showajima
-                           {35.55700, 139.74900, 60, false},   // Haneda approach
-                           {35.55300, 139.75300, 40, true},    // Haneda exit
+                           {35.63950, 139.75200, 60, false},  // Shibaura ramp
+                           {35.62600, 139.74950, 80, false},  // Konan
+                           {35.60600, 139.74700, 80, false},  // Oi
+                           {35.59500, 139.74550, 80, false},  // Katsushima
+                           {35.58000, 139.74300, 80, false},  // Heiwajima
+                           {35.56900, 139.74400, 80, false},  // Showajima
+                           {35.55700, 139.74900, 60, false},  // Haneda approach
+                           {35.55300, 139.75300, 40, true},   // Haneda exit
                        },
                        false};
   return r;
@@ -100,7 +100,8 @@ std::vector<Sample> Simulate(const Route& route, const DriveOptions& o) {
   for (size_t i = 1; i < path.size(); ++i) at[i] = at[i - 1] + Distance(path[i - 1], path[i]);
   // Which lights are red when the car gets there (never the first point).
   std::vector<bool> red(path.size(), false);
-  for (size_t i = 1; i + 1 < path.size(); ++i) red[i] = path[i].signal && unit(rng) < o.redLightChance;
+  for (size_t i = 1; i + 1 < path.size(); ++i)
+    red[i] = path[i].signal && unit(rng) < o.redLightChance;
   red.back() = true;  // the drive ends standing at its last point
 
   std::vector<Sample> out;
@@ -130,7 +131,8 @@ std::vector<Sample> Simulate(const Route& route, const DriveOptions& o) {
     bool hard = false;
     // A hard braking waits until the car is moving briskly and not already
     // braking for a light.
-    if (nextHard < hardAt.size() && t >= hardAt[nextHard] && v > 7.0 && wait <= 0.0 && lastAcc >= 0.0) {
+    if (nextHard < hardAt.size() && t >= hardAt[nextHard] && v > 7.0 && wait <= 0.0 &&
+        lastAcc >= 0.0) {
       ++nextHard;
       brakeLeft = 1.0 + unit(rng) * 0.6;
     }
@@ -232,8 +234,9 @@ std::string GpsLogLine(const Sample& s, int64_t localEpochSeconds) {
   std::string lat = NmeaAngle(s.lat, 2, 'N', 'S', &ns);
   std::string lon = NmeaAngle(s.lon, 3, 'E', 'W', &ew);
   char body[256];
-  std::snprintf(body, sizeof body, "GPRMC,%02d%02d%02d.000,A,%s,%c,%s,%c,%.2f,%.1f,%02d%02d%02d,0.0,%d",
-                tm.tm_hour, tm.tm_min, tm.tm_sec, lat.c_str(), ns, lon.c_str(), ew, s.speedKmh / 1.852,
+  std::snprintf(body, sizeof body,
+                "GPRMC,%02d%02d%02d.000,A,%s,%c,%s,%c,%.2f,%.1f,%02d%02d%02d,0.0,%d", tm.tm_hour,
+                tm.tm_min, tm.tm_sec, lat.c_str(), ns, lon.c_str(), ew, s.speedKmh / 1.852,
                 s.courseDeg, tm.tm_mday, tm.tm_mon + 1, tm.tm_year % 100, OverspeedCode(s));
   unsigned sum = 0;
   for (const char* p = body; *p; ++p) sum ^= static_cast<unsigned char>(*p);
@@ -253,17 +256,21 @@ std::string CsvLogLine(const Sample& s, int64_t localEpochSeconds, const std::st
   // temperatures, fuel level %, battery volts, gear.
   int rpm = 750 + static_cast<int>(s.speedKmh * 28 + std::max(0.0, s.axG) * 2500);
   int throttle = std::clamp(static_cast<int>(12 + std::max(0.0, s.axG) * 180), 0, 100);
-  int load = std::clamp(static_cast<int>(18 + std::max(0.0, s.axG) * 200 + s.speedKmh * 0.2), 0, 100);
+  int load =
+      std::clamp(static_cast<int>(18 + std::max(0.0, s.axG) * 200 + s.speedKmh * 0.2), 0, 100);
   int gear = s.speedKmh < 1 ? 0 : std::min(6, 1 + static_cast<int>(s.speedKmh / 20));
   char line[300];
-  std::snprintf(line, sizeof line, "%s,1,%04d-%02d-%02d %02d:%02d:%02d,%c%s,%c%s,%d,%d,%d,%d,%d,%d,%d,%.1f,%d,%d",
-                carId.c_str(), tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
-                ns, lat.c_str(), ew, lon.c_str(), static_cast<int>(std::lround(s.speedKmh)), rpm, throttle, load,
-                88, 31, 64, 14.1, gear, OverspeedCode(s));
+  std::snprintf(line, sizeof line,
+                "%s,1,%04d-%02d-%02d %02d:%02d:%02d,%c%s,%c%s,%d,%d,%d,%d,%d,%d,%d,%.1f,%d,%d",
+                carId.c_str(), tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
+                tm.tm_sec, ns, lat.c_str(), ew, lon.c_str(),
+                static_cast<int>(std::lround(s.speedKmh)), rpm, throttle, load, 88, 31, 64, 14.1,
+                gear, OverspeedCode(s));
   return line;
 }
 
-int WriteDailyLogs(const std::string& dir, int year, int month, int firstDay, int days, uint32_t seed) {
+int WriteDailyLogs(const std::string& dir, int year, int month, int firstDay, int days,
+                   uint32_t seed) {
   std::mt19937 rng(seed);
   std::uniform_int_distribution<int> minute(0, 40);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -277,8 +284,10 @@ int WriteDailyLogs(const std::string& dir, int year, int month, int firstDay, in
     char name[48];
     std::snprintf(name, sizeof name, "%04d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
     std::string gps, csv =
-        "Car ID,Valid,Time,Latitude,Longitude,Speed,RPM,Throttle,Load,Coolant,Intake,Fuel,Battery,Gear,"
-        "Overspeed\r\n";
+                         "Car "
+                         "ID,Valid,Time,Latitude,Longitude,Speed,RPM,Throttle,Load,Coolant,Intake,"
+                         "Fuel,Battery,Gear,"
+                         "Overspeed\r\n";
     gps.reserve(1 << 20);
     csv.reserve(1 << 20);
     struct Trip {
@@ -303,7 +312,8 @@ int WriteDailyLogs(const std::string& dir, int year, int month, int firstDay, in
         csv += CsvLogLine(samples[i], when, "TMB0001") + "\r\n";
       }
     }
-    for (const auto& [ext, text] : {std::pair<const char*, const std::string&>{".gps", gps}, {".csv", csv}}) {
+    for (const auto& [ext, text] :
+         {std::pair<const char*, const std::string&>{".gps", gps}, {".csv", csv}}) {
       std::ofstream f(dir + "/" + name + ext, std::ios::binary);
       if (!f) return -1;
       f << text;

@@ -69,7 +69,8 @@ int OverspeedCode(const Sample& s);
 // loop and now and then the expressway; one "<YYYYMMDD>.gps" and one
 // "<YYYYMMDD>.csv" per day in `dir`, lines ending in CR LF. Returns the
 // number of files written, or -1 when the folder cannot be written.
-int WriteDailyLogs(const std::string& dir, int year, int month, int firstDay, int days, uint32_t seed);
+int WriteDailyLogs(const std::string& dir, int year, int month, int firstDay, int days,
+                   uint32_t seed);
 
 // Seconds since 1970 of a civil date and time (no time zone applied).
 int64_t EpochSeconds(int year, int month, int day, int hour, int minute, int second);

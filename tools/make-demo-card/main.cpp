@@ -26,9 +26,9 @@ namespace {
 struct Plan {
   const char* folder;
   const char* prefix;
-  int drive;        // 0 city, 1 expressway, 2 parked
-  double from;      // seconds into the drive
-  double seconds;   // length
+  int drive;       // 0 city, 1 expressway, 2 parked
+  double from;     // seconds into the drive
+  double seconds;  // length
   bool rear = true;
   const char* password = nullptr;
   bool telemetry = true;
@@ -38,7 +38,7 @@ struct Plan {
 
 bool MakeDir(const std::string& path) {
   if (mkdir(path.c_str(), 0755) == 0) return true;
-  struct stat st{};
+  struct stat st {};
   return errno == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -47,8 +47,8 @@ std::string Name(const char* prefix, int64_t localEpoch) {
   std::tm tm{};
   gmtime_r(&t, &tm);
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%s%02d%02d%02d_%02d%02d%02d.mp4", prefix, tm.tm_year % 100, tm.tm_mon + 1,
-                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  std::snprintf(buf, sizeof buf, "%s%02d%02d%02d_%02d%02d%02d.mp4", prefix, tm.tm_year % 100,
+                tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
   return buf;
 }
 
@@ -70,8 +70,10 @@ int main(int argc, char** argv) {
     } else if (!a.empty() && a[0] != '-' && dir.empty()) {
       dir = a;
     } else {
-      std::fprintf(stderr, "make-demo-card: unknown argument '%s'\nusage: make-demo-card DIR [--jobs N] [--fps N]\n",
-                   a.c_str());
+      std::fprintf(
+          stderr,
+          "make-demo-card: unknown argument '%s'\nusage: make-demo-card DIR [--jobs N] [--fps N]\n",
+          a.c_str());
       return 2;
     }
   }
@@ -102,7 +104,8 @@ int main(int argc, char** argv) {
   express.maxSeconds = 400;
   express.driverFactor = 1.36;  // a little above the limit: up to about 109 km/h
   std::vector<drive::Sample> drives[3] = {drive::Simulate(drive::TokyoCityLoop(), city),
-                                          drive::Simulate(drive::HanedaExpressway(), express), {}};
+                                          drive::Simulate(drive::HanedaExpressway(), express),
+                                          {}};
   // Parked at Haneda: standing still, engine idling.
   {
     drive::Sample last = drives[1].empty() ? drive::Sample{} : drives[1].back();
@@ -133,7 +136,7 @@ int main(int argc, char** argv) {
       {"NORMAL", "NORM", 0, 90, 35},
       {"NORMAL", "NORM", 0, 125, 25, false},  // front camera only
       {"NORMAL", "NORM", 0, 150, 30},
-      {"NORMAL", "NORM", 1, 120, 40},  // expressway
+      {"NORMAL", "NORM", 1, 120, 40},                    // expressway
       {"EVENT", "EVNT", 0, event1, 20, true, "QX0503"},  // hard braking, with a recording password
       {"EVENT", "EVNT", 0, event2, 20, true, nullptr, true, K::Tone, true},
       {"EVENT_N", "EVTN", 2, 0, 20, true, nullptr, false},  // parked, no telemetry
@@ -158,7 +161,8 @@ int main(int argc, char** argv) {
       spec.lines.push_back({ms, recording::GSensorLine(s.axG, s.ayG, s.azG)});
       if (std::fabs(rel - std::round(rel)) < 0.05) {
         int64_t utc = localStart - 9 * 3600 + std::llround(rel);
-        spec.lines.push_back({ms, recording::RmcLine(utc, 0, true, s.lat, s.lon, s.speedKmh, s.courseDeg)});
+        spec.lines.push_back(
+            {ms, recording::RmcLine(utc, 0, true, s.lat, s.lon, s.speedKmh, s.courseDeg)});
       }
     }
     if (p.password) spec.lines.push_back({0, recording::TextLine(p.password)});
@@ -196,8 +200,8 @@ int main(int argc, char** argv) {
       bool ok = recording::WriteRecording(specs[i], &error, &report);
       std::lock_guard<std::mutex> lock(print);
       if (ok) {
-        std::printf("%s: %d video stream(s), %d telemetry line(s)\n", specs[i].output.c_str(), report.videoStreams,
-                    report.textSamples);
+        std::printf("%s: %d video stream(s), %d telemetry line(s)\n", specs[i].output.c_str(),
+                    report.videoStreams, report.textSamples);
       } else {
         std::fprintf(stderr, "make-demo-card: %s: %s\n", specs[i].output.c_str(), error.c_str());
         ++failures;

@@ -45,7 +45,8 @@ void PrintStreams(const StreamSource& s) {
   int audio = 0;
   for (const StreamPin& p : s.Pins()) {
     if (p.kind == PinKind::Video) {
-      std::printf("%s: %s %dx%d %.3f fps\n", p.name.c_str(), p.codec.c_str(), p.width, p.height, p.frameRate);
+      std::printf("%s: %s %dx%d %.3f fps\n", p.name.c_str(), p.codec.c_str(), p.width, p.height,
+                  p.frameRate);
     } else {
       ++audio;
       std::printf("%s: %s %s, %d Hz, %d channel(s)\n", p.name.c_str(), p.codec.c_str(),
@@ -64,8 +65,8 @@ void PrintTelemetry(const CTextData& d, bool textTaken) {
   for (const CGSensorData& m : d.GSensorSamples())
     std::printf("M,%u,%d,%d,%d\n", m.time, m.x, m.y, m.z);
   for (const CGPSData& g : d.GpsFixes())
-    std::printf("G,%u,%d,%d,%d,%d,%d,%d,%d,%.6f,%.6f,%.4f,%.4f\n", g.time, g.valid, g.year, g.month, g.day,
-                g.hour, g.minute, g.second, g.latitude, g.longitude, g.speed, g.course);
+    std::printf("G,%u,%d,%d,%d,%d,%d,%d,%d,%.6f,%.6f,%.4f,%.4f\n", g.time, g.valid, g.year, g.month,
+                g.day, g.hour, g.minute, g.second, g.latitude, g.longitude, g.speed, g.course);
   if (textTaken) std::printf("P,%s\n", Utf8(d.GetText()).c_str());
 }
 
@@ -80,7 +81,9 @@ void PrintAt(const CTextData& d, uint32_t t) {
 
 void PrintGpx(const CTextData& d) {
   std::printf("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-  std::printf("<gpx version=\"1.1\" creator=\"recording-info\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n");
+  std::printf(
+      "<gpx version=\"1.1\" creator=\"recording-info\" "
+      "xmlns=\"http://www.topografix.com/GPX/1/1\">\n");
   std::printf("  <trk>\n    <name>recording</name>\n    <trkseg>\n");
   for (const CGPSData& g : d.GpsFixes()) {
     if (!g.valid) continue;
@@ -89,10 +92,10 @@ void PrintGpx(const CTextData& d) {
     // pivots at 80 (there were no GPS fixes before 1980).
     int hour = g.hour - 9;
     int year = g.year < 80 ? 2000 + g.year : 1900 + g.year;
-    if (g.year >= 0 && g.month >= 1 && g.month <= 12 && g.day >= 1 && g.day <= 31 && hour >= 0 && hour <= 23 &&
-        g.minute >= 0 && g.minute <= 59 && g.second >= 0 && g.second <= 60)
-      std::printf("<time>%04d-%02d-%02dT%02d:%02d:%02dZ</time>", year, g.month, g.day, hour, g.minute,
-                  g.second);
+    if (g.year >= 0 && g.month >= 1 && g.month <= 12 && g.day >= 1 && g.day <= 31 && hour >= 0 &&
+        hour <= 23 && g.minute >= 0 && g.minute <= 59 && g.second >= 0 && g.second <= 60)
+      std::printf("<time>%04d-%02d-%02dT%02d:%02d:%02dZ</time>", year, g.month, g.day, hour,
+                  g.minute, g.second);
     std::printf("</trkpt>\n");
   }
   std::printf("    </trkseg>\n  </trk>\n</gpx>\n");
@@ -151,7 +154,8 @@ int main(int argc, char** argv) {
   StreamSource source;
   source.SetOption(false);
   if (!source.Load(file, streams)) {
-    std::fprintf(stderr, "recording-info: '%s' is not a recording this reader can open\n", file.c_str());
+    std::fprintf(stderr, "recording-info: '%s' is not a recording this reader can open\n",
+                 file.c_str());
     return 1;
   }
   if (streams) PrintStreams(source);
