@@ -1,7 +1,17 @@
 #include "player/telemetry/StreamSource.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include "player/telemetry/MatroskaText.h"
+#include "player/telemetry/Mp4Index.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -11,6 +21,8 @@ extern "C" {
 
 namespace {
 
+// Small: after the header the demuxer reads only short text samples, each
+// on its own, so a larger buffer would only read video bytes around them.
 constexpr int kIoBufferSize = 4096;
 // Packets taken from the demuxer within one ReadLine call before it answers
 // "no line this time": a file full of empty samples cannot stall a call.
@@ -27,49 +39,113 @@ bool IsPcmCodec(AVCodecID id) {
 }  // namespace
 
 struct StreamSource::Impl {
-  FILE* file = nullptr;
+  int fd = -1;
+  uint64_t fileSize = 0;
   uint64_t bytesRead = 0;
+  // MP4/MOV: the text samples straight from the sample index (next entry).
+  bool fromIndex = false;
+  std::vector<Mp4TextSample> samples;
+  size_t nextEntry = 0;
+  // Matroska: the text blocks found by walking the clusters.
+  std::unique_ptr<MatroskaTextWalker> walker;
   AVIOContext* io = nullptr;
   AVFormatContext* format = nullptr;
   AVPacket* packet = nullptr;
 
   ~Impl() { Close(); }
   void Close() {
+    walker.reset();
     if (format) avformat_close_input(&format);
     if (io) {
       av_freep(&io->buffer);
       avio_context_free(&io);
     }
     if (packet) av_packet_free(&packet);
-    if (file) {
-      std::fclose(file);
-      file = nullptr;
+    if (fd >= 0) {
+      ::close(fd);
+      fd = -1;
     }
+    fromIndex = false;
+    samples.clear();
+    nextEntry = 0;
+    span.clear();
+    spanAt = 0;
+    walker.reset();
   }
 
   static int Read(void* opaque, uint8_t* buf, int size) {
     auto* self = static_cast<Impl*>(opaque);
-    size_t n = std::fread(buf, 1, static_cast<size_t>(size), self->file);
-    self->bytesRead += n;
-    if (n == 0) return std::ferror(self->file) ? AVERROR(EIO) : AVERROR_EOF;
+    ssize_t n;
+    do {
+      n = ::read(self->fd, buf, static_cast<size_t>(size));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return AVERROR(EIO);
+    if (n == 0) return AVERROR_EOF;
+    self->bytesRead += static_cast<uint64_t>(n);
     return static_cast<int>(n);
   }
   static int64_t Seek(void* opaque, int64_t offset, int whence) {
     auto* self = static_cast<Impl*>(opaque);
     if (whence & AVSEEK_SIZE) {
-      long here = std::ftell(self->file);
-      if (std::fseek(self->file, 0, SEEK_END) != 0) return -1;
-      long size = std::ftell(self->file);
-      std::fseek(self->file, here, SEEK_SET);
-      return size;
+      struct stat st {};
+      return ::fstat(self->fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
     }
     whence &= ~AVSEEK_FORCE;
-    if (std::fseek(self->file, static_cast<long>(offset), whence) != 0) return -1;
-    return std::ftell(self->file);
+    off_t at = ::lseek(self->fd, static_cast<off_t>(offset), whence);
+    return at < 0 ? -1 : static_cast<int64_t>(at);
+  }
+  // The bytes of text sample `i`. Samples that lie back to back in the file
+  // (lines of the same moment, or a writer that keeps the track together)
+  // come in one read.
+  bool ReadSample(size_t i, std::string* out) {
+    const Mp4TextSample& e = samples[i];
+    if (e.pos >= spanAt && e.pos + e.size <= spanAt + span.size()) {
+      out->assign(span, static_cast<size_t>(e.pos - spanAt), e.size);
+      return true;
+    }
+    uint64_t end = e.pos + e.size;
+    for (size_t k = i + 1; k < samples.size() && samples[k].pos == end &&
+                           samples[k].size <= kTextLineBufferSize + 1 && end - e.pos < 65536;
+         ++k)
+      end += samples[k].size;
+    if (!ReadAt(static_cast<int64_t>(e.pos), static_cast<size_t>(end - e.pos), &span)) {
+      span.clear();
+      return false;
+    }
+    spanAt = e.pos;
+    out->assign(span, 0, e.size);
+    return true;
+  }
+  uint64_t spanAt = 0;
+  std::string span;
+  // Reads exactly `size` bytes at `pos`; false at the end of the file or on error.
+  bool ReadAt(int64_t pos, size_t size, std::string* out) {
+    if (pos < 0 || static_cast<uint64_t>(pos) > fileSize ||
+        size > fileSize - static_cast<uint64_t>(pos))
+      return false;
+    out->resize(size);
+    size_t got = 0;
+    while (got < size) {
+      ssize_t n = ::pread(fd, out->data() + got, size - got,
+                          static_cast<off_t>(pos + static_cast<int64_t>(got)));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      got += static_cast<size_t>(n);
+      bytesRead += static_cast<uint64_t>(n);
+    }
+    return true;
   }
 };
 
-StreamSource::StreamSource() : impl_(std::make_unique<Impl>()) {}
+StreamSource::StreamSource() : impl_(std::make_unique<Impl>()) {
+  // The player keeps no log: a damaged recording is reported through the
+  // reader's results, not as demuxer chatter on the terminal.
+  static const bool quiet = [] {
+    if (!std::getenv("VX_AV_LOG")) av_log_set_level(AV_LOG_QUIET);
+    return true;
+  }();
+  (void)quiet;
+}
 StreamSource::~StreamSource() = default;
 
 uint64_t StreamSource::BytesRead() const { return impl_->bytesRead; }
@@ -92,24 +168,43 @@ bool StreamSource::Load(const std::string& path, bool probeStreams) {
   preloaded_.clear();
   nextPreloaded_ = 0;
 
-  impl_->file = std::fopen(path.c_str(), "rb");
-  if (!impl_->file) return false;
+  impl_->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (impl_->fd < 0) return false;
+  struct stat st {};
+  if (::fstat(impl_->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    impl_->Close();
+    return false;
+  }
+  impl_->fileSize = static_cast<uint64_t>(st.st_size);
 
   // Pick the demuxer from the file's first bytes for the containers we know,
   // so that opening does not read ahead to probe the format.
   unsigned char head[12] = {};
-  size_t got = std::fread(head, 1, sizeof head, impl_->file);
+  ssize_t read = ::pread(impl_->fd, head, sizeof head, 0);
+  size_t got = read > 0 ? static_cast<size_t>(read) : 0;
   impl_->bytesRead += got;
-  std::rewind(impl_->file);
   const AVInputFormat* known = nullptr;
   if (got >= 8 && std::memcmp(head + 4, "ftyp", 4) == 0) known = av_find_input_format("mov");
   if (got >= 4 && head[0] == 0x1A && head[1] == 0x45 && head[2] == 0xDF && head[3] == 0xA3)
     known = av_find_input_format("matroska");
 
+  // MP4/MOV for the player's load: the boxes alone tell the tracks and where
+  // the text samples are, so the demuxer (which would read every track's
+  // sample tables) is not needed. Anything this does not understand goes to
+  // the demuxer below.
+  if (known && !probeStreams && std::strcmp(known->name, "mov,mp4,m4a,3gp,3g2,mj2") == 0) {
+    Mp4Index index;
+    uint64_t before = impl_->bytesRead;
+    if (index.Parse(impl_->fd, &impl_->bytesRead)) {
+      LoadFromMp4Index(index);
+      return true;
+    }
+    (void)before;
+  }
   auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
   if (!buffer) return false;
-  impl_->io = avio_alloc_context(buffer, kIoBufferSize, 0, impl_.get(), &Impl::Read, nullptr,
-                                 &Impl::Seek);
+  impl_->io =
+      avio_alloc_context(buffer, kIoBufferSize, 0, impl_.get(), &Impl::Read, nullptr, &Impl::Seek);
   if (!impl_->io) {
     av_free(buffer);
     return false;
@@ -169,6 +264,29 @@ bool StreamSource::Load(const std::string& path, bool probeStreams) {
     return false;
   }
   if (textStream_ < 0) ended_ = true;
+  // In MP4/MOV files the sample index already says where every text sample
+  // lies and how long it is: read those bytes alone, and skip the empty
+  // samples without reading them at all.
+  if (textStream_ >= 0 && !probeStreams && container_.rfind("mov", 0) == 0 &&
+      impl_->format->streams[textStream_]->codecpar->codec_id == AV_CODEC_ID_MOV_TEXT &&
+      avformat_index_get_entries_count(impl_->format->streams[textStream_]) > 0) {
+    AVStream* st = impl_->format->streams[textStream_];
+    const int count = avformat_index_get_entries_count(st);
+    for (int i = 0; i < count; ++i) {
+      const AVIndexEntry* e = avformat_index_get_entry(st, i);
+      if (!e || (e->flags & AVINDEX_DISCARD_FRAME)) continue;
+      impl_->samples.push_back({static_cast<uint64_t>(e->pos), static_cast<uint32_t>(e->size),
+                                av_rescale_q(e->timestamp, st->time_base, AVRational{1, 1000})});
+    }
+    impl_->fromIndex = true;
+    impl_->nextEntry = 0;
+  }
+  // Matroska has no sample index for text: walk the clusters and step over
+  // every other track's blocks.
+  if (textStream_ >= 0 && !probeStreams && container_.rfind("matroska", 0) == 0) {
+    auto walker = std::make_unique<MatroskaTextWalker>(impl_->fd, &impl_->bytesRead);
+    if (walker->Init()) impl_->walker = std::move(walker);
+  }
 
   if (preload_ && textStream_ >= 0) {
     for (;;) {
@@ -184,6 +302,70 @@ bool StreamSource::Load(const std::string& path, bool probeStreams) {
   return true;
 }
 
+void StreamSource::LoadFromMp4Index(Mp4Index& index) {
+  container_ = "mov,mp4,m4a,3gp,3g2,mj2";
+  durationMs_ = index.durationMs;
+  int videos = 0, audios = 0;
+  auto fourcc = [](const char* s) {
+    return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) |
+           (uint32_t(uint8_t(s[2])) << 8) | uint32_t(uint8_t(s[3]));
+  };
+  for (const Mp4Track& t : index.tracks) {
+    StreamPin pin;
+    if (t.handler == fourcc("vide")) {
+      pin.kind = PinKind::Video;
+      pin.name = "Video " + std::to_string(++videos);
+      pin.width = t.width;
+      pin.height = t.height;
+      pin.frameRate = t.frameRate;
+    } else if (t.handler == fourcc("soun")) {
+      pin.kind = PinKind::Audio;
+      pin.name = "Audio " + std::to_string(++audios);
+      static const char* const kPcm[] = {"lpcm", "sowt", "twos", "in24",
+                                         "in32", "fl32", "fl64", "raw "};
+      for (const char* e : kPcm) pin.pcm = pin.pcm || t.entry == e;
+      pin.sampleRate = t.sampleRate;
+      pin.channels = t.channels;
+    } else {
+      continue;
+    }
+    // The codec by the sample entry's name, as the demuxer would name it;
+    // entries we do not know keep their own four characters.
+    static const struct {
+      const char* entry;
+      const char* codec;
+    } kCodecs[] = {{"avc1", "h264"},      {"avc3", "h264"},      {"hvc1", "hevc"},
+                   {"hev1", "hevc"},      {"jpeg", "mjpeg"},     {"mjpa", "mjpeg"},
+                   {"mp4v", "mpeg4"},     {"mp4a", "aac"},       {".mp3", "mp3"},
+                   {"sowt", "pcm_s16le"}, {"twos", "pcm_s16be"}, {"lpcm", "pcm"}};
+    pin.codec = t.entry;
+    for (const auto& c : kCodecs)
+      if (t.entry == c.entry) pin.codec = c.codec;
+    pins_.push_back(pin);
+  }
+  if (index.textTrack >= 0) {
+    textStream_ = index.textTrack;
+    textCodec_ = "mov_text";
+    impl_->samples = std::move(index.textSamples);
+    impl_->fromIndex = true;
+    impl_->nextEntry = 0;
+    // The index path needs neither a demuxer nor a packet; NextSample checks
+    // for the index first.
+  } else {
+    ended_ = true;
+  }
+  if (preload_ && textStream_ >= 0) {
+    for (;;) {
+      Sample s = NextSample();
+      if (s.result == kReadLineEnd) break;
+      preloaded_.push_back(std::move(s));
+      if (preloaded_.back().result == kReadLineFailed) break;
+    }
+    impl_->Close();
+    ended_ = false;
+  }
+}
+
 ITextReader* StreamSource::QueryTextReader() {
   if (textStream_ < 0) return nullptr;
   return this;
@@ -194,8 +376,18 @@ void StreamSource::SetOption(bool preload) { preload_ = preload; }
 StreamSource::Sample StreamSource::NextSample() {
   Sample s;
   s.result = kReadLineEnd;
-  if (ended_ || !impl_->format || !impl_->packet) return s;
+  if (ended_) return s;
+  if (impl_->fromIndex) return NextIndexedSample();
+  if (!impl_->format || !impl_->packet) return s;
   AVStream* st = impl_->format->streams[textStream_];
+  if (impl_->walker) {
+    MatroskaTextWalker::Sample m = impl_->walker->Next();
+    s.result = m.result;
+    s.time = m.time;
+    s.bytes = std::move(m.bytes);
+    if (s.result == kReadLineEnd || s.result == kReadLineFailed) ended_ = true;
+    return s;
+  }
   const bool lengthPrefixed = st->codecpar->codec_id == AV_CODEC_ID_MOV_TEXT;
   for (int i = 0; i < kMaxPacketsPerCall; ++i) {
     int rc = av_read_frame(impl_->format, impl_->packet);
@@ -245,6 +437,42 @@ StreamSource::Sample StreamSource::NextSample() {
     return s;
   }
   s.result = kReadLineNotALine;
+  return s;
+}
+
+StreamSource::Sample StreamSource::NextIndexedSample() {
+  Sample s;
+  const size_t count = impl_->samples.size();
+  std::string bytes;
+  for (int i = 0; i < kMaxPacketsPerCall && impl_->nextEntry < count; ++i) {
+    const Mp4TextSample& e = impl_->samples[impl_->nextEntry++];
+    // A text sample is a 2-byte length and the text; two bytes or none is an
+    // empty sample that only keeps the track timed.
+    if (e.size == 0 || e.size == 2) continue;
+    s.time = static_cast<uint32_t>(std::clamp<int64_t>(e.timeMs, 0, 0xFFFFFFFFLL));
+    if (e.size < 2 || e.size > kTextLineBufferSize + 1) {
+      s.result = kReadLineNotALine;
+      return s;
+    }
+    if (!impl_->ReadSample(impl_->nextEntry - 1, &bytes)) {
+      ended_ = true;
+      s.result = kReadLineFailed;
+      return s;
+    }
+    size_t stated =
+        (size_t{static_cast<unsigned char>(bytes[0])} << 8) | static_cast<unsigned char>(bytes[1]);
+    if (stated == 0) continue;
+    if (stated > bytes.size() - 2 || stated >= kTextLineBufferSize ||
+        std::memchr(bytes.data() + 2, 0, stated) != nullptr) {
+      s.result = kReadLineNotALine;
+      return s;
+    }
+    s.result = kReadLineOk;
+    s.bytes.assign(bytes, 2, stated);
+    return s;
+  }
+  s.result = impl_->nextEntry < count ? kReadLineNotALine : kReadLineEnd;
+  if (s.result == kReadLineEnd) ended_ = true;
   return s;
 }
 

@@ -5,9 +5,12 @@
 // the line reader over the telemetry text track.
 //
 // The line reader reads the text track alone: every other stream is
-// discarded in the demuxer, so no video or audio is decoded, and in MP4/MOV
-// files (whose sample index lets us jump straight to each text sample) no
-// video or audio payload is read either.
+// discarded, so no video or audio is decoded. For the player's load, MP4/MOV
+// files are read from their boxes alone (the track list and the text track's
+// sample tables, then each text sample where the tables say it lies) and
+// Matroska text blocks are found by stepping over the other tracks' blocks,
+// so no video or audio payload (and no video or audio sample table) is read.
+// Other files, and reports that want codec details, go through libavformat.
 
 #include <cstdint>
 #include <memory>
@@ -20,7 +23,7 @@
 enum class PinKind { Video, Audio };
 
 struct StreamPin {
-  std::string name;   // "Video 1", "Audio 1", ...
+  std::string name;  // "Video 1", "Audio 1", ...
   PinKind kind = PinKind::Video;
   std::string codec;  // the codec's short name, "h264", "aac", "pcm_s16le", ...
   bool pcm = false;   // audio: its first (only) format is PCM
@@ -70,6 +73,8 @@ class StreamSource final : public ITextReader, public ITextReaderProvider {
   // Next text sample from the demuxer as a line (result kReadLineOk), a
   // non-line (kReadLineNotALine), the end or a failure.
   Sample NextSample();
+  Sample NextIndexedSample();
+  void LoadFromMp4Index(class Mp4Index& index);
 
   struct Impl;
   std::unique_ptr<Impl> impl_;

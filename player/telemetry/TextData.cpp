@@ -23,16 +23,25 @@ double LeadingDouble(const char* s, size_t n) {
   double mantissa = 0.0;
   int scale = 0;
   bool digits = false;
+  // Beyond 18 significant digits further digits only move the decimal
+  // point, so a long run of digits cannot overflow the mantissa.
+  constexpr double kMantissaCap = 1e18;
   while (i < n && s[i] >= '0' && s[i] <= '9') {
-    mantissa = mantissa * 10.0 + (s[i] - '0');
+    if (mantissa < kMantissaCap) {
+      mantissa = mantissa * 10.0 + (s[i] - '0');
+    } else {
+      ++scale;
+    }
     digits = true;
     ++i;
   }
   if (i < n && s[i] == '.') {
     ++i;
     while (i < n && s[i] >= '0' && s[i] <= '9') {
-      mantissa = mantissa * 10.0 + (s[i] - '0');
-      --scale;
+      if (mantissa < kMantissaCap) {
+        mantissa = mantissa * 10.0 + (s[i] - '0');
+        --scale;
+      }
       digits = true;
       ++i;
     }
@@ -54,9 +63,17 @@ double LeadingDouble(const char* s, size_t n) {
       scale += expNegative ? -e : e;
     }
   }
-  // Dividing by an exact power of ten rounds once, as a correct conversion does.
+  if (mantissa == 0.0) return negative ? -0.0 : 0.0;  // "0e400" is zero, not 0 x infinity
+  // Dividing by an exact power of ten rounds once, as a correct conversion
+  // does; very small scales go in two steps so the divisor stays finite.
   double v = mantissa;
-  if (scale < 0) v = mantissa / std::pow(10.0, -scale);
+  if (scale < 0) {
+    if (scale < -300) {
+      v /= 1e300;
+      scale += 300;
+    }
+    v = scale < -300 ? 0.0 : v / std::pow(10.0, -scale);
+  }
   if (scale > 0) v = mantissa * std::pow(10.0, scale);
   return negative ? -v : v;
 }
@@ -257,7 +274,8 @@ int CTextData::AddLine(const char* line, uint32_t time, bool textTaken) {
       size_t n = Slice(line, length, 1, 7, chars);
       // The card writes the text in its 8-bit code page, which is Latin-1 here.
       text_.assign(n, u'\0');
-      for (size_t i = 0; i < n; ++i) text_[i] = static_cast<char16_t>(static_cast<unsigned char>(chars[i]));
+      for (size_t i = 0; i < n; ++i)
+        text_[i] = static_cast<char16_t>(static_cast<unsigned char>(chars[i]));
       return 1;
     }
     default:

@@ -46,8 +46,8 @@ class CGPSData {
   // sentence does not reach keep their values (zero for a fresh fix).
   bool ParseRMC(const char* line, uint32_t lineTime);
 
-  double GetLatitude() const;   // decimal degrees, south negative
-  double GetLongitude() const;  // decimal degrees, west negative
+  double GetLatitude() const;                // decimal degrees, south negative
+  double GetLongitude() const;               // decimal degrees, west negative
   double GetSpeed() const { return speed; }  // km/h
 
   int32_t year = 0;

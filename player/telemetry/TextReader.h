@@ -5,10 +5,10 @@
 
 // Result codes of ITextReader::ReadLine.
 enum : int32_t {
-  kReadLineOk = 0,         // the buffer holds the next line and its time
-  kReadLineNotALine = 1,   // this sample held no line (too long, NUL inside); ask again
-  kReadLineFailed = -1,    // the file could not be read; the next call reports the end
-  kReadLineEnd = 38,       // no more lines
+  kReadLineOk = 0,        // the buffer holds the next line and its time
+  kReadLineNotALine = 1,  // this sample held no line (too long, NUL inside); ask again
+  kReadLineFailed = -1,   // the file could not be read; the next call reports the end
+  kReadLineEnd = 38,      // no more lines
 };
 
 // Size of the buffer the player hands to ReadLine.

@@ -106,7 +106,7 @@ bool CodecFits(const AVOutputFormat* fmt, AVCodecID id) {
 // --- encoders --------------------------------------------------------------
 
 CodecPtr OpenVideoEncoder(VideoCodec codec, int width, int height, int fps, int threads,
-                          bool globalHeader, std::string* error) {
+                          bool globalHeader, std::string* error, int64_t bitrate = 0) {
   const AVCodec* enc = codec == VideoCodec::H264 ? avcodec_find_encoder_by_name("libx264")
                                                  : avcodec_find_encoder(AV_CODEC_ID_MJPEG);
   if (!enc) {
@@ -125,7 +125,13 @@ CodecPtr OpenVideoEncoder(VideoCodec codec, int width, int height, int fps, int 
   if (codec == VideoCodec::H264) {
     c->pix_fmt = AV_PIX_FMT_YUV420P;
     av_opt_set(c->priv_data, "preset", "ultrafast", 0);
-    av_opt_set(c->priv_data, "crf", "26", 0);
+    if (bitrate > 0) {
+      c->bit_rate = bitrate;
+      c->rc_max_rate = bitrate;
+      c->rc_buffer_size = static_cast<int>(std::min<int64_t>(bitrate, INT32_MAX));
+    } else {
+      av_opt_set(c->priv_data, "crf", "26", 0);
+    }
   } else {
     c->pix_fmt = AV_PIX_FMT_YUVJ420P;
     c->flags |= AV_CODEC_FLAG_QSCALE;
@@ -179,7 +185,8 @@ class FrameSource {
 
 class PatternFrames : public FrameSource {
  public:
-  PatternFrames(const VideoSource& s, int fps, int64_t frames) : s_(s), fps_(fps), frames_(frames) {}
+  PatternFrames(const VideoSource& s, int fps, int64_t frames)
+      : s_(s), fps_(fps), frames_(frames) {}
   bool Next(AVFrame* frame) override {
     if (index_ >= frames_) return false;
     DrawPattern(s_, index_++, fps_, frame);
@@ -195,7 +202,8 @@ class PatternFrames : public FrameSource {
 
 class DecodedFrames : public FrameSource {
  public:
-  bool Open(InputPtr in, int streamIndex, int width, int height, AVPixelFormat fmt, int64_t maxFrames) {
+  bool Open(InputPtr in, int streamIndex, int width, int height, AVPixelFormat fmt,
+            int64_t maxFrames) {
     in_ = std::move(in);
     index_ = streamIndex;
     maxFrames_ = maxFrames;
@@ -419,7 +427,9 @@ class Tone : public SampleSource {
     for (int i = 0; i < n && pos_ < total_; ++i, ++pos_) {
       // 1 kHz with a short break every second, so a listener hears it beat.
       bool on = (pos_ % kAudioRate) < kAudioRate * 8 / 10;
-      out.push_back(on ? 0.25f * static_cast<float>(std::sin(2.0 * M_PI * 1000.0 * pos_ / kAudioRate)) : 0.0f);
+      out.push_back(on ? 0.25f *
+                             static_cast<float>(std::sin(2.0 * M_PI * 1000.0 * pos_ / kAudioRate))
+                       : 0.0f);
     }
     return true;
   }
@@ -456,8 +466,8 @@ class DecodedSamples : public SampleSource {
   bool Pull(int n, std::vector<float>& out) override {
     while (static_cast<int>(buffer_.size()) < n && !eof_) Decode();
     if (buffer_.empty() || produced_ >= max_) return false;
-    int take = static_cast<int>(std::min<int64_t>({static_cast<int64_t>(n),
-                                                   static_cast<int64_t>(buffer_.size()), max_ - produced_}));
+    int take = static_cast<int>(std::min<int64_t>(
+        {static_cast<int64_t>(n), static_cast<int64_t>(buffer_.size()), max_ - produced_}));
     out.insert(out.end(), buffer_.begin(), buffer_.begin() + take);
     buffer_.erase(buffer_.begin(), buffer_.begin() + take);
     produced_ += take;
@@ -490,7 +500,8 @@ class DecodedSamples : public SampleSource {
       av_channel_layout_default(&mono, 1);
       SwrContext* s = nullptr;
       swr_alloc_set_opts2(&s, &mono, AV_SAMPLE_FMT_FLT, kAudioRate, &frame_->ch_layout,
-                          static_cast<AVSampleFormat>(frame_->format), frame_->sample_rate, 0, nullptr);
+                          static_cast<AVSampleFormat>(frame_->format), frame_->sample_rate, 0,
+                          nullptr);
       swr_.reset(s);
       if (!s || swr_init(s) < 0) {
         eof_ = true;
@@ -500,8 +511,8 @@ class DecodedSamples : public SampleSource {
     int outCount = swr_get_out_samples(swr_.get(), frame_->nb_samples);
     std::vector<float> tmp(static_cast<size_t>(std::max(outCount, 0)));
     uint8_t* dst[1] = {reinterpret_cast<uint8_t*>(tmp.data())};
-    int got = swr_convert(swr_.get(), dst, outCount, const_cast<const uint8_t**>(frame_->extended_data),
-                          frame_->nb_samples);
+    int got = swr_convert(swr_.get(), dst, outCount,
+                          const_cast<const uint8_t**>(frame_->extended_data), frame_->nb_samples);
     if (got > 0) buffer_.insert(buffer_.end(), tmp.begin(), tmp.begin() + got);
     av_frame_unref(frame_.get());
   }
@@ -523,7 +534,9 @@ class EncodeAudio : public Producer {
       : enc_(std::move(enc)), src_(std::move(src)), st_(st) {
     frameSize_ = enc_->frame_size > 0 ? enc_->frame_size : 1024;
   }
-  double NextTime() const override { return done_ ? kNever : static_cast<double>(pts_) / kAudioRate; }
+  double NextTime() const override {
+    return done_ ? kNever : static_cast<double>(pts_) / kAudioRate;
+  }
   bool Step(Output& out) override {
     std::vector<float> samples;
     if (!src_->Pull(frameSize_, samples) || samples.empty()) {
@@ -572,14 +585,14 @@ class EncodeAudio : public Producer {
 // The 3GPP text sample entry: no display flags, centred at the bottom, one
 // plain style and one font. Players need it to accept the track.
 std::vector<uint8_t> Tx3gSampleEntry() {
-  return {0, 0, 0, 0,              // display flags
-          0x01, 0xFF,              // horizontal centre, vertical bottom
-          0, 0, 0, 0,              // background colour
-          0, 0, 0, 0, 0, 0, 0, 0,  // text box
-          0, 0, 0, 0, 0, 1,        // style: chars 0-0, font 1
-          0, 0x12,                 // plain, 18 pt
-          0xFF, 0xFF, 0xFF, 0xFF,  // white
-          0, 0, 0, 18, 'f', 't', 'a', 'b', 0, 1, 0, 1, 5, 'S', 'e', 'r', 'i', 'f'};
+  return {0,    0,    0,    0,                       // display flags
+          0x01, 0xFF,                                // horizontal centre, vertical bottom
+          0,    0,    0,    0,                       // background colour
+          0,    0,    0,    0,    0,   0,   0,   0,  // text box
+          0,    0,    0,    0,    0,   1,            // style: chars 0-0, font 1
+          0,    0x12,                                // plain, 18 pt
+          0xFF, 0xFF, 0xFF, 0xFF,                    // white
+          0,    0,    0,    18,   'f', 't', 'a', 'b', 0, 1, 0, 1, 5, 'S', 'e', 'r', 'i', 'f'};
 }
 
 class TextTrack : public Producer {
@@ -606,8 +619,9 @@ class TextTrack : public Producer {
     std::copy(line.bytes.begin(), line.bytes.end(), d);
     pkt->pts = pkt->dts = line.timeMs;
     // Each line lasts until the next one; the last one until the end.
-    int64_t until = next_ + 1 < lines_.size() ? lines_[next_ + 1].timeMs
-                                              : std::max<int64_t>(line.timeMs + 1, std::llround(end_ * 1000));
+    int64_t until = next_ + 1 < lines_.size()
+                        ? lines_[next_ + 1].timeMs
+                        : std::max<int64_t>(line.timeMs + 1, std::llround(end_ * 1000));
     pkt->duration = std::max<int64_t>(until - line.timeMs, 1);
     pkt->flags |= AV_PKT_FLAG_KEY;
     ++next_;
@@ -670,10 +684,14 @@ bool WriteRecording(const RecordingSpec& spec, std::string* error, WriteReport* 
 
   const std::string ext = Extension(spec.output);
   std::string formatName;
-  if (ext == "mp4") formatName = spec.audio.kind != AudioSource::Kind::None && spec.audio.pcm ? "mov" : "mp4";
-  else if (ext == "mov") formatName = "mov";
-  else if (ext == "mkv") formatName = "matroska";
-  else if (ext == "avi") formatName = "avi";
+  if (ext == "mp4")
+    formatName = spec.audio.kind != AudioSource::Kind::None && spec.audio.pcm ? "mov" : "mp4";
+  else if (ext == "mov")
+    formatName = "mov";
+  else if (ext == "mkv")
+    formatName = "matroska";
+  else if (ext == "avi")
+    formatName = "avi";
   else {
     *error = "the output must end in .mp4, .mov, .mkv or .avi: '" + spec.output + "'";
     return false;
@@ -697,7 +715,8 @@ bool WriteRecording(const RecordingSpec& spec, std::string* error, WriteReport* 
 
   OutputFile file;
   file.tempPath = spec.output + ".part";
-  int rc = avformat_alloc_output_context2(&file.ctx, nullptr, formatName.c_str(), file.tempPath.c_str());
+  int rc =
+      avformat_alloc_output_context2(&file.ctx, nullptr, formatName.c_str(), file.tempPath.c_str());
   if (rc < 0 || !file.ctx) {
     *error = "cannot create the " + formatName + " output: " + AvError(rc);
     return false;
@@ -717,15 +736,23 @@ bool WriteRecording(const RecordingSpec& spec, std::string* error, WriteReport* 
     if (v.kind == VideoSource::Kind::None) continue;
     AVStream* st = avformat_new_stream(file.ctx, nullptr);
     if (v.kind == VideoSource::Kind::Pattern) {
+      int64_t bitrate = 0;
+      if (spec.bitrateKbps > 0) {
+        double share = which == 0 ? 1.0
+                                  : static_cast<double>(v.width) * v.height /
+                                        (static_cast<double>(spec.front.width) * spec.front.height);
+        bitrate = std::llround(spec.bitrateKbps * 1000.0 * share);
+      }
       CodecPtr enc = OpenVideoEncoder(spec.codec, v.width, v.height, spec.fps, spec.encoderThreads,
-                                      globalHeader, error);
+                                      globalHeader, error, bitrate);
       if (!enc) return false;
       avcodec_parameters_from_context(st->codecpar, enc.get());
       st->time_base = enc->time_base;
       st->avg_frame_rate = enc->framerate;
       int64_t count = std::llround(patternSeconds * spec.fps);
       auto pattern = std::make_unique<PatternFrames>(v, spec.fps, count);
-      producers.push_back(std::make_unique<EncodeVideo>(std::move(enc), std::move(pattern), st, &frames));
+      producers.push_back(
+          std::make_unique<EncodeVideo>(std::move(enc), std::move(pattern), st, &frames));
       continue;
     }
     InputPtr in = OpenInput(v.path, error);
@@ -739,7 +766,8 @@ bool WriteRecording(const RecordingSpec& spec, std::string* error, WriteReport* 
       return false;
     }
     AVStream* ist = in->streams[idx];
-    double fileSeconds = in->duration > 0 ? static_cast<double>(in->duration) / AV_TIME_BASE : patternSeconds;
+    double fileSeconds =
+        in->duration > 0 ? static_cast<double>(in->duration) / AV_TIME_BASE : patternSeconds;
     double limit = spec.durationSeconds > 0 ? spec.durationSeconds : fileSeconds;
     if (which == 0) endSeconds = limit;
     if (CodecFits(ofmt, ist->codecpar->codec_id)) {
@@ -753,7 +781,8 @@ bool WriteRecording(const RecordingSpec& spec, std::string* error, WriteReport* 
       AVRational r = ist->avg_frame_rate.num > 0 ? ist->avg_frame_rate : AVRational{spec.fps, 1};
       int fps = std::clamp(static_cast<int>(std::lround(av_q2d(r))), 1, 240);
       int w = ist->codecpar->width & ~1, h = ist->codecpar->height & ~1;
-      CodecPtr enc = OpenVideoEncoder(spec.codec, w, h, fps, spec.encoderThreads, globalHeader, error);
+      CodecPtr enc =
+          OpenVideoEncoder(spec.codec, w, h, fps, spec.encoderThreads, globalHeader, error);
       if (!enc) return false;
       avcodec_parameters_from_context(st->codecpar, enc.get());
       st->time_base = enc->time_base;
@@ -763,7 +792,8 @@ bool WriteRecording(const RecordingSpec& spec, std::string* error, WriteReport* 
         *error = std::string(role) + " video: " + decoded->error;
         return false;
       }
-      producers.push_back(std::make_unique<EncodeVideo>(std::move(enc), std::move(decoded), st, &frames));
+      producers.push_back(
+          std::make_unique<EncodeVideo>(std::move(enc), std::move(decoded), st, &frames));
     }
   }
   report->videoStreams = static_cast<int>(producers.size());
@@ -824,7 +854,8 @@ bool WriteRecording(const RecordingSpec& spec, std::string* error, WriteReport* 
     st->codecpar->codec_id = mov ? AV_CODEC_ID_MOV_TEXT : AV_CODEC_ID_SUBRIP;
     if (mov) {
       std::vector<uint8_t> entry = Tx3gSampleEntry();
-      st->codecpar->extradata = static_cast<uint8_t*>(av_mallocz(entry.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+      st->codecpar->extradata =
+          static_cast<uint8_t*>(av_mallocz(entry.size() + AV_INPUT_BUFFER_PADDING_SIZE));
       std::copy(entry.begin(), entry.end(), st->codecpar->extradata);
       st->codecpar->extradata_size = static_cast<int>(entry.size());
     }
@@ -840,7 +871,11 @@ bool WriteRecording(const RecordingSpec& spec, std::string* error, WriteReport* 
     *error = "cannot create '" + file.tempPath + "': " + AvError(rc);
     return false;
   }
-  rc = avformat_write_header(file.ctx, nullptr);
+  AVDictionary* options = nullptr;
+  if (spec.indexFirst && (formatName == "mp4" || formatName == "mov"))
+    av_dict_set(&options, "movflags", "+faststart", 0);
+  rc = avformat_write_header(file.ctx, &options);
+  av_dict_free(&options);
   if (rc < 0) {
     *error = "cannot write the " + formatName + " header: " + AvError(rc);
     return false;

@@ -27,11 +27,11 @@ struct VideoSource {
   int height = 90;
   std::string path;
   PatternStyle style = PatternStyle::Bars;
-  std::string label;              // drawn into the picture, "FRONT" / "REAR"
-  int64_t stampStart = -1;        // date/time stamp: seconds since 1970, shown as is; -1 none
-  std::vector<float> speedKmh;    // per second, for the road scene and the stamp
-  bool rearView = false;          // road scene seen backwards
-  bool noise = false;             // moving noise, for a camera-like bitrate
+  std::string label;            // drawn into the picture, "FRONT" / "REAR"
+  int64_t stampStart = -1;      // date/time stamp: seconds since 1970, shown as is; -1 none
+  std::vector<float> speedKmh;  // per second, for the road scene and the stamp
+  bool rearView = false;        // road scene seen backwards
+  bool noise = false;           // moving noise, for a camera-like bitrate
 };
 
 struct AudioSource {
@@ -42,7 +42,7 @@ struct AudioSource {
 };
 
 struct RecordingSpec {
-  std::string output;        // .mp4, .mov, .mkv or .avi
+  std::string output;  // .mp4, .mov, .mkv or .avi
   VideoSource front;
   VideoSource rear;
   double durationSeconds = 0;  // 0: 3 s for patterns, the front file's length for files
@@ -51,7 +51,10 @@ struct RecordingSpec {
   AudioSource audio;
   std::vector<TelemetryLine> lines;  // sorted by time
   int encoderThreads = 0;            // 0: the encoder's choice
-  bool quiet = true;                 // keep the libraries' log quiet
+  int bitrateKbps = 0;      // 0: constant quality; else the front stream's bit rate, the rear's in
+                            // proportion to its picture size
+  bool quiet = true;        // keep the libraries' log quiet
+  bool indexFirst = false;  // MP4/MOV: the sample index before the media data
 };
 
 struct WriteReport {

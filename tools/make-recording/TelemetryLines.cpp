@@ -116,12 +116,13 @@ LogReadResult ReadNmeaLog(const std::string& path, std::vector<TelemetryLine>& o
     }
     line = line.substr(start + 1);
     std::vector<std::string> f = Split(line, ',');
-    if (f[0].size() < 5 || f[0].compare(f[0].size() - 3, 3, "RMC") != 0) continue;  // other sentence
+    if (f[0].size() < 5 || f[0].compare(f[0].size() - 3, 3, "RMC") != 0)
+      continue;  // other sentence
     int hh, mm, ss, dd, mo, yy;
     if (f.size() < 10 || !TwoDigits(f[1], 0, &hh) || !TwoDigits(f[1], 2, &mm) ||
         !TwoDigits(f[1], 4, &ss) || !TwoDigits(f[9], 0, &dd) || !TwoDigits(f[9], 2, &mo) ||
-        !TwoDigits(f[9], 4, &yy) || hh > 23 || mm > 59 || ss > 60 || mo < 1 || mo > 12 ||
-        dd < 1 || dd > 31 || line.size() >= 1023) {
+        !TwoDigits(f[9], 4, &yy) || hh > 23 || mm > 59 || ss > 60 || mo < 1 || mo > 12 || dd < 1 ||
+        dd > 31 || line.size() >= 1023) {
       Malformed(r, static_cast<int>(i + 1));
       continue;
     }
@@ -130,8 +131,11 @@ LogReadResult ReadNmeaLog(const std::string& path, std::vector<TelemetryLine>& o
       double frac = std::atof(f[1].c_str() + 6);
       millis = static_cast<int>(std::lround(frac * 1000.0));
     }
-    int64_t ms = (DaysFromCivil(2000 + yy, static_cast<unsigned>(mo), static_cast<unsigned>(dd)) *
-                      86400 + hh * 3600 + mm * 60 + ss) * 1000 + millis;
+    int64_t ms =
+        (DaysFromCivil(2000 + yy, static_cast<unsigned>(mo), static_cast<unsigned>(dd)) * 86400 +
+         hh * 3600 + mm * 60 + ss) *
+            1000 +
+        millis;
     if (!haveFirst) {
       haveFirst = true;
       firstMs = ms;
@@ -158,8 +162,8 @@ LogReadResult ReadGSensorCsv(const std::string& path, std::vector<TelemetryLine>
     std::vector<std::string> f = Split(line, ',');
     uint64_t ms = 0;
     double v[3];
-    bool ok = f.size() == 4 && ParseUnsigned(f[0], 0xFFFFFFFFull, &ms) && ParseDouble(f[1], &v[0]) &&
-              ParseDouble(f[2], &v[1]) && ParseDouble(f[3], &v[2]);
+    bool ok = f.size() == 4 && ParseUnsigned(f[0], 0xFFFFFFFFull, &ms) &&
+              ParseDouble(f[1], &v[0]) && ParseDouble(f[2], &v[1]) && ParseDouble(f[3], &v[2]);
     if (!ok) {
       bool header = i == 0 && !line.empty() && !(line[0] >= '0' && line[0] <= '9');
       if (!header) Malformed(r, static_cast<int>(i + 1));
@@ -200,10 +204,11 @@ std::string RmcLine(int64_t utcSeconds, int millis, bool valid, double latitude,
   nmea(latitude, 2, lat, sizeof lat);
   nmea(longitude, 3, lon, sizeof lon);
   char body[200];
-  std::snprintf(body, sizeof body, "GPRMC,%02d%02d%02d.%03d,%c,%s,%c,%s,%c,%.1f,%.1f,%02d%02d%02d,,,A",
-                tm.tm_hour, tm.tm_min, tm.tm_sec, millis, valid ? 'A' : 'V', lat,
-                latitude < 0 ? 'S' : 'N', lon, longitude < 0 ? 'W' : 'E', speedKmh / 1.852,
-                courseDeg, tm.tm_mday, tm.tm_mon + 1, tm.tm_year % 100);
+  std::snprintf(body, sizeof body,
+                "GPRMC,%02d%02d%02d.%03d,%c,%s,%c,%s,%c,%.1f,%.1f,%02d%02d%02d,,,A", tm.tm_hour,
+                tm.tm_min, tm.tm_sec, millis, valid ? 'A' : 'V', lat, latitude < 0 ? 'S' : 'N', lon,
+                longitude < 0 ? 'W' : 'E', speedKmh / 1.852, courseDeg, tm.tm_mday, tm.tm_mon + 1,
+                tm.tm_year % 100);
   unsigned char sum = 0;
   for (const char* p = body; *p; ++p) sum ^= static_cast<unsigned char>(*p);
   char line[240];
@@ -214,8 +219,9 @@ std::string RmcLine(int64_t utcSeconds, int millis, bool valid, double latitude,
 std::string TextLine(const std::string& text) { return "P" + text; }
 
 void SortLines(std::vector<TelemetryLine>& lines) {
-  std::stable_sort(lines.begin(), lines.end(),
-                   [](const TelemetryLine& a, const TelemetryLine& b) { return a.timeMs < b.timeMs; });
+  std::stable_sort(lines.begin(), lines.end(), [](const TelemetryLine& a, const TelemetryLine& b) {
+    return a.timeMs < b.timeMs;
+  });
 }
 
 }  // namespace recording

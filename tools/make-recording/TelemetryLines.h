@@ -37,8 +37,8 @@ LogReadResult ReadGSensorCsv(const std::string& path, std::vector<TelemetryLine>
 std::string GSensorLine(double xg, double yg, double zg);
 // "G" + an RMC sentence (without '$') for a fix; `utcSeconds` is seconds
 // since 1970 in UTC, latitude/longitude in signed decimal degrees.
-std::string RmcLine(int64_t utcSeconds, int millis, bool valid, double latitude,
-                    double longitude, double speedKmh, double courseDeg);
+std::string RmcLine(int64_t utcSeconds, int millis, bool valid, double latitude, double longitude,
+                    double speedKmh, double courseDeg);
 // "P" + the recording text.
 std::string TextLine(const std::string& text);
 

@@ -1,6 +1,7 @@
 // make-recording: builds a recording in our format from video files or test
 // patterns, optional audio, and telemetry lines from a lines file, an NMEA log,
 // a G-sensor CSV and a recording password.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +17,8 @@ const char kUsage[] =
     "                      [--rear FILE | --rear-pattern [WxH]] [--duration SECONDS] [--fps N]\n"
     "                      [--codec h264|mjpeg] [--audio none|tone|FILE] [--pcm]\n"
     "                      [--lines FILE] [--nmea FILE] [--gsensor FILE] [--password TEXT]\n"
-    "                      [--style bars|road] [--noise] [--threads N]\n"
+    "                      [--style bars|road] [--noise] [--bitrate KBPS] [--faststart]\n"
+    "                      [--threads N]\n"
     "  Without --rear... the recording has one video stream; --pattern without a size\n"
     "  gives 160x90. Output .mp4/.mov (timed text tx3g) or .mkv (S_TEXT/UTF8); .avi has\n"
     "  no telemetry track.\n";
@@ -50,8 +52,8 @@ bool Report(const char* what, const std::string& path, const recording::LogReadR
     return false;
   }
   if (r.malformed > 0)
-    std::fprintf(stderr, "make-recording: %s '%s': %d malformed line(s) skipped (first: line %d)\n", what,
-                 path.c_str(), r.malformed, r.firstMalformed);
+    std::fprintf(stderr, "make-recording: %s '%s': %d malformed line(s) skipped (first: line %d)\n",
+                 what, path.c_str(), r.malformed, r.firstMalformed);
   return true;
 }
 
@@ -86,8 +88,10 @@ int main(int argc, char** argv) {
       src.kind = recording::VideoSource::Kind::Pattern;
       src.width = 160;
       src.height = 90;
-      if (i + 1 < argc && IsSize(argv[i + 1])) ParseSize(argv[++i], &src.width, &src.height);
-      else if (i + 1 < argc && argv[i + 1][0] != '-') return Fail(a + ": size must look like 640x360");
+      if (i + 1 < argc && IsSize(argv[i + 1]))
+        ParseSize(argv[++i], &src.width, &src.height);
+      else if (i + 1 < argc && argv[i + 1][0] != '-')
+        return Fail(a + ": size must look like 640x360");
     } else if (a == "--duration") {
       if (!value(&v)) return Fail("--duration needs seconds");
       char* end = nullptr;
@@ -102,13 +106,18 @@ int main(int argc, char** argv) {
       spec.fps = static_cast<int>(n);
     } else if (a == "--codec") {
       if (!value(&v)) return Fail("--codec needs h264 or mjpeg");
-      if (v == "h264") spec.codec = recording::VideoCodec::H264;
-      else if (v == "mjpeg") spec.codec = recording::VideoCodec::Mjpeg;
-      else return Fail("unsupported codec '" + v + "': use h264 or mjpeg");
+      if (v == "h264")
+        spec.codec = recording::VideoCodec::H264;
+      else if (v == "mjpeg")
+        spec.codec = recording::VideoCodec::Mjpeg;
+      else
+        return Fail("unsupported codec '" + v + "': use h264 or mjpeg");
     } else if (a == "--audio") {
       if (!value(&v)) return Fail("--audio needs none, tone or a file");
-      if (v == "none") spec.audio.kind = recording::AudioSource::Kind::None;
-      else if (v == "tone") spec.audio.kind = recording::AudioSource::Kind::Tone;
+      if (v == "none")
+        spec.audio.kind = recording::AudioSource::Kind::None;
+      else if (v == "tone")
+        spec.audio.kind = recording::AudioSource::Kind::Tone;
       else {
         spec.audio.kind = recording::AudioSource::Kind::File;
         spec.audio.path = v;
@@ -125,9 +134,17 @@ int main(int argc, char** argv) {
       if (!value(&password)) return Fail("--password needs a text");
       havePassword = true;
     } else if (a == "--style") {
-      if (!value(&style) || (style != "bars" && style != "road")) return Fail("--style must be bars or road");
+      if (!value(&style) || (style != "bars" && style != "road"))
+        return Fail("--style must be bars or road");
+    } else if (a == "--faststart") {
+      spec.indexFirst = true;
     } else if (a == "--noise") {
       noise = true;
+    } else if (a == "--bitrate") {
+      if (!value(&v)) return Fail("--bitrate needs kbit/s");
+      spec.bitrateKbps = std::atoi(v.c_str());
+      if (spec.bitrateKbps < 1 || spec.bitrateKbps > 200000)
+        return Fail("--bitrate must be 1 to 200000 kbit/s");
     } else if (a == "--threads") {
       if (!value(&v)) return Fail("--threads needs a number");
       spec.encoderThreads = std::atoi(v.c_str());
@@ -140,7 +157,8 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return Fail("no output file (-o)");
   }
-  if (spec.front.kind == recording::VideoSource::Kind::None) return Fail("no front video: give --front FILE or --pattern");
+  if (spec.front.kind == recording::VideoSource::Kind::None)
+    return Fail("no front video: give --front FILE or --pattern");
   for (auto* src : {&spec.front, &spec.rear}) {
     src->style = style == "road" ? recording::PatternStyle::Road : recording::PatternStyle::Bars;
     src->noise = noise;
@@ -149,9 +167,11 @@ int main(int argc, char** argv) {
   if (spec.audio.pcm && spec.audio.kind == recording::AudioSource::Kind::None)
     std::fprintf(stderr, "make-recording: --pcm without --audio: no audio written\n");
 
-  if (!linesPath.empty() && !Report("lines file", linesPath, recording::ReadLinesFile(linesPath, spec.lines)))
+  if (!linesPath.empty() &&
+      !Report("lines file", linesPath, recording::ReadLinesFile(linesPath, spec.lines)))
     return 2;
-  if (!nmeaPath.empty() && !Report("NMEA log", nmeaPath, recording::ReadNmeaLog(nmeaPath, spec.lines)))
+  if (!nmeaPath.empty() &&
+      !Report("NMEA log", nmeaPath, recording::ReadNmeaLog(nmeaPath, spec.lines)))
     return 2;
   if (!gsensorPath.empty() &&
       !Report("G-sensor CSV", gsensorPath, recording::ReadGSensorCsv(gsensorPath, spec.lines)))
@@ -160,17 +180,27 @@ int main(int argc, char** argv) {
     if (password.empty() || password.find('\0') != std::string::npos)
       return Fail("--password must not be empty");
     if (password.size() > 7)
-      std::fprintf(stderr, "make-recording: the player reads only the first 7 characters of the password\n");
+      std::fprintf(
+          stderr, "make-recording: the player reads only the first 7 characters of the password\n");
     spec.lines.push_back({0, recording::TextLine(password)});
   }
   recording::SortLines(spec.lines);
 
+  {
+    std::string lower = spec.output;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".avi") == 0 && !spec.lines.empty())
+      std::fprintf(stderr,
+                   "make-recording: AVI carries no telemetry track: %zu line(s) not written\n",
+                   spec.lines.size());
+  }
   std::string error;
   recording::WriteReport report;
   if (!recording::WriteRecording(spec, &error, &report)) return Fail(error);
   std::printf("%s: %d video stream(s)%s%s, %s, %d telemetry line(s)\n", spec.output.c_str(),
               report.videoStreams, report.frontRemuxed ? ", front remuxed" : "",
               report.rearRemuxed ? ", rear remuxed" : "",
-              report.audio ? (spec.audio.pcm ? "PCM audio" : "AAC audio") : "no audio", report.textSamples);
+              report.audio ? (spec.audio.pcm ? "PCM audio" : "AAC audio") : "no audio",
+              report.textSamples);
   return 0;
 }

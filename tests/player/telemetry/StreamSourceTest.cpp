@@ -3,12 +3,11 @@
 // files a reader meets in the field (no text track, truncated, not media,
 // samples that are not lines).
 #include <gtest/gtest.h>
-
-#include <QFile>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QFile>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -65,7 +64,8 @@ std::vector<Line> SampleLines() {
     lines.push_back({t, m});
     if (t % 1000 == 0) {
       char g[128];
-      std::snprintf(g, sizeof g, "GPRMC,0830%02u.000,A,3539.%04u,N,13945.1234,E,%u.0,90.0,030514,,,A*00",
+      std::snprintf(g, sizeof g,
+                    "GPRMC,0830%02u.000,A,3539.%04u,N,13945.1234,E,%u.0,90.0,030514,,,A*00",
                     t / 1000, 1000 + t, 10 + t / 100);
       lines.push_back({t, g});
     }
@@ -119,13 +119,15 @@ TEST_P(RoundTrip, LinesAndTimesComeBackInOrder) {
   vxtest::TempDir dir;
   std::vector<Line> lines = SampleLines();
   QString out = dir.file(QString::fromUtf8(v.name));
-  QStringList args = {QStringLiteral("-o"), out, QStringLiteral("--duration"), QStringLiteral("2.5"),
-                      QStringLiteral("--lines"), WriteLinesFile(dir, lines)};
+  QStringList args = {QStringLiteral("-o"),         out,
+                      QStringLiteral("--duration"), QStringLiteral("2.5"),
+                      QStringLiteral("--lines"),    WriteLinesFile(dir, lines)};
   args += v.args;
   QString errors;
   ASSERT_EQ(MakeRecording(args, &errors), 0) << errors.toStdString();
 
-  std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.time < b.time; });
+  std::stable_sort(lines.begin(), lines.end(),
+                   [](const Line& a, const Line& b) { return a.time < b.time; });
   for (bool preload : {false, true}) {
     SCOPED_TRACE(preload ? "preloaded" : "read on demand");
     StreamSource source;
@@ -174,20 +176,29 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Variant{"one.mp4", {QStringLiteral("--pattern")}, 1, false, false},
         Variant{"two-aac.mp4",
-                {QStringLiteral("--pattern"), QStringLiteral("--rear-pattern"), QStringLiteral("--audio"),
-                 QStringLiteral("tone")},
-                2, true, false},
+                {QStringLiteral("--pattern"), QStringLiteral("--rear-pattern"),
+                 QStringLiteral("--audio"), QStringLiteral("tone")},
+                2,
+                true,
+                false},
         Variant{"two-pcm.mp4",
-                {QStringLiteral("--pattern"), QStringLiteral("--rear-pattern"), QStringLiteral("--audio"),
-                 QStringLiteral("tone"), QStringLiteral("--pcm"), QStringLiteral("--codec"),
-                 QStringLiteral("mjpeg")},
-                2, true, true},
+                {QStringLiteral("--pattern"), QStringLiteral("--rear-pattern"),
+                 QStringLiteral("--audio"), QStringLiteral("tone"), QStringLiteral("--pcm"),
+                 QStringLiteral("--codec"), QStringLiteral("mjpeg")},
+                2,
+                true,
+                true},
         Variant{"two-pcm.mkv",
-                {QStringLiteral("--pattern"), QStringLiteral("--rear-pattern"), QStringLiteral("--audio"),
-                 QStringLiteral("tone"), QStringLiteral("--pcm")},
-                2, true, true},
-        Variant{"one-aac.mkv", {QStringLiteral("--pattern"), QStringLiteral("--audio"), QStringLiteral("tone")},
-                1, true, false}),
+                {QStringLiteral("--pattern"), QStringLiteral("--rear-pattern"),
+                 QStringLiteral("--audio"), QStringLiteral("tone"), QStringLiteral("--pcm")},
+                2,
+                true,
+                true},
+        Variant{"one-aac.mkv",
+                {QStringLiteral("--pattern"), QStringLiteral("--audio"), QStringLiteral("tone")},
+                1,
+                true,
+                false}),
     [](const ::testing::TestParamInfo<Variant>& info) {
       std::string n = info.param.name;
       for (char& c : n)
@@ -195,18 +206,25 @@ INSTANTIATE_TEST_SUITE_P(
       return n;
     });
 
-TEST(StreamSource, Mp4ReadsFarLessThanTheWholeFile) {
+TEST(StreamSource, ReadsFarLessThanTheWholeFile) {
+  // Noise makes the video as heavy as a camera's; the reader must step over it.
   vxtest::TempDir dir;
-  QString out = dir.file(QStringLiteral("big.mp4"));
-  ASSERT_EQ(MakeRecording({QStringLiteral("-o"), out, QStringLiteral("--pattern"), QStringLiteral("320x180"),
-                           QStringLiteral("--noise"), QStringLiteral("--duration"), QStringLiteral("3"),
-                           QStringLiteral("--lines"), WriteLinesFile(dir, SampleLines())}),
-            0);
-  StreamSource source;
-  ASSERT_TRUE(source.Load(out.toStdString()));
-  EXPECT_EQ(ReadAll(source).size(), SampleLines().size());
-  const auto fileSize = static_cast<uint64_t>(QFile(out).size());
-  EXPECT_LT(source.BytesRead() * 5, fileSize) << source.BytesRead() << " of " << fileSize;
+  for (const char* name : {"big.mp4", "big.mkv"}) {
+    SCOPED_TRACE(name);
+    QString out = dir.file(QString::fromLatin1(name));
+    ASSERT_EQ(
+        MakeRecording({QStringLiteral("-o"), out, QStringLiteral("--pattern"),
+                       QStringLiteral("320x180"), QStringLiteral("--rear-pattern"),
+                       QStringLiteral("--noise"), QStringLiteral("--audio"), QStringLiteral("tone"),
+                       QStringLiteral("--duration"), QStringLiteral("3"), QStringLiteral("--lines"),
+                       WriteLinesFile(dir, SampleLines())}),
+        0);
+    StreamSource source;
+    ASSERT_TRUE(source.Load(out.toStdString()));
+    EXPECT_EQ(ReadAll(source).size(), SampleLines().size());
+    const auto fileSize = static_cast<uint64_t>(QFile(out).size());
+    EXPECT_LT(source.BytesRead() * 5, fileSize) << source.BytesRead() << " of " << fileSize;
+  }
 }
 
 TEST(StreamSource, RecordingWithoutTextTrack) {
@@ -235,7 +253,10 @@ TEST(StreamSource, FilesThatAreNotRecordings) {
   vxtest::WriteFileBytes(empty, "");
   EXPECT_FALSE(source.Load(empty.toStdString()));
   QString fakeBox = dir.file(QStringLiteral("box.mp4"));
-  vxtest::WriteFileBytes(fakeBox, std::string("\0\0\0\x10" "ftypisom\0\0\0\0", 16) + std::string(64, '\xff'));
+  vxtest::WriteFileBytes(fakeBox, std::string("\0\0\0\x10"
+                                              "ftypisom\0\0\0\0",
+                                              16) +
+                                      std::string(64, '\xff'));
   if (source.Load(fakeBox.toStdString())) {
     EXPECT_TRUE(ReadAll(source).empty());
   }
@@ -244,12 +265,14 @@ TEST(StreamSource, FilesThatAreNotRecordings) {
 TEST(StreamSource, TruncatedRecordingsEndWithAPrefixOfTheLines) {
   vxtest::TempDir dir;
   std::vector<Line> lines = SampleLines();
-  std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.time < b.time; });
+  std::stable_sort(lines.begin(), lines.end(),
+                   [](const Line& a, const Line& b) { return a.time < b.time; });
   for (const char* name : {"cut.mkv", "cut.mp4"}) {
     SCOPED_TRACE(name);
     QString out = dir.file(QString::fromLatin1(name));
-    ASSERT_EQ(MakeRecording({QStringLiteral("-o"), out, QStringLiteral("--pattern"), QStringLiteral("--duration"),
-                             QStringLiteral("2.5"), QStringLiteral("--lines"), WriteLinesFile(dir, lines)}),
+    ASSERT_EQ(MakeRecording({QStringLiteral("-o"), out, QStringLiteral("--pattern"),
+                             QStringLiteral("--duration"), QStringLiteral("2.5"),
+                             QStringLiteral("--lines"), WriteLinesFile(dir, lines)}),
               0);
     std::string whole = vxtest::ReadFileBytes(out);
     for (size_t keep : {whole.size() / 2, whole.size() - 7, size_t{100}}) {
@@ -272,14 +295,17 @@ TEST(StreamSource, SamplesThatAreNotLines) {
   // between two good ones.
   vxtest::TempDir dir;
   QString srt = dir.file(QStringLiteral("in.srt"));
-  vxtest::WriteFileBytes(srt, "1\n00:00:00,100 --> 00:00:00,200\nMX:+0.50Y:+0.00Z:+0.00\n\n"
-                              "2\n00:00:00,300 --> 00:00:00,400\n" + std::string(1500, 'G') +
-                              "\n\n3\n00:00:00,500 --> 00:00:00,600\nPABC\n\n");
+  vxtest::WriteFileBytes(srt,
+                         "1\n00:00:00,100 --> 00:00:00,200\nMX:+0.50Y:+0.00Z:+0.00\n\n"
+                         "2\n00:00:00,300 --> 00:00:00,400\n" +
+                             std::string(1500, 'G') +
+                             "\n\n3\n00:00:00,500 --> 00:00:00,600\nPABC\n\n");
   QString mkv = dir.file(QStringLiteral("other.mkv"));
   QString errors;
-  ASSERT_EQ(RunProgram(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
-                                           srt, QStringLiteral("-c:s"), QStringLiteral("copy"), mkv},
-                &errors),
+  ASSERT_EQ(RunProgram(QStringLiteral("ffmpeg"),
+                       {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), srt,
+                        QStringLiteral("-c:s"), QStringLiteral("copy"), mkv},
+                       &errors),
             0)
       << errors.toStdString();
   StreamSource source;
@@ -299,6 +325,60 @@ TEST(StreamSource, SamplesThatAreNotLines) {
   char small[8];
   uint32_t size = sizeof small, time = 0;
   EXPECT_EQ(again.ReadLine(small, &size, &time), kReadLineNotALine);
+}
+
+TEST(StreamSource, Mp4FromOtherMuxersAndIndexFirst) {
+  // Text written by FFmpeg's own timed-text encoder (a late first line, so
+  // the track starts with an edit), and a recording with its index in front
+  // of the media data.
+  vxtest::TempDir dir;
+  QString srt = dir.file(QStringLiteral("late.srt"));
+  vxtest::WriteFileBytes(srt,
+                         "1\n00:00:01,250 --> 00:00:01,500\nMX:+0.50Y:+0.00Z:+0.00\n\n"
+                         "2\n00:00:02,000 --> 00:00:02,400\nPABC\n\n");
+  QString late = dir.file(QStringLiteral("late.mp4"));
+  QString errors;
+  ASSERT_EQ(RunProgram(QStringLiteral("ffmpeg"),
+                       {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), srt,
+                        QStringLiteral("-c:s"), QStringLiteral("mov_text"), late},
+                       &errors),
+            0)
+      << errors.toStdString();
+  for (bool probe : {false, true}) {
+    SCOPED_TRACE(probe ? "through the demuxer" : "from the boxes");
+    StreamSource source;
+    ASSERT_TRUE(source.Load(late.toStdString(), probe));
+    std::vector<Line> got = ReadAll(source);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].bytes, "MX:+0.50Y:+0.00Z:+0.00");
+    EXPECT_NEAR(got[0].time, 1250.0, 1.0);
+    EXPECT_EQ(got[1].bytes, "PABC");
+    EXPECT_NEAR(got[1].time, 2000.0, 1.0);
+  }
+
+  std::vector<Line> lines = SampleLines();
+  std::stable_sort(lines.begin(), lines.end(),
+                   [](const Line& a, const Line& b) { return a.time < b.time; });
+  QString front = dir.file(QStringLiteral("faststart.mp4"));
+  ASSERT_EQ(
+      MakeRecording(
+          {QStringLiteral("-o"), front, QStringLiteral("--pattern"), QStringLiteral("--audio"),
+           QStringLiteral("tone"), QStringLiteral("--duration"), QStringLiteral("2.5"),
+           QStringLiteral("--faststart"), QStringLiteral("--lines"), WriteLinesFile(dir, lines)}),
+      0);
+  // The index really is in front of the media data.
+  std::string bytes = vxtest::ReadFileBytes(front);
+  ASSERT_NE(bytes.find("moov"), std::string::npos);
+  EXPECT_LT(bytes.find("moov"), bytes.find("mdat"));
+  StreamSource source;
+  ASSERT_TRUE(source.Load(front.toStdString()));
+  EXPECT_EQ(source.Pins().size(), 2u);
+  std::vector<Line> got = ReadAll(source);
+  ASSERT_EQ(got.size(), lines.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].bytes, lines[i].bytes);
+    EXPECT_NEAR(got[i].time, lines[i].time, 1.0);
+  }
 }
 
 }  // namespace

@@ -30,12 +30,13 @@ TEST(GSensorLine, ReadsFixedPositionsInSixtyFourthsOfG) {
     int32_t x, y, z;
   } cases[] = {
       {"Mxx+0.50xx-1.00xx+0.25", 32, -64, 16},
-      {"M;:+0.50?!-1.00()+0.25", 32, -64, 16},  // the gaps may hold anything
-      {"M  -0.99  +0.99  +2.00", -63, 63, 128},  // truncation toward zero
-      {"M  +1.5", 96, 0, 0},                     // short line: missing values are 0
-      {"M  abcde  1e1zz  .5", 0, 640, 32},       // leading-prefix conversion
-      {"M  +0.5012", 32, 0, 0},                  // at most five characters per value
-      {"M  9e99", 2147483647, 0, 0},             // out of range saturates
+      {"M;:+0.50?!-1.00()+0.25", 32, -64, 16},     // the gaps may hold anything
+      {"M  -0.99  +0.99  +2.00", -63, 63, 128},    // truncation toward zero
+      {"M  +1.5", 96, 0, 0},                       // short line: missing values are 0
+      {"M  abcde  1e1zz  .5", 0, 640, 32},         // leading-prefix conversion
+      {"M  +0.5012", 32, 0, 0},                    // at most five characters per value
+      {"M  9e99", 2147483647, 0, 0},               // out of range saturates
+      {"M  0e99   -9e99", 0, -2147483647 - 1, 0},  // zero stays zero however large the exponent
   };
   for (const Case& c : cases) {
     CTextData data;
@@ -51,8 +52,7 @@ TEST(GSensorLine, ReadsFixedPositionsInSixtyFourthsOfG) {
 
 TEST(GpsLine, FullRmcSentence) {
   bool ok = false;
-  CGPSData f =
-      Fix("GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A", 777, &ok);
+  CGPSData f = Fix("GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A", 777, &ok);
   EXPECT_TRUE(ok);
   EXPECT_EQ(f.time, 777u);
   EXPECT_EQ(f.hour, 21);
@@ -133,6 +133,17 @@ TEST(GpsLine, FieldSplitting) {
   EXPECT_EQ(f.day, 99);
   EXPECT_EQ(f.month, 12);
   EXPECT_EQ(f.year, 0);
+}
+
+TEST(GpsLine, ExtremeNumbersStayNumbers) {
+  // Hundreds of digits and huge exponents: no NaN reaches the displays.
+  std::string longDigits = "1." + std::string(400, '0') + "1";
+  CGPSData f =
+      Fix("GPRMC,1,A," + longDigits + ",N," + std::string(400, '9') + ",E,0e400,1e-99999,0");
+  EXPECT_DOUBLE_EQ(f.latitude, 1.0);
+  EXPECT_TRUE(std::isinf(f.longitude));
+  EXPECT_EQ(f.speed, 0.0);
+  EXPECT_EQ(f.course, 0.0);
 }
 
 TEST(GpsLine, ShortSentenceIsStillAppended) {

@@ -1,0 +1,60 @@
+#pragma once
+// Reads the text track of a Matroska file by walking its elements: the
+// header, the track list and, cluster by cluster, only the heads of the
+// blocks. Blocks of other tracks are stepped over without reading their
+// payload, so a recording's video and audio are not read at all.
+
+#include <cstdint>
+#include <string>
+
+class MatroskaTextWalker {
+ public:
+  // `fd` stays owned by the caller; every byte read is added to *bytesRead.
+  MatroskaTextWalker(int fd, uint64_t* bytesRead);
+
+  // Reads the header and the track list up to the first cluster. False when
+  // the file has no usable text track this walker understands (the caller
+  // then reads the track another way).
+  bool Init();
+
+  struct Sample {
+    int32_t result = 0;  // kReadLineOk, kReadLineNotALine, kReadLineFailed, kReadLineEnd
+    uint32_t time = 0;
+    std::string bytes;
+  };
+  Sample Next();
+
+ private:
+  struct Element {
+    uint32_t id = 0;
+    uint64_t size = 0;  // kUnknown when the element's size is not given
+    uint64_t data = 0;  // position of the payload
+  };
+  static constexpr uint64_t kUnknown = ~uint64_t{0};
+
+  bool ReadHeader(uint64_t at, Element* e, bool* atEnd);
+  bool ReadBytes(uint64_t at, size_t n, std::string* out);
+  bool ReadUint(const Element& e, uint64_t* value);
+  bool ParseTracks(const Element& tracks);
+  bool ParseInfo(const Element& info);
+  Sample Block(const Element& e);
+
+  int fd_;
+  uint64_t* bytesRead_;
+  uint64_t fileSize_ = 0;
+  uint64_t textTrack_ = 0;
+  uint64_t timecodeScale_ = 1000000;  // ns per tick
+  // Walk state.
+  uint64_t pos_ = 0;
+  uint64_t segmentEnd_ = 0;
+  bool inCluster_ = false;
+  uint64_t clusterEnd_ = 0;  // kUnknown: runs to the next top-level element
+  uint64_t clusterTime_ = 0;
+  bool inGroup_ = false;
+  uint64_t groupEnd_ = 0;
+  bool done_ = false;
+  // A small read-ahead window, so the heads of neighbouring small blocks
+  // (audio) come in one read.
+  uint64_t windowAt_ = 0;
+  std::string window_;
+};

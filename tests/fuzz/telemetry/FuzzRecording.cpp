@@ -1,0 +1,39 @@
+// Any file handed to the stream source as a recording (MP4/MOV through the
+// sample index, Matroska through the cluster walk, anything else through the
+// demuxer): no crash, the reader ends, and every line it gives fits the
+// player's buffer.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "player/telemetry/StreamSource.h"
+#include "player/telemetry/TextData.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const std::string path = "/tmp/vx-fuzz-recording-" + std::to_string(getpid());
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return 0;
+  if (size) std::fwrite(data, 1, size, f);
+  std::fclose(f);
+  for (bool preload : {false, true}) {
+    StreamSource source;
+    source.SetOption(preload);
+    if (!source.Load(path)) continue;
+    ITextReader* reader = source.QueryTextReader();
+    if (!reader) continue;
+    bool ended = false;
+    for (int i = 0; i < 200000 && !ended; ++i) {
+      char buffer[kTextLineBufferSize];
+      uint32_t n = sizeof buffer, time = 0;
+      int32_t r = reader->ReadLine(buffer, &n, &time);
+      if (r == kReadLineEnd) ended = true;
+      if (r == kReadLineOk && (n >= kTextLineBufferSize || std::strlen(buffer) != n)) std::abort();
+    }
+    if (!ended) std::abort();  // the reader must come to an end
+  }
+  return 0;
+}
