@@ -108,6 +108,7 @@ std::vector<Sample> Simulate(const Route& route, const DriveOptions& o) {
   double s = 0.0, v = 0.0, t = 0.0, wait = 0.0, brakeLeft = 0.0, prevCourse = -1.0;
   double bumpLeft = 0.0;
   double lastAcc = 0.0;
+  bool briskStart = false;
   size_t nextHard = 0;
   std::vector<double> hardAt = o.hardBrakesAt;
   std::sort(hardAt.begin(), hardAt.end());
@@ -149,13 +150,19 @@ std::vector<Sample> Simulate(const Route& route, const DriveOptions& o) {
           }
         }
         cruiseFactor = o.driverFactor * (0.9 + 0.2 * unit(rng));
+        briskStart = unit(rng) < 0.08;
       }
     } else if (brakeLeft > 0.0) {
       acc = -(6.0 + unit(rng) * 1.5);
       brakeLeft -= kDt;
       hard = true;
     } else {
-      acc = v < limit ? std::min(2.2, (limit - v) * 0.6 + 0.4) : -std::min(1.5, (v - limit) * 0.5);
+      // An ordinary driver pulls away at about 1.3 m/s² (under 5 km/h per
+      // second, the analyser's sudden-acceleration threshold); now and then a
+      // brisk start off a green light reaches 2.2 m/s².
+      const double pull = briskStart ? 2.2 : 1.3;
+      acc = v < limit ? std::min(pull, (limit - v) * 0.6 + 0.4) : -std::min(1.5, (v - limit) * 0.5);
+      if (briskStart && v >= limit) briskStart = false;
       if (stopDist >= 0.0) {
         double need = v * v / (2.0 * std::max(stopDist - 1.0, 0.5));
         if (need > 1.2) acc = -std::min(need, 4.5);
