@@ -142,15 +142,15 @@ int main(int argc, char** argv) {
       {"EVENT_N", "EVTN", 2, 0, 20, true, nullptr, false},  // parked, no telemetry
   };
 
-  std::vector<recording::RecordingSpec> specs;
+  std::vector<recording::RecordingOrder> orders;
   for (const Plan& p : plans) {
     const std::vector<drive::Sample>& samples = drives[p.drive];
     const int64_t localStart = starts[p.drive] + static_cast<int64_t>(p.from);
-    recording::RecordingSpec spec;
-    spec.output = dir + "/" + p.folder + "/" + Name(p.prefix, localStart);
-    spec.durationSeconds = p.seconds;
-    spec.fps = fps;
-    spec.encoderThreads = 1;
+    recording::RecordingOrder order;
+    order.output = dir + "/" + p.folder + "/" + Name(p.prefix, localStart);
+    order.durationSeconds = p.seconds;
+    order.fps = fps;
+    order.encoderThreads = 1;
     std::vector<float> speeds;
     for (const drive::Sample& s : samples) {
       double rel = std::round((s.t - p.from) * 10.0) / 10.0;  // on the 100 ms grid
@@ -158,15 +158,15 @@ int main(int argc, char** argv) {
       uint32_t ms = static_cast<uint32_t>(std::lround(rel * 1000));
       if (std::fabs(rel - std::round(rel)) < 0.05) speeds.push_back(static_cast<float>(s.speedKmh));
       if (!p.telemetry) continue;
-      spec.lines.push_back({ms, recording::GSensorLine(s.axG, s.ayG, s.azG)});
+      order.lines.push_back({ms, recording::GSensorLine(s.axG, s.ayG, s.azG)});
       if (std::fabs(rel - std::round(rel)) < 0.05) {
         int64_t utc = localStart - 9 * 3600 + std::llround(rel);
-        spec.lines.push_back(
+        order.lines.push_back(
             {ms, recording::RmcLine(utc, 0, true, s.lat, s.lon, s.speedKmh, s.courseDeg)});
       }
     }
-    if (p.password) spec.lines.push_back({0, recording::TextLine(p.password)});
-    recording::SortLines(spec.lines);
+    if (p.password) order.lines.push_back({0, recording::TextLine(p.password)});
+    recording::SortLines(order.lines);
     recording::VideoSource front;
     front.kind = recording::VideoSource::Kind::Pattern;
     front.width = 1280;
@@ -175,18 +175,18 @@ int main(int argc, char** argv) {
     front.label = "FRONT";
     front.stampStart = localStart;
     front.speedKmh = speeds;
-    spec.front = front;
+    order.front = front;
     if (p.rear) {
       recording::VideoSource rear = front;
       rear.width = 640;
       rear.height = 360;
       rear.label = "REAR";
       rear.rearView = true;
-      spec.rear = rear;
+      order.rear = rear;
     }
-    spec.audio.kind = p.audio;
-    spec.audio.pcm = p.pcm;
-    specs.push_back(std::move(spec));
+    order.audio.kind = p.audio;
+    order.audio.pcm = p.pcm;
+    orders.push_back(std::move(order));
   }
 
   // The recordings, `jobs` at a time, each encoder on one thread.
@@ -194,16 +194,16 @@ int main(int argc, char** argv) {
   std::atomic<int> failures{0};
   std::mutex print;
   auto worker = [&] {
-    for (size_t i = next++; i < specs.size(); i = next++) {
+    for (size_t i = next++; i < orders.size(); i = next++) {
       std::string error;
       recording::WriteReport report;
-      bool ok = recording::WriteRecording(specs[i], &error, &report);
+      bool ok = recording::WriteRecording(orders[i], &error, &report);
       std::lock_guard<std::mutex> lock(print);
       if (ok) {
-        std::printf("%s: %d video stream(s), %d telemetry line(s)\n", specs[i].output.c_str(),
+        std::printf("%s: %d video stream(s), %d telemetry line(s)\n", orders[i].output.c_str(),
                     report.videoStreams, report.textSamples);
       } else {
-        std::fprintf(stderr, "make-demo-card: %s: %s\n", specs[i].output.c_str(), error.c_str());
+        std::fprintf(stderr, "make-demo-card: %s: %s\n", orders[i].output.c_str(), error.c_str());
         ++failures;
       }
     }

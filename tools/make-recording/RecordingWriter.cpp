@@ -674,18 +674,18 @@ struct OutputFile {
 
 }  // namespace
 
-bool WriteRecording(const RecordingSpec& spec, std::string* error, WriteReport* report) {
+bool WriteRecording(const RecordingOrder& order, std::string* error, WriteReport* report) {
   std::string dummy;
   if (!error) error = &dummy;
   WriteReport local;
   if (!report) report = &local;
   *report = WriteReport{};
-  if (spec.quiet) av_log_set_level(AV_LOG_ERROR);
+  if (order.quiet) av_log_set_level(AV_LOG_ERROR);
 
-  const std::string ext = Extension(spec.output);
+  const std::string ext = Extension(order.output);
   std::string formatName;
   if (ext == "mp4")
-    formatName = spec.audio.kind != AudioSource::Kind::None && spec.audio.pcm ? "mov" : "mp4";
+    formatName = order.audio.kind != AudioSource::Kind::None && order.audio.pcm ? "mov" : "mp4";
   else if (ext == "mov")
     formatName = "mov";
   else if (ext == "mkv")
@@ -693,18 +693,18 @@ bool WriteRecording(const RecordingSpec& spec, std::string* error, WriteReport* 
   else if (ext == "avi")
     formatName = "avi";
   else {
-    *error = "the output must end in .mp4, .mov, .mkv or .avi: '" + spec.output + "'";
+    *error = "the output must end in .mp4, .mov, .mkv or .avi: '" + order.output + "'";
     return false;
   }
-  if (spec.front.kind == VideoSource::Kind::None) {
+  if (order.front.kind == VideoSource::Kind::None) {
     *error = "a recording needs a front video (--front FILE or --pattern)";
     return false;
   }
-  if (spec.fps < 1 || spec.fps > 240) {
+  if (order.fps < 1 || order.fps > 240) {
     *error = "the frame rate must be between 1 and 240";
     return false;
   }
-  for (const VideoSource* v : {&spec.front, &spec.rear}) {
+  for (const VideoSource* v : {&order.front, &order.rear}) {
     if (v->kind == VideoSource::Kind::Pattern &&
         (v->width < 16 || v->height < 16 || v->width > 7680 || v->height > 4320 || v->width % 2 ||
          v->height % 2)) {
@@ -714,7 +714,7 @@ bool WriteRecording(const RecordingSpec& spec, std::string* error, WriteReport* 
   }
 
   OutputFile file;
-  file.tempPath = spec.output + ".part";
+  file.tempPath = order.output + ".part";
   int rc =
       avformat_alloc_output_context2(&file.ctx, nullptr, formatName.c_str(), file.tempPath.c_str());
   if (rc < 0 || !file.ctx) {
@@ -725,32 +725,32 @@ bool WriteRecording(const RecordingSpec& spec, std::string* error, WriteReport* 
   const bool globalHeader = (ofmt->flags & AVFMT_GLOBALHEADER) != 0;
 
   std::vector<std::unique_ptr<Producer>> producers;
-  double patternSeconds = spec.durationSeconds > 0 ? spec.durationSeconds : 3.0;
+  double patternSeconds = order.durationSeconds > 0 ? order.durationSeconds : 3.0;
   double endSeconds = patternSeconds;
 
   // Video: front, then rear.
   int64_t frames = 0;
   for (int which = 0; which < 2; ++which) {
-    const VideoSource& v = which == 0 ? spec.front : spec.rear;
+    const VideoSource& v = which == 0 ? order.front : order.rear;
     const char* role = which == 0 ? "front" : "rear";
     if (v.kind == VideoSource::Kind::None) continue;
     AVStream* st = avformat_new_stream(file.ctx, nullptr);
     if (v.kind == VideoSource::Kind::Pattern) {
       int64_t bitrate = 0;
-      if (spec.bitrateKbps > 0) {
+      if (order.bitrateKbps > 0) {
         double share = which == 0 ? 1.0
                                   : static_cast<double>(v.width) * v.height /
-                                        (static_cast<double>(spec.front.width) * spec.front.height);
-        bitrate = std::llround(spec.bitrateKbps * 1000.0 * share);
+                                        (static_cast<double>(order.front.width) * order.front.height);
+        bitrate = std::llround(order.bitrateKbps * 1000.0 * share);
       }
-      CodecPtr enc = OpenVideoEncoder(spec.codec, v.width, v.height, spec.fps, spec.encoderThreads,
+      CodecPtr enc = OpenVideoEncoder(order.codec, v.width, v.height, order.fps, order.encoderThreads,
                                       globalHeader, error, bitrate);
       if (!enc) return false;
       avcodec_parameters_from_context(st->codecpar, enc.get());
       st->time_base = enc->time_base;
       st->avg_frame_rate = enc->framerate;
-      int64_t count = std::llround(patternSeconds * spec.fps);
-      auto pattern = std::make_unique<PatternFrames>(v, spec.fps, count);
+      int64_t count = std::llround(patternSeconds * order.fps);
+      auto pattern = std::make_unique<PatternFrames>(v, order.fps, count);
       producers.push_back(
           std::make_unique<EncodeVideo>(std::move(enc), std::move(pattern), st, &frames));
       continue;
@@ -768,7 +768,7 @@ bool WriteRecording(const RecordingSpec& spec, std::string* error, WriteReport* 
     AVStream* ist = in->streams[idx];
     double fileSeconds =
         in->duration > 0 ? static_cast<double>(in->duration) / AV_TIME_BASE : patternSeconds;
-    double limit = spec.durationSeconds > 0 ? spec.durationSeconds : fileSeconds;
+    double limit = order.durationSeconds > 0 ? order.durationSeconds : fileSeconds;
     if (which == 0) endSeconds = limit;
     if (CodecFits(ofmt, ist->codecpar->codec_id)) {
       avcodec_parameters_copy(st->codecpar, ist->codecpar);
@@ -778,11 +778,11 @@ bool WriteRecording(const RecordingSpec& spec, std::string* error, WriteReport* 
       (which == 0 ? report->frontRemuxed : report->rearRemuxed) = true;
       producers.push_back(std::make_unique<Remux>(std::move(in), idx, st, limit));
     } else {
-      AVRational r = ist->avg_frame_rate.num > 0 ? ist->avg_frame_rate : AVRational{spec.fps, 1};
+      AVRational r = ist->avg_frame_rate.num > 0 ? ist->avg_frame_rate : AVRational{order.fps, 1};
       int fps = std::clamp(static_cast<int>(std::lround(av_q2d(r))), 1, 240);
       int w = ist->codecpar->width & ~1, h = ist->codecpar->height & ~1;
       CodecPtr enc =
-          OpenVideoEncoder(spec.codec, w, h, fps, spec.encoderThreads, globalHeader, error);
+          OpenVideoEncoder(order.codec, w, h, fps, order.encoderThreads, globalHeader, error);
       if (!enc) return false;
       avcodec_parameters_from_context(st->codecpar, enc.get());
       st->time_base = enc->time_base;
@@ -799,31 +799,31 @@ bool WriteRecording(const RecordingSpec& spec, std::string* error, WriteReport* 
   report->videoStreams = static_cast<int>(producers.size());
 
   // Audio.
-  if (spec.audio.kind != AudioSource::Kind::None) {
+  if (order.audio.kind != AudioSource::Kind::None) {
     AVStream* st = avformat_new_stream(file.ctx, nullptr);
     InputPtr in;
     int idx = -1;
-    if (spec.audio.kind == AudioSource::Kind::File) {
-      in = OpenInput(spec.audio.path, error);
+    if (order.audio.kind == AudioSource::Kind::File) {
+      in = OpenInput(order.audio.path, error);
       if (!in) {
         *error = "audio: " + *error;
         return false;
       }
       idx = FirstStream(in.get(), AVMEDIA_TYPE_AUDIO);
       if (idx < 0) {
-        *error = "audio: '" + spec.audio.path + "' has no audio stream";
+        *error = "audio: '" + order.audio.path + "' has no audio stream";
         return false;
       }
     }
     AVCodecID inCodec = idx >= 0 ? in->streams[idx]->codecpar->codec_id : AV_CODEC_ID_NONE;
     bool inPcm = inCodec >= AV_CODEC_ID_PCM_S16LE && inCodec < AV_CODEC_ID_ADPCM_IMA_QT;
-    if (idx >= 0 && inPcm == spec.audio.pcm && CodecFits(ofmt, inCodec)) {
+    if (idx >= 0 && inPcm == order.audio.pcm && CodecFits(ofmt, inCodec)) {
       avcodec_parameters_copy(st->codecpar, in->streams[idx]->codecpar);
       st->codecpar->codec_tag = 0;
       st->time_base = in->streams[idx]->time_base;
       producers.push_back(std::make_unique<Remux>(std::move(in), idx, st, endSeconds));
     } else {
-      CodecPtr enc = OpenAudioEncoder(spec.audio.pcm, globalHeader, error);
+      CodecPtr enc = OpenAudioEncoder(order.audio.pcm, globalHeader, error);
       if (!enc) return false;
       avcodec_parameters_from_context(st->codecpar, enc.get());
       st->time_base = enc->time_base;
@@ -846,7 +846,7 @@ bool WriteRecording(const RecordingSpec& spec, std::string* error, WriteReport* 
 
   // Telemetry.
   TextTrack* text = nullptr;
-  if (!spec.lines.empty() && formatName != "avi") {
+  if (!order.lines.empty() && formatName != "avi") {
     AVStream* st = avformat_new_stream(file.ctx, nullptr);
     st->codecpar->codec_type = AVMEDIA_TYPE_SUBTITLE;
     st->time_base = AVRational{1, 1000};
@@ -860,7 +860,7 @@ bool WriteRecording(const RecordingSpec& spec, std::string* error, WriteReport* 
       st->codecpar->extradata_size = static_cast<int>(entry.size());
     }
     av_dict_set(&st->metadata, "handler_name", "Telemetry", 0);
-    auto track = std::make_unique<TextTrack>(spec.lines, st, mov, endSeconds);
+    auto track = std::make_unique<TextTrack>(order.lines, st, mov, endSeconds);
     text = track.get();
     producers.push_back(std::move(track));
     report->textTrack = true;
@@ -872,7 +872,7 @@ bool WriteRecording(const RecordingSpec& spec, std::string* error, WriteReport* 
     return false;
   }
   AVDictionary* options = nullptr;
-  if (spec.indexFirst && (formatName == "mp4" || formatName == "mov"))
+  if (order.indexFirst && (formatName == "mp4" || formatName == "mov"))
     av_dict_set(&options, "movflags", "+faststart", 0);
   rc = avformat_write_header(file.ctx, &options);
   av_dict_free(&options);
@@ -897,8 +897,8 @@ bool WriteRecording(const RecordingSpec& spec, std::string* error, WriteReport* 
     return false;
   }
   avio_closep(&file.ctx->pb);
-  if (std::rename(file.tempPath.c_str(), spec.output.c_str()) != 0) {
-    *error = "cannot move the recording into place as '" + spec.output + "'";
+  if (std::rename(file.tempPath.c_str(), order.output.c_str()) != 0) {
+    *error = "cannot move the recording into place as '" + order.output + "'";
     return false;
   }
   file.tempPath.clear();

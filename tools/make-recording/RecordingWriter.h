@@ -41,7 +41,7 @@ struct AudioSource {
   bool pcm = false;  // PCM instead of AAC (MP4 output is then the QuickTime flavour)
 };
 
-struct RecordingSpec {
+struct RecordingOrder {
   std::string output;  // .mp4, .mov, .mkv or .avi
   VideoSource front;
   VideoSource rear;
@@ -70,6 +70,6 @@ struct WriteReport {
 // Writes the recording to a temporary file beside the output and renames it
 // into place, so a failure leaves nothing half-written. On failure `error`
 // says what went wrong.
-bool WriteRecording(const RecordingSpec& spec, std::string* error, WriteReport* report = nullptr);
+bool WriteRecording(const RecordingOrder& order, std::string* error, WriteReport* report = nullptr);
 
 }  // namespace recording

@@ -60,7 +60,7 @@ bool Report(const char* what, const std::string& path, const recording::LogReadR
 }  // namespace
 
 int main(int argc, char** argv) {
-  recording::RecordingSpec spec;
+  recording::RecordingOrder order;
   std::string linesPath, nmeaPath, gsensorPath, password;
   bool havePassword = false;
   std::string style = "bars";
@@ -77,14 +77,14 @@ int main(int argc, char** argv) {
       std::fputs(kUsage, stdout);
       return 0;
     } else if (a == "-o") {
-      if (!value(&spec.output)) return Fail("-o needs a file name");
+      if (!value(&order.output)) return Fail("-o needs a file name");
     } else if (a == "--front" || a == "--rear") {
       if (!value(&v)) return Fail(a + " needs a file");
-      auto& src = a == "--front" ? spec.front : spec.rear;
+      auto& src = a == "--front" ? order.front : order.rear;
       src.kind = recording::VideoSource::Kind::File;
       src.path = v;
     } else if (a == "--pattern" || a == "--rear-pattern") {
-      auto& src = a == "--pattern" ? spec.front : spec.rear;
+      auto& src = a == "--pattern" ? order.front : order.rear;
       src.kind = recording::VideoSource::Kind::Pattern;
       src.width = 160;
       src.height = 90;
@@ -95,35 +95,35 @@ int main(int argc, char** argv) {
     } else if (a == "--duration") {
       if (!value(&v)) return Fail("--duration needs seconds");
       char* end = nullptr;
-      spec.durationSeconds = std::strtod(v.c_str(), &end);
-      if (*end != '\0' || !(spec.durationSeconds > 0) || spec.durationSeconds > 24 * 3600)
+      order.durationSeconds = std::strtod(v.c_str(), &end);
+      if (*end != '\0' || !(order.durationSeconds > 0) || order.durationSeconds > 24 * 3600)
         return Fail("--duration must be a number of seconds above 0");
     } else if (a == "--fps") {
       if (!value(&v)) return Fail("--fps needs a number");
       char* end = nullptr;
       long n = std::strtol(v.c_str(), &end, 10);
       if (*end != '\0' || n < 1 || n > 240) return Fail("--fps must be between 1 and 240");
-      spec.fps = static_cast<int>(n);
+      order.fps = static_cast<int>(n);
     } else if (a == "--codec") {
       if (!value(&v)) return Fail("--codec needs h264 or mjpeg");
       if (v == "h264")
-        spec.codec = recording::VideoCodec::H264;
+        order.codec = recording::VideoCodec::H264;
       else if (v == "mjpeg")
-        spec.codec = recording::VideoCodec::Mjpeg;
+        order.codec = recording::VideoCodec::Mjpeg;
       else
         return Fail("unsupported codec '" + v + "': use h264 or mjpeg");
     } else if (a == "--audio") {
       if (!value(&v)) return Fail("--audio needs none, tone or a file");
       if (v == "none")
-        spec.audio.kind = recording::AudioSource::Kind::None;
+        order.audio.kind = recording::AudioSource::Kind::None;
       else if (v == "tone")
-        spec.audio.kind = recording::AudioSource::Kind::Tone;
+        order.audio.kind = recording::AudioSource::Kind::Tone;
       else {
-        spec.audio.kind = recording::AudioSource::Kind::File;
-        spec.audio.path = v;
+        order.audio.kind = recording::AudioSource::Kind::File;
+        order.audio.path = v;
       }
     } else if (a == "--pcm") {
-      spec.audio.pcm = true;
+      order.audio.pcm = true;
     } else if (a == "--lines") {
       if (!value(&linesPath)) return Fail("--lines needs a file");
     } else if (a == "--nmea") {
@@ -137,44 +137,44 @@ int main(int argc, char** argv) {
       if (!value(&style) || (style != "bars" && style != "road"))
         return Fail("--style must be bars or road");
     } else if (a == "--faststart") {
-      spec.indexFirst = true;
+      order.indexFirst = true;
     } else if (a == "--noise") {
       noise = true;
     } else if (a == "--bitrate") {
       if (!value(&v)) return Fail("--bitrate needs kbit/s");
-      spec.bitrateKbps = std::atoi(v.c_str());
-      if (spec.bitrateKbps < 1 || spec.bitrateKbps > 200000)
+      order.bitrateKbps = std::atoi(v.c_str());
+      if (order.bitrateKbps < 1 || order.bitrateKbps > 200000)
         return Fail("--bitrate must be 1 to 200000 kbit/s");
     } else if (a == "--threads") {
       if (!value(&v)) return Fail("--threads needs a number");
-      spec.encoderThreads = std::atoi(v.c_str());
+      order.encoderThreads = std::atoi(v.c_str());
     } else {
       std::fputs(kUsage, stderr);
       return Fail("unknown argument '" + a + "'");
     }
   }
-  if (spec.output.empty()) {
+  if (order.output.empty()) {
     std::fputs(kUsage, stderr);
     return Fail("no output file (-o)");
   }
-  if (spec.front.kind == recording::VideoSource::Kind::None)
+  if (order.front.kind == recording::VideoSource::Kind::None)
     return Fail("no front video: give --front FILE or --pattern");
-  for (auto* src : {&spec.front, &spec.rear}) {
+  for (auto* src : {&order.front, &order.rear}) {
     src->style = style == "road" ? recording::PatternStyle::Road : recording::PatternStyle::Bars;
     src->noise = noise;
   }
-  if (spec.rear.kind != recording::VideoSource::Kind::None) spec.rear.rearView = true;
-  if (spec.audio.pcm && spec.audio.kind == recording::AudioSource::Kind::None)
+  if (order.rear.kind != recording::VideoSource::Kind::None) order.rear.rearView = true;
+  if (order.audio.pcm && order.audio.kind == recording::AudioSource::Kind::None)
     std::fprintf(stderr, "make-recording: --pcm without --audio: no audio written\n");
 
   if (!linesPath.empty() &&
-      !Report("lines file", linesPath, recording::ReadLinesFile(linesPath, spec.lines)))
+      !Report("lines file", linesPath, recording::ReadLinesFile(linesPath, order.lines)))
     return 2;
   if (!nmeaPath.empty() &&
-      !Report("NMEA log", nmeaPath, recording::ReadNmeaLog(nmeaPath, spec.lines)))
+      !Report("NMEA log", nmeaPath, recording::ReadNmeaLog(nmeaPath, order.lines)))
     return 2;
   if (!gsensorPath.empty() &&
-      !Report("G-sensor CSV", gsensorPath, recording::ReadGSensorCsv(gsensorPath, spec.lines)))
+      !Report("G-sensor CSV", gsensorPath, recording::ReadGSensorCsv(gsensorPath, order.lines)))
     return 2;
   if (havePassword) {
     if (password.empty() || password.find('\0') != std::string::npos)
@@ -182,25 +182,25 @@ int main(int argc, char** argv) {
     if (password.size() > 7)
       std::fprintf(
           stderr, "make-recording: the player reads only the first 7 characters of the password\n");
-    spec.lines.push_back({0, recording::TextLine(password)});
+    order.lines.push_back({0, recording::TextLine(password)});
   }
-  recording::SortLines(spec.lines);
+  recording::SortLines(order.lines);
 
   {
-    std::string lower = spec.output;
+    std::string lower = order.output;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".avi") == 0 && !spec.lines.empty())
+    if (lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".avi") == 0 && !order.lines.empty())
       std::fprintf(stderr,
                    "make-recording: AVI carries no telemetry track: %zu line(s) not written\n",
-                   spec.lines.size());
+                   order.lines.size());
   }
   std::string error;
   recording::WriteReport report;
-  if (!recording::WriteRecording(spec, &error, &report)) return Fail(error);
-  std::printf("%s: %d video stream(s)%s%s, %s, %d telemetry line(s)\n", spec.output.c_str(),
+  if (!recording::WriteRecording(order, &error, &report)) return Fail(error);
+  std::printf("%s: %d video stream(s)%s%s, %s, %d telemetry line(s)\n", order.output.c_str(),
               report.videoStreams, report.frontRemuxed ? ", front remuxed" : "",
               report.rearRemuxed ? ", rear remuxed" : "",
-              report.audio ? (spec.audio.pcm ? "PCM audio" : "AAC audio") : "no audio",
+              report.audio ? (order.audio.pcm ? "PCM audio" : "AAC audio") : "no audio",
               report.textSamples);
   return 0;
 }
