@@ -420,7 +420,10 @@ Result MediaGraph::Build(const QString& path, const std::vector<std::string>& au
   // Load: let the demuxer read the container and announce its streams.
   padsComplete_ = false;
   loadFailed_ = false;
-  if (gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) loadFailed_ = true;
+  if (gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
+    loadFailed_ = true;
+    PumpMessages();  // the reason
+  }
   if (loadFailed_ || !WaitForApplication(kPadsComplete, kLoadTimeoutMs)) {
     if (lastError_.empty()) lastError_ = "the recording could not be loaded";
     return kFalse;

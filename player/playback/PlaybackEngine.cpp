@@ -81,7 +81,10 @@ Result PlaybackEngine::CheckInstalledFilters() {
 }
 
 bool PlaybackEngine::Open(const QString& path) {
-  if (!front_ || path.isEmpty()) return false;
+  if (!front_ || path.isEmpty()) {
+    lastOpenError_ = front_ ? "no file given" : "no front surface";
+    return false;
+  }
   if (graph_) {
     Stop();
     SeekTo(0);
@@ -91,7 +94,9 @@ bool PlaybackEngine::Open(const QString& path) {
   graph_ = std::make_unique<MediaGraph>(channelMode_, front_, rear_, readerOption_, brightnessChainOption_);
   graph_->SetVolume((outputLevel_ & 0xFFFF) / 65535.0);
   Result r = graph_->Build(path, audioOutputs_);
+  lastOpenError_.clear();
   if (r == kFalse) {
+    lastOpenError_ = graph_->LastError().empty() ? "the file could not be loaded" : graph_->LastError();
     Close();
     return false;
   }

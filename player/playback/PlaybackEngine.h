@@ -86,6 +86,8 @@ class PlaybackEngine {
   std::int32_t State() const;
   MediaGraph* Graph() const { return graph_.get(); }
   std::int32_t ChannelMode() const { return channelMode_; }
+  // Why the last open failed (empty after a successful one).
+  const std::string& LastOpenError() const { return lastOpenError_; }
   bool ReaderOption() const { return readerOption_; }
 
  private:
@@ -98,6 +100,7 @@ class PlaybackEngine {
   std::uint32_t outputLevel_ = 0xFFFFFFFFu;
   std::vector<std::string> audioOutputs_;
   int audioDevices_ = -1;
+  std::string lastOpenError_;
 };
 
 // Playback rate of the speed slider's position (1 … 9; any other 1.0).
