@@ -1,8 +1,12 @@
 #include "player/playback/MediaGraph.h"
 
 #include <gst/app/gstappsink.h>
+#include <gst/base/gsttypefindhelper.h>
 #include <gst/audio/audio.h>
 #include <gst/video/video.h>
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <chrono>
@@ -21,7 +25,6 @@ constexpr int kPrerollTimeoutMs = 5000;
 constexpr int kStateTimeoutMs = 3000;
 
 constexpr const char* kPadsComplete = "vx-pads-complete";
-constexpr const char* kNotRecording = "vx-not-a-recording";
 
 std::atomic<int> gLivePipelines{0};
 
@@ -52,6 +55,24 @@ GstElement* MakeFromList(GList* factories, const char* name) {
   }
   gst_plugin_feature_list_free(factories);
   return made;
+}
+
+// Type of the file from its first bytes; null when it is nothing we know.
+GstCaps* FindContainerType(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return nullptr;
+  QByteArray head = file.read(64 * 1024);
+  if (head.isEmpty()) return nullptr;
+  GstTypeFindProbability probability = GST_TYPE_FIND_NONE;
+  QByteArray ext = QFileInfo(path).suffix().toLower().toLatin1();
+  GstCaps* caps = gst_type_find_helper_for_data_with_extension(
+      nullptr, reinterpret_cast<const guint8*>(head.constData()), static_cast<gsize>(head.size()),
+      ext.isEmpty() ? nullptr : ext.constData(), &probability);
+  if (caps && probability < GST_TYPE_FIND_POSSIBLE) {
+    gst_caps_unref(caps);
+    return nullptr;
+  }
+  return caps;
 }
 
 std::int64_t NsToRef(gint64 ns) { return ns / 100; }
@@ -160,27 +181,6 @@ void MediaGraph::PostApplication(const char* name) {
   gst_element_post_message(pipeline_, gst_message_new_application(GST_OBJECT(pipeline_), s));
 }
 
-void MediaGraph::OnHaveType(GstElement* typefind, guint, GstCaps* caps, gpointer data) {
-  auto* self = static_cast<MediaGraph*>(data);
-  // The container decides the demuxer: MP4/MOV, Matroska, AVI, ...
-  GstElement* demux = MakeFromList(FactoriesFor(GST_ELEMENT_FACTORY_TYPE_DEMUXER, caps), "demuxer");
-  if (!demux) {
-    self->PostApplication(kNotRecording);
-    return;
-  }
-  g_signal_connect(demux, "pad-added", G_CALLBACK(&MediaGraph::OnPadAdded), self);
-  g_signal_connect(demux, "no-more-pads", G_CALLBACK(&MediaGraph::OnNoMorePads), self);
-  if (!gst_bin_add(GST_BIN(self->pipeline_), demux)) {
-    gst_object_unref(demux);
-    self->PostApplication(kNotRecording);
-    return;
-  }
-  self->demux_ = demux;
-  if (!gst_element_link(typefind, demux) || !gst_element_sync_state_with_parent(demux)) {
-    self->PostApplication(kNotRecording);
-  }
-}
-
 GstPadProbeReturn MediaGraph::BlockPad(GstPad*, GstPadProbeInfo*, gpointer) { return GST_PAD_PROBE_OK; }
 
 void MediaGraph::OnPadAdded(GstElement*, GstPad* pad, gpointer data) {
@@ -230,10 +230,6 @@ void MediaGraph::HandleMessage(GstMessage* message) {
       const GstStructure* s = gst_message_get_structure(message);
       if (!s) break;
       if (gst_structure_has_name(s, kPadsComplete)) padsComplete_ = true;
-      if (gst_structure_has_name(s, kNotRecording)) {
-        loadFailed_ = true;
-        lastError_ = "not a recording";
-      }
       break;
     }
     case GST_MESSAGE_DURATION_CHANGED:
@@ -409,13 +405,31 @@ Result MediaGraph::Build(const QString& path, const std::vector<std::string>& au
   g_object_weak_ref(G_OBJECT(pipeline_), &PipelineFinalised, nullptr);
   bus_ = gst_element_get_bus(pipeline_);
 
+  // The container decides the demuxer (MP4/MOV, Matroska, AVI, ...). Its
+  // type is found here from the file's first bytes, so no streaming thread
+  // ever changes the graph.
   GstElement* source = Add("filesrc", "source");
-  GstElement* typefind = Add("typefind", "typefind");
-  if (!source || !typefind) return kBuildNoSource;
+  if (!source) return kBuildNoSource;
+  CapsRef type(FindContainerType(path));
+  if (!type) {
+    lastError_ = "not a recording (unknown file type)";
+    return kFalse;
+  }
+  demux_ = MakeFromList(FactoriesFor(GST_ELEMENT_FACTORY_TYPE_DEMUXER, type.get()), "demuxer");
+  if (!demux_) {
+    lastError_ = "not a recording (no demuxer for this file type)";
+    return kFalse;
+  }
+  if (!gst_bin_add(GST_BIN(pipeline_), demux_)) {
+    gst_object_unref(demux_);
+    demux_ = nullptr;
+    return kBuildNotAdded;
+  }
   QByteArray local = path.toLocal8Bit();
   g_object_set(source, "location", local.constData(), nullptr);
-  if (!gst_element_link(source, typefind)) return kBuildNotAdded;
-  g_signal_connect(typefind, "have-type", G_CALLBACK(&MediaGraph::OnHaveType), this);
+  if (!gst_element_link(source, demux_)) return kBuildNotAdded;
+  g_signal_connect(demux_, "pad-added", G_CALLBACK(&MediaGraph::OnPadAdded), this);
+  g_signal_connect(demux_, "no-more-pads", G_CALLBACK(&MediaGraph::OnNoMorePads), this);
 
   // Load: let the demuxer read the container and announce its streams.
   padsComplete_ = false;

@@ -1,7 +1,7 @@
 #pragma once
 // The media graph of one opened recording: one GStreamer pipeline
 //
-//   source (file) → typefind → demuxer
+//   source (file) → demuxer (chosen by the file's type)
 //     per video stream (first → front surface, second → rear surface):
 //       queue → decoder → brightness (videobalance) → colour conversion → frame sink
 //     audio (first audio stream), chosen by the stream's classification:
@@ -146,7 +146,6 @@ class MediaGraph {
 
  private:
   struct SourcePin;
-  static void OnHaveType(GstElement* typefind, guint probability, GstCaps* caps, gpointer self);
   static void OnPadAdded(GstElement* demux, GstPad* pad, gpointer self);
   static void OnNoMorePads(GstElement* demux, gpointer self);
   static GstPadProbeReturn BlockPad(GstPad* pad, GstPadProbeInfo* info, gpointer self);

@@ -69,7 +69,7 @@ void PlaybackEngine::Initialise(VideoSurface* front, VideoSurface* rear) {
 
 Result PlaybackEngine::CheckInstalledFilters() {
   if (!graph_) return kBuildNoSource;
-  if (!CanMake("filesrc") || !CanMake("typefind")) return kBuildNoSource;
+  if (!CanMake("filesrc")) return kBuildNoSource;
   if (!BestFactory(GST_ELEMENT_FACTORY_TYPE_DEMUXER, "video/quicktime") ||
       !BestFactory(GST_ELEMENT_FACTORY_TYPE_DEMUXER, "video/x-matroska"))
     return kBuildNoSource;
