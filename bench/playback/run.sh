@@ -7,14 +7,15 @@
 #     decoding, audio into silence) vs gst-launch-1.0 decoding the same two
 #     video streams with clock sync into fake sinks, both on 2 cores;
 #     target ≤ 1.3×, no dropped frame.
-# The recording (60 s, front 1080p30 + rear 720p30 H.264, AAC) is made once
+# The recording (60 s, front 1080p30 + rear 720p30 H.264 4:2:0 8-bit as the
+# camera writes it, AAC audio) is made once
 # into build-bench/bench-data.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 bin="${VX_BENCH_BIN:-$root/build-bench/bin}"
 data="$root/build-bench/bench-data"
 mkdir -p "$data"
-rec="$data/drive-1080p-720p.mp4"
+rec="$data/drive-1080p-720p-420.mp4"
 runs=${VX_BENCH_RUNS:-7}
 cores=${VX_BENCH_CORES:-0,1}
 
@@ -22,9 +23,9 @@ if [ ! -s "$rec" ]; then
   echo "making the 60 s 1080p30 + 720p30 recording (once) ..."
   n=$((60 * 30))
   gst-launch-1.0 -q mp4mux name=m ! filesink location="$rec.part" \
-    videotestsrc num-buffers=$n pattern=smpte ! video/x-raw,width=1920,height=1080,framerate=30/1 ! \
+    videotestsrc num-buffers=$n pattern=smpte ! video/x-raw,width=1920,height=1080,framerate=30/1,format=I420 ! \
       x264enc speed-preset=veryfast bitrate=8000 key-int-max=30 ! h264parse ! queue ! m.video_0 \
-    videotestsrc num-buffers=$n pattern=ball ! video/x-raw,width=1280,height=720,framerate=30/1 ! \
+    videotestsrc num-buffers=$n pattern=ball ! video/x-raw,width=1280,height=720,framerate=30/1,format=I420 ! \
       x264enc speed-preset=veryfast bitrate=4000 key-int-max=30 ! h264parse ! queue ! m.video_1 \
     audiotestsrc num-buffers=$((60 * 44100 / 1024)) samplesperbuffer=1024 ! audioconvert ! avenc_aac ! aacparse ! queue ! m.audio_0 \
     >/dev/null
