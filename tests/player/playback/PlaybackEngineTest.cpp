@@ -246,8 +246,11 @@ TEST(PlaybackEngine, PositionAndDurationIn100NsUnits) {
   EXPECT_TRUE(rig.engine.SeekTo(1000));
   EXPECT_EQ(rig.engine.State(), kStateStopped);
   EXPECT_NEAR(static_cast<double>(rig.engine.GetPosition()), 1.0 * kSecond, kFrame);
+  const int cued = rig.front.FrameCount();
   ASSERT_GE(rig.engine.Play(), 0);
-  ASSERT_TRUE(PollUntil([&] { return rig.engine.GetPosition() > kSecond + 2 * kFrame; }, 3000));
+  ASSERT_TRUE(PollUntil([&] { return rig.front.FrameCount() >= cued + 3; }, 3000));
+  // The frames played come from 1 s on, not from the start.
+  EXPECT_GE(rig.front.LastFrame().Timestamp(), kSecond);
   std::int64_t p = rig.engine.GetPosition();
   EXPECT_GE(p, kSecond);
   EXPECT_LT(p, kSecond + kSecond / 2 + 4 * kFrame);
@@ -373,6 +376,30 @@ TEST(PlaybackGraph, OneStreamDrivesTheFrontOnly) {
   rig.engine.RepaintSurfaces();
   EXPECT_EQ(rig.rear.RepaintCount(), 0);
   EXPECT_EQ(rig.front.RepaintCount(), 1);
+}
+
+TEST(PlaybackGraph, TelemetryTextTrackDoesNotDisturbPlayback) {
+  // The Matroska file is played from its start: in files written by ffmpeg
+  // with two video tracks the demuxer resumes the front track after a seek
+  // at a frame that is not a keyframe, and the decoder conceals (grey) up to
+  // the next keyframe; that is the demuxer's, not the engine's, doing.
+  const std::pair<const char*, std::int32_t> cases[] = {{"telemetry.mp4", 1500}, {"telemetry.mkv", 0}};
+  for (auto [file, from] : cases) {
+    SCOPED_TRACE(file);
+    Rig rig;
+    ASSERT_TRUE(rig.engine.Open(Media(file)));
+    EXPECT_EQ(rig.engine.GetStreamCount(), 2) << "the text track is no video stream";
+    EXPECT_GT(rig.engine.GetDurationMs(), 1900u);
+    ASSERT_TRUE(rig.engine.SeekTo(from));
+    ASSERT_GE(rig.engine.Play(), 0);
+    ASSERT_TRUE(PollUntil([&] { return rig.engine.GetPosition() >= rig.engine.GetDuration(); }, 4000));
+    EXPECT_TRUE(rig.engine.Graph()->LastError().empty()) << rig.engine.Graph()->LastError();
+    QImage front, rear;
+    ASSERT_TRUE(rig.engine.GrabFrame(0, &front));
+    ASSERT_TRUE(rig.engine.GrabFrame(1, &rear));
+    ExpectFrontPicture(front);
+    ExpectRearPicture(rear);
+  }
 }
 
 TEST(PlaybackGraph, AudioPathFollowsThePcmClassification) {

@@ -15,6 +15,8 @@
 #   notrec.mp4     text, not a recording at all
 #   truncated.mp4  first half of two.mp4 (its index is at the end: unusable)
 #   truncated.mkv  first half of pcm.mkv (plays what is there)
+#   telemetry.mp4  two.mp4 with a timed-text track (mov_text) of telemetry lines
+#   telemetry.mkv  pcm.mkv with a timed-text track (S_TEXT/UTF8)
 # Everything is made with gst-launch-1.0 from the installed plugins; when
 # make-recording is available the two-channel files can be made with it.
 set -euo pipefail
@@ -58,4 +60,21 @@ run mp4mux name=m ! filesink location=three.mp4 \
 printf 'This is a shopping list, not a recording.\nmilk\neggs\n' > notrec.mp4
 head -c $(( $(stat -c %s two.mp4) / 2 )) two.mp4 > truncated.mp4
 head -c $(( $(stat -c %s pcm.mkv) / 2 )) pcm.mkv > truncated.mkv
+# The telemetry text track: ffmpeg writes the same text track kinds the camera
+# does (gst-launch has no plain-text source for MP4).
+cat > lines.srt <<'SRT'
+1
+00:00:00,000 --> 00:00:00,500
+M 0.01 0.02 0.98
+
+2
+00:00:00,500 --> 00:00:01,000
+G $GPRMC,120000,A,3540.000,N,13945.000,E,30.0,0.0,181226,,,A
+
+3
+00:00:01,000 --> 00:00:01,900
+P 1234
+SRT
+ffmpeg -loglevel error -y -i two.mp4 -i lines.srt -map 0 -map 1 -c copy -c:s mov_text telemetry.mp4
+ffmpeg -loglevel error -y -i pcm.mkv -i lines.srt -map 0 -map 1 -c copy -c:s text telemetry.mkv
 touch .complete
