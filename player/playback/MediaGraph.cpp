@@ -27,8 +27,20 @@ constexpr int kStateTimeoutMs = 3000;
 constexpr const char* kPadsComplete = "vx-pads-complete";
 
 std::atomic<int> gLivePipelines{0};
+std::atomic<int> gLiveElements{0};
 
 void PipelineFinalised(gpointer, GObject*) { gLivePipelines.fetch_sub(1); }
+void ElementFinalised(gpointer, GObject*) { gLiveElements.fetch_sub(1); }
+
+// Counts the element until it is finalised, so tests can see that teardown
+// really released everything a graph made.
+GstElement* Track(GstElement* e) {
+  if (e) {
+    gLiveElements.fetch_add(1);
+    g_object_weak_ref(G_OBJECT(e), &ElementFinalised, nullptr);
+  }
+  return e;
+}
 
 bool IsPcm(GstCaps* caps) {
   if (!caps || gst_caps_get_size(caps) == 0) return false;
@@ -54,7 +66,7 @@ GstElement* MakeFromList(GList* factories, const char* name) {
     made = gst_element_factory_create(GST_ELEMENT_FACTORY(l->data), name);
   }
   gst_plugin_feature_list_free(factories);
-  return made;
+  return Track(made);
 }
 
 // Type of the file from its first bytes; null when it is nothing we know.
@@ -165,9 +177,10 @@ MediaGraph::MediaGraph(std::int32_t channelMode, VideoSurface* front, VideoSurfa
 MediaGraph::~MediaGraph() { Teardown(); }
 
 int MediaGraph::LivePipelines() { return gLivePipelines.load(); }
+int MediaGraph::LiveElements() { return gLiveElements.load(); }
 
 GstElement* MediaGraph::Add(const char* factory, const char* name) {
-  GstElement* e = gst_element_factory_make(factory, name);
+  GstElement* e = Track(gst_element_factory_make(factory, name));
   if (!e) return nullptr;
   if (!gst_bin_add(GST_BIN(pipeline_), e)) {
     gst_object_unref(e);
@@ -284,7 +297,7 @@ GstElement* MediaGraph::AddDecoder(GstCaps* caps, bool video, const char* name) 
 
 GstElement* MediaGraph::OpenAudioOutput(const std::vector<std::string>& candidates) {
   for (const std::string& name : candidates) {
-    GstElement* sink = gst_element_factory_make(name.c_str(), "audio-renderer");
+    GstElement* sink = Track(gst_element_factory_make(name.c_str(), "audio-renderer"));
     if (!sink) continue;
     // An output that cannot open its device fails here, before it is part of
     // the graph, so a machine without sound simply plays silently.
@@ -292,9 +305,9 @@ GstElement* MediaGraph::OpenAudioOutput(const std::vector<std::string>& candidat
     gst_element_set_state(sink, GST_STATE_NULL);
     gst_object_unref(sink);
   }
-  GstElement* silence = gst_element_factory_make("fakeaudiosink", "audio-renderer");
+  GstElement* silence = Track(gst_element_factory_make("fakeaudiosink", "audio-renderer"));
   if (!silence) {
-    silence = gst_element_factory_make("fakesink", "audio-renderer");
+    silence = Track(gst_element_factory_make("fakesink", "audio-renderer"));
     if (silence) g_object_set(silence, "sync", TRUE, nullptr);
   }
   if (silence) audioSilent_ = true;

@@ -143,6 +143,8 @@ class MediaGraph {
 
   // Pipelines alive in the process (each is counted until it is finalised).
   static int LivePipelines();
+  // Elements made by graphs and not yet finalised.
+  static int LiveElements();
 
  private:
   struct SourcePin;

@@ -216,6 +216,7 @@ TEST(PlaybackEngine, StateTableWithRefusals) {
   EXPECT_EQ(rig.engine.State(), -1);
   EXPECT_EQ(rig.engine.Graph(), nullptr);
   EXPECT_EQ(MediaGraph::LivePipelines(), 0);
+  EXPECT_EQ(MediaGraph::LiveElements(), 0) << "every element made for the graph is released";
 }
 
 TEST(PlaybackEngine, PlayClampsTheRateIntoHalfToDouble) {
@@ -475,8 +476,10 @@ TEST(PlaybackGraph, SecondOpenTearsTheFirstGraphDown) {
   Rig rig;
   ASSERT_TRUE(rig.engine.Open(Media("two.mp4")));
   ASSERT_GE(rig.engine.Play(), 0);
+  const int firstGraph = MediaGraph::LiveElements();
   ASSERT_TRUE(rig.engine.Open(Media("one.mp4")));
   EXPECT_EQ(MediaGraph::LivePipelines(), 1);
+  EXPECT_LT(MediaGraph::LiveElements(), firstGraph) << "only the one-stream graph's elements are alive";
   EXPECT_EQ(rig.engine.GetStreamCount(), 1);
   EXPECT_EQ(rig.engine.State(), kStateStopped);
   EXPECT_EQ(rig.engine.GetPosition(), 0);
@@ -606,6 +609,7 @@ TEST(PlaybackBadInput, OpensFailOrReadAsZeroDuration) {
     }
     rig.engine.Close();
     EXPECT_EQ(MediaGraph::LivePipelines(), 0);
+    EXPECT_EQ(MediaGraph::LiveElements(), 0);
   }
 }
 

@@ -47,14 +47,17 @@ TEST(PlaybackRobustness, OpenCloseCyclesLeaveNothingBehind) {
     maxThreads = std::max(maxThreads, CountEntries("/proc/self/task"));
     rig.engine.Close();
     ASSERT_EQ(MediaGraph::LivePipelines(), 0) << "cycle " << i;
+    ASSERT_EQ(MediaGraph::LiveElements(), 0) << "cycle " << i;
   }
   // Streaming threads go back to the framework's pool when their pipeline is
   // released; give idle pool threads a moment to end.
   vxtest::PollUntil([&] { return CountEntries("/proc/self/task") <= threads; }, 3000);
   const int fdsAfter = CountEntries("/proc/self/fd");
   const int threadsAfter = CountEntries("/proc/self/task");
-  std::printf("open/close cycles: %d; pipelines alive after: %d; fds %d -> %d; threads %d -> %d (max %d while open)\n",
-              cycles, MediaGraph::LivePipelines(), fds, fdsAfter, threads, threadsAfter, maxThreads);
+  std::printf("open/close cycles: %d; pipelines alive after: %d; elements alive after: %d; fds %d -> %d; "
+              "threads %d -> %d (max %d while open)\n",
+              cycles, MediaGraph::LivePipelines(), MediaGraph::LiveElements(), fds, fdsAfter, threads, threadsAfter,
+              maxThreads);
   EXPECT_EQ(fdsAfter, fds);
   EXPECT_LE(threadsAfter, threads);
 }
@@ -103,6 +106,7 @@ TEST(PlaybackRobustness, ByteCorruptedCopiesOpenAndCloseSafely) {
     }
     rig.engine.Close();
     ASSERT_EQ(MediaGraph::LivePipelines(), 0) << "copy " << i;
+    ASSERT_EQ(MediaGraph::LiveElements(), 0) << "copy " << i;
   }
   std::printf("corrupted copies: %d, opened: %d, played: %d\n", copies, opened, played);
   EXPECT_GT(opened, 0);
