@@ -7,7 +7,6 @@
 // bench/playback/run.sh runs these as whole processes beside gst-launch-1.0.
 
 #include <QString>
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>

@@ -1,13 +1,12 @@
 #include "player/playback/MediaGraph.h"
 
 #include <gst/app/gstappsink.h>
-#include <gst/base/gsttypefindhelper.h>
 #include <gst/audio/audio.h>
+#include <gst/base/gsttypefindhelper.h>
 #include <gst/video/video.h>
 
 #include <QFile>
 #include <QFileInfo>
-
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -120,7 +119,8 @@ std::vector<std::string> DefaultAudioOutputs() {
 
 // ---------------------------------------------------------------- FrameSink
 
-FrameSink::FrameSink(GstElement* appsink, VideoSurface* surface) : appsink_(appsink), surface_(surface) {
+FrameSink::FrameSink(GstElement* appsink, VideoSurface* surface)
+    : appsink_(appsink), surface_(surface) {
   GstAppSinkCallbacks callbacks{};
   callbacks.new_preroll = &FrameSink::OnPreroll;
   callbacks.new_sample = &FrameSink::OnSample;
@@ -158,14 +158,14 @@ VideoFrame FrameSink::LastFrame() const {
 // ---------------------------------------------------------------- MediaGraph
 
 struct MediaGraph::SourcePin {
-  std::string name;  // "Video 1", "Audio 1", "Data 1"
+  std::string name;       // "Video 1", "Audio 1", "Data 1"
   GstPad* pad = nullptr;  // ref held
   gulong probe = 0;
   CapsRef caps;
 };
 
-MediaGraph::MediaGraph(std::int32_t channelMode, VideoSurface* front, VideoSurface* rear, bool readerOption,
-                       bool brightnessChainOption)
+MediaGraph::MediaGraph(std::int32_t channelMode, VideoSurface* front, VideoSurface* rear,
+                       bool readerOption, bool brightnessChainOption)
     : channelMode_(channelMode),
       front_(front),
       rear_(rear),
@@ -194,7 +194,9 @@ void MediaGraph::PostApplication(const char* name) {
   gst_element_post_message(pipeline_, gst_message_new_application(GST_OBJECT(pipeline_), s));
 }
 
-GstPadProbeReturn MediaGraph::BlockPad(GstPad*, GstPadProbeInfo*, gpointer) { return GST_PAD_PROBE_OK; }
+GstPadProbeReturn MediaGraph::BlockPad(GstPad*, GstPadProbeInfo*, gpointer) {
+  return GST_PAD_PROBE_OK;
+}
 
 void MediaGraph::OnPadAdded(GstElement*, GstPad* pad, gpointer data) {
   auto* self = static_cast<MediaGraph*>(data);
@@ -203,13 +205,17 @@ void MediaGraph::OnPadAdded(GstElement*, GstPad* pad, gpointer data) {
   pin->caps.reset(gst_pad_get_current_caps(pad));
   if (!pin->caps) pin->caps.reset(gst_pad_query_caps(pad, nullptr));
   // Hold the stream back until the graph behind it exists.
-  pin->probe = gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM, &MediaGraph::BlockPad, nullptr, nullptr);
+  pin->probe = gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM, &MediaGraph::BlockPad,
+                                 nullptr, nullptr);
   std::lock_guard<std::mutex> lock(self->pinMutex_);
   int videos = 0, audios = 0, others = 0;
   for (auto& p : self->pins_) {
-    if (p->name.rfind("Video", 0) == 0) ++videos;
-    else if (p->name.rfind("Audio", 0) == 0) ++audios;
-    else ++others;
+    if (p->name.rfind("Video", 0) == 0)
+      ++videos;
+    else if (p->name.rfind("Audio", 0) == 0)
+      ++audios;
+    else
+      ++others;
   }
   if (HasPrefix(pin->caps.get(), "video/") || HasPrefix(pin->caps.get(), "image/"))
     pin->name = "Video " + std::to_string(videos + 1);
@@ -265,7 +271,8 @@ bool MediaGraph::WaitForApplication(const char* name, int timeoutMs) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!loadFailed_) {
     if (std::strcmp(name, kPadsComplete) == 0 && padsComplete_) return true;
-    auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(end - std::chrono::steady_clock::now());
+    auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        end - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     GstMessage* m = gst_bus_timed_pop(bus_, static_cast<GstClockTime>(left.count()));
     if (!m) continue;
@@ -277,8 +284,8 @@ bool MediaGraph::WaitForApplication(const char* name, int timeoutMs) {
 
 bool MediaGraph::WaitPrerolled(GstElement* element, int timeoutMs) {
   GstState state, pending;
-  GstStateChangeReturn r =
-      gst_element_get_state(element, &state, &pending, static_cast<GstClockTime>(timeoutMs) * GST_MSECOND);
+  GstStateChangeReturn r = gst_element_get_state(
+      element, &state, &pending, static_cast<GstClockTime>(timeoutMs) * GST_MSECOND);
   return r == GST_STATE_CHANGE_SUCCESS || r == GST_STATE_CHANGE_NO_PREROLL;
 }
 
@@ -324,7 +331,8 @@ Result MediaGraph::BuildAudio(const std::vector<std::string>& audioOutputs) {
 
   GstElement* queue = Add("queue", "audio-queue");
   if (!queue) return kBuildNoElement;
-  g_object_set(queue, "max-size-buffers", 0u, "max-size-bytes", 0u, "max-size-time", 3 * GST_SECOND, nullptr);
+  g_object_set(queue, "max-size-buffers", 0u, "max-size-bytes", 0u, "max-size-time", 3 * GST_SECOND,
+               nullptr);
   if (!pcm) {
     audioDecoder_ = AddDecoder(first->caps.get(), false, "audio-decoder");
     if (!audioDecoder_) return kBuildNoElement;
@@ -356,7 +364,8 @@ Result MediaGraph::BuildAudio(const std::vector<std::string>& audioOutputs) {
   gst_object_unref(volSrc);
 
   bool linked = pcm ? gst_element_link_many(queue, convert, resample, volume_, audioSink_, nullptr)
-                    : gst_element_link_many(queue, audioDecoder_, convert, resample, volume_, audioSink_, nullptr);
+                    : gst_element_link_many(queue, audioDecoder_, convert, resample, volume_,
+                                            audioSink_, nullptr);
   GstPad* sinkPad = gst_element_get_static_pad(queue, "sink");
   if (linked) linked = gst_pad_link(first->pad, sinkPad) == GST_PAD_LINK_OK;
   gst_object_unref(sinkPad);
@@ -370,7 +379,8 @@ Result MediaGraph::BuildVideo(int index, GstPad* pad) {
   if (!caps) caps.reset(gst_pad_query_caps(pad, nullptr));
   GstElement* queue = Add("queue", ("video-queue-" + n).c_str());
   if (!queue) return kBuildNoElement;
-  g_object_set(queue, "max-size-buffers", 0u, "max-size-bytes", 0u, "max-size-time", 3 * GST_SECOND, nullptr);
+  g_object_set(queue, "max-size-buffers", 0u, "max-size-bytes", 0u, "max-size-time", 3 * GST_SECOND,
+               nullptr);
   GstElement* decoder = AddDecoder(caps.get(), true, ("video-decoder-" + n).c_str());
   if (!decoder) return kBuildNoVideoDecoder;
   videoDecoders_[index] = decoder;
@@ -385,10 +395,11 @@ Result MediaGraph::BuildVideo(int index, GstPad* pad) {
   // looks at are never converted; the converter steps in for anything else.
   CapsRef sinkCaps(gst_caps_from_string(
       "video/x-raw,format={I420,YV12,NV12,Y42B,Y444,BGRx,BGRA,RGBx,RGBA,xRGB,ARGB}"));
-  g_object_set(sink, "caps", sinkCaps.get(), "sync", TRUE, "enable-last-sample", FALSE, "max-buffers", 1u,
-               "drop", FALSE, nullptr);
+  g_object_set(sink, "caps", sinkCaps.get(), "sync", TRUE, "enable-last-sample", FALSE,
+               "max-buffers", 1u, "drop", FALSE, nullptr);
   renderers_[index] = std::make_unique<FrameSink>(sink, index == 0 ? front_ : rear_);
-  if (!gst_element_link_many(queue, decoder, balance, convert, sink, nullptr)) return kBuildNotAdded;
+  if (!gst_element_link_many(queue, decoder, balance, convert, sink, nullptr))
+    return kBuildNotAdded;
   GstPad* sinkPad = gst_element_get_static_pad(queue, "sink");
   gst_pad_link(pad, sinkPad);  // a failed edge gives a dark surface, not a failed build
   gst_object_unref(sinkPad);
@@ -567,7 +578,8 @@ void MediaGraph::Teardown() {
 
 Result MediaGraph::RunPipeline() {
   if (!pipeline_) return kNoInterface;
-  return gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE ? kFail : kOk;
+  return gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE ? kFail
+                                                                                         : kOk;
 }
 
 Result MediaGraph::PausePipeline() {
@@ -598,8 +610,8 @@ bool MediaGraph::SetPosition(std::int64_t refTime) {
   if (!pipeline_ || !built_) return false;
   if (refTime < 0) refTime = 0;
   if (!gst_element_seek(pipeline_, appliedRate_, GST_FORMAT_TIME,
-                        static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
-                        RefToNs(refTime), GST_SEEK_TYPE_NONE, -1)) {
+                        static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                        GST_SEEK_TYPE_SET, RefToNs(refTime), GST_SEEK_TYPE_NONE, -1)) {
     return false;
   }
   WaitPrerolled(pipeline_, kStateTimeoutMs);
@@ -613,11 +625,13 @@ bool MediaGraph::ApplyRate(double rate) {
   if (!pipeline_ || !built_) return false;
   if (rate == appliedRate_) return true;
   std::int64_t pos = 0;
-  if (atEnd_ && cachedDuration_ > 0) pos = cachedDuration_;
-  else if (!QueryPosition(&pos)) pos = 0;
+  if (atEnd_ && cachedDuration_ > 0)
+    pos = cachedDuration_;
+  else if (!QueryPosition(&pos))
+    pos = 0;
   if (!gst_element_seek(pipeline_, rate, GST_FORMAT_TIME,
-                        static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
-                        RefToNs(pos), GST_SEEK_TYPE_NONE, -1)) {
+                        static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                        GST_SEEK_TYPE_SET, RefToNs(pos), GST_SEEK_TYPE_NONE, -1)) {
     return false;
   }
   appliedRate_ = rate;

@@ -18,7 +18,6 @@
 // and post messages on the pipeline's bus, which that thread reads.
 
 #include <QString>
-
 #include <atomic>
 #include <cstdint>
 #include <memory>

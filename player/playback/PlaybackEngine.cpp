@@ -1,7 +1,6 @@
 #include "player/playback/PlaybackEngine.h"
 
 #include <QPainter>
-
 #include <algorithm>
 #include <cmath>
 
@@ -64,7 +63,8 @@ void PlaybackEngine::Initialise(VideoSurface* front, VideoSurface* rear) {
   channelMode_ = 2;
   front_ = front;
   rear_ = rear;
-  graph_ = std::make_unique<MediaGraph>(channelMode_, front_, rear_, readerOption_, brightnessChainOption_);
+  graph_ = std::make_unique<MediaGraph>(channelMode_, front_, rear_, readerOption_,
+                                        brightnessChainOption_);
 }
 
 Result PlaybackEngine::CheckInstalledFilters() {
@@ -91,12 +91,14 @@ bool PlaybackEngine::Open(const QString& path) {
     Close();
   }
   readerOption_ = false;
-  graph_ = std::make_unique<MediaGraph>(channelMode_, front_, rear_, readerOption_, brightnessChainOption_);
+  graph_ = std::make_unique<MediaGraph>(channelMode_, front_, rear_, readerOption_,
+                                        brightnessChainOption_);
   graph_->SetVolume((outputLevel_ & 0xFFFF) / 65535.0);
   Result r = graph_->Build(path, audioOutputs_);
   lastOpenError_.clear();
   if (r == kFalse) {
-    lastOpenError_ = graph_->LastError().empty() ? "the file could not be loaded" : graph_->LastError();
+    lastOpenError_ =
+        graph_->LastError().empty() ? "the file could not be loaded" : graph_->LastError();
     Close();
     return false;
   }
@@ -168,23 +170,29 @@ bool PlaybackEngine::SeekTo(std::int32_t milliseconds) {
 }
 
 bool PlaybackEngine::SkipBack(double seconds) {
-  if (!graph_ || (graph_->State() != kStateRunning && graph_->State() != kStatePaused)) return false;
+  if (!graph_ || (graph_->State() != kStateRunning && graph_->State() != kStatePaused))
+    return false;
   graph_->PumpMessages();
   std::int64_t position = 0;
-  if (graph_->AtEnd()) position = GetDuration();
-  else if (!graph_->QueryPosition(&position)) return false;
+  if (graph_->AtEnd())
+    position = GetDuration();
+  else if (!graph_->QueryPosition(&position))
+    return false;
   std::int64_t target = position - static_cast<std::int64_t>(seconds * kRefPerSecond);
   return graph_->SetPosition(std::max<std::int64_t>(target, 0));
 }
 
 bool PlaybackEngine::SkipForward(double seconds) {
-  if (!graph_ || (graph_->State() != kStateRunning && graph_->State() != kStatePaused)) return false;
+  if (!graph_ || (graph_->State() != kStateRunning && graph_->State() != kStatePaused))
+    return false;
   graph_->PumpMessages();
   std::int64_t duration = GetDuration();
   std::int64_t position = 0;
   if (duration <= 0) return false;
-  if (graph_->AtEnd()) position = duration;
-  else if (!graph_->QueryPosition(&position)) return false;
+  if (graph_->AtEnd())
+    position = duration;
+  else if (!graph_->QueryPosition(&position))
+    return false;
   std::int64_t target = position + static_cast<std::int64_t>(seconds * kRefPerSecond);
   return graph_->SetPosition(std::min(target, duration));
 }
@@ -246,8 +254,10 @@ void PlaybackEngine::RepaintFront(QPainter& painter) {
 bool PlaybackEngine::GrabFrame(int channel, QImage* picture) {
   if (!graph_) return true;
   FrameSink* sink = nullptr;
-  if (channel == 0) sink = graph_->Renderer(0);
-  else if (channel == 1 && channelMode_ == 2) sink = graph_->Renderer(1);
+  if (channel == 0)
+    sink = graph_->Renderer(0);
+  else if (channel == 1 && channelMode_ == 2)
+    sink = graph_->Renderer(1);
   if (!sink || !picture) return false;
   QImage image = sink->LastFrame().ToImage();
   if (image.isNull()) return false;

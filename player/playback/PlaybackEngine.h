@@ -12,7 +12,6 @@
 
 #include <QImage>
 #include <QString>
-
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -37,8 +37,9 @@ QImage VideoFrame::ToImage() const {
 
   // 0xAARRGGBB in native byte order is what QImage's 32-bit formats hold.
   GstVideoInfo out;
-  gst_video_info_set_format(&out, G_BYTE_ORDER == G_LITTLE_ENDIAN ? GST_VIDEO_FORMAT_BGRA : GST_VIDEO_FORMAT_ARGB,
-                            static_cast<guint>(width_), static_cast<guint>(height_));
+  gst_video_info_set_format(
+      &out, G_BYTE_ORDER == G_LITTLE_ENDIAN ? GST_VIDEO_FORMAT_BGRA : GST_VIDEO_FORMAT_ARGB,
+      static_cast<guint>(width_), static_cast<guint>(height_));
   // The converter changes only the pixel format: timing and shape stay.
   GST_VIDEO_INFO_FPS_N(&out) = GST_VIDEO_INFO_FPS_N(&in);
   GST_VIDEO_INFO_FPS_D(&out) = GST_VIDEO_INFO_FPS_D(&in);
@@ -54,9 +55,9 @@ QImage VideoFrame::ToImage() const {
   // Wrap the picture's own memory so the converter writes straight into it.
   out.stride[0] = static_cast<gint>(image.bytesPerLine());
   out.size = static_cast<gsize>(image.sizeInBytes());
-  GstBuffer* wrapped = gst_buffer_new_wrapped_full(static_cast<GstMemoryFlags>(0), image.bits(),
-                                                   static_cast<gsize>(image.sizeInBytes()), 0,
-                                                   static_cast<gsize>(image.sizeInBytes()), nullptr, nullptr);
+  GstBuffer* wrapped = gst_buffer_new_wrapped_full(
+      static_cast<GstMemoryFlags>(0), image.bits(), static_cast<gsize>(image.sizeInBytes()), 0,
+      static_cast<gsize>(image.sizeInBytes()), nullptr, nullptr);
   bool ok = gst_video_frame_map(&dst, &out, wrapped, GST_MAP_WRITE);
   if (ok) {
     GstVideoConverter* converter = gst_video_converter_new(&in, &out, nullptr);

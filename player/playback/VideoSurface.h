@@ -9,7 +9,6 @@
 
 #include <QImage>
 #include <QSize>
-
 #include <atomic>
 #include <cstdint>
 #include <mutex>

@@ -19,7 +19,9 @@ void WidgetSurface::PresentFrame(const VideoFrame& frame) {
   }
   // Called on a streaming thread: only ask the user-interface thread to
   // repaint; the conversion happens there, once per shown picture.
-  if (schedule) QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
+  if (schedule)
+    QMetaObject::invokeMethod(
+        this, [this] { update(); }, Qt::QueuedConnection);
 }
 
 QImage WidgetSurface::CurrentPicture() {

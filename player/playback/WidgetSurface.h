@@ -4,7 +4,6 @@
 // The skinned video view implements VideoSurface the same way later.
 
 #include <QWidget>
-
 #include <mutex>
 
 #include "player/playback/VideoSurface.h"
@@ -30,7 +29,7 @@ class WidgetSurface : public QWidget, public VideoSurface {
   std::mutex mutex_;
   VideoFrame pending_;  // newest frame, not yet converted
   bool hasPending_ = false;
-  QImage picture_;      // user-interface thread only
+  QImage picture_;  // user-interface thread only
 };
 
 }  // namespace playback

@@ -14,7 +14,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
-
 #include <cstdio>
 
 #include "platform/StandardOptions.h"
@@ -49,9 +48,10 @@ class PlayerWindow : public QWidget {
     surfaces->addWidget(rear_);
     status_ = new QLabel(this);
     status_->setObjectName("status");
-    auto* keys = new QLabel(QStringLiteral("Space play/pause · S stop · Home start · ←/→ 1 s · ↑/↓ speed · F step · "
-                                           "G grab · B/V brightness · Q quit"),
-                            this);
+    auto* keys = new QLabel(
+        QStringLiteral("Space play/pause · S stop · Home start · ←/→ 1 s · ↑/↓ speed · F step · "
+                       "G grab · B/V brightness · Q quit"),
+        this);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(surfaces);
     layout->addWidget(status_);
@@ -65,11 +65,13 @@ class PlayerWindow : public QWidget {
   // Opens the recording and cues its first frame; false with the reason printed.
   bool Start() {
     if (!engine_.Open(path_)) {
-      std::fprintf(stderr, "playrec: cannot open %s: %s\n", qPrintable(path_), engine_.LastOpenError().c_str());
+      std::fprintf(stderr, "playrec: cannot open %s: %s\n", qPrintable(path_),
+                   engine_.LastOpenError().c_str());
       return false;
     }
     if (engine_.GetDurationMs() == 0) {
-      std::fprintf(stderr, "playrec: %s is not a usable recording (%d video streams, no duration)\n",
+      std::fprintf(stderr,
+                   "playrec: %s is not a usable recording (%d video streams, no duration)\n",
                    qPrintable(path_), engine_.GetStreamCount());
       engine_.Close();
       return false;
@@ -86,8 +88,10 @@ class PlayerWindow : public QWidget {
   void keyPressEvent(QKeyEvent* event) override {
     switch (event->key()) {
       case Qt::Key_Space:
-        if (engine_.State() == kStateRunning) engine_.Pause();
-        else engine_.Play();
+        if (engine_.State() == kStateRunning)
+          engine_.Pause();
+        else
+          engine_.Play();
         break;
       case Qt::Key_S:
         engine_.Stop();
@@ -144,8 +148,10 @@ class PlayerWindow : public QWidget {
     for (int channel = 0; channel < 2; ++channel) {
       QImage picture;
       if (!engine_.GrabFrame(channel, &picture) || picture.isNull()) continue;
-      QString file = QDir(grabDir_).filePath(QStringLiteral("playrec-%1-%2.png").arg(names[channel]).arg(++grabs_));
-      if (picture.save(file)) std::printf("grabbed %s (%dx%d)\n", qPrintable(file), picture.width(), picture.height());
+      QString file = QDir(grabDir_).filePath(
+          QStringLiteral("playrec-%1-%2.png").arg(names[channel]).arg(++grabs_));
+      if (picture.save(file))
+        std::printf("grabbed %s (%dx%d)\n", qPrintable(file), picture.width(), picture.height());
     }
     std::fflush(stdout);
   }
@@ -157,16 +163,17 @@ class PlayerWindow : public QWidget {
     std::int64_t p = engine_.GetPosition() / 10000;
     std::uint64_t d = engine_.GetDurationMs();
     MediaGraph* g = engine_.Graph();
-    status_->setText(QStringLiteral("%1 / %2   %3   speed %4 (%5×)   streams %6   brightness %7   audio %8")
-                         .arg(Clock(p), Clock(static_cast<std::int64_t>(d)), state)
-                         .arg(speed_)
-                         .arg(g ? g->Rate() : 1.0f)
-                         .arg(engine_.GetStreamCount())
-                         .arg(brightness_)
-                         .arg(g && g->HasAudioOutput()
-                                  ? QString::fromStdString(g->AudioOutputIsSilence() ? "silent (no device)"
-                                                                                     : g->AudioOutputName())
-                                  : QStringLiteral("none")));
+    status_->setText(
+        QStringLiteral("%1 / %2   %3   speed %4 (%5×)   streams %6   brightness %7   audio %8")
+            .arg(Clock(p), Clock(static_cast<std::int64_t>(d)), state)
+            .arg(speed_)
+            .arg(g ? g->Rate() : 1.0f)
+            .arg(engine_.GetStreamCount())
+            .arg(brightness_)
+            .arg(g && g->HasAudioOutput()
+                     ? QString::fromStdString(g->AudioOutputIsSilence() ? "silent (no device)"
+                                                                        : g->AudioOutputName())
+                     : QStringLiteral("none")));
   }
 
   QString path_;
@@ -197,12 +204,15 @@ int main(int argc, char** argv) {
   bool play = false;
   for (int i = 1; i < argc; ++i) {
     QString a = QString::fromLocal8Bit(argv[i]);
-    if (a == "--play") play = true;
-    else if (a == "--grab-dir" && i + 1 < argc) grabDir = QString::fromLocal8Bit(argv[++i]);
+    if (a == "--play")
+      play = true;
+    else if (a == "--grab-dir" && i + 1 < argc)
+      grabDir = QString::fromLocal8Bit(argv[++i]);
     else if (a.startsWith("--")) {
       std::fprintf(stderr, "playrec: unknown option %s\n", argv[i]);
       return 2;
-    } else file = a;
+    } else
+      file = a;
   }
   if (file.isEmpty()) {
     std::fprintf(stderr, "usage: playrec FILE [--play] [--grab-dir DIR]\n");
@@ -215,11 +225,13 @@ int main(int argc, char** argv) {
     PlaybackEngine probe;
     probe.Initialise(&front, &rear);
     if (!probe.Open(file)) {
-      std::fprintf(stderr, "playrec: cannot open %s: %s\n", qPrintable(file), probe.LastOpenError().c_str());
+      std::fprintf(stderr, "playrec: cannot open %s: %s\n", qPrintable(file),
+                   probe.LastOpenError().c_str());
       return 1;
     }
     if (probe.GetDurationMs() == 0) {
-      std::fprintf(stderr, "playrec: %s is not a usable recording (%d video streams, no duration)\n",
+      std::fprintf(stderr,
+                   "playrec: %s is not a usable recording (%d video streams, no duration)\n",
                    qPrintable(file), probe.GetStreamCount());
       return 1;
     }

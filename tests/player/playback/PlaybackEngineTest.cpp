@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QPainter>
-
 #include <algorithm>
 #include <cstdlib>
 
@@ -20,8 +19,8 @@
 #include "tests/support/TestSupport.h"
 
 using namespace playback;
-using vxtest::Media;
 using vxtest::MeanColour;
+using vxtest::Media;
 using vxtest::Near;
 using vxtest::PollUntil;
 using vxtest::Rig;
@@ -58,7 +57,8 @@ void ExpectFrontPicture(const QImage& image) {
 
 void ExpectRearPicture(const QImage& image) {
   ASSERT_EQ(image.size(), QSize(128, 72));
-  EXPECT_TRUE(Near(MeanColour(image, 10, 10), 0, 0, 255)) << MeanColour(image, 10, 10).name().toStdString();
+  EXPECT_TRUE(Near(MeanColour(image, 10, 10), 0, 0, 255))
+      << MeanColour(image, 10, 10).name().toStdString();
   EXPECT_TRUE(Near(MeanColour(image, 117, 61), 0, 0, 255));
 }
 
@@ -67,8 +67,9 @@ void ExpectRearPicture(const QImage& image) {
 // ------------------------------------------------------------ pure rules
 
 TEST(PlaybackRules, RateTableAndItsEdges) {
-  const std::pair<int, float> cases[] = {{1, 0.2f}, {2, 0.4f}, {3, 0.6f},  {4, 0.8f},  {5, 1.0f}, {6, 1.25f},
-                                         {7, 1.5f}, {8, 1.75f}, {9, 2.0f}, {0, 1.0f}, {10, 1.0f}, {-3, 1.0f}};
+  const std::pair<int, float> cases[] = {{1, 0.2f}, {2, 0.4f},  {3, 0.6f},  {4, 0.8f},
+                                         {5, 1.0f}, {6, 1.25f}, {7, 1.5f},  {8, 1.75f},
+                                         {9, 2.0f}, {0, 1.0f},  {10, 1.0f}, {-3, 1.0f}};
   for (auto [p, rate] : cases) EXPECT_FLOAT_EQ(RateForPosition(p), rate) << "position " << p;
 }
 
@@ -76,7 +77,7 @@ TEST(PlaybackRules, VolumeLevels) {
   EXPECT_EQ(VolumeLevel(0), 0u);
   EXPECT_EQ(VolumeLevel(5), 0x7FFFu);
   EXPECT_EQ(VolumeLevel(10), 0xFFFFu);
-  EXPECT_EQ(VolumeLevel(1), 6553u);  // trunc(6553.5)
+  EXPECT_EQ(VolumeLevel(1), 6553u);     // trunc(6553.5)
   EXPECT_EQ(VolumeLevel(11), 0xFFFFu);  // held at full
   EXPECT_EQ(VolumeLevel(-1), 0u);
   EXPECT_EQ(PackedVolume(5), 0x7FFF7FFFu);
@@ -88,7 +89,9 @@ TEST(PlaybackRules, ConstructionWritesTheMachineWideMarker) {
   QByteArray old = qgetenv("VX_SYSTEM_CONFIG_DIR");
   qputenv("VX_SYSTEM_CONFIG_DIR", dir.path().toLocal8Bit());
   { PlaybackEngine engine; }
-  EXPECT_EQ(platform::SettingsStore::ForSystem("Ombrix", "Ombrix").GetString("Ombrix", "usingDShow"), "1");
+  EXPECT_EQ(
+      platform::SettingsStore::ForSystem("Ombrix", "Ombrix").GetString("Ombrix", "usingDShow"),
+      "1");
   // A folder that cannot be written: the failure is ignored.
   QFile blocker(dir.file("blocked"));
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
@@ -222,14 +225,16 @@ TEST(PlaybackEngine, StateTableWithRefusals) {
 TEST(PlaybackEngine, PlayClampsTheRateIntoHalfToDouble) {
   Rig rig;
   ASSERT_TRUE(rig.engine.Open(Media("silent.mp4")));
-  const std::pair<int, double> cases[] = {{1, 0.5}, {2, 0.5}, {3, 0.6}, {5, 1.0}, {9, 2.0}, {0, 1.0}, {12, 1.0}};
+  const std::pair<int, double> cases[] = {{1, 0.5}, {2, 0.5}, {3, 0.6}, {5, 1.0},
+                                          {9, 2.0}, {0, 1.0}, {12, 1.0}};
   for (auto [position, expected] : cases) {
     rig.engine.SetRate(RateForPosition(position));
     EXPECT_EQ(rig.engine.State(), kStatePaused);
     rig.engine.Play();
     ASSERT_EQ(rig.engine.State(), kStateRunning);
     EXPECT_NEAR(rig.engine.Graph()->Rate(), expected, 1e-6) << "stored, position " << position;
-    EXPECT_NEAR(rig.engine.Graph()->PipelineRate(), expected, 1e-6) << "played, position " << position;
+    EXPECT_NEAR(rig.engine.Graph()->PipelineRate(), expected, 1e-6)
+        << "played, position " << position;
     rig.engine.Pause();
     rig.engine.SeekTo(0);
   }
@@ -276,7 +281,8 @@ TEST(PlaybackEngine, SkipsClampAtStartAndEnd) {
   ASSERT_TRUE(rig.engine.SeekTo(static_cast<std::int32_t>((d - 6 * kSecond / 10) / 10000)));
   ASSERT_TRUE(rig.engine.SkipForward(1.0));
   EXPECT_EQ(rig.engine.GetPosition(), d);
-  EXPECT_GE(rig.engine.GetPosition() / 10000, static_cast<std::int64_t>(rig.engine.GetDurationMs()));
+  EXPECT_GE(rig.engine.GetPosition() / 10000,
+            static_cast<std::int64_t>(rig.engine.GetDurationMs()));
 }
 
 TEST(PlaybackEngine, PlayAfterTheEndRestartsAtZero) {
@@ -285,7 +291,8 @@ TEST(PlaybackEngine, PlayAfterTheEndRestartsAtZero) {
   const std::int64_t d = rig.engine.GetDuration();
   ASSERT_TRUE(rig.engine.SeekTo(static_cast<std::int32_t>(d / 10000) - 300));
   ASSERT_GE(rig.engine.Play(), 0);
-  ASSERT_TRUE(PollUntil([&] { return rig.engine.GetPosition() >= d; }, 5000)) << rig.engine.GetPosition();
+  ASSERT_TRUE(PollUntil([&] { return rig.engine.GetPosition() >= d; }, 5000))
+      << rig.engine.GetPosition();
   EXPECT_EQ(rig.engine.State(), kStateRunning);  // the window notices the end itself
   EXPECT_EQ(rig.engine.Play(), kWrongState);
   rig.engine.Pause();
@@ -328,9 +335,10 @@ TEST(PlaybackGraph, TwoStreamsDriveFrontAndRear) {
   EXPECT_EQ(g->NativeWidth(), 160);
   EXPECT_EQ(g->NativeHeight(), 90);
   auto names = g->ElementNames();
-  for (const char* n : {"source", "demuxer", "video-queue-1", "video-decoder-1", "brightness-1", "colour-converter-1",
-                        "video-renderer-1", "video-queue-2", "video-decoder-2", "brightness-2",
-                        "colour-converter-2", "video-renderer-2"})
+  for (const char* n :
+       {"source", "demuxer", "video-queue-1", "video-decoder-1", "brightness-1",
+        "colour-converter-1", "video-renderer-1", "video-queue-2", "video-decoder-2",
+        "brightness-2", "colour-converter-2", "video-renderer-2"})
     EXPECT_TRUE(Has(names, n)) << n;
   // The cued first frame is on both surfaces before anything plays.
   EXPECT_GE(rig.front.FrameCount(), 1);
@@ -384,7 +392,8 @@ TEST(PlaybackGraph, TelemetryTextTrackDoesNotDisturbPlayback) {
   // with two video tracks the demuxer resumes the front track after a seek
   // at a frame that is not a keyframe, and the decoder conceals (grey) up to
   // the next keyframe; that is the demuxer's, not the engine's, doing.
-  const std::pair<const char*, std::int32_t> cases[] = {{"telemetry.mp4", 1500}, {"telemetry.mkv", 0}};
+  const std::pair<const char*, std::int32_t> cases[] = {{"telemetry.mp4", 1500},
+                                                        {"telemetry.mkv", 0}};
   for (auto [file, from] : cases) {
     SCOPED_TRACE(file);
     Rig rig;
@@ -393,7 +402,8 @@ TEST(PlaybackGraph, TelemetryTextTrackDoesNotDisturbPlayback) {
     EXPECT_GT(rig.engine.GetDurationMs(), 1900u);
     ASSERT_TRUE(rig.engine.SeekTo(from));
     ASSERT_GE(rig.engine.Play(), 0);
-    ASSERT_TRUE(PollUntil([&] { return rig.engine.GetPosition() >= rig.engine.GetDuration(); }, 4000));
+    ASSERT_TRUE(
+        PollUntil([&] { return rig.engine.GetPosition() >= rig.engine.GetDuration(); }, 4000));
     EXPECT_TRUE(rig.engine.Graph()->LastError().empty()) << rig.engine.Graph()->LastError();
     QImage front, rear;
     ASSERT_TRUE(rig.engine.GrabFrame(0, &front));
@@ -410,7 +420,7 @@ TEST(PlaybackGraph, AudioPathFollowsThePcmClassification) {
     bool audio;
     int minClass, maxClass;
   } cases[] = {
-      {"two.mp4", true, true, 1, 999},  // AAC: decoder
+      {"two.mp4", true, true, 1, 999},       // AAC: decoder
       {"pcm.mkv", false, true, 1000, 1999},  // PCM: straight to conversion
       {"silent.mp4", false, false, 0, 0},
   };
@@ -445,7 +455,8 @@ TEST(PlaybackGraph, NoAudioDevicePlaysSilentlyToTheEnd) {
   rig.engine.SetRate(RateForPosition(9));
   ASSERT_TRUE(rig.engine.SeekTo(1000));
   ASSERT_GE(rig.engine.Play(), 0);
-  ASSERT_TRUE(PollUntil([&] { return rig.engine.GetPosition() >= rig.engine.GetDuration(); }, 5000));
+  ASSERT_TRUE(
+      PollUntil([&] { return rig.engine.GetPosition() >= rig.engine.GetDuration(); }, 5000));
   EXPECT_GT(g->AudioBuffersPlayed(), 5u);
 
   // An output that opens is used as the device.
@@ -479,7 +490,8 @@ TEST(PlaybackGraph, SecondOpenTearsTheFirstGraphDown) {
   const int firstGraph = MediaGraph::LiveElements();
   ASSERT_TRUE(rig.engine.Open(Media("one.mp4")));
   EXPECT_EQ(MediaGraph::LivePipelines(), 1);
-  EXPECT_LT(MediaGraph::LiveElements(), firstGraph) << "only the one-stream graph's elements are alive";
+  EXPECT_LT(MediaGraph::LiveElements(), firstGraph)
+      << "only the one-stream graph's elements are alive";
   EXPECT_EQ(rig.engine.GetStreamCount(), 1);
   EXPECT_EQ(rig.engine.State(), kStateStopped);
   EXPECT_EQ(rig.engine.GetPosition(), 0);
@@ -565,11 +577,12 @@ TEST(PlaybackFrames, WidgetSurfacesShowStretchedPictures) {
   PlaybackEngine engine;
   engine.Initialise(&front, &rear);
   ASSERT_TRUE(engine.Open(Media("two.mp4")));
-  ASSERT_TRUE(vxtest::WaitFor([&] { return !front.CurrentPicture().isNull() && !rear.CurrentPicture().isNull(); }));
+  ASSERT_TRUE(vxtest::WaitFor(
+      [&] { return !front.CurrentPicture().isNull() && !rear.CurrentPicture().isNull(); }));
   QImage shown = front.grab().toImage();
   ASSERT_EQ(shown.size(), QSize(320, 120));
-  EXPECT_TRUE(Near(MeanColour(shown, 5, 5), 255, 255, 255));       // grey bar reaches the left edge
-  EXPECT_TRUE(Near(MeanColour(shown, 314, 5), 0, 0, 255));         // blue bar reaches the right edge
+  EXPECT_TRUE(Near(MeanColour(shown, 5, 5), 255, 255, 255));  // grey bar reaches the left edge
+  EXPECT_TRUE(Near(MeanColour(shown, 314, 5), 0, 0, 255));    // blue bar reaches the right edge
   QImage rearShown = rear.grab().toImage();
   EXPECT_TRUE(Near(MeanColour(rearShown, 32, 32), 0, 0, 255));
   vxtest::SaveScreenshot(&front, vxtest::ScreenshotDir() + "/playback-widget-front.png");
@@ -584,11 +597,8 @@ TEST(PlaybackBadInput, OpensFailOrReadAsZeroDuration) {
     bool opens;
     int streams;
   } cases[] = {
-      {"notrec.mp4", false, 0},
-      {"truncated.mp4", false, 0},
-      {"does-not-exist.mp4", false, 0},
-      {"zero.mp4", true, 0},
-      {"three.mp4", true, 3},
+      {"notrec.mp4", false, 0}, {"truncated.mp4", false, 0}, {"does-not-exist.mp4", false, 0},
+      {"zero.mp4", true, 0},    {"three.mp4", true, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -618,8 +628,11 @@ TEST(PlaybackBadInput, TruncatedMatroskaPlaysWhatIsThere) {
   ASSERT_TRUE(rig.engine.Open(Media("truncated.mkv")));
   ASSERT_GE(rig.engine.Play(), 0);
   // It reaches an end (or stops on the damage) without hanging.
-  PollUntil([&] { return rig.engine.GetPosition() >= rig.engine.GetDuration() && rig.engine.GetDuration() > 0; },
-            4000);
+  PollUntil(
+      [&] {
+        return rig.engine.GetPosition() >= rig.engine.GetDuration() && rig.engine.GetDuration() > 0;
+      },
+      4000);
   rig.engine.Close();
   EXPECT_EQ(MediaGraph::LivePipelines(), 0);
 }

@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-
 #include <cstdio>
 #include <random>
 
@@ -19,7 +18,10 @@ using vxtest::Media;
 using vxtest::Rig;
 
 namespace {
-int CountEntries(const char* dir) { return static_cast<int>(QDir(dir).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size()); }
+int CountEntries(const char* dir) {
+  return static_cast<int>(
+      QDir(dir).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size());
+}
 int EnvInt(const char* name, int fallback) {
   bool ok = false;
   int v = qEnvironmentVariableIntValue(name, &ok);
@@ -54,10 +56,11 @@ TEST(PlaybackRobustness, OpenCloseCyclesLeaveNothingBehind) {
   vxtest::PollUntil([&] { return CountEntries("/proc/self/task") <= threads; }, 3000);
   const int fdsAfter = CountEntries("/proc/self/fd");
   const int threadsAfter = CountEntries("/proc/self/task");
-  std::printf("open/close cycles: %d; pipelines alive after: %d; elements alive after: %d; fds %d -> %d; "
-              "threads %d -> %d (max %d while open)\n",
-              cycles, MediaGraph::LivePipelines(), MediaGraph::LiveElements(), fds, fdsAfter, threads, threadsAfter,
-              maxThreads);
+  std::printf(
+      "open/close cycles: %d; pipelines alive after: %d; elements alive after: %d; fds %d -> %d; "
+      "threads %d -> %d (max %d while open)\n",
+      cycles, MediaGraph::LivePipelines(), MediaGraph::LiveElements(), fds, fdsAfter, threads,
+      threadsAfter, maxThreads);
   EXPECT_EQ(fdsAfter, fds);
   EXPECT_LE(threadsAfter, threads);
 }
@@ -77,7 +80,8 @@ TEST(PlaybackRobustness, ByteCorruptedCopiesOpenAndCloseSafely) {
     switch (i % 3) {
       case 0: {
         int n = 1 + static_cast<int>(random() % 16);
-        for (int k = 0; k < n; ++k) bytes[random() % bytes.size()] ^= static_cast<char>(1 + random() % 255);
+        for (int k = 0; k < n; ++k)
+          bytes[random() % bytes.size()] ^= static_cast<char>(1 + random() % 255);
         break;
       }
       case 1: {

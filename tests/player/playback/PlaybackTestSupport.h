@@ -5,7 +5,6 @@
 #include <QColor>
 #include <QImage>
 #include <QString>
-
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -15,7 +14,9 @@
 
 namespace vxtest {
 
-inline QString Media(const char* name) { return QStringLiteral(VX_PLAYBACK_MEDIA "/") + QLatin1String(name); }
+inline QString Media(const char* name) {
+  return QStringLiteral(VX_PLAYBACK_MEDIA "/") + QLatin1String(name);
+}
 
 // Polls until the predicate holds; false when the time runs out.
 inline bool PollUntil(const std::function<bool()>& pred, int timeoutMs = 5000) {
