@@ -173,6 +173,50 @@ TEST(PlaybackEngine, InstalledFilterCheckReportsMissingParts) {
   EXPECT_EQ(rig.engine.CheckInstalledFilters(), kOk);
 }
 
+TEST(PlaybackGraph, BuildResultCodes) {
+  HeadlessSurface front, rear;
+  const std::vector<std::string> outputs = {"no-such-output"};
+  {
+    MediaGraph g(2, &front, &rear, false, false);
+    EXPECT_EQ(g.State(), kStateCreated);
+    EXPECT_FLOAT_EQ(g.Rate(), 1.0f);
+    EXPECT_EQ(g.Build(QString(), outputs), kFalse);
+    EXPECT_EQ(g.Build(Media("notrec.mp4"), outputs), kFalse);
+    EXPECT_EQ(g.Build(Media("two.mp4"), outputs), kOk);
+    EXPECT_TRUE(g.Built());
+    EXPECT_EQ(g.State(), kStateStopped);
+    EXPECT_EQ(g.Path(), Media("two.mp4"));
+    // A rebuild tears the first graph down before the second is made.
+    EXPECT_EQ(g.Build(Media("one.mp4"), outputs), kOk);
+    EXPECT_EQ(g.StreamCount(), 1);
+    EXPECT_EQ(MediaGraph::LivePipelines(), 1);
+  }
+  // No decoder for the video: the build ends with a negative code, and an
+  // open of it reads as an unusable recording (duration 0).
+  std::vector<std::pair<GstPluginFeature*, guint>> lowered;
+  for (const char* name :
+       {"avdec_h264", "openh264dec", "vaapih264dec", "nvh264dec", "v4l2h264dec"}) {
+    if (GstPluginFeature* f = gst_registry_lookup_feature(gst_registry_get(), name)) {
+      lowered.emplace_back(f, gst_plugin_feature_get_rank(f));
+      gst_plugin_feature_set_rank(f, GST_RANK_NONE);
+    }
+  }
+  {
+    MediaGraph g(2, &front, &rear, false, false);
+    EXPECT_EQ(g.Build(Media("two.mp4"), outputs), kBuildNoVideoDecoder);
+    Rig rig;
+    EXPECT_TRUE(rig.engine.Open(Media("two.mp4")));
+    EXPECT_EQ(rig.engine.GetDurationMs(), 0u);
+    EXPECT_EQ(rig.engine.State(), kStateCreated);
+  }
+  for (auto& [f, rank] : lowered) {
+    gst_plugin_feature_set_rank(f, rank);
+    gst_object_unref(f);
+  }
+  EXPECT_EQ(MediaGraph::LivePipelines(), 0);
+  EXPECT_EQ(MediaGraph::LiveElements(), 0);
+}
+
 // ------------------------------------------------------------ states
 
 TEST(PlaybackEngine, StateTableWithRefusals) {
