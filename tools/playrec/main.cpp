@@ -1,7 +1,8 @@
 // playrec FILE: plays one recording in a plain window, front and rear side by
 // side, so the playback engine can be judged by eye.
 //
-// Keys: Space play/pause · S stop (back to 0) · Home seek to 0 · Left/Right
+// Keys: Space play/pause · S stop (back to 0) · Home seek to 0 · 0…9 seek to
+// that many tenths · Left/Right
 // ∓1 s · Up/Down speed position ±1 (1…9, 5 is 1.0×) · F frame step ·
 // G grab both pictures as PNG · B/V brightness ±10 · Q or Esc quit.
 
@@ -49,8 +50,9 @@ class PlayerWindow : public QWidget {
     status_ = new QLabel(this);
     status_->setObjectName("status");
     auto* keys = new QLabel(
-        QStringLiteral("Space play/pause · S stop · Home start · ←/→ 1 s · ↑/↓ speed · F step · "
-                       "G grab · B/V brightness · Q quit"),
+        QStringLiteral(
+            "Space play/pause · S stop · Home start · 0…9 seek · ←/→ 1 s · ↑/↓ speed · F step · "
+            "G grab · B/V brightness · Q quit"),
         this);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(surfaces);
@@ -99,6 +101,20 @@ class PlayerWindow : public QWidget {
         break;
       case Qt::Key_Home:
         engine_.SeekTo(0);
+        break;
+      case Qt::Key_0:
+      case Qt::Key_1:
+      case Qt::Key_2:
+      case Qt::Key_3:
+      case Qt::Key_4:
+      case Qt::Key_5:
+      case Qt::Key_6:
+      case Qt::Key_7:
+      case Qt::Key_8:
+      case Qt::Key_9:
+        // Digit n seeks to n tenths of the recording.
+        engine_.SeekTo(
+            static_cast<std::int32_t>(engine_.GetDurationMs() * (event->key() - Qt::Key_0) / 10));
         break;
       case Qt::Key_Left:
         engine_.SkipBack(1.0);
@@ -197,7 +213,8 @@ int main(int argc, char** argv) {
           "Plays one recording, front and rear side by side.\n"
           "  --play          start playing at once (otherwise the first frame is cued)\n"
           "  --grab-dir DIR  where G saves the grabbed pictures (default: current folder)\n"
-          "Keys: Space play/pause, S stop, Home start, Left/Right 1 s, Up/Down speed,\n"
+          "Keys: Space play/pause, S stop, Home start, 0-9 seek to tenths, Left/Right 1 "
+          "s,\nUp/Down speed, "
           "F frame step, G grab, B/V brightness, Q quit."))
     return *code;
   QString file, grabDir = QDir::currentPath();
