@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Playback benchmarks, each beside gst-launch-1.0 measured in the same run:
+#  1. open until the first frame of both surfaces (whole process, warm cache)
+#     vs gst-launch-1.0 prerolling the same file's two video streams into fake
+#     sinks (each sink ends after its first frame);               target ≤ 1.5×
+#  2. CPU seconds to play the 60 s recording at 1.0× (headless surfaces, real
+#     decoding, audio into silence) vs gst-launch-1.0 decoding the same two
+#     video streams with clock sync into fake sinks, both on 2 cores;
+#     target ≤ 1.3×, no dropped frame.
+# The recording (60 s, front 1080p30 + rear 720p30 H.264 4:2:0 8-bit as the
+# camera writes it, AAC audio) is made once
+# into build-bench/bench-data.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+bin="${VX_BENCH_BIN:-$root/build-bench/bin}"
+data="$root/build-bench/bench-data"
+mkdir -p "$data"
+rec="$data/drive-1080p-720p-420.mp4"
+runs=${VX_BENCH_RUNS:-7}
+cores=${VX_BENCH_CORES:-0,1}
+
+if [ ! -s "$rec" ]; then
+  echo "making the 60 s 1080p30 + 720p30 recording (once) ..."
+  n=$((60 * 30))
+  gst-launch-1.0 -q mp4mux name=m ! filesink location="$rec.part" \
+    videotestsrc num-buffers=$n pattern=smpte ! video/x-raw,width=1920,height=1080,framerate=30/1,format=I420 ! \
+      x264enc speed-preset=veryfast bitrate=8000 key-int-max=30 ! h264parse ! queue ! m.video_0 \
+    videotestsrc num-buffers=$n pattern=ball ! video/x-raw,width=1280,height=720,framerate=30/1,format=I420 ! \
+      x264enc speed-preset=veryfast bitrate=4000 key-int-max=30 ! h264parse ! queue ! m.video_1 \
+    audiotestsrc num-buffers=$((60 * 44100 / 1024)) samplesperbuffer=1024 ! audioconvert ! avenc_aac ! aacparse ! queue ! m.audio_0 \
+    >/dev/null
+  mv "$rec.part" "$rec"
+fi
+cat "$rec" >/dev/null  # warm cache
+
+median() { sort -g | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
+wall() { # command... → seconds of wall time
+  local s e
+  s=$(date +%s.%N); "$@" >/dev/null 2>&1; e=$(date +%s.%N)
+  echo "$e - $s" | bc -l
+}
+ratio() { echo "scale=2; $1 / $2" | bc -l; }
+
+preroll_peer=(gst-launch-1.0 -q filesrc location="$rec" ! qtdemux name=d
+  d.video_0 ! queue ! h264parse ! avdec_h264 ! fakesink num-buffers=1 sync=false
+  d.video_1 ! queue ! h264parse ! avdec_h264 ! fakesink num-buffers=1 sync=false)
+ours_open=("$bin/bench_playback" open "$rec")
+"${ours_open[@]}" >/dev/null; "${preroll_peer[@]}" >/dev/null  # warm both
+ours=(); peer=()
+for _ in $(seq "$runs"); do
+  ours+=("$(wall "${ours_open[@]}")")
+  peer+=("$(wall "${preroll_peer[@]}")")
+done
+o=$(printf '%s\n' "${ours[@]}" | median); p=$(printf '%s\n' "${peer[@]}" | median)
+inproc=$("${ours_open[@]}" | awk '{print $2}')
+printf 'open → first frame of both surfaces (whole process, median of %d): ours %.3f s, gst-launch-1.0 preroll %.3f s, ratio %s (target ≤ 1.5); in-process open %s ms\n' \
+  "$runs" "$o" "$p" "$(ratio "$o" "$p")" "$inproc"
+
+play_peer=(taskset -c "$cores" gst-launch-1.0 -q filesrc location="$rec" ! qtdemux name=d
+  d.video_0 ! queue ! h264parse ! avdec_h264 ! fakesink sync=true
+  d.video_1 ! queue ! h264parse ! avdec_h264 ! fakesink sync=true)
+TIMEFORMAT='%R %U %S'
+ours_t=$( { time taskset -c "$cores" "$bin/bench_playback" play "$rec" >"$data/ours-play.txt"; } 2>&1 )
+peer_t=$( { time "${play_peer[@]}" >/dev/null; } 2>&1 )
+read -r or ou os <<<"$ours_t"; read -r pr pu ps <<<"$peer_t"
+oc=$(echo "$ou + $os" | bc -l); pc=$(echo "$pu + $ps" | bc -l)
+printf 'play 60 s at 1.0x on cores %s: ours %.2f CPU-s (wall %.1f s), gst-launch-1.0 %.2f CPU-s (wall %.1f s), ratio %s (target ≤ 1.3)\n' \
+  "$cores" "$oc" "$or" "$pc" "$pr" "$(ratio "$oc" "$pc")"
+read -r _ _ _ ff _ fr _ ab _ silent <"$data/ours-play.txt"
+printf 'frames delivered: front %s, rear %s of %d each (dropped: %d, %d); audio buffers %s (silent output: %s)\n' \
+  "$ff" "$fr" 1800 $((1800 - ff > 0 ? 1800 - ff : 0)) $((1800 - fr > 0 ? 1800 - fr : 0)) "$ab" "$silent"

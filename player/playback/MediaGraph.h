@@ -1,0 +1,206 @@
+#pragma once
+// The media graph of one opened recording: one GStreamer pipeline
+//
+//   source (file) → demuxer (chosen by the file's type)
+//     per video stream (first → front surface, second → rear surface):
+//       queue → decoder → brightness (videobalance) → colour conversion → frame sink
+//     audio (first audio stream), chosen by the stream's classification:
+//       queue → decoder (compressed only; PCM goes straight) → conversion →
+//       resampling → volume → audio output (silence when no device opens)
+//
+// The demuxer's streams are held back (blocked) until it has announced all of
+// them, so the graph is built only once the number of video streams is known:
+// one or two build the chains above, any other number builds nothing beyond
+// the source and the recording then reads with duration 0.
+//
+// Every wait on the pipeline is bounded. All calls come from one thread (the
+// user-interface thread); streaming threads only hand frames to the surfaces
+// and post messages on the pipeline's bus, which that thread reads.
+
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "player/playback/GstHandles.h"
+
+typedef struct _GstAppSink GstAppSink;
+#include "player/playback/PlaybackResult.h"
+#include "player/playback/VideoSurface.h"
+
+namespace playback {
+
+// MediaGraph states.
+inline constexpr std::int32_t kStateRunning = 0;
+inline constexpr std::int32_t kStatePaused = 1;
+inline constexpr std::int32_t kStateStopped = 2;
+inline constexpr std::int32_t kStateCreated = 3;
+
+// Audio classification sums: one per audio stream, plus 1000 when a stream
+// carries PCM (raw samples).
+inline constexpr int kAudioPcmWeight = 1000;
+
+// Where the audio output is looked for; an output that cannot be opened is
+// skipped, and when none opens the graph plays its audio into silence.
+std::vector<std::string> DefaultAudioOutputs();
+
+// One video chain's frame sink: keeps the newest frame (for grabbing) and hands
+// every frame to its surface.
+class FrameSink {
+ public:
+  FrameSink(GstElement* appsink, VideoSurface* surface);
+  VideoFrame LastFrame() const;
+  int FrameCount() const { return frames_.load(); }
+  GstElement* Element() const { return appsink_; }
+
+ private:
+  static GstFlowReturn OnPreroll(GstAppSink* sink, gpointer self);
+  static GstFlowReturn OnSample(GstAppSink* sink, gpointer self);
+  void Take(SampleRef sample);
+
+  GstElement* appsink_;  // owned by the pipeline
+  VideoSurface* surface_;
+  mutable std::mutex mutex_;
+  VideoFrame last_;
+  std::atomic<int> frames_{0};
+};
+
+class MediaGraph {
+ public:
+  MediaGraph(std::int32_t channelMode, VideoSurface* front, VideoSurface* rear, bool readerOption,
+             bool brightnessChainOption);
+  ~MediaGraph();
+  MediaGraph(const MediaGraph&) = delete;
+  MediaGraph& operator=(const MediaGraph&) = delete;
+
+  // 0 built (also for a recording with 0 or >2 video streams, which builds
+  // nothing beyond the source); 1 the file could not be loaded as a
+  // recording; negative when an element could not be created or added.
+  Result Build(const QString& path, const std::vector<std::string>& audioOutputs);
+  // Stops the pipeline, removes every element and releases the pipeline.
+  void Teardown();
+
+  // The described fields.
+  std::int32_t ChannelMode() const { return channelMode_; }
+  VideoSurface* FrontSurface() const { return front_; }
+  VideoSurface* RearSurface() const { return rear_; }
+  bool Ready() const { return ready_; }
+  bool Built() const { return built_; }
+  float Rate() const { return rate_; }
+  void SetStoredRate(float rate) { rate_ = rate; }
+  std::int64_t CachedDuration() const { return cachedDuration_; }
+  void SetCachedDuration(std::int64_t d) { cachedDuration_ = d; }
+  std::int32_t State() const { return state_; }
+  void SetState(std::int32_t s) { state_ = s; }
+  std::int32_t NativeWidth() const { return nativeWidth_; }
+  std::int32_t NativeHeight() const { return nativeHeight_; }
+  std::int32_t StreamCount() const { return streamCount_; }
+  const QString& Path() const { return path_; }
+  bool ReaderOption() const { return readerOption_; }
+  bool BrightnessChainOption() const { return brightnessChainOption_; }
+  int AudioClassification() const { return audioClass_; }
+
+  // Control of the pipeline (the engine applies the state rules).
+  bool HasPipeline() const { return pipeline_ != nullptr; }
+  Result RunPipeline();
+  Result PausePipeline();  // waits (bounded) for the paused picture
+  bool QueryPosition(std::int64_t* refTime);
+  bool QueryDuration(std::int64_t* refTime);
+  // Absolute seek of the current position (stop position unchanged), at the
+  // rate in force; waits (bounded) for the picture at the new position.
+  bool SetPosition(std::int64_t refTime);
+  // Makes `rate` the playback rate from the current position.
+  bool ApplyRate(double rate);
+  // The rate the pipeline actually plays at (from its segment), 0 if unknown.
+  double PipelineRate();
+  bool AtEnd() const { return atEnd_; }
+
+  FrameSink* Renderer(int index) const;  // 0 front, 1 rear; null when absent
+  bool HasAudioOutput() const { return audioSink_ != nullptr; }
+  std::string AudioOutputName() const;  // factory of the audio output in use
+  bool AudioOutputIsSilence() const { return audioSilent_; }
+  std::uint64_t AudioBuffersPlayed() const { return audioBuffers_.load(); }
+  void SetVolume(double linear);  // 0 … 1
+  // The volume element's level (0 … 1); -1 without an audio chain.
+  double Volume() const;
+  void SetBrightness(double offset);  // -1 … 1, 0 leaves the picture unchanged
+  bool CanStep() const { return renderers_[0] != nullptr; }
+
+  // Names of the elements in the pipeline (for checks of the graph's shape).
+  std::vector<std::string> ElementNames() const;
+  // The last error a streaming thread reported, empty when none.
+  const std::string& LastError() const { return lastError_; }
+
+  // Reads every pending bus message (called before each engine operation).
+  void PumpMessages();
+  // What a bus message does to the graph; public so the logic can be fed
+  // messages directly.
+  void HandleMessage(GstMessage* message);
+
+  // Pipelines alive in the process (each is counted until it is finalised).
+  static int LivePipelines();
+  // Elements made by graphs and not yet finalised.
+  static int LiveElements();
+
+ private:
+  struct SourcePin;
+  static void OnPadAdded(GstElement* demux, GstPad* pad, gpointer self);
+  static void OnNoMorePads(GstElement* demux, gpointer self);
+  static GstPadProbeReturn BlockPad(GstPad* pad, GstPadProbeInfo* info, gpointer self);
+  void PostApplication(const char* name);
+  bool WaitForApplication(const char* name, int timeoutMs);
+  bool WaitPrerolled(GstElement* element, int timeoutMs);
+  GstElement* Add(const char* factory, const char* name);
+  GstElement* AddDecoder(GstCaps* caps, bool video, const char* name);
+  Result BuildAudio(const std::vector<std::string>& audioOutputs);
+  Result BuildVideo(int index, GstPad* pad);
+  GstElement* OpenAudioOutput(const std::vector<std::string>& candidates);
+  void ReleasePins();
+
+  std::int32_t channelMode_;
+  VideoSurface* front_;
+  VideoSurface* rear_;
+  bool ready_ = true;
+  bool built_ = false;
+  float rate_ = 1.0f;
+  std::int64_t cachedDuration_ = 0;
+  std::int32_t state_ = kStateCreated;
+  std::int32_t nativeWidth_ = 0;
+  std::int32_t nativeHeight_ = 0;
+  std::int32_t streamCount_ = 0;
+  QString path_;
+  bool readerOption_;
+  bool brightnessChainOption_;
+
+  GstElement* pipeline_ = nullptr;  // owned
+  GstBus* bus_ = nullptr;           // owned
+  GstElement* demux_ = nullptr;     // owned by the pipeline
+  std::mutex pinMutex_;
+  std::vector<std::unique_ptr<SourcePin>> pins_;
+  bool padsComplete_ = false;
+  bool loadFailed_ = false;
+  std::vector<std::string> appMessages_;
+  int audioClass_ = 0;
+  GstElement* audioDecoder_ = nullptr;
+  GstElement* audioSink_ = nullptr;
+  GstElement* volume_ = nullptr;
+  bool audioSilent_ = false;
+  std::atomic<std::uint64_t> audioBuffers_{0};
+  GstElement* videoDecoders_[2] = {nullptr, nullptr};
+  GstElement* converters_[2] = {nullptr, nullptr};
+  GstElement* balances_[2] = {nullptr, nullptr};
+  std::unique_ptr<FrameSink> renderers_[2];
+  double appliedRate_ = 1.0;
+  double volume_level_ = 1.0;
+  double brightness_ = 0.0;
+  bool atEnd_ = false;
+  std::string lastError_;
+};
+
+// Starts GStreamer once per process; false when it cannot start.
+bool EnsureGStreamer();
+
+}  // namespace playback

@@ -1,0 +1,301 @@
+#include "player/playback/PlaybackEngine.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/SettingsStore.h"
+#include "player/playback/MediaGraph.h"
+
+namespace playback {
+
+namespace {
+constexpr std::int64_t kRefPerMs = 10000;
+constexpr double kRefPerSecond = 10000.0 * 1000.0;
+
+GstElementFactory* BestFactory(GstElementFactoryListType type, const char* caps) {
+  CapsRef c(gst_caps_from_string(caps));
+  GList* all = gst_element_factory_list_get_elements(type, GST_RANK_MARGINAL);
+  GList* fit = gst_element_factory_list_filter(all, c.get(), GST_PAD_SINK, FALSE);
+  gst_plugin_feature_list_free(all);
+  fit = g_list_sort(fit, gst_plugin_feature_rank_compare_func);
+  GstElementFactory* best = nullptr;
+  for (GList* l = fit; l && !best; l = l->next) {
+    GstElement* probe = gst_element_factory_create(GST_ELEMENT_FACTORY(l->data), nullptr);
+    if (probe) {
+      best = GST_ELEMENT_FACTORY(l->data);
+      gst_object_unref(gst_object_ref_sink(probe));
+    }
+  }
+  gst_plugin_feature_list_free(fit);
+  return best;
+}
+
+bool CanMake(const char* factory) {
+  GstElement* e = gst_element_factory_make(factory, nullptr);
+  if (!e) return false;
+  gst_object_unref(gst_object_ref_sink(e));
+  return true;
+}
+}  // namespace
+
+float RateForPosition(int position) {
+  static const float kRates[9] = {0.2f, 0.4f, 0.6f, 0.8f, 1.0f, 1.25f, 1.5f, 1.75f, 2.0f};
+  if (position < 1 || position > 9) return 1.0f;
+  return kRates[position - 1];
+}
+
+std::uint32_t VolumeLevel(int position) {
+  double level = std::trunc(static_cast<double>(position) * 655350.0 / 100.0);
+  if (level <= 0.0) return 0;
+  if (level >= 65535.0) return 0xFFFF;
+  return static_cast<std::uint32_t>(level);
+}
+
+PlaybackEngine::PlaybackEngine() : audioOutputs_(DefaultAudioOutputs()) {
+  EnsureGStreamer();
+  platform::SettingsStore::ForSystem("Ombrix", "Ombrix").WriteString("Ombrix", "usingDShow", "1");
+}
+
+PlaybackEngine::~PlaybackEngine() { Close(); }
+
+void PlaybackEngine::Initialise(VideoSurface* front, VideoSurface* rear) {
+  channelMode_ = 2;
+  front_ = front;
+  rear_ = rear;
+  graph_ = std::make_unique<MediaGraph>(channelMode_, front_, rear_, readerOption_,
+                                        brightnessChainOption_);
+}
+
+Result PlaybackEngine::CheckInstalledFilters() {
+  if (!graph_) return kBuildNoSource;
+  if (!CanMake("filesrc")) return kBuildNoSource;
+  if (!BestFactory(GST_ELEMENT_FACTORY_TYPE_DEMUXER, "video/quicktime") ||
+      !BestFactory(GST_ELEMENT_FACTORY_TYPE_DEMUXER, "video/x-matroska"))
+    return kBuildNoSource;
+  if (!BestFactory(static_cast<GstElementFactoryListType>(GST_ELEMENT_FACTORY_TYPE_DECODER |
+                                                          GST_ELEMENT_FACTORY_TYPE_MEDIA_VIDEO),
+                   "video/x-h264,stream-format=avc,alignment=au"))
+    return kBuildNoVideoDecoder;
+  return kOk;
+}
+
+bool PlaybackEngine::Open(const QString& path) {
+  if (!front_ || path.isEmpty()) {
+    lastOpenError_ = front_ ? "no file given" : "no front surface";
+    return false;
+  }
+  if (graph_) {
+    Stop();
+    SeekTo(0);
+    Close();
+  }
+  readerOption_ = false;
+  graph_ = std::make_unique<MediaGraph>(channelMode_, front_, rear_, readerOption_,
+                                        brightnessChainOption_);
+  graph_->SetVolume((outputLevel_ & 0xFFFF) / 65535.0);
+  Result r = graph_->Build(path, audioOutputs_);
+  lastOpenError_.clear();
+  if (r == kFalse) {
+    lastOpenError_ =
+        graph_->LastError().empty() ? "the file could not be loaded" : graph_->LastError();
+    Close();
+    return false;
+  }
+  SetOutputLevel(0xFFFFFFFFu);
+  return true;
+}
+
+void PlaybackEngine::Close() {
+  if (!graph_) return;
+  graph_->Teardown();
+  graph_.reset();
+}
+
+std::int32_t PlaybackEngine::State() const { return graph_ ? graph_->State() : -1; }
+
+Result PlaybackEngine::Play() {
+  if (!graph_ || !graph_->Ready()) return -1;
+  graph_->PumpMessages();
+  if (graph_->State() != kStatePaused && graph_->State() != kStateStopped) return kWrongState;
+  if (!graph_->HasPipeline()) return kNoInterface;
+
+  std::int64_t position = GetPosition();
+  std::int64_t duration = GetDuration();
+  if (duration > 0 && std::llabs(duration - position) < 1) SeekTo(0);
+
+  float rate = graph_->Rate();
+  if (rate != 1.0f) {
+    rate = std::clamp(rate, 0.5f, 2.0f);
+    graph_->SetStoredRate(rate);
+  }
+  if (!graph_->ApplyRate(rate)) return kNoInterface;
+  graph_->RunPipeline();
+  graph_->SetState(kStateRunning);
+  // Balance to the centre: our output has no balance of its own, so the call
+  // succeeds exactly when there is an audio output to centre.
+  return graph_->HasAudioOutput() ? kOk : kNotImplemented;
+}
+
+Result PlaybackEngine::Pause() {
+  if (!graph_ || !graph_->Ready()) return -1;
+  if (!graph_->HasPipeline()) return kNoInterface;
+  Result r = graph_->PausePipeline();
+  graph_->SetState(kStatePaused);
+  return r;
+}
+
+Result PlaybackEngine::Stop() {
+  if (!graph_ || !graph_->Ready()) return -1;
+  if (graph_->State() != kStateRunning && graph_->State() != kStatePaused) return kWrongState;
+  // Stopped keeps the cued picture and the position (the next play starts
+  // there); only the state differs from paused.
+  Result r = graph_->PausePipeline();
+  graph_->SetState(kStateStopped);
+  return r;
+}
+
+bool PlaybackEngine::SetRate(float rate) {
+  if (!graph_) return false;
+  std::int32_t before = graph_->State();
+  Pause();
+  graph_->SetStoredRate(rate);
+  if (before == kStateRunning) Play();
+  return true;
+}
+
+bool PlaybackEngine::SeekTo(std::int32_t milliseconds) {
+  if (!graph_) return true;
+  return graph_->SetPosition(static_cast<std::int64_t>(milliseconds) * kRefPerMs);
+}
+
+bool PlaybackEngine::SkipBack(double seconds) {
+  if (!graph_ || (graph_->State() != kStateRunning && graph_->State() != kStatePaused))
+    return false;
+  graph_->PumpMessages();
+  std::int64_t position = 0;
+  if (graph_->AtEnd())
+    position = GetDuration();
+  else if (!graph_->QueryPosition(&position))
+    return false;
+  std::int64_t target = position - static_cast<std::int64_t>(seconds * kRefPerSecond);
+  return graph_->SetPosition(std::max<std::int64_t>(target, 0));
+}
+
+bool PlaybackEngine::SkipForward(double seconds) {
+  if (!graph_ || (graph_->State() != kStateRunning && graph_->State() != kStatePaused))
+    return false;
+  graph_->PumpMessages();
+  std::int64_t duration = GetDuration();
+  std::int64_t position = 0;
+  if (duration <= 0) return false;
+  if (graph_->AtEnd())
+    position = duration;
+  else if (!graph_->QueryPosition(&position))
+    return false;
+  std::int64_t target = position + static_cast<std::int64_t>(seconds * kRefPerSecond);
+  return graph_->SetPosition(std::min(target, duration));
+}
+
+std::int64_t PlaybackEngine::GetPosition() {
+  if (!graph_) return 0;
+  graph_->PumpMessages();
+  std::int64_t duration = graph_->Built() ? GetDuration() : 0;
+  if (graph_->AtEnd() && duration > 0) return duration;
+  std::int64_t position = 0;
+  if (!graph_->QueryPosition(&position)) return 0;
+  if (duration > 0) position = std::min(position, duration);
+  return position;
+}
+
+std::int64_t PlaybackEngine::GetDuration() {
+  if (!graph_) return 0;
+  if (graph_->CachedDuration() != 0) return graph_->CachedDuration();
+  std::int64_t d = 0;
+  if (!graph_->QueryDuration(&d)) d = 0;
+  graph_->SetCachedDuration(d);
+  return d;
+}
+
+std::uint64_t PlaybackEngine::GetDurationMs() {
+  if (!graph_) return 0;
+  std::int64_t d = GetDuration();
+  return d > 0 ? static_cast<std::uint64_t>(d / kRefPerMs) : 0;
+}
+
+bool PlaybackEngine::StepFrames() {
+  if (!graph_ || !graph_->CanStep()) return false;
+  // Frames flow again at the playback rate; the engine's state is left as
+  // it is, so the main window still shows the paused look.
+  return graph_->RunPipeline() == kOk;
+}
+
+bool PlaybackEngine::RefreshStill() {
+  if (!graph_ || graph_->State() == kStateRunning || !graph_->Built()) return true;
+  graph_->PumpMessages();
+  if (graph_->AtEnd()) return true;  // the last picture is already shown
+  std::int64_t position = 0;
+  if (!graph_->QueryPosition(&position)) return true;
+  return graph_->SetPosition(position);
+}
+
+void PlaybackEngine::RepaintSurfaces() {
+  if (!graph_) return;
+  if (channelMode_ >= 1 && front_) front_->Repaint();
+  if (channelMode_ == 2 && rear_ && graph_->Renderer(1)) rear_->Repaint();
+}
+
+void PlaybackEngine::RepaintFront(QPainter& painter) {
+  if (!graph_ || !front_ || !graph_->Renderer(0)) return;
+  QImage picture = graph_->Renderer(0)->LastFrame().ToImage();
+  DrawStretched(painter, QRect(QPoint(0, 0), front_->SurfaceSize()), picture);
+}
+
+bool PlaybackEngine::GrabFrame(int channel, QImage* picture) {
+  if (!graph_) return true;
+  FrameSink* sink = nullptr;
+  if (channel == 0)
+    sink = graph_->Renderer(0);
+  else if (channel == 1 && channelMode_ == 2)
+    sink = graph_->Renderer(1);
+  if (!sink || !picture) return false;
+  QImage image = sink->LastFrame().ToImage();
+  if (image.isNull()) return false;
+  *picture = image;
+  return true;
+}
+
+void PlaybackEngine::SetBrightness(std::int32_t value) {
+  if (!graph_) return;
+  graph_->SetBrightness(std::clamp(value, -255, 255) / 255.0);
+}
+
+std::int32_t PlaybackEngine::GetStreamCount() const { return graph_ ? graph_->StreamCount() : 0; }
+
+void PlaybackEngine::SetOutputLevel(std::uint32_t packed) {
+  outputLevel_ = packed;
+  // One volume for the stream: the level of the louder channel (the player
+  // always sets both channels alike).
+  std::uint32_t left = packed & 0xFFFF, right = packed >> 16;
+  if (graph_) graph_->SetVolume(std::max(left, right) / 65535.0);
+}
+
+int PlaybackEngine::AudioDeviceCount() {
+  if (audioDevices_ >= 0) return audioDevices_;
+  audioDevices_ = 0;
+  for (const std::string& name : audioOutputs_) {
+    GstElement* sink = gst_element_factory_make(name.c_str(), nullptr);
+    if (!sink) continue;
+    gst_object_ref_sink(sink);
+    bool opens = gst_element_set_state(sink, GST_STATE_READY) == GST_STATE_CHANGE_SUCCESS;
+    gst_element_set_state(sink, GST_STATE_NULL);
+    gst_object_unref(sink);
+    if (opens) {
+      audioDevices_ = 1;
+      break;
+    }
+  }
+  return audioDevices_;
+}
+
+}  // namespace playback

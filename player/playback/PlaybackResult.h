@@ -1,0 +1,24 @@
+#pragma once
+// Result codes of the playback operations. They keep the values the player
+// has always used: 0 success, 1 "done, but not everything", negative failure.
+
+#include <cstdint>
+
+namespace playback {
+
+using Result = std::int32_t;
+
+inline constexpr Result kOk = 0;
+inline constexpr Result kFalse = 1;  // done, not completed yet
+inline constexpr Result kNotImplemented = static_cast<Result>(0x80004001u);  // no such control
+inline constexpr Result kNoInterface = static_cast<Result>(0x80004002u);     // no graph to control
+inline constexpr Result kFail = static_cast<Result>(0x80004005u);
+inline constexpr Result kWrongState = static_cast<Result>(0x80040227u);  // refused in this state
+
+// Build results besides kOk / kFalse ("file not loaded"):
+inline constexpr Result kBuildNoSource = -1;  // no demuxer for the recording's container
+inline constexpr Result kBuildNoVideoDecoder = -2;
+inline constexpr Result kBuildNoElement = -3;  // a converter, sink or queue could not be created
+inline constexpr Result kBuildNotAdded = -4;   // an element could not be added or linked
+
+}  // namespace playback

@@ -1,0 +1,682 @@
+// The playback engine on real recordings made at test time (see
+// make-fixtures.sh): front = SMPTE bars 160x90, rear = plain blue 128x72.
+
+#include <gst/gst.h>
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/SettingsStore.h"
+#include "player/playback/MediaGraph.h"
+#include "player/playback/PlaybackEngine.h"
+#include "player/playback/WidgetSurface.h"
+#include "tests/player/playback/PlaybackTestSupport.h"
+#include "tests/support/QtTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+using namespace playback;
+using vxtest::MeanColour;
+using vxtest::Media;
+using vxtest::Near;
+using vxtest::PollUntil;
+using vxtest::Rig;
+
+namespace {
+
+constexpr std::int64_t kSecond = 10'000'000;  // 100-ns units
+constexpr std::int64_t kFrame = kSecond / 30;
+
+bool Has(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The SMPTE bars of the front picture, as the test pattern draws them (full
+// intensity): the top two thirds are seven bars from grey to blue; the
+// bottom quarter starts with a dark blue-grey block.
+void ExpectFrontPicture(const QImage& image) {
+  ASSERT_EQ(image.size(), QSize(160, 90));
+  ASSERT_EQ(image.format(), QImage::Format_RGB32);
+  const int bar = 160 / 7;
+  auto top = [&](int i) { return MeanColour(image, i * bar + bar / 2, 10); };
+  EXPECT_TRUE(Near(top(0), 255, 255, 255)) << "grey bar " << top(0).name().toStdString();
+  EXPECT_TRUE(Near(top(1), 255, 255, 0)) << "yellow bar " << top(1).name().toStdString();
+  EXPECT_TRUE(Near(top(2), 0, 255, 255)) << "cyan bar " << top(2).name().toStdString();
+  EXPECT_TRUE(Near(top(3), 0, 255, 0)) << "green bar " << top(3).name().toStdString();
+  EXPECT_TRUE(Near(top(5), 255, 0, 0)) << "red bar " << top(5).name().toStdString();
+  EXPECT_TRUE(Near(top(6), 0, 0, 255)) << "blue bar " << top(6).name().toStdString();
+  // Top row first: the bottom-left block is dark, not the grey of the top.
+  QColor bottom = MeanColour(image, bar / 2, 85);
+  EXPECT_LT(bottom.red() + bottom.green() + bottom.blue(), 300) << bottom.name().toStdString();
+  // Every pixel is opaque 32-bit: 0xFFRRGGBB.
+  EXPECT_EQ(qAlpha(image.pixel(0, 0)), 255);
+}
+
+void ExpectRearPicture(const QImage& image) {
+  ASSERT_EQ(image.size(), QSize(128, 72));
+  EXPECT_TRUE(Near(MeanColour(image, 10, 10), 0, 0, 255))
+      << MeanColour(image, 10, 10).name().toStdString();
+  EXPECT_TRUE(Near(MeanColour(image, 117, 61), 0, 0, 255));
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ pure rules
+
+TEST(PlaybackRules, RateTableAndItsEdges) {
+  const std::pair<int, float> cases[] = {{1, 0.2f}, {2, 0.4f},  {3, 0.6f},  {4, 0.8f},
+                                         {5, 1.0f}, {6, 1.25f}, {7, 1.5f},  {8, 1.75f},
+                                         {9, 2.0f}, {0, 1.0f},  {10, 1.0f}, {-3, 1.0f}};
+  for (auto [p, rate] : cases) EXPECT_FLOAT_EQ(RateForPosition(p), rate) << "position " << p;
+}
+
+TEST(PlaybackRules, VolumeLevels) {
+  EXPECT_EQ(VolumeLevel(0), 0u);
+  EXPECT_EQ(VolumeLevel(5), 0x7FFFu);
+  EXPECT_EQ(VolumeLevel(10), 0xFFFFu);
+  EXPECT_EQ(VolumeLevel(1), 6553u);     // trunc(6553.5)
+  EXPECT_EQ(VolumeLevel(11), 0xFFFFu);  // held at full
+  EXPECT_EQ(VolumeLevel(-1), 0u);
+  EXPECT_EQ(PackedVolume(5), 0x7FFF7FFFu);
+  EXPECT_EQ(PackedVolume(10), 0xFFFFFFFFu);
+}
+
+TEST(PlaybackRules, ConstructionWritesTheMachineWideMarker) {
+  vxtest::TempDir dir;
+  QByteArray old = qgetenv("VX_SYSTEM_CONFIG_DIR");
+  qputenv("VX_SYSTEM_CONFIG_DIR", dir.path().toLocal8Bit());
+  { PlaybackEngine engine; }
+  EXPECT_EQ(
+      platform::SettingsStore::ForSystem("Ombrix", "Ombrix").GetString("Ombrix", "usingDShow"),
+      "1");
+  // A folder that cannot be written: the failure is ignored.
+  QFile blocker(dir.file("blocked"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  qputenv("VX_SYSTEM_CONFIG_DIR", dir.file("blocked").toLocal8Bit() + "/sub");
+  { PlaybackEngine engine; }
+  qputenv("VX_SYSTEM_CONFIG_DIR", old);
+}
+
+// ------------------------------------------------------------ no graph
+
+TEST(PlaybackEngine, WithoutMediaGraph) {
+  PlaybackEngine engine;
+  EXPECT_EQ(engine.State(), -1);
+  EXPECT_EQ(engine.Play(), -1);
+  EXPECT_EQ(engine.Pause(), -1);
+  EXPECT_EQ(engine.Stop(), -1);
+  EXPECT_FALSE(engine.SetRate(2.0f));
+  EXPECT_TRUE(engine.SeekTo(1000));
+  EXPECT_TRUE(engine.RefreshStill());
+  EXPECT_FALSE(engine.SkipBack(1.0));
+  EXPECT_FALSE(engine.SkipForward(1.0));
+  EXPECT_FALSE(engine.StepFrames());
+  EXPECT_EQ(engine.GetDurationMs(), 0u);
+  EXPECT_EQ(engine.GetPosition(), 0);
+  EXPECT_EQ(engine.GetStreamCount(), 0);
+  EXPECT_EQ(engine.CheckInstalledFilters(), kBuildNoSource);
+  QImage untouched(4, 4, QImage::Format_RGB32);
+  untouched.fill(Qt::green);
+  EXPECT_TRUE(engine.GrabFrame(0, &untouched));
+  EXPECT_EQ(untouched.pixel(0, 0), QColor(Qt::green).rgb());
+  // No front surface: nothing to open into.
+  EXPECT_FALSE(engine.Open(Media("two.mp4")));
+}
+
+TEST(PlaybackEngine, InitialisedGraphIsCreatedAndRefusesTransport) {
+  Rig rig;
+  EXPECT_EQ(rig.engine.ChannelMode(), 2);
+  EXPECT_TRUE(rig.engine.ReaderOption());
+  ASSERT_NE(rig.engine.Graph(), nullptr);
+  EXPECT_TRUE(rig.engine.Graph()->Ready());
+  EXPECT_FALSE(rig.engine.Graph()->Built());
+  EXPECT_EQ(rig.engine.State(), kStateCreated);
+  EXPECT_EQ(rig.engine.Play(), kWrongState);
+  EXPECT_EQ(rig.engine.Stop(), kWrongState);
+  EXPECT_EQ(rig.engine.Pause(), kNoInterface);  // nothing to pause yet: state kept
+  EXPECT_EQ(rig.engine.State(), kStateCreated);
+  EXPECT_EQ(rig.engine.CheckInstalledFilters(), kOk);
+  EXPECT_FALSE(rig.engine.Open(QString()));
+}
+
+TEST(PlaybackEngine, InstalledFilterCheckReportsMissingParts) {
+  Rig rig;
+  auto lower = [](const char* name) {
+    GstPluginFeature* f = gst_registry_lookup_feature(gst_registry_get(), name);
+    guint rank = 0;
+    if (f) {
+      rank = gst_plugin_feature_get_rank(f);
+      gst_plugin_feature_set_rank(f, GST_RANK_NONE);
+      gst_object_unref(f);
+    }
+    return rank;
+  };
+  auto restore = [](const char* name, guint rank) {
+    GstPluginFeature* f = gst_registry_lookup_feature(gst_registry_get(), name);
+    if (f) {
+      gst_plugin_feature_set_rank(f, rank);
+      gst_object_unref(f);
+    }
+  };
+  guint qt = lower("qtdemux");
+  EXPECT_EQ(rig.engine.CheckInstalledFilters(), kBuildNoSource);
+  restore("qtdemux", qt);
+  const char* h264[] = {"avdec_h264", "openh264dec", "vaapih264dec", "nvh264dec", "v4l2h264dec"};
+  guint ranks[5];
+  for (int i = 0; i < 5; ++i) ranks[i] = lower(h264[i]);
+  EXPECT_EQ(rig.engine.CheckInstalledFilters(), kBuildNoVideoDecoder);
+  for (int i = 0; i < 5; ++i) restore(h264[i], ranks[i]);
+  EXPECT_EQ(rig.engine.CheckInstalledFilters(), kOk);
+}
+
+TEST(PlaybackGraph, BuildResultCodes) {
+  HeadlessSurface front, rear;
+  const std::vector<std::string> outputs = {"no-such-output"};
+  {
+    MediaGraph g(2, &front, &rear, false, false);
+    EXPECT_EQ(g.State(), kStateCreated);
+    EXPECT_FLOAT_EQ(g.Rate(), 1.0f);
+    EXPECT_EQ(g.Build(QString(), outputs), kFalse);
+    EXPECT_EQ(g.Build(Media("notrec.mp4"), outputs), kFalse);
+    EXPECT_EQ(g.Build(Media("two.mp4"), outputs), kOk);
+    EXPECT_TRUE(g.Built());
+    EXPECT_EQ(g.State(), kStateStopped);
+    EXPECT_EQ(g.Path(), Media("two.mp4"));
+    // A rebuild tears the first graph down before the second is made.
+    EXPECT_EQ(g.Build(Media("one.mp4"), outputs), kOk);
+    EXPECT_EQ(g.StreamCount(), 1);
+    EXPECT_EQ(MediaGraph::LivePipelines(), 1);
+  }
+  // No decoder for the video: the build ends with a negative code, and an
+  // open of it reads as an unusable recording (duration 0).
+  std::vector<std::pair<GstPluginFeature*, guint>> lowered;
+  for (const char* name :
+       {"avdec_h264", "openh264dec", "vaapih264dec", "nvh264dec", "v4l2h264dec"}) {
+    if (GstPluginFeature* f = gst_registry_lookup_feature(gst_registry_get(), name)) {
+      lowered.emplace_back(f, gst_plugin_feature_get_rank(f));
+      gst_plugin_feature_set_rank(f, GST_RANK_NONE);
+    }
+  }
+  {
+    MediaGraph g(2, &front, &rear, false, false);
+    EXPECT_EQ(g.Build(Media("two.mp4"), outputs), kBuildNoVideoDecoder);
+    Rig rig;
+    EXPECT_TRUE(rig.engine.Open(Media("two.mp4")));
+    EXPECT_EQ(rig.engine.GetDurationMs(), 0u);
+    EXPECT_EQ(rig.engine.State(), kStateCreated);
+  }
+  for (auto& [f, rank] : lowered) {
+    gst_plugin_feature_set_rank(f, rank);
+    gst_object_unref(f);
+  }
+  EXPECT_EQ(MediaGraph::LivePipelines(), 0);
+  EXPECT_EQ(MediaGraph::LiveElements(), 0);
+}
+
+// ------------------------------------------------------------ states
+
+TEST(PlaybackEngine, StateTableWithRefusals) {
+  Rig rig;
+  ASSERT_TRUE(rig.engine.Open(Media("two.mp4")));
+  EXPECT_FALSE(rig.engine.ReaderOption());
+  MediaGraph* g = rig.engine.Graph();
+  ASSERT_NE(g, nullptr);
+  EXPECT_TRUE(g->Built());
+  EXPECT_EQ(rig.engine.State(), kStateStopped);  // cued
+  EXPECT_EQ(rig.engine.Stop(), kWrongState);     // stop from 2
+  EXPECT_EQ(rig.engine.State(), kStateStopped);
+
+  EXPECT_GE(rig.engine.Play(), 0);  // 2 → 0
+  EXPECT_EQ(rig.engine.State(), kStateRunning);
+  EXPECT_EQ(rig.engine.Play(), kWrongState);  // play from 0
+  EXPECT_EQ(rig.engine.State(), kStateRunning);
+
+  EXPECT_GE(rig.engine.Pause(), 0);  // 0 → 1
+  EXPECT_EQ(rig.engine.State(), kStatePaused);
+  EXPECT_GE(rig.engine.Pause(), 0);  // 1 → 1
+  EXPECT_EQ(rig.engine.State(), kStatePaused);
+  EXPECT_GE(rig.engine.Stop(), 0);  // 1 → 2
+  EXPECT_EQ(rig.engine.State(), kStateStopped);
+  EXPECT_GE(rig.engine.Pause(), 0);  // pause accepted while stopped
+  EXPECT_EQ(rig.engine.State(), kStatePaused);
+  EXPECT_GE(rig.engine.Play(), 0);  // 1 → 0
+  EXPECT_GE(rig.engine.Stop(), 0);  // 0 → 2
+  EXPECT_EQ(rig.engine.State(), kStateStopped);
+
+  // SetRate: running → paused → running; paused or stopped → paused.
+  EXPECT_GE(rig.engine.Play(), 0);
+  EXPECT_TRUE(rig.engine.SetRate(1.5f));
+  EXPECT_EQ(rig.engine.State(), kStateRunning);
+  EXPECT_FLOAT_EQ(g->Rate(), 1.5f);
+  rig.engine.Stop();
+  EXPECT_TRUE(rig.engine.SetRate(1.25f));
+  EXPECT_EQ(rig.engine.State(), kStatePaused);
+  EXPECT_FLOAT_EQ(g->Rate(), 1.25f);
+  EXPECT_TRUE(rig.engine.SetRate(1.0f));
+  EXPECT_EQ(rig.engine.State(), kStatePaused);
+
+  rig.engine.Close();
+  EXPECT_EQ(rig.engine.State(), -1);
+  EXPECT_EQ(rig.engine.Graph(), nullptr);
+  EXPECT_EQ(MediaGraph::LivePipelines(), 0);
+  EXPECT_EQ(MediaGraph::LiveElements(), 0) << "every element made for the graph is released";
+}
+
+TEST(PlaybackEngine, PlayClampsTheRateIntoHalfToDouble) {
+  Rig rig;
+  ASSERT_TRUE(rig.engine.Open(Media("silent.mp4")));
+  const std::pair<int, double> cases[] = {{1, 0.5}, {2, 0.5}, {3, 0.6}, {5, 1.0},
+                                          {9, 2.0}, {0, 1.0}, {12, 1.0}};
+  for (auto [position, expected] : cases) {
+    rig.engine.SetRate(RateForPosition(position));
+    EXPECT_EQ(rig.engine.State(), kStatePaused);
+    rig.engine.Play();
+    ASSERT_EQ(rig.engine.State(), kStateRunning);
+    EXPECT_NEAR(rig.engine.Graph()->Rate(), expected, 1e-6) << "stored, position " << position;
+    EXPECT_NEAR(rig.engine.Graph()->PipelineRate(), expected, 1e-6)
+        << "played, position " << position;
+    rig.engine.Pause();
+    rig.engine.SeekTo(0);
+  }
+}
+
+TEST(PlaybackEngine, PositionAndDurationIn100NsUnits) {
+  Rig rig;
+  ASSERT_TRUE(rig.engine.Open(Media("two.mp4")));
+  std::int64_t d = rig.engine.GetDuration();
+  EXPECT_NEAR(static_cast<double>(d), 2.0 * kSecond, kFrame + 1) << d;
+  EXPECT_EQ(rig.engine.GetDurationMs(), static_cast<std::uint64_t>(d / 10000));
+  EXPECT_EQ(rig.engine.GetPosition(), 0);
+
+  // A seek while stopped moves the position; the next play starts there.
+  EXPECT_TRUE(rig.engine.SeekTo(1000));
+  EXPECT_EQ(rig.engine.State(), kStateStopped);
+  EXPECT_NEAR(static_cast<double>(rig.engine.GetPosition()), 1.0 * kSecond, kFrame);
+  const int cued = rig.front.FrameCount();
+  ASSERT_GE(rig.engine.Play(), 0);
+  ASSERT_TRUE(PollUntil([&] { return rig.front.FrameCount() >= cued + 3; }, 3000));
+  // The frames played come from 1 s on, not from the start.
+  EXPECT_GE(rig.front.LastFrame().Timestamp(), kSecond);
+  std::int64_t p = rig.engine.GetPosition();
+  EXPECT_GE(p, kSecond);
+  EXPECT_LT(p, kSecond + kSecond / 2 + 4 * kFrame);
+}
+
+TEST(PlaybackEngine, SkipsClampAtStartAndEnd) {
+  Rig rig;
+  ASSERT_TRUE(rig.engine.Open(Media("two.mp4")));
+  EXPECT_FALSE(rig.engine.SkipBack(1.0)) << "only while running or paused";
+  EXPECT_FALSE(rig.engine.SkipForward(1.0));
+  rig.engine.Pause();
+  const std::int64_t d = rig.engine.GetDuration();
+
+  ASSERT_TRUE(rig.engine.SeekTo(400));
+  ASSERT_TRUE(rig.engine.SkipBack(1.0));
+  EXPECT_EQ(rig.engine.GetPosition(), 0);
+
+  ASSERT_TRUE(rig.engine.SeekTo(500));
+  ASSERT_TRUE(rig.engine.SkipForward(1.0));
+  EXPECT_NEAR(static_cast<double>(rig.engine.GetPosition()), 1.5 * kSecond, kFrame);
+
+  ASSERT_TRUE(rig.engine.SeekTo(static_cast<std::int32_t>((d - 6 * kSecond / 10) / 10000)));
+  ASSERT_TRUE(rig.engine.SkipForward(1.0));
+  EXPECT_EQ(rig.engine.GetPosition(), d);
+  EXPECT_GE(rig.engine.GetPosition() / 10000,
+            static_cast<std::int64_t>(rig.engine.GetDurationMs()));
+}
+
+TEST(PlaybackEngine, PlayAfterTheEndRestartsAtZero) {
+  Rig rig;
+  ASSERT_TRUE(rig.engine.Open(Media("two.mp4")));
+  const std::int64_t d = rig.engine.GetDuration();
+  ASSERT_TRUE(rig.engine.SeekTo(static_cast<std::int32_t>(d / 10000) - 300));
+  ASSERT_GE(rig.engine.Play(), 0);
+  ASSERT_TRUE(PollUntil([&] { return rig.engine.GetPosition() >= d; }, 5000))
+      << rig.engine.GetPosition();
+  EXPECT_EQ(rig.engine.State(), kStateRunning);  // the window notices the end itself
+  EXPECT_EQ(rig.engine.Play(), kWrongState);
+  rig.engine.Pause();
+  ASSERT_GE(rig.engine.Play(), 0);
+  EXPECT_LT(rig.engine.GetPosition(), kSecond / 2);
+  ASSERT_TRUE(PollUntil([&] { return rig.engine.GetPosition() > 3 * kFrame; }, 3000));
+  EXPECT_LT(rig.engine.GetPosition(), d);
+}
+
+TEST(PlaybackEngine, BusMessagesFedDirectly) {
+  Rig rig;
+  ASSERT_TRUE(rig.engine.Open(Media("silent.mp4")));
+  MediaGraph* g = rig.engine.Graph();
+  EXPECT_FALSE(g->AtEnd());
+  GstMessage* eos = gst_message_new_eos(nullptr);
+  g->HandleMessage(eos);
+  gst_message_unref(eos);
+  EXPECT_TRUE(g->AtEnd());
+  EXPECT_EQ(rig.engine.GetPosition(), rig.engine.GetDuration());
+  rig.engine.Pause();
+  rig.engine.Play();  // at the end: starts again
+  EXPECT_FALSE(g->AtEnd());
+  EXPECT_LT(rig.engine.GetPosition(), kSecond / 2);
+
+  GError* error = g_error_new_literal(GST_STREAM_ERROR, GST_STREAM_ERROR_DECODE, "broken frame");
+  GstMessage* m = gst_message_new_error(nullptr, error, "debug");
+  g->HandleMessage(m);
+  gst_message_unref(m);
+  g_error_free(error);
+  EXPECT_EQ(g->LastError(), "broken frame");
+}
+
+// ------------------------------------------------------------ graphs
+
+TEST(PlaybackGraph, TwoStreamsDriveFrontAndRear) {
+  Rig rig;
+  ASSERT_TRUE(rig.engine.Open(Media("two.mp4")));
+  MediaGraph* g = rig.engine.Graph();
+  EXPECT_EQ(rig.engine.GetStreamCount(), 2);
+  EXPECT_EQ(g->NativeWidth(), 160);
+  EXPECT_EQ(g->NativeHeight(), 90);
+  auto names = g->ElementNames();
+  for (const char* n :
+       {"source", "demuxer", "video-queue-1", "video-decoder-1", "brightness-1",
+        "colour-converter-1", "video-renderer-1", "video-queue-2", "video-decoder-2",
+        "brightness-2", "colour-converter-2", "video-renderer-2"})
+    EXPECT_TRUE(Has(names, n)) << n;
+  // The cued first frame is on both surfaces before anything plays.
+  EXPECT_GE(rig.front.FrameCount(), 1);
+  EXPECT_GE(rig.rear.FrameCount(), 1);
+
+  QImage front, rear;
+  ASSERT_TRUE(rig.engine.GrabFrame(0, &front));
+  ASSERT_TRUE(rig.engine.GrabFrame(1, &rear));
+  ExpectFrontPicture(front);
+  ExpectRearPicture(rear);
+  EXPECT_FALSE(rig.engine.GrabFrame(2, &rear));
+
+  // And while it plays.
+  rig.engine.SeekTo(1200);
+  ASSERT_GE(rig.engine.Play(), 0);
+  int before = rig.rear.FrameCount();
+  ASSERT_TRUE(PollUntil([&] { return rig.rear.FrameCount() > before + 5; }, 3000));
+  rig.engine.Pause();
+  ASSERT_TRUE(rig.engine.GrabFrame(0, &front));
+  ASSERT_TRUE(rig.engine.GrabFrame(1, &rear));
+  ExpectFrontPicture(front);
+  ExpectRearPicture(rear);
+  // Surfaces hold the same pictures the grab gives.
+  ExpectFrontPicture(rig.front.LastFrame().ToImage());
+  ExpectRearPicture(rig.rear.LastFrame().ToImage());
+}
+
+TEST(PlaybackGraph, OneStreamDrivesTheFrontOnly) {
+  Rig rig;
+  ASSERT_TRUE(rig.engine.Open(Media("one.mp4")));
+  EXPECT_EQ(rig.engine.GetStreamCount(), 1);
+  auto names = rig.engine.Graph()->ElementNames();
+  EXPECT_TRUE(Has(names, "video-renderer-1"));
+  EXPECT_FALSE(Has(names, "video-renderer-2"));
+  EXPECT_FALSE(Has(names, "video-decoder-2"));
+  QImage front, rear;
+  ASSERT_TRUE(rig.engine.GrabFrame(0, &front));
+  ExpectFrontPicture(front);
+  EXPECT_FALSE(rig.engine.GrabFrame(1, &rear));
+  EXPECT_TRUE(rear.isNull());
+  ASSERT_GE(rig.engine.Play(), 0);
+  ASSERT_TRUE(PollUntil([&] { return rig.front.FrameCount() > 10; }, 3000));
+  EXPECT_EQ(rig.rear.FrameCount(), 0) << "the rear surface is not touched";
+  rig.engine.RepaintSurfaces();
+  EXPECT_EQ(rig.rear.RepaintCount(), 0);
+  EXPECT_EQ(rig.front.RepaintCount(), 1);
+}
+
+TEST(PlaybackGraph, TelemetryTextTrackDoesNotDisturbPlayback) {
+  // The Matroska file is played from its start: in files written by ffmpeg
+  // with two video tracks the demuxer resumes the front track after a seek
+  // at a frame that is not a keyframe, and the decoder conceals (grey) up to
+  // the next keyframe; that is the demuxer's, not the engine's, doing.
+  const std::pair<const char*, std::int32_t> cases[] = {{"telemetry.mp4", 1500},
+                                                        {"telemetry.mkv", 0}};
+  for (auto [file, from] : cases) {
+    SCOPED_TRACE(file);
+    Rig rig;
+    ASSERT_TRUE(rig.engine.Open(Media(file)));
+    EXPECT_EQ(rig.engine.GetStreamCount(), 2) << "the text track is no video stream";
+    EXPECT_GT(rig.engine.GetDurationMs(), 1900u);
+    ASSERT_TRUE(rig.engine.SeekTo(from));
+    ASSERT_GE(rig.engine.Play(), 0);
+    ASSERT_TRUE(
+        PollUntil([&] { return rig.engine.GetPosition() >= rig.engine.GetDuration(); }, 4000));
+    EXPECT_TRUE(rig.engine.Graph()->LastError().empty()) << rig.engine.Graph()->LastError();
+    QImage front, rear;
+    ASSERT_TRUE(rig.engine.GrabFrame(0, &front));
+    ASSERT_TRUE(rig.engine.GrabFrame(1, &rear));
+    ExpectFrontPicture(front);
+    ExpectRearPicture(rear);
+  }
+}
+
+TEST(PlaybackGraph, AudioPathFollowsThePcmClassification) {
+  struct Case {
+    const char* file;
+    bool decoder;
+    bool audio;
+    int minClass, maxClass;
+  } cases[] = {
+      {"two.mp4", true, true, 1, 999},       // AAC: decoder
+      {"pcm.mkv", false, true, 1000, 1999},  // PCM: straight to conversion
+      {"silent.mp4", false, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Rig rig;
+    rig.engine.SetAudioOutputs({"no-such-output"});
+    ASSERT_TRUE(rig.engine.Open(Media(c.file)));
+    MediaGraph* g = rig.engine.Graph();
+    auto names = g->ElementNames();
+    EXPECT_GE(g->AudioClassification(), c.minClass);
+    EXPECT_LE(g->AudioClassification(), c.maxClass);
+    EXPECT_EQ(Has(names, "audio-decoder"), c.decoder);
+    EXPECT_EQ(Has(names, "volume"), c.audio);
+    EXPECT_EQ(Has(names, "audio-renderer"), c.audio);
+    EXPECT_EQ(g->HasAudioOutput(), c.audio);
+    // Balance is centred only where there is an audio output.
+    EXPECT_EQ(rig.engine.Play(), c.audio ? kOk : kNotImplemented);
+    if (c.audio) {
+      ASSERT_TRUE(PollUntil([&] { return g->AudioBuffersPlayed() > 5; }, 3000));
+    }
+  }
+}
+
+TEST(PlaybackGraph, NoAudioDevicePlaysSilentlyToTheEnd) {
+  Rig rig;
+  rig.engine.SetAudioOutputs({"no-such-output", "alsasink-that-is-not"});
+  EXPECT_EQ(rig.engine.AudioDeviceCount(), 0);
+  ASSERT_TRUE(rig.engine.Open(Media("pcm.mkv")));
+  MediaGraph* g = rig.engine.Graph();
+  EXPECT_TRUE(g->AudioOutputIsSilence());
+  rig.engine.SetRate(RateForPosition(9));
+  ASSERT_TRUE(rig.engine.SeekTo(1000));
+  ASSERT_GE(rig.engine.Play(), 0);
+  ASSERT_TRUE(
+      PollUntil([&] { return rig.engine.GetPosition() >= rig.engine.GetDuration(); }, 5000));
+  EXPECT_GT(g->AudioBuffersPlayed(), 5u);
+
+  // An output that opens is used as the device.
+  Rig withDevice;
+  withDevice.engine.SetAudioOutputs({"no-such-output", "fakesink"});
+  EXPECT_EQ(withDevice.engine.AudioDeviceCount(), 1);
+  ASSERT_TRUE(withDevice.engine.Open(Media("two.mp4")));
+  EXPECT_FALSE(withDevice.engine.Graph()->AudioOutputIsSilence());
+  EXPECT_EQ(withDevice.engine.Graph()->AudioOutputName(), "fakesink");
+}
+
+TEST(PlaybackGraph, OutputLevelFullAtOpenAndFollowsTheSlider) {
+  Rig rig;
+  rig.engine.SetOutputLevel(PackedVolume(3));
+  EXPECT_EQ(rig.engine.OutputLevel(), PackedVolume(3));
+  ASSERT_TRUE(rig.engine.Open(Media("two.mp4")));
+  EXPECT_EQ(rig.engine.OutputLevel(), 0xFFFFFFFFu) << "every open resets to full";
+  EXPECT_DOUBLE_EQ(rig.engine.Graph()->Volume(), 1.0);
+  rig.engine.SetOutputLevel(PackedVolume(5));
+  EXPECT_NEAR(rig.engine.Graph()->Volume(), 0x7FFF / 65535.0, 1e-9);
+  rig.engine.SetOutputLevel(PackedVolume(0));
+  EXPECT_DOUBLE_EQ(rig.engine.Graph()->Volume(), 0.0);
+  rig.engine.SetOutputLevel(0x7FFF7FFF);  // card removal: half
+  EXPECT_NEAR(rig.engine.Graph()->Volume(), 0.5, 1e-4);
+}
+
+TEST(PlaybackGraph, SecondOpenTearsTheFirstGraphDown) {
+  Rig rig;
+  ASSERT_TRUE(rig.engine.Open(Media("two.mp4")));
+  ASSERT_GE(rig.engine.Play(), 0);
+  const int firstGraph = MediaGraph::LiveElements();
+  ASSERT_TRUE(rig.engine.Open(Media("one.mp4")));
+  EXPECT_EQ(MediaGraph::LivePipelines(), 1);
+  EXPECT_LT(MediaGraph::LiveElements(), firstGraph)
+      << "only the one-stream graph's elements are alive";
+  EXPECT_EQ(rig.engine.GetStreamCount(), 1);
+  EXPECT_EQ(rig.engine.State(), kStateStopped);
+  EXPECT_EQ(rig.engine.GetPosition(), 0);
+}
+
+// ------------------------------------------------------------ frames
+
+TEST(PlaybackFrames, StepFramesResumesDeliveryWhileStatePaused) {
+  Rig rig;
+  ASSERT_TRUE(rig.engine.Open(Media("two.mp4")));
+  rig.engine.Pause();
+  const int before = rig.front.FrameCount();
+  const std::int64_t at = rig.engine.GetPosition();
+  ASSERT_TRUE(rig.engine.StepFrames());
+  EXPECT_EQ(rig.engine.State(), kStatePaused);
+  ASSERT_TRUE(PollUntil([&] { return rig.front.FrameCount() > before + 5; }, 3000));
+  EXPECT_EQ(rig.engine.State(), kStatePaused);
+  EXPECT_GT(rig.engine.GetPosition(), at);
+  rig.engine.Pause();
+  const int stopped = rig.front.FrameCount();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_LE(rig.front.FrameCount(), stopped + 1);
+}
+
+TEST(PlaybackFrames, RefreshStillPresentsTheCurrentFrameAgain) {
+  Rig rig;
+  ASSERT_TRUE(rig.engine.Open(Media("two.mp4")));
+  ASSERT_TRUE(rig.engine.SeekTo(700));
+  const int front = rig.front.FrameCount(), rear = rig.rear.FrameCount();
+  const std::int64_t at = rig.engine.GetPosition();
+  ASSERT_TRUE(rig.engine.RefreshStill());
+  EXPECT_GT(rig.front.FrameCount(), front);
+  EXPECT_GT(rig.rear.FrameCount(), rear);
+  EXPECT_EQ(rig.engine.GetPosition(), at);
+  EXPECT_NEAR(static_cast<double>(rig.front.LastFrame().Timestamp()), 0.7 * kSecond, kFrame);
+}
+
+TEST(PlaybackFrames, BrightnessShiftsTheLumaAndZeroLeavesItAlone) {
+  Rig rig;
+  ASSERT_TRUE(rig.engine.Open(Media("two.mp4")));
+  QImage plain, brighter, darker, again;
+  ASSERT_TRUE(rig.engine.GrabFrame(0, &plain));
+  rig.engine.SetBrightness(60);
+  rig.engine.RefreshStill();
+  ASSERT_TRUE(rig.engine.GrabFrame(0, &brighter));
+  rig.engine.SetBrightness(-60);
+  rig.engine.RefreshStill();
+  ASSERT_TRUE(rig.engine.GrabFrame(0, &darker));
+  rig.engine.SetBrightness(0);
+  rig.engine.RefreshStill();
+  ASSERT_TRUE(rig.engine.GrabFrame(0, &again));
+  // The green bar: mid luma, so neither shift clips.
+  const int x = 160 / 7 * 3 + 11;
+  auto luma = [&](const QImage& i) { return qGray(MeanColour(i, x, 20).rgb()); };
+  EXPECT_GT(luma(brighter), luma(plain) + 30) << luma(brighter) << " vs " << luma(plain);
+  EXPECT_LT(luma(darker) + 30, luma(plain)) << luma(darker) << " vs " << luma(plain);
+  EXPECT_EQ(again, plain) << "brightness 0 passes the decoded picture through";
+}
+
+TEST(PlaybackFrames, RepaintsReachTheSurfaces) {
+  Rig rig;
+  ASSERT_TRUE(rig.engine.Open(Media("two.mp4")));
+  rig.engine.RepaintSurfaces();
+  EXPECT_EQ(rig.front.RepaintCount(), 1);
+  EXPECT_EQ(rig.rear.RepaintCount(), 1);
+  // RepaintFront draws the front picture over the whole front surface.
+  QImage target(rig.front.SurfaceSize(), QImage::Format_RGB32);
+  target.fill(Qt::black);
+  {
+    QPainter painter(&target);
+    rig.engine.RepaintFront(painter);
+  }
+  EXPECT_TRUE(Near(MeanColour(target, 10, 10), 255, 255, 255));
+  EXPECT_TRUE(Near(MeanColour(target, target.width() - 10, 10), 0, 0, 255));
+}
+
+TEST(PlaybackFrames, WidgetSurfacesShowStretchedPictures) {
+  WidgetSurface front, rear;
+  front.resize(320, 120);  // not the video's aspect: stretched, no bars
+  rear.resize(64, 64);
+  front.show();
+  rear.show();
+  PlaybackEngine engine;
+  engine.Initialise(&front, &rear);
+  ASSERT_TRUE(engine.Open(Media("two.mp4")));
+  ASSERT_TRUE(vxtest::WaitFor(
+      [&] { return !front.CurrentPicture().isNull() && !rear.CurrentPicture().isNull(); }));
+  QImage shown = front.grab().toImage();
+  ASSERT_EQ(shown.size(), QSize(320, 120));
+  EXPECT_TRUE(Near(MeanColour(shown, 5, 5), 255, 255, 255));  // grey bar reaches the left edge
+  EXPECT_TRUE(Near(MeanColour(shown, 314, 5), 0, 0, 255));    // blue bar reaches the right edge
+  QImage rearShown = rear.grab().toImage();
+  EXPECT_TRUE(Near(MeanColour(rearShown, 32, 32), 0, 0, 255));
+  vxtest::SaveScreenshot(&front, vxtest::ScreenshotDir() + "/playback-widget-front.png");
+  engine.Close();
+}
+
+// ------------------------------------------------------------ bad input
+
+TEST(PlaybackBadInput, OpensFailOrReadAsZeroDuration) {
+  struct Case {
+    const char* file;
+    bool opens;
+    int streams;
+  } cases[] = {
+      {"notrec.mp4", false, 0}, {"truncated.mp4", false, 0}, {"does-not-exist.mp4", false, 0},
+      {"zero.mp4", true, 0},    {"three.mp4", true, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Rig rig;
+    EXPECT_EQ(rig.engine.Open(Media(c.file)), c.opens);
+    EXPECT_EQ(rig.engine.GetDurationMs(), 0u);
+    if (c.opens) {
+      EXPECT_EQ(rig.engine.GetStreamCount(), c.streams);
+      auto names = rig.engine.Graph()->ElementNames();
+      EXPECT_TRUE(Has(names, "source"));
+      EXPECT_FALSE(Has(names, "video-renderer-1"));
+      EXPECT_FALSE(Has(names, "audio-renderer"));
+      QImage picture;
+      EXPECT_FALSE(rig.engine.GrabFrame(0, &picture));
+      EXPECT_EQ(rig.engine.Play(), kWrongState) << "never cued";
+    } else {
+      EXPECT_EQ(rig.engine.State(), -1) << "a failed open closes the graph";
+    }
+    rig.engine.Close();
+    EXPECT_EQ(MediaGraph::LivePipelines(), 0);
+    EXPECT_EQ(MediaGraph::LiveElements(), 0);
+  }
+}
+
+TEST(PlaybackBadInput, TruncatedMatroskaPlaysWhatIsThere) {
+  Rig rig;
+  ASSERT_TRUE(rig.engine.Open(Media("truncated.mkv")));
+  ASSERT_GE(rig.engine.Play(), 0);
+  // It reaches an end (or stops on the damage) without hanging.
+  PollUntil(
+      [&] {
+        return rig.engine.GetPosition() >= rig.engine.GetDuration() && rig.engine.GetDuration() > 0;
+      },
+      4000);
+  rig.engine.Close();
+  EXPECT_EQ(MediaGraph::LivePipelines(), 0);
+}

@@ -1,0 +1,61 @@
+#pragma once
+// Shared helpers of the playback tests: the generated recordings and bounded
+// polling of the engine.
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "player/playback/PlaybackEngine.h"
+#include "player/playback/VideoSurface.h"
+
+namespace vxtest {
+
+inline QString Media(const char* name) {
+  return QStringLiteral(VX_PLAYBACK_MEDIA "/") + QLatin1String(name);
+}
+
+// Polls until the predicate holds; false when the time runs out.
+inline bool PollUntil(const std::function<bool()>& pred, int timeoutMs = 5000) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < end) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return pred();
+}
+
+// An engine initialised with two headless surfaces.
+struct Rig {
+  playback::HeadlessSurface front;
+  playback::HeadlessSurface rear;
+  playback::PlaybackEngine engine;
+  Rig() { engine.Initialise(&front, &rear); }
+};
+
+// Mean colour of a small square around (x, y).
+inline QColor MeanColour(const QImage& image, int x, int y, int half = 2) {
+  long r = 0, g = 0, b = 0, n = 0;
+  for (int yy = y - half; yy <= y + half; ++yy) {
+    for (int xx = x - half; xx <= x + half; ++xx) {
+      if (!image.valid(xx, yy)) continue;
+      QRgb p = image.pixel(xx, yy);
+      r += qRed(p);
+      g += qGreen(p);
+      b += qBlue(p);
+      ++n;
+    }
+  }
+  if (n == 0) return {};
+  return QColor(int(r / n), int(g / n), int(b / n));
+}
+
+inline bool Near(const QColor& c, int r, int g, int b, int tolerance = 40) {
+  return std::abs(c.red() - r) <= tolerance && std::abs(c.green() - g) <= tolerance &&
+         std::abs(c.blue() - b) <= tolerance;
+}
+
+}  // namespace vxtest
