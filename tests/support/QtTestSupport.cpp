@@ -35,8 +35,8 @@ bool WaitForImpl(const std::function<bool()>& pred, int timeoutMs) {
 }
 
 QString ScreenshotDir() {
-#ifdef VX_TEST_TMP
-  return QStringLiteral(VX_TEST_TMP) + QStringLiteral("/../tests/screenshots");
+#ifdef VX_SCREENSHOT_DIR
+  return QStringLiteral(VX_SCREENSHOT_DIR);
 #else
   return QDir::tempPath();
 #endif
