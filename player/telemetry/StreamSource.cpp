@@ -168,7 +168,10 @@ bool StreamSource::Load(const std::string& path, bool probeStreams) {
   preloaded_.clear();
   nextPreloaded_ = 0;
 
-  impl_->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Reading telemetry is no use of the recording worth an access-time write
+  // per read; O_NOATIME is refused for files of other users, so fall back.
+  impl_->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
+  if (impl_->fd < 0 && errno == EPERM) impl_->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (impl_->fd < 0) return false;
   struct stat st {};
   if (::fstat(impl_->fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -67,14 +67,20 @@ double LeadingDouble(const char* s, size_t n) {
   // Dividing by an exact power of ten rounds once, as a correct conversion
   // does; very small scales go in two steps so the divisor stays finite.
   double v = mantissa;
+  // Telemetry numbers have a handful of decimals: their powers of ten come
+  // from a table (exact doubles up to 1e22), the rest from pow.
+  static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  auto pow10 = [](int e) { return e <= 22 ? kPow10[e] : std::pow(10.0, e); };
   if (scale < 0) {
     if (scale < -300) {
       v /= 1e300;
       scale += 300;
     }
-    v = scale < -300 ? 0.0 : v / std::pow(10.0, -scale);
+    v = scale < -300 ? 0.0 : v / pow10(-scale);
   }
-  if (scale > 0) v = mantissa * std::pow(10.0, scale);
+  if (scale > 0) v = mantissa * pow10(scale);
   return negative ? -v : v;
 }
 
