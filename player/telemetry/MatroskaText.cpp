@@ -24,6 +24,62 @@ constexpr uint32_t kTimecode = 0xE7;
 constexpr uint32_t kSimpleBlock = 0xA3;
 constexpr uint32_t kBlockGroup = 0xA0;
 constexpr uint32_t kBlock = 0xA1;
+constexpr uint32_t kSeekHead = 0x114D9B74;
+constexpr uint32_t kSeek = 0x4DBB;
+constexpr uint32_t kSeekId = 0x53AB;
+constexpr uint32_t kSeekPosition = 0x53AC;
+constexpr uint32_t kCues = 0x1C53BB6B;
+constexpr uint32_t kCuePoint = 0xBB;
+constexpr uint32_t kCueTrackPositions = 0xB7;
+constexpr uint32_t kCueTrack = 0xF7;
+constexpr uint32_t kCueClusterPosition = 0xF1;
+constexpr uint32_t kCueRelativePosition = 0xF0;
+// A cue index larger than this is not a recording's.
+constexpr uint64_t kMaxCuesBytes = 64ull << 20;
+
+// Elements of a buffer already in memory (the cue index), one by one.
+class BufferElements {
+ public:
+  BufferElements(const std::string& b, size_t at, size_t end) : b_(b), at_(at), end_(end) {}
+  // False at the end or on a malformed element.
+  bool Next(uint32_t* id, size_t* data, size_t* size) {
+    if (at_ >= end_) return false;
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(b_[i]); };
+    unsigned first = byte(at_);
+    size_t idLen = first & 0x80 ? 1 : first & 0x40 ? 2 : first & 0x20 ? 3 : first & 0x10 ? 4 : 0;
+    if (idLen == 0 || at_ + idLen >= end_) return false;
+    uint32_t v = 0;
+    for (size_t i = 0; i < idLen; ++i) v = (v << 8) | byte(at_ + i);
+    size_t p = at_ + idLen;
+    unsigned s0 = byte(p);
+    size_t sizeLen = 0;
+    for (int bit = 7; bit >= 0; --bit) {
+      if (s0 & (1u << bit)) {
+        sizeLen = static_cast<size_t>(8 - bit);
+        break;
+      }
+    }
+    if (sizeLen == 0 || p + sizeLen > end_) return false;
+    uint64_t n = s0 & (0xFFu >> sizeLen);
+    for (size_t i = 1; i < sizeLen; ++i) n = (n << 8) | byte(p + i);
+    p += sizeLen;
+    if (n > end_ - p) return false;
+    *id = v;
+    *data = p;
+    *size = static_cast<size_t>(n);
+    at_ = p + static_cast<size_t>(n);
+    return true;
+  }
+  static uint64_t Uint(const std::string& b, size_t data, size_t size) {
+    uint64_t v = 0;
+    for (size_t i = 0; i < size && i < 8; ++i) v = (v << 8) | static_cast<unsigned char>(b[data + i]);
+    return v;
+  }
+
+ private:
+  const std::string& b_;
+  size_t at_, end_;
+};
 
 bool IsTopLevel(uint32_t id) {
   switch (id) {
@@ -50,8 +106,8 @@ constexpr int kMaxElementsPerCall = 1 << 20;
 
 }  // namespace
 
-MatroskaTextWalker::MatroskaTextWalker(int fd, uint64_t* bytesRead)
-    : fd_(fd), bytesRead_(bytesRead) {
+MatroskaTextWalker::MatroskaTextWalker(int fd, uint64_t* bytesRead, bool useCues)
+    : fd_(fd), bytesRead_(bytesRead), useCues_(useCues) {
   struct stat st {};
   if (::fstat(fd_, &st) == 0 && st.st_size > 0) fileSize_ = static_cast<uint64_t>(st.st_size);
 }
@@ -181,6 +237,7 @@ bool MatroskaTextWalker::Init() {
   Element seg;
   if (!ReadHeader(e.data + e.size, &seg, &atEnd) || seg.id != kSegment) return false;
   segmentEnd_ = seg.size == kUnknown ? fileSize_ : seg.data + seg.size;
+  segmentData_ = seg.data;
   bool haveTracks = false;
   for (uint64_t at = seg.data; at < segmentEnd_;) {
     Element c;
@@ -191,6 +248,7 @@ bool MatroskaTextWalker::Init() {
     }
     if (c.size == kUnknown) return false;
     if (c.id == kInfo && !ParseInfo(c)) return false;
+    if (c.id == kSeekHead) ParseSeekHead(c);
     if (c.id == kTracks) {
       if (!ParseTracks(c)) return false;
       haveTracks = true;
@@ -198,7 +256,144 @@ bool MatroskaTextWalker::Init() {
     at = c.data + c.size;
     pos_ = at;
   }
-  return haveTracks && textTrack_ != 0;
+  if (!haveTracks || textTrack_ == 0) return false;
+  if (useCues_ && cuesAt_ != kUnknown) cueMode_ = ReadFromCues();
+  return true;
+}
+
+void MatroskaTextWalker::ParseSeekHead(const Element& head) {
+  if (head.size == kUnknown || head.size > (1u << 20)) return;
+  std::string b;
+  if (!ReadBytes(head.data, static_cast<size_t>(head.size), &b)) return;
+  BufferElements seeks(b, 0, b.size());
+  uint32_t id = 0;
+  size_t data = 0, size = 0;
+  while (seeks.Next(&id, &data, &size)) {
+    if (id != kSeek) continue;
+    BufferElements fields(b, data, data + size);
+    uint32_t fid = 0;
+    size_t fdata = 0, fsize = 0;
+    uint64_t target = 0, position = kUnknown;
+    while (fields.Next(&fid, &fdata, &fsize)) {
+      if (fid == kSeekId) target = BufferElements::Uint(b, fdata, fsize);
+      if (fid == kSeekPosition && fsize <= 8) position = BufferElements::Uint(b, fdata, fsize);
+    }
+    if (target == kCues && position != kUnknown) cuesAt_ = position;
+  }
+}
+
+// Reads every text block named by the cue index. False, with nothing kept,
+// when the index does not name the text blocks or a position does not lead to
+// one; the caller then walks the clusters instead.
+bool MatroskaTextWalker::ReadFromCues() {
+  if (cuesAt_ > fileSize_ - std::min(fileSize_, segmentData_)) return false;
+  Element cues;
+  bool atEnd = false;
+  if (!ReadHeader(segmentData_ + cuesAt_, &cues, &atEnd) || cues.id != kCues ||
+      cues.size == kUnknown || cues.size > kMaxCuesBytes)
+    return false;
+  std::string b;
+  if (!ReadBytes(cues.data, static_cast<size_t>(cues.size), &b)) return false;
+
+  struct Place {
+    uint64_t cluster, relative;
+    bool operator<(const Place& o) const {
+      return cluster != o.cluster ? cluster < o.cluster : relative < o.relative;
+    }
+    bool operator==(const Place& o) const = default;
+  };
+  std::vector<Place> places;
+  BufferElements points(b, 0, b.size());
+  uint32_t id = 0;
+  size_t data = 0, size = 0;
+  while (points.Next(&id, &data, &size)) {
+    if (id != kCuePoint) continue;
+    BufferElements inPoint(b, data, data + size);
+    uint32_t pid = 0;
+    size_t pdata = 0, psize = 0;
+    while (inPoint.Next(&pid, &pdata, &psize)) {
+      if (pid != kCueTrackPositions) continue;
+      BufferElements fields(b, pdata, pdata + psize);
+      uint32_t fid = 0;
+      size_t fdata = 0, fsize = 0;
+      uint64_t track = 0, cluster = kUnknown, relative = kUnknown;
+      while (fields.Next(&fid, &fdata, &fsize)) {
+        if (fsize > 8) continue;
+        if (fid == kCueTrack) track = BufferElements::Uint(b, fdata, fsize);
+        if (fid == kCueClusterPosition) cluster = BufferElements::Uint(b, fdata, fsize);
+        if (fid == kCueRelativePosition) relative = BufferElements::Uint(b, fdata, fsize);
+      }
+      if (track != textTrack_) continue;
+      // A text cue without the block's place inside its cluster would mean
+      // walking that cluster anyway: walk the whole file instead.
+      if (cluster == kUnknown || relative == kUnknown) return false;
+      places.push_back({cluster, relative});
+    }
+  }
+  if (places.empty()) return false;
+  std::sort(places.begin(), places.end());
+  places.erase(std::unique(places.begin(), places.end()), places.end());
+
+  std::vector<Sample> samples;
+  samples.reserve(places.size());
+  uint64_t clusterAt = kUnknown, clusterData = 0;
+  for (const Place& p : places) {
+    if (p.cluster != clusterAt) {
+      Element cl;
+      if (p.cluster > fileSize_ - std::min(fileSize_, segmentData_) ||
+          !ReadHeader(segmentData_ + p.cluster, &cl, &atEnd) || cl.id != kCluster)
+        return false;
+      // The cluster's time is its first Timecode element.
+      clusterTime_ = 0;
+      const uint64_t end = cl.size == kUnknown ? fileSize_ : cl.data + cl.size;
+      bool haveTime = false;
+      for (uint64_t at = cl.data; at < end && !haveTime;) {
+        Element e;
+        if (!ReadHeader(at, &e, &atEnd) || e.size == kUnknown) return false;
+        if (e.id == kTimecode) {
+          uint64_t v = 0;
+          if (!ReadUint(e, &v)) return false;
+          clusterTime_ = v;
+          haveTime = true;
+        }
+        if (e.id == kSimpleBlock || e.id == kBlockGroup) break;  // no time before the blocks
+        at = e.data + e.size;
+      }
+      if (!haveTime) return false;
+      clusterAt = p.cluster;
+      clusterData = cl.data;
+    }
+    Element e;
+    if (!ReadHeader(clusterData + p.relative, &e, &atEnd) || e.size == kUnknown) return false;
+    if (e.id == kBlockGroup) {
+      Element inner;
+      bool found = false;
+      for (uint64_t at = e.data; at < e.data + e.size;) {
+        if (!ReadHeader(at, &inner, &atEnd) || inner.size == kUnknown) return false;
+        if (inner.id == kBlock) {
+          found = true;
+          break;
+        }
+        at = inner.data + inner.size;
+      }
+      if (!found) return false;
+      e = inner;
+    } else if (e.id != kSimpleBlock) {
+      return false;
+    }
+    lastBlockTrack_ = 0;
+    Sample s = Block(e);
+    if (s.result == kSkip) {
+      // Another track's block at a text cue: the index is not ours to trust.
+      if (lastBlockTrack_ != 0 && lastBlockTrack_ != textTrack_) return false;
+      continue;  // an empty text sample: nothing to deliver, as when walking
+    }
+    if (s.result == kReadLineFailed) return false;
+    samples.push_back(std::move(s));
+  }
+  cued_ = std::move(samples);
+  nextCued_ = 0;
+  return true;
 }
 
 MatroskaTextWalker::Sample MatroskaTextWalker::Block(const Element& e) {
@@ -230,6 +425,7 @@ MatroskaTextWalker::Sample MatroskaTextWalker::Block(const Element& e) {
   }
   uint64_t track = t0 & (0xFFu >> len);
   for (size_t i = 1; i < len; ++i) track = (track << 8) | static_cast<unsigned char>(head[i]);
+  lastBlockTrack_ = track;
   if (track != textTrack_) {
     s.result = kSkip;  // another track's block: stepped over
     return s;
@@ -266,6 +462,13 @@ MatroskaTextWalker::Sample MatroskaTextWalker::Next() {
   Sample s;
   s.result = kReadLineEnd;
   if (done_) return s;
+  if (cueMode_) {
+    if (nextCued_ >= cued_.size()) {
+      done_ = true;
+      return s;
+    }
+    return std::move(cued_[nextCued_++]);
+  }
   for (int i = 0; i < kMaxElementsPerCall; ++i) {
     if (inGroup_ && pos_ >= groupEnd_) inGroup_ = false;
     if (inCluster_ && clusterEnd_ != kUnknown && pos_ >= clusterEnd_) inCluster_ = false;

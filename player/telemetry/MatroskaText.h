@@ -1,16 +1,21 @@
 #pragma once
-// Reads the text track of a Matroska file by walking its elements: the
-// header, the track list and, cluster by cluster, only the heads of the
-// blocks. Blocks of other tracks are stepped over without reading their
-// payload, so a recording's video and audio are not read at all.
+// Reads the text track of a Matroska file. When the file's cue index lists
+// every text block (writers built on libavformat cue each subtitle block),
+// the blocks are read straight from their cue positions. Otherwise the
+// walker steps through the elements: the header, the track list and,
+// cluster by cluster, only the heads of the blocks; blocks of other tracks
+// are stepped over without reading their payload, so a recording's video and
+// audio are not read at all.
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class MatroskaTextWalker {
  public:
   // `fd` stays owned by the caller; every byte read is added to *bytesRead.
-  MatroskaTextWalker(int fd, uint64_t* bytesRead);
+  // useCues = false always walks the clusters (tests compare the two ways).
+  MatroskaTextWalker(int fd, uint64_t* bytesRead, bool useCues = true);
 
   // Reads the header and the track list up to the first cluster. False when
   // the file has no usable text track this walker understands (the caller
@@ -23,6 +28,8 @@ class MatroskaTextWalker {
     std::string bytes;
   };
   Sample Next();
+  // Whether the text blocks come from the cue index.
+  bool UsesCues() const { return cueMode_; }
 
  private:
   struct Element {
@@ -38,6 +45,8 @@ class MatroskaTextWalker {
   bool ParseTracks(const Element& tracks);
   bool ParseInfo(const Element& info);
   Sample Block(const Element& e);
+  void ParseSeekHead(const Element& head);
+  bool ReadFromCues();
 
   int fd_;
   uint64_t* bytesRead_;
@@ -53,6 +62,15 @@ class MatroskaTextWalker {
   bool inGroup_ = false;
   uint64_t groupEnd_ = 0;
   bool done_ = false;
+  // The cue index: where the segment's payload starts, where its Cues are
+  // (relative to it; kUnknown when not known) and the samples read through it.
+  bool useCues_ = true;
+  uint64_t segmentData_ = 0;
+  uint64_t cuesAt_ = kUnknown;
+  bool cueMode_ = false;
+  std::vector<Sample> cued_;
+  uint64_t lastBlockTrack_ = 0;  // the track of the block Block() looked at last
+  size_t nextCued_ = 0;
   // A small read-ahead window, so the heads of neighbouring small blocks
   // (audio) come in one read.
   uint64_t windowAt_ = 0;

@@ -4,6 +4,7 @@
 // samples that are not lines).
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "player/telemetry/MatroskaText.h"
 #include "player/telemetry/StreamSource.h"
+#include "player/telemetry/TextReader.h"
 #include "player/telemetry/TextData.h"
 #include "tests/support/TestSupport.h"
 
@@ -382,3 +385,67 @@ TEST(StreamSource, Mp4FromOtherMuxersAndIndexFirst) {
 }
 
 }  // namespace
+
+// Matroska text blocks are read from the cue index when it lists them, and
+// the clusters are walked when it does not: both ways give the same lines at
+// the same times, and a damaged index falls back to the walk.
+TEST(MatroskaText, CueIndexAndClusterWalkAgree) {
+  vxtest::TempDir dir;
+  const QString out = dir.file(QStringLiteral("cued.mkv"));
+  ASSERT_EQ(MakeRecording({QStringLiteral("-o"), out, QStringLiteral("--pattern"),
+                           QStringLiteral("--rear-pattern"), QStringLiteral("--audio"),
+                           QStringLiteral("tone"), QStringLiteral("--lines"),
+                           WriteLinesFile(dir, SampleLines())}),
+            0);
+  auto drain = [](const QString& path, bool useCues, bool* usedCues, uint64_t* bytes) {
+    std::vector<MatroskaTextWalker::Sample> samples;
+    const int fd = ::open(path.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    *bytes = 0;
+    MatroskaTextWalker walker(fd, bytes, useCues);
+    EXPECT_TRUE(walker.Init());
+    *usedCues = walker.UsesCues();
+    for (int i = 0; i < 100000; ++i) {
+      MatroskaTextWalker::Sample s = walker.Next();
+      if (s.result == kReadLineEnd) break;
+      samples.push_back(std::move(s));
+    }
+    ::close(fd);
+    return samples;
+  };
+  bool cues = false, walked = true;
+  uint64_t cueBytes = 0, walkBytes = 0;
+  const auto viaCues = drain(out, true, &cues, &cueBytes);
+  const auto viaWalk = drain(out, false, &walked, &walkBytes);
+  EXPECT_TRUE(cues) << "make-recording cues every text block";
+  EXPECT_FALSE(walked);
+  ASSERT_EQ(viaCues.size(), SampleLines().size());
+  ASSERT_EQ(viaCues.size(), viaWalk.size());
+  for (size_t i = 0; i < viaCues.size(); ++i) {
+    EXPECT_EQ(viaCues[i].result, viaWalk[i].result) << i;
+    EXPECT_EQ(viaCues[i].time, viaWalk[i].time) << i;
+    EXPECT_EQ(viaCues[i].bytes, viaWalk[i].bytes) << i;
+  }
+  EXPECT_LT(cueBytes, walkBytes);
+
+  // The same file with its Cues element renamed: the index cannot be used,
+  // the walk delivers the same lines.
+  std::string bytes = vxtest::ReadFileBytes(out);
+  const std::string cuesId = "\x1C\x53\xBB\x6B";
+  const size_t at = bytes.rfind(cuesId);
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 3] = '\x6C';
+  const QString damaged = dir.file(QStringLiteral("damaged-index.mkv"));
+  ASSERT_TRUE(vxtest::WriteFileBytes(damaged, bytes));
+  bool damagedCues = true;
+  uint64_t damagedBytes = 0;
+  const auto viaFallback = drain(damaged, true, &damagedCues, &damagedBytes);
+  EXPECT_FALSE(damagedCues);
+  ASSERT_EQ(viaFallback.size(), viaWalk.size());
+  for (size_t i = 0; i < viaFallback.size(); ++i) EXPECT_EQ(viaFallback[i].bytes, viaWalk[i].bytes) << i;
+
+  // And through the stream source, which the player uses.
+  StreamSource source;
+  ASSERT_TRUE(source.Load(damaged.toStdString()));
+  EXPECT_EQ(ReadAll(source).size(), SampleLines().size());
+}
