@@ -155,7 +155,10 @@ function(vx_fuzz_target name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/fuzz)
   if(VX_BUILD_TESTS)
     add_test(NAME ${name}_corpus COMMAND ${name} ${A_CORPUS})
-    set_tests_properties(${name}_corpus PROPERTIES LABELS fuzz TIMEOUT 300)
+    # Scratch files of the target stay in the build tree.
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-tmp)
+    set_tests_properties(${name}_corpus PROPERTIES LABELS fuzz TIMEOUT 300
+                         ENVIRONMENT "TMPDIR=${CMAKE_BINARY_DIR}/test-tmp;${VX_TEST_ENV}")
     if(VX_FUZZ_SMOKE_DIR)
       # A short real fuzzing run of the clang build, on a scratch copy of the
       # corpus so the committed corpus stays as it is.
