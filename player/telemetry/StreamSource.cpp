@@ -118,6 +118,7 @@ struct StreamSource::Impl {
   }
   uint64_t spanAt = 0;
   std::string span;
+  std::string sampleBytes;
   // Reads exactly `size` bytes at `pos`; false at the end of the file or on error.
   bool ReadAt(int64_t pos, size_t size, std::string* out) {
     if (pos < 0 || static_cast<uint64_t>(pos) > fileSize ||
@@ -446,7 +447,8 @@ StreamSource::Sample StreamSource::NextSample() {
 StreamSource::Sample StreamSource::NextIndexedSample() {
   Sample s;
   const size_t count = impl_->samples.size();
-  std::string bytes;
+  // One buffer for every sample's bytes: no allocation per line.
+  std::string& bytes = impl_->sampleBytes;
   for (int i = 0; i < kMaxPacketsPerCall && impl_->nextEntry < count; ++i) {
     const Mp4TextSample& e = impl_->samples[impl_->nextEntry++];
     // A text sample is a 2-byte length and the text; two bytes or none is an
