@@ -350,28 +350,31 @@ int BandOf(int64_t diff, int64_t threshold) {
 }
 }  // namespace
 
-void AnalysisEngine::AccelerationDetector() {
+// Sudden acceleration and sudden braking are one rule with the speeds taken in
+// opposite order: a whole-km/h change above the threshold and at most 30 km/h
+// (larger jumps are measurement faults), between samples one second apart.
+void AnalysisEngine::SuddenChange(const VavudSample& from, const VavudSample& to, int64_t threshold,
+                                  const std::string& path, int64_t& count, int64_t& dayCount,
+                                  std::array<int64_t, 4>& bands) {
   if (!UnitsDigitsConsecutive(previous_.time, current_.time)) return;
   const double factor = kind_ == LogKind::Gps ? 1.852 : 1.0;
-  const int64_t diff = TruncateToWhole((ParseNumber(current_.speed) - ParseNumber(previous_.speed)) * factor);
-  if (!(diff > settings_.UpSpeed && diff <= 30)) return;
-  Append(accelPath_, previous_.date + ',' + previous_.time + ',' + FormatInt(diff) + ',' + previous_.latitude + ',' +
-                         previous_.longitude);
-  counters_.accelerationCount += 1;
-  dayAccelerations_ += 1;
-  counters_.accelerationBands[size_t(BandOf(diff, settings_.UpSpeed))] += 1;
+  const int64_t diff = TruncateToWhole((ParseNumber(to.speed) - ParseNumber(from.speed)) * factor);
+  if (!(diff > threshold && diff <= 30)) return;
+  Append(path, previous_.date + ',' + previous_.time + ',' + FormatInt(diff) + ',' + previous_.latitude + ',' +
+                   previous_.longitude);
+  count += 1;
+  dayCount += 1;
+  bands[size_t(BandOf(diff, threshold))] += 1;
+}
+
+void AnalysisEngine::AccelerationDetector() {
+  SuddenChange(previous_, current_, settings_.UpSpeed, accelPath_, counters_.accelerationCount, dayAccelerations_,
+               counters_.accelerationBands);
 }
 
 void AnalysisEngine::BrakingDetector() {
-  if (!UnitsDigitsConsecutive(previous_.time, current_.time)) return;
-  const double factor = kind_ == LogKind::Gps ? 1.852 : 1.0;
-  const int64_t diff = TruncateToWhole((ParseNumber(previous_.speed) - ParseNumber(current_.speed)) * factor);
-  if (!(diff > settings_.DownSpeed && diff <= 30)) return;
-  Append(decelPath_, previous_.date + ',' + previous_.time + ',' + FormatInt(diff) + ',' + previous_.latitude + ',' +
-                         previous_.longitude);
-  counters_.brakingCount += 1;
-  dayBrakings_ += 1;
-  counters_.brakingBands[size_t(BandOf(diff, settings_.DownSpeed))] += 1;
+  SuddenChange(current_, previous_, settings_.DownSpeed, decelPath_, counters_.brakingCount, dayBrakings_,
+               counters_.brakingBands);
 }
 
 void AnalysisEngine::OverspeedDetector() {

@@ -116,6 +116,8 @@ class AnalysisEngine {
   void ParkingDetector(bool forced);
   void AccelerationDetector();
   void BrakingDetector();
+  void SuddenChange(const VavudSample& from, const VavudSample& to, int64_t threshold, const std::string& path,
+                    int64_t& count, int64_t& dayCount, std::array<int64_t, 4>& bands);
   void OverspeedDetector();
   void WriteParkingEvent();
   void Append(const std::string& path, const std::string& line);
