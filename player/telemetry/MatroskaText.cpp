@@ -99,6 +99,8 @@ bool IsTopLevel(uint32_t id) {
 
 // Bytes read after a jump: enough for a block head and a few small blocks.
 constexpr size_t kWindow = 512;
+// At most this much is read at once for cued text blocks lying close together.
+constexpr uint64_t kMaxCueSpan = 8192;
 // Internal: a block that is not a line of ours, stepped over quietly.
 constexpr int32_t kSkip = -100;
 // Elements looked at in one call before it answers "no line this time".
@@ -114,29 +116,30 @@ MatroskaTextWalker::MatroskaTextWalker(int fd, uint64_t* bytesRead, bool useCues
 
 bool MatroskaTextWalker::ReadBytes(uint64_t at, size_t n, std::string* out) {
   if (at > fileSize_ || n > fileSize_ - at) return false;
-  if (at >= windowAt_ && at + n <= windowAt_ + window_.size()) {
-    out->assign(window_, static_cast<size_t>(at - windowAt_), n);
-    return true;
+  if (!(at >= windowAt_ && at + n <= windowAt_ + window_.size())) {
+    // Refill the window at `at`; a long read (a text payload) is read whole.
+    Fill(at, n > kWindow ? n : kWindow);
+    if (at + n > windowAt_ + window_.size() || at < windowAt_) return false;
   }
-  // Refill the window at `at`; a long read (a text payload) goes straight
-  // into the result.
-  size_t want = n > kWindow ? n : kWindow;
+  out->assign(window_, static_cast<size_t>(at - windowAt_), n);
+  return true;
+}
+
+void MatroskaTextWalker::Fill(uint64_t at, size_t want) {
+  window_.clear();
+  windowAt_ = at;
+  if (at >= fileSize_) return;
   if (want > fileSize_ - at) want = static_cast<size_t>(fileSize_ - at);
-  std::string buf(want, '\0');
+  window_.resize(want);
   size_t got = 0;
   while (got < want) {
-    ssize_t r = ::pread(fd_, buf.data() + got, want - got, static_cast<off_t>(at + got));
+    ssize_t r = ::pread(fd_, window_.data() + got, want - got, static_cast<off_t>(at + got));
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) break;
     got += static_cast<size_t>(r);
   }
   *bytesRead_ += got;
-  if (got < n) return false;
-  buf.resize(got);
-  windowAt_ = at;
-  window_ = std::move(buf);
-  out->assign(window_, 0, n);
-  return true;
+  window_.resize(got);
 }
 
 bool MatroskaTextWalker::ReadHeader(uint64_t at, Element* e, bool* atEnd) {
@@ -337,7 +340,8 @@ bool MatroskaTextWalker::ReadFromCues() {
   std::vector<Sample> samples;
   samples.reserve(places.size());
   uint64_t clusterAt = kUnknown, clusterData = 0;
-  for (const Place& p : places) {
+  for (size_t k = 0; k < places.size(); ++k) {
+    const Place& p = places[k];
     if (p.cluster != clusterAt) {
       Element cl;
       if (p.cluster > fileSize_ - std::min(fileSize_, segmentData_) ||
@@ -363,8 +367,20 @@ bool MatroskaTextWalker::ReadFromCues() {
       clusterAt = p.cluster;
       clusterData = cl.data;
     }
+    // Writers that keep a second's lines together put their blocks back to
+    // back: the blocks cued close behind this one come in the same read.
+    const uint64_t at = clusterData + p.relative;
+    if (at < windowAt_ || at + kWindow > windowAt_ + window_.size()) {
+      uint64_t span = kWindow;
+      for (size_t j = k + 1; j < places.size() && places[j].cluster == p.cluster &&
+                             places[j].relative >= p.relative &&
+                             places[j].relative - p.relative + kWindow <= kMaxCueSpan;
+           ++j)
+        span = places[j].relative - p.relative + kWindow;
+      Fill(at, static_cast<size_t>(span));
+    }
     Element e;
-    if (!ReadHeader(clusterData + p.relative, &e, &atEnd) || e.size == kUnknown) return false;
+    if (!ReadHeader(at, &e, &atEnd) || e.size == kUnknown) return false;
     if (e.id == kBlockGroup) {
       Element inner;
       bool found = false;

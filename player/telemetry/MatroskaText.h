@@ -41,6 +41,9 @@ class MatroskaTextWalker {
 
   bool ReadHeader(uint64_t at, Element* e, bool* atEnd);
   bool ReadBytes(uint64_t at, size_t n, std::string* out);
+  // Reads up to `want` bytes at `at` into the window (fewer at the file's end
+  // or on a read error).
+  void Fill(uint64_t at, size_t want);
   bool ReadUint(const Element& e, uint64_t* value);
   bool ParseTracks(const Element& tracks);
   bool ParseInfo(const Element& info);

@@ -64,7 +64,17 @@ struct Output {
   bool Write(AVPacket* pkt, AVRational from, AVStream* st) {
     av_packet_rescale_ts(pkt, from, st->time_base);
     pkt->stream_index = st->index;
-    int rc = av_interleaved_write_frame(ctx, pkt);
+    return Check(av_interleaved_write_frame(ctx, pkt));
+  }
+  // Writes everything still waiting to be interleaved, so that the packets
+  // given to WriteNow land in the file here, after all of them.
+  bool Flush() { return Check(av_interleaved_write_frame(ctx, nullptr)); }
+  bool WriteNow(AVPacket* pkt, AVRational from, AVStream* st) {
+    av_packet_rescale_ts(pkt, from, st->time_base);
+    pkt->stream_index = st->index;
+    return Check(av_write_frame(ctx, pkt));
+  }
+  bool Check(int rc) {
     if (rc < 0) {
       error = "cannot write to the output: " + AvError(rc);
       return false;
@@ -595,14 +605,40 @@ std::vector<uint8_t> Tx3gSampleEntry() {
           0,    0,    0,    18,   'f', 't', 'a', 'b', 0, 1, 0, 1, 5, 'S', 'e', 'r', 'i', 'f'};
 }
 
+// The telemetry lines. With a group length, the lines of each group (a
+// second, say) are written together in one run at the group's start, the
+// way a camera that buffers its sensors writes them: a reader then finds a
+// second's lines in one place instead of one line between every few video
+// frames. Without, every line goes into the interleave at its own time.
 class TextTrack : public Producer {
  public:
-  TextTrack(std::vector<TelemetryLine> lines, AVStream* st, bool lengthPrefix, double endSeconds)
-      : lines_(std::move(lines)), st_(st), prefix_(lengthPrefix), end_(endSeconds) {}
+  TextTrack(std::vector<TelemetryLine> lines, AVStream* st, bool lengthPrefix, double endSeconds,
+            int groupMs)
+      : lines_(std::move(lines)), st_(st), prefix_(lengthPrefix), end_(endSeconds),
+        group_(groupMs > 0 ? groupMs : 0) {}
   double NextTime() const override {
-    return next_ < lines_.size() ? lines_[next_].timeMs / 1000.0 : kNever;
+    return next_ < lines_.size() ? GroupStart(lines_[next_].timeMs) / 1000.0 : kNever;
   }
   bool Step(Output& out) override {
+    if (group_ == 0) return WriteLine(out, false);
+    if (!out.Flush()) {
+      error = out.error;
+      return false;
+    }
+    const int64_t group = GroupStart(lines_[next_].timeMs);
+    while (next_ < lines_.size() && GroupStart(lines_[next_].timeMs) == group)
+      if (!WriteLine(out, true)) return false;
+    return true;
+  }
+  int written = 0;
+
+ private:
+  int64_t GroupStart(int64_t ms) const {
+    if (group_ == 0) return ms;
+    int64_t g = ms / group_ * group_;
+    return g > ms ? g - group_ : g;  // negative times round down too
+  }
+  bool WriteLine(Output& out, bool now) {
     const TelemetryLine& line = lines_[next_];
     PacketPtr pkt(av_packet_alloc());
     size_t n = line.bytes.size() + (prefix_ ? 2 : 0);
@@ -626,19 +662,17 @@ class TextTrack : public Producer {
     pkt->flags |= AV_PKT_FLAG_KEY;
     ++next_;
     ++written;
-    if (!out.Write(pkt.get(), AVRational{1, 1000}, st_)) {
-      error = out.error;
-      return false;
-    }
-    return true;
+    bool ok = now ? out.WriteNow(pkt.get(), AVRational{1, 1000}, st_)
+                  : out.Write(pkt.get(), AVRational{1, 1000}, st_);
+    if (!ok) error = out.error;
+    return ok;
   }
-  int written = 0;
 
- private:
   std::vector<TelemetryLine> lines_;
   AVStream* st_;
   bool prefix_;
   double end_;
+  int group_;
   size_t next_ = 0;
 };
 
@@ -860,7 +894,7 @@ bool WriteRecording(const RecordingOrder& order, std::string* error, WriteReport
       st->codecpar->extradata_size = static_cast<int>(entry.size());
     }
     av_dict_set(&st->metadata, "handler_name", "Telemetry", 0);
-    auto track = std::make_unique<TextTrack>(order.lines, st, mov, endSeconds);
+    auto track = std::make_unique<TextTrack>(order.lines, st, mov, endSeconds, order.textGroupMs);
     text = track.get();
     producers.push_back(std::move(track));
     report->textTrack = true;

@@ -55,6 +55,9 @@ struct RecordingOrder {
                             // proportion to its picture size
   bool quiet = true;        // keep the libraries' log quiet
   bool indexFirst = false;  // MP4/MOV: the sample index before the media data
+  // Telemetry lines of each group of this many ms are written together at
+  // the group's start; 0 puts every line into the interleave on its own.
+  int textGroupMs = 1000;
 };
 
 struct WriteReport {

@@ -18,10 +18,11 @@ const char kUsage[] =
     "                      [--codec h264|mjpeg] [--audio none|tone|FILE] [--pcm]\n"
     "                      [--lines FILE] [--nmea FILE] [--gsensor FILE] [--password TEXT]\n"
     "                      [--style bars|road] [--noise] [--bitrate KBPS] [--faststart]\n"
-    "                      [--threads N]\n"
+    "                      [--threads N] [--text-group MS]\n"
     "  Without --rear... the recording has one video stream; --pattern without a size\n"
     "  gives 160x90. Output .mp4/.mov (timed text tx3g) or .mkv (S_TEXT/UTF8); .avi has\n"
-    "  no telemetry track.\n";
+    "  no telemetry track. The telemetry lines of each second are written together\n"
+    "  (--text-group 1000); --text-group 0 interleaves every line at its own time.\n";
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "make-recording: %s\n", message.c_str());
@@ -145,6 +146,13 @@ int main(int argc, char** argv) {
       order.bitrateKbps = std::atoi(v.c_str());
       if (order.bitrateKbps < 1 || order.bitrateKbps > 200000)
         return Fail("--bitrate must be 1 to 200000 kbit/s");
+    } else if (a == "--text-group") {
+      if (!value(&v)) return Fail("--text-group needs milliseconds");
+      char* end = nullptr;
+      long ms = std::strtol(v.c_str(), &end, 10);
+      if (end == v.c_str() || *end != '\0' || ms < 0 || ms > 60000)
+        return Fail("--text-group must be 0 to 60000 ms");
+      order.textGroupMs = static_cast<int>(ms);
     } else if (a == "--threads") {
       if (!value(&v)) return Fail("--threads needs a number");
       order.encoderThreads = std::atoi(v.c_str());
