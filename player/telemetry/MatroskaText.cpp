@@ -192,42 +192,104 @@ bool MatroskaTextWalker::ReadUint(const Element& e, uint64_t* value) {
   return true;
 }
 
-bool MatroskaTextWalker::ParseInfo(const Element& info) {
-  uint64_t end = info.data + info.size;
-  bool atEnd = false;
-  for (uint64_t at = info.data; at < end;) {
-    Element e;
-    if (!ReadHeader(at, &e, &atEnd) || e.size == kUnknown) return false;
-    if (e.id == kTimecodeScale) {
-      uint64_t v = 0;
-      if (ReadUint(e, &v) && v > 0) timecodeScale_ = v;
-    }
-    at = e.data + e.size;
+namespace {
+
+constexpr uint32_t kDuration = 0x4489;
+constexpr uint32_t kTrackType = 0x83;
+constexpr uint32_t kDefaultDuration = 0x23E383;
+constexpr uint32_t kVideo = 0xE0;
+constexpr uint32_t kPixelWidth = 0xB0;
+constexpr uint32_t kPixelHeight = 0xBA;
+constexpr uint32_t kAudio = 0xE1;
+constexpr uint32_t kSamplingFrequency = 0xB5;
+constexpr uint32_t kChannels = 0x9F;
+constexpr uint32_t kBitDepth = 0x6264;
+// Header elements larger than this are not a recording's.
+constexpr uint64_t kMaxHeaderElement = 1u << 20;
+
+// An EBML float: 4 or 8 bytes, big-endian IEEE; anything else reads as 0.
+double Float(const std::string& b, size_t data, size_t size) {
+  uint64_t v = BufferElements::Uint(b, data, size);
+  if (size == 4) {
+    uint32_t u = static_cast<uint32_t>(v);
+    float f;
+    std::memcpy(&f, &u, sizeof f);
+    return f;
   }
+  if (size == 8) {
+    double d;
+    std::memcpy(&d, &v, sizeof d);
+    return d;
+  }
+  return 0.0;
+}
+
+}  // namespace
+
+bool MatroskaTextWalker::ParseInfo(const Element& info) {
+  if (info.size > kMaxHeaderElement) return false;
+  std::string b;
+  if (!ReadBytes(info.data, static_cast<size_t>(info.size), &b)) return false;
+  BufferElements fields(b, 0, b.size());
+  uint32_t id = 0;
+  size_t data = 0, size = 0;
+  double duration = -1.0;
+  while (fields.Next(&id, &data, &size)) {
+    if (id == kTimecodeScale && size <= 8) {
+      uint64_t v = BufferElements::Uint(b, data, size);
+      if (v > 0) timecodeScale_ = v;
+    }
+    if (id == kDuration) duration = Float(b, data, size);
+  }
+  // Duration counts timecode ticks.
+  if (duration > 0 && duration < 1e15)
+    durationMs_ = static_cast<int64_t>(duration * static_cast<double>(timecodeScale_) / 1e6);
   return true;
 }
 
 bool MatroskaTextWalker::ParseTracks(const Element& tracks) {
-  uint64_t end = tracks.data + tracks.size;
-  bool atEnd = false;
-  for (uint64_t at = tracks.data; at < end;) {
-    Element entry;
-    if (!ReadHeader(at, &entry, &atEnd) || entry.size == kUnknown) return false;
-    if (entry.id == kTrackEntry) {
-      uint64_t number = 0;
-      std::string codec;
-      for (uint64_t p = entry.data; p < entry.data + entry.size;) {
-        Element e;
-        if (!ReadHeader(p, &e, &atEnd) || e.size == kUnknown) return false;
-        if (e.id == kTrackNumber) ReadUint(e, &number);
-        if (e.id == kCodecId && e.size < 64) ReadBytes(e.data, static_cast<size_t>(e.size), &codec);
-        p = e.data + e.size;
+  if (tracks.size > kMaxHeaderElement) return false;
+  std::string b;
+  if (!ReadBytes(tracks.data, static_cast<size_t>(tracks.size), &b)) return false;
+  BufferElements entries(b, 0, b.size());
+  uint32_t id = 0;
+  size_t data = 0, size = 0;
+  while (entries.Next(&id, &data, &size)) {
+    if (id != kTrackEntry) continue;
+    Track t;
+    BufferElements fields(b, data, data + size);
+    uint32_t fid = 0;
+    size_t fdata = 0, fsize = 0;
+    while (fields.Next(&fid, &fdata, &fsize)) {
+      if (fid == kTrackNumber && fsize <= 8) t.number = BufferElements::Uint(b, fdata, fsize);
+      if (fid == kTrackType && fsize <= 8) t.type = BufferElements::Uint(b, fdata, fsize);
+      if (fid == kCodecId && fsize < 64) t.codec.assign(b, fdata, fsize);
+      if (fid == kDefaultDuration && fsize <= 8) {
+        uint64_t ns = BufferElements::Uint(b, fdata, fsize);
+        if (ns > 0) t.frameRate = 1e9 / static_cast<double>(ns);
       }
-      while (!codec.empty() && codec.back() == '\0') codec.pop_back();
-      if (textTrack_ == 0 && number > 0 && (codec == "S_TEXT/UTF8" || codec == "S_TEXT/ASCII"))
-        textTrack_ = number;
+      if (fid == kVideo || fid == kAudio) {
+        BufferElements inner(b, fdata, fdata + fsize);
+        uint32_t iid = 0;
+        size_t idata = 0, isize = 0;
+        while (inner.Next(&iid, &idata, &isize)) {
+          if (isize > 8) continue;
+          const uint64_t v = BufferElements::Uint(b, idata, isize);
+          if (iid == kPixelWidth && fid == kVideo) t.width = static_cast<int>(std::min<uint64_t>(v, 1u << 20));
+          if (iid == kPixelHeight && fid == kVideo) t.height = static_cast<int>(std::min<uint64_t>(v, 1u << 20));
+          if (iid == kChannels && fid == kAudio) t.channels = static_cast<int>(std::min<uint64_t>(v, 255));
+          if (iid == kBitDepth && fid == kAudio) t.bitDepth = static_cast<int>(std::min<uint64_t>(v, 255));
+          if (iid == kSamplingFrequency && fid == kAudio) {
+            double hz = Float(b, idata, isize);
+            if (hz > 0 && hz < 1e7) t.sampleRate = static_cast<int>(hz + 0.5);
+          }
+        }
+      }
     }
-    at = entry.data + entry.size;
+    while (!t.codec.empty() && t.codec.back() == '\0') t.codec.pop_back();
+    if (textTrack_ == 0 && t.number > 0 && (t.codec == "S_TEXT/UTF8" || t.codec == "S_TEXT/ASCII"))
+      textTrack_ = t.number;
+    if (tracks_.size() < 4096) tracks_.push_back(std::move(t));
   }
   return true;
 }

@@ -28,6 +28,24 @@ class MatroskaTextWalker {
     std::string bytes;
   };
   Sample Next();
+
+  // The track list, in the file's order, as Init found it.
+  struct Track {
+    uint64_t number = 0;
+    uint64_t type = 0;  // 1 video, 2 audio, 17 subtitle
+    std::string codec;  // the codec ID, "V_MPEG4/ISO/AVC", "A_PCM/INT/LIT", ...
+    int width = 0;      // video
+    int height = 0;
+    double frameRate = 0.0;  // from the default frame duration, 0 when not given
+    int sampleRate = 0;      // audio
+    int channels = 0;
+    int bitDepth = 0;
+  };
+  const std::vector<Track>& Tracks() const { return tracks_; }
+  // The number of the text track the walker reads (Init found one).
+  uint64_t TextTrackNumber() const { return textTrack_; }
+  // The segment's duration in ms; -1 when the file does not say.
+  int64_t DurationMs() const { return durationMs_; }
   // Whether the text blocks come from the cue index.
   bool UsesCues() const { return cueMode_; }
 
@@ -55,6 +73,8 @@ class MatroskaTextWalker {
   uint64_t* bytesRead_;
   uint64_t fileSize_ = 0;
   uint64_t textTrack_ = 0;
+  std::vector<Track> tracks_;
+  int64_t durationMs_ = -1;
   uint64_t timecodeScale_ = 1000000;  // ns per tick
   // Walk state.
   uint64_t pos_ = 0;

@@ -96,6 +96,69 @@ bool Payload(Reader& r, const Box& b, std::string* out, uint64_t max = kMaxTable
   return r.Read(b.start, static_cast<size_t>(b.end - b.start), out);
 }
 
+// A descriptor length: up to four bytes of seven bits each.
+bool DescriptorLength(const std::string& b, size_t* at, size_t* length) {
+  size_t n = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (*at >= b.size()) return false;
+    unsigned char c = static_cast<unsigned char>(b[(*at)++]);
+    n = (n << 7) | (c & 0x7F);
+    if (!(c & 0x80)) {
+      *length = n;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Channels and rate from the AAC decoder configuration in the sample entry's
+// "esds" box; the values stay as they are when it cannot be read.
+void AacConfig(const std::string& entry, int* channels, int* sampleRate) {
+  size_t at = entry.find("esds");
+  if (at == std::string::npos) return;
+  at += 4 + 4;  // type, version and flags
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(entry[i]); };
+  size_t length = 0;
+  // The elementary stream descriptor, then its decoder configuration.
+  if (at >= entry.size() || byte(at++) != 0x03 || !DescriptorLength(entry, &at, &length)) return;
+  if (at + 3 > entry.size()) return;
+  unsigned flags = byte(at + 2);
+  at += 3;
+  if (flags & 0x80) at += 2;  // depends on another stream
+  if (flags & 0x40) {         // a URL
+    if (at >= entry.size()) return;
+    at += 1 + byte(at);
+  }
+  if (flags & 0x20) at += 2;  // OCR stream
+  if (at >= entry.size() || byte(at++) != 0x04 || !DescriptorLength(entry, &at, &length)) return;
+  at += 13;  // object type, stream type, buffer size, bit rates
+  if (at >= entry.size() || byte(at++) != 0x05 || !DescriptorLength(entry, &at, &length)) return;
+  if (length < 2 || at + length > entry.size()) return;
+  // AudioSpecificConfig: object type (5 bits, 31 escapes to 6 more), rate
+  // index (4 bits, 15 escapes to 24 bits of rate), channel configuration.
+  uint64_t bits = 0;
+  for (size_t i = 0; i < 8; ++i) bits = (bits << 8) | (i < length ? byte(at + i) : 0);
+  int used = 0;
+  auto take = [&](int n) {
+    uint64_t v = (bits >> (64 - used - n)) & ((uint64_t{1} << n) - 1);
+    used += n;
+    return static_cast<unsigned>(v);
+  };
+  if (take(5) == 31) take(6);
+  unsigned index = take(4);
+  static const int kRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
+                               22050, 16000, 12000, 11025, 8000,  7350};
+  int rate = 0;
+  if (index == 15)
+    rate = static_cast<int>(take(24));
+  else if (index < 13)
+    rate = kRates[index];
+  unsigned config = take(4);
+  static const int kChannels[] = {0, 1, 2, 3, 4, 5, 6, 8};
+  if (config >= 1 && config < 8) *channels = kChannels[config];
+  if (rate > 0) *sampleRate = rate;
+}
+
 struct TrackTables {
   uint32_t timescale = 0;
   int64_t shift = 0;  // media ticks added to every sample time (edit list)
@@ -141,7 +204,7 @@ bool Mp4Index::Parse(int fd, uint64_t* bytesRead) {
     uint32_t timescale = static_cast<uint32_t>(Reader::Be(p, v1 ? 20 : 12, 4));
     // The first sample entry: its type, and for audio its channels and rate.
     std::string entry;
-    if (!r.Read(stsd.start, static_cast<size_t>(std::min<uint64_t>(stsd.end - stsd.start, 64)),
+    if (!r.Read(stsd.start, static_cast<size_t>(std::min<uint64_t>(stsd.end - stsd.start, 256)),
                 &entry))
       return false;
     if (entry.size() >= 16) {
@@ -149,6 +212,9 @@ bool Mp4Index::Parse(int fd, uint64_t* bytesRead) {
       if (t.handler == Fourcc("soun") && entry.size() >= 48) {
         t.channels = static_cast<int>(Reader::Be(entry, 16 + 16, 2));
         t.sampleRate = static_cast<int>(Reader::Be(entry, 16 + 24, 2));
+        // AAC: the entry's own fields are fixed at two channels; the decoder
+        // configuration says what the stream really is.
+        if (t.entry == "mp4a") AacConfig(entry, &t.channels, &t.sampleRate);
       }
     }
     if (Child(r, trak, Fourcc("tkhd"), &tkhd) && Payload(r, tkhd, &p, 256)) {

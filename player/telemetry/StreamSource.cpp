@@ -205,6 +205,17 @@ bool StreamSource::Load(const std::string& path, bool probeStreams) {
     }
     (void)before;
   }
+  // Matroska for the player's load: the track list tells the pins and the
+  // walker reads the text blocks, so the demuxer is not needed either.
+  if (known && !probeStreams && std::strcmp(known->name, "matroska,webm") == 0) {
+    auto walker = std::make_unique<MatroskaTextWalker>(impl_->fd, &impl_->bytesRead);
+    if (walker->Init()) {
+      LoadFromMatroskaTracks(*walker);
+      impl_->walker = std::move(walker);
+      PreloadIfAsked();
+      return true;
+    }
+  }
   auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
   if (!buffer) return false;
   impl_->io =
@@ -292,18 +303,74 @@ bool StreamSource::Load(const std::string& path, bool probeStreams) {
     if (walker->Init()) impl_->walker = std::move(walker);
   }
 
-  if (preload_ && textStream_ >= 0) {
-    for (;;) {
-      Sample s = NextSample();
-      if (s.result == kReadLineEnd) break;
-      preloaded_.push_back(std::move(s));
-      if (preloaded_.back().result == kReadLineFailed) break;
-    }
-    // The lines are in memory: the file is not needed for them any more.
-    impl_->Close();
-    ended_ = false;
-  }
+  PreloadIfAsked();
   return true;
+}
+
+void StreamSource::PreloadIfAsked() {
+  if (!preload_ || textStream_ < 0) return;
+  for (;;) {
+    Sample s = NextSample();
+    if (s.result == kReadLineEnd) break;
+    preloaded_.push_back(std::move(s));
+    if (preloaded_.back().result == kReadLineFailed) break;
+  }
+  // The lines are in memory: the file is not needed for them any more.
+  impl_->Close();
+  ended_ = false;
+}
+
+void StreamSource::LoadFromMatroskaTracks(const MatroskaTextWalker& walker) {
+  container_ = "matroska,webm";
+  durationMs_ = std::max<int64_t>(walker.DurationMs(), 0);
+  int videos = 0, audios = 0;
+  // The codec by its Matroska ID, as the demuxer would name it; IDs we do not
+  // know keep their own text.
+  static const struct {
+    const char* id;
+    const char* codec;
+  } kCodecs[] = {{"V_MPEG4/ISO/AVC", "h264"}, {"V_MPEGH/ISO/HEVC", "hevc"}, {"V_MJPEG", "mjpeg"},
+                 {"V_MPEG4/ISO/ASP", "mpeg4"}, {"V_VP8", "vp8"},           {"V_VP9", "vp9"},
+                 {"V_AV1", "av1"},            {"A_AAC", "aac"},            {"A_MPEG/L3", "mp3"},
+                 {"A_OPUS", "opus"},          {"A_VORBIS", "vorbis"},      {"A_AC3", "ac3"},
+                 {"A_FLAC", "flac"}};
+  const auto& tracks = walker.Tracks();
+  for (size_t i = 0; i < tracks.size(); ++i) {
+    const MatroskaTextWalker::Track& t = tracks[i];
+    if (t.number == walker.TextTrackNumber() && textStream_ < 0) textStream_ = static_cast<int>(i);
+    StreamPin pin;
+    if (t.type == 1) {
+      pin.kind = PinKind::Video;
+      pin.name = "Video " + std::to_string(++videos);
+      pin.width = t.width;
+      pin.height = t.height;
+      pin.frameRate = t.frameRate;
+    } else if (t.type == 2) {
+      pin.kind = PinKind::Audio;
+      pin.name = "Audio " + std::to_string(++audios);
+      pin.sampleRate = t.sampleRate;
+      pin.channels = t.channels;
+    } else {
+      continue;
+    }
+    pin.codec = t.codec;
+    for (const auto& c : kCodecs)
+      if (t.codec == c.id || (t.codec.rfind("A_AAC", 0) == 0 && std::strcmp(c.id, "A_AAC") == 0))
+        pin.codec = c.codec;
+    if (pin.kind == PinKind::Audio && t.codec.rfind("A_PCM/", 0) == 0) {
+      pin.pcm = true;
+      const int bits = t.bitDepth > 0 ? t.bitDepth : 16;
+      if (t.codec == "A_PCM/FLOAT/IEEE")
+        pin.codec = bits == 64 ? "pcm_f64le" : "pcm_f32le";
+      else if (bits == 8)
+        pin.codec = "pcm_u8";
+      else
+        pin.codec = "pcm_s" + std::to_string(bits) + (t.codec == "A_PCM/INT/BIG" ? "be" : "le");
+    }
+    pins_.push_back(pin);
+  }
+  textCodec_ = "subrip";
+  if (textStream_ < 0) ended_ = true;
 }
 
 void StreamSource::LoadFromMp4Index(Mp4Index& index) {
@@ -358,16 +425,7 @@ void StreamSource::LoadFromMp4Index(Mp4Index& index) {
   } else {
     ended_ = true;
   }
-  if (preload_ && textStream_ >= 0) {
-    for (;;) {
-      Sample s = NextSample();
-      if (s.result == kReadLineEnd) break;
-      preloaded_.push_back(std::move(s));
-      if (preloaded_.back().result == kReadLineFailed) break;
-    }
-    impl_->Close();
-    ended_ = false;
-  }
+  PreloadIfAsked();
 }
 
 ITextReader* StreamSource::QueryTextReader() {
@@ -382,8 +440,6 @@ StreamSource::Sample StreamSource::NextSample() {
   s.result = kReadLineEnd;
   if (ended_) return s;
   if (impl_->fromIndex) return NextIndexedSample();
-  if (!impl_->format || !impl_->packet) return s;
-  AVStream* st = impl_->format->streams[textStream_];
   if (impl_->walker) {
     MatroskaTextWalker::Sample m = impl_->walker->Next();
     s.result = m.result;
@@ -392,6 +448,8 @@ StreamSource::Sample StreamSource::NextSample() {
     if (s.result == kReadLineEnd || s.result == kReadLineFailed) ended_ = true;
     return s;
   }
+  if (!impl_->format || !impl_->packet) return s;
+  AVStream* st = impl_->format->streams[textStream_];
   const bool lengthPrefixed = st->codecpar->codec_id == AV_CODEC_ID_MOV_TEXT;
   for (int i = 0; i < kMaxPacketsPerCall; ++i) {
     int rc = av_read_frame(impl_->format, impl_->packet);

@@ -75,6 +75,9 @@ class StreamSource final : public ITextReader, public ITextReaderProvider {
   Sample NextSample();
   Sample NextIndexedSample();
   void LoadFromMp4Index(class Mp4Index& index);
+  void LoadFromMatroskaTracks(const class MatroskaTextWalker& walker);
+  // With the preload option: reads every line now and lets the file go.
+  void PreloadIfAsked();
 
   struct Impl;
   std::unique_ptr<Impl> impl_;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "player/telemetry/MatroskaText.h"
+#include "player/telemetry/Mp4Index.h"
 #include "player/telemetry/StreamSource.h"
 #include "player/telemetry/TextReader.h"
 #include "player/telemetry/TextData.h"
@@ -148,6 +149,28 @@ TEST_P(RoundTrip, LinesAndTimesComeBackInOrder) {
       EXPECT_EQ(source.Pins().back().pcm, v.pcm);
     }
     EXPECT_NEAR(static_cast<double>(source.DurationMs()), 2500.0, 100.0);
+    // The player's load reads the pins from the boxes or the track list
+    // itself; the demuxer must see the same streams.
+    StreamSource probed;
+    ASSERT_TRUE(probed.Load(out.toStdString(), true));
+    ASSERT_EQ(probed.Pins().size(), source.Pins().size());
+    for (size_t i = 0; i < source.Pins().size(); ++i) {
+      const StreamPin& a = source.Pins()[i];
+      const StreamPin& b = probed.Pins()[i];
+      SCOPED_TRACE(a.name);
+      EXPECT_EQ(a.name, b.name);
+      EXPECT_EQ(a.codec, b.codec);
+      EXPECT_EQ(a.pcm, b.pcm);
+      EXPECT_EQ(a.width, b.width);
+      EXPECT_EQ(a.height, b.height);
+      EXPECT_EQ(a.sampleRate, b.sampleRate);
+      EXPECT_EQ(a.channels, b.channels);
+      if (a.kind == PinKind::Video) {
+        EXPECT_NEAR(a.frameRate, 30.0, 0.01);
+      }
+    }
+    EXPECT_NEAR(static_cast<double>(source.DurationMs()), static_cast<double>(probed.DurationMs()),
+                50.0);
 
     std::vector<Line> got = ReadAll(source);
     ASSERT_EQ(got.size(), lines.size());
@@ -201,6 +224,22 @@ INSTANTIATE_TEST_SUITE_P(
                 {QStringLiteral("--pattern"), QStringLiteral("--audio"), QStringLiteral("tone")},
                 1,
                 true,
+                false},
+        // Every line on its own between the video frames, as a writer that
+        // does not keep a second's lines together leaves them.
+        Variant{"by-line.mp4",
+                {QStringLiteral("--pattern"), QStringLiteral("--rear-pattern"),
+                 QStringLiteral("--audio"), QStringLiteral("tone"), QStringLiteral("--text-group"),
+                 QStringLiteral("0")},
+                2,
+                true,
+                false},
+        Variant{"by-line.mkv",
+                {QStringLiteral("--pattern"), QStringLiteral("--rear-pattern"),
+                 QStringLiteral("--audio"), QStringLiteral("tone"), QStringLiteral("--text-group"),
+                 QStringLiteral("0")},
+                2,
+                true,
                 false}),
     [](const ::testing::TestParamInfo<Variant>& info) {
       std::string n = info.param.name;
@@ -230,18 +269,77 @@ TEST(StreamSource, ReadsFarLessThanTheWholeFile) {
   }
 }
 
+// make-recording keeps each second's lines back to back in the file (one
+// place to read per second); with --text-group 0 every line sits alone
+// between video frames. Both read back the same.
+TEST(StreamSource, SecondsOfLinesLieTogether) {
+  vxtest::TempDir dir;
+  const QString linesFile = WriteLinesFile(dir, SampleLines());
+  struct Case {
+    const char* name;
+    QStringList extra;
+    bool together;
+  };
+  for (const Case& c : {Case{"grouped.mp4", {}, true},
+                        Case{"by-line.mp4", {QStringLiteral("--text-group"), QStringLiteral("0")},
+                             false}}) {
+    SCOPED_TRACE(c.name);
+    const QString out = dir.file(QString::fromLatin1(c.name));
+    ASSERT_EQ(MakeRecording(QStringList{QStringLiteral("-o"), out, QStringLiteral("--pattern"),
+                                        QStringLiteral("--rear-pattern"), QStringLiteral("--audio"),
+                                        QStringLiteral("tone"), QStringLiteral("--duration"),
+                                        QStringLiteral("2.5"), QStringLiteral("--lines"), linesFile} +
+                            c.extra),
+              0);
+    const int fd = ::open(out.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    uint64_t bytes = 0;
+    Mp4Index index;
+    ASSERT_TRUE(index.Parse(fd, &bytes));
+    ::close(fd);
+    // The muxer's own empty samples (a bare length prefix) end a line's
+    // display and are never read: only the lines count.
+    std::vector<Mp4TextSample> samples;
+    for (const Mp4TextSample& e : index.textSamples)
+      if (e.size > 2) samples.push_back(e);
+    ASSERT_EQ(samples.size(), SampleLines().size());
+    // Places to read: a new one wherever a line does not follow the last.
+    int places = 1, brokenSeconds = 0;
+    for (size_t i = 1; i < samples.size(); ++i) {
+      const bool follows = samples[i].pos == samples[i - 1].pos + samples[i - 1].size;
+      places += follows ? 0 : 1;
+      if (!follows && samples[i].timeMs / 1000 == samples[i - 1].timeMs / 1000) ++brokenSeconds;
+    }
+    if (c.together) {
+      EXPECT_EQ(brokenSeconds, 0);
+      EXPECT_EQ(places, 3);  // seconds 0, 1 and 2
+    } else {
+      EXPECT_GT(places, 20);
+    }
+    StreamSource source;
+    ASSERT_TRUE(source.Load(out.toStdString()));
+    EXPECT_EQ(ReadAll(source).size(), SampleLines().size());
+  }
+}
+
 TEST(StreamSource, RecordingWithoutTextTrack) {
   vxtest::TempDir dir;
-  QString out = dir.file(QStringLiteral("plain.mp4"));
-  ASSERT_EQ(MakeRecording({QStringLiteral("-o"), out, QStringLiteral("--pattern")}), 0);
-  StreamSource source;
-  ASSERT_TRUE(source.Load(out.toStdString()));
-  EXPECT_FALSE(source.HasTextTrack());
-  EXPECT_EQ(source.QueryTextReader(), nullptr);
-  CTextData data;
-  EXPECT_FALSE(data.Load(source));
-  EXPECT_EQ(data.GSensorCount(), 0u);
-  EXPECT_EQ(data.SpeedAt(1000), -1.0);
+  for (const char* name : {"plain.mp4", "plain.mkv"}) {
+    SCOPED_TRACE(name);
+    QString out = dir.file(QString::fromLatin1(name));
+    ASSERT_EQ(MakeRecording({QStringLiteral("-o"), out, QStringLiteral("--pattern"),
+                             QStringLiteral("--rear-pattern")}),
+              0);
+    StreamSource source;
+    ASSERT_TRUE(source.Load(out.toStdString()));
+    EXPECT_EQ(source.VideoPinCount(), 2);
+    EXPECT_FALSE(source.HasTextTrack());
+    EXPECT_EQ(source.QueryTextReader(), nullptr);
+    CTextData data;
+    EXPECT_FALSE(data.Load(source));
+    EXPECT_EQ(data.GSensorCount(), 0u);
+    EXPECT_EQ(data.SpeedAt(1000), -1.0);
+  }
 }
 
 TEST(StreamSource, FilesThatAreNotRecordings) {
