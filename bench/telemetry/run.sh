@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Telemetry load of a 3-minute 1080p30 + 720p30 H.264 recording with 10 Hz
-# G-sensor and 1 Hz GPS lines, beside cat and ffprobe, in MP4 and Matroska.
+# G-sensor and 1 Hz GPS lines, beside cat and ffprobe, in MP4 and Matroska,
+# in both layouts a writer may leave: each second's lines together (what
+# make-recording writes, one place to read per second) and every line alone
+# between the video frames (--text-group 0, one place to read per line).
 # The recordings are made once with make-recording and kept in build-bench/.
 set -euo pipefail
 bin="${VX_BENCH_BIN:?run through bench/run}"
@@ -18,12 +21,18 @@ if [ ! -s "$lines" ]; then
     }
   }' > "$lines"
 fi
-for ext in mp4 mkv; do
-  f="$data/drive-3min.$ext"
-  if [ ! -s "$f" ]; then
-    echo "making $f ..."
-    "$bin/make-recording" -o "$f" --pattern 1920x1080 --rear-pattern 1280x720 --fps 30 --duration 180 \
-      --noise --bitrate 12000 --audio tone --lines "$lines" >/dev/null
-  fi
-  "$bin/bench_telemetry_load" "$f" 5
+runs="${VX_BENCH_RUNS:-9}"
+for layout in by-second by-line; do
+  group=1000
+  [ "$layout" = by-line ] && group=0
+  for ext in mp4 mkv; do
+    f="$data/drive-3min-$layout.$ext"
+    if [ ! -s "$f" ]; then
+      echo "making $f ..."
+      "$bin/make-recording" -o "$f" --pattern 1920x1080 --rear-pattern 1280x720 --fps 30 --duration 180 \
+        --noise --bitrate 12000 --audio tone --lines "$lines" --text-group "$group" >/dev/null
+    fi
+    echo "-- layout: $layout"
+    "$bin/bench_telemetry_load" "$f" "$runs"
+  done
 done
