@@ -215,6 +215,8 @@ TEST(MakeRecording, ClearErrors) {
       {{"-o", out, "--pattern", "99x99"}, "pattern size must be even"},
       {{"-o", out, "--pattern", "--fps", "0"}, "--fps must be between 1 and 240"},
       {{"-o", out, "--pattern", "--duration", "-1"}, "--duration must be"},
+      {{"-o", out, "--pattern", "--text-group", "-5"}, "--text-group must be 0 to 60000 ms"},
+      {{"-o", out, "--pattern", "--text-group", "1s"}, "--text-group must be 0 to 60000 ms"},
   };
   for (const Case& c : cases) {
     Result r = MakeRecording(c.args);
