@@ -15,6 +15,16 @@ constexpr uint32_t kEbml = 0x1A45DFA3;
 constexpr uint32_t kSegment = 0x18538067;
 constexpr uint32_t kInfo = 0x1549A966;
 constexpr uint32_t kTimecodeScale = 0x2AD7B1;
+constexpr uint32_t kDuration = 0x4489;
+constexpr uint32_t kTrackType = 0x83;
+constexpr uint32_t kDefaultDuration = 0x23E383;
+constexpr uint32_t kVideo = 0xE0;
+constexpr uint32_t kPixelWidth = 0xB0;
+constexpr uint32_t kPixelHeight = 0xBA;
+constexpr uint32_t kAudio = 0xE1;
+constexpr uint32_t kSamplingFrequency = 0xB5;
+constexpr uint32_t kChannels = 0x9F;
+constexpr uint32_t kBitDepth = 0x6264;
 constexpr uint32_t kTracks = 0x1654AE6B;
 constexpr uint32_t kTrackEntry = 0xAE;
 constexpr uint32_t kTrackNumber = 0xD7;
@@ -72,7 +82,8 @@ class BufferElements {
   }
   static uint64_t Uint(const std::string& b, size_t data, size_t size) {
     uint64_t v = 0;
-    for (size_t i = 0; i < size && i < 8; ++i) v = (v << 8) | static_cast<unsigned char>(b[data + i]);
+    for (size_t i = 0; i < size && i < 8; ++i)
+      v = (v << 8) | static_cast<unsigned char>(b[data + i]);
     return v;
   }
 
@@ -194,16 +205,6 @@ bool MatroskaTextWalker::ReadUint(const Element& e, uint64_t* value) {
 
 namespace {
 
-constexpr uint32_t kDuration = 0x4489;
-constexpr uint32_t kTrackType = 0x83;
-constexpr uint32_t kDefaultDuration = 0x23E383;
-constexpr uint32_t kVideo = 0xE0;
-constexpr uint32_t kPixelWidth = 0xB0;
-constexpr uint32_t kPixelHeight = 0xBA;
-constexpr uint32_t kAudio = 0xE1;
-constexpr uint32_t kSamplingFrequency = 0xB5;
-constexpr uint32_t kChannels = 0x9F;
-constexpr uint32_t kBitDepth = 0x6264;
 // Header elements larger than this are not a recording's.
 constexpr uint64_t kMaxHeaderElement = 1u << 20;
 
@@ -275,10 +276,14 @@ bool MatroskaTextWalker::ParseTracks(const Element& tracks) {
         while (inner.Next(&iid, &idata, &isize)) {
           if (isize > 8) continue;
           const uint64_t v = BufferElements::Uint(b, idata, isize);
-          if (iid == kPixelWidth && fid == kVideo) t.width = static_cast<int>(std::min<uint64_t>(v, 1u << 20));
-          if (iid == kPixelHeight && fid == kVideo) t.height = static_cast<int>(std::min<uint64_t>(v, 1u << 20));
-          if (iid == kChannels && fid == kAudio) t.channels = static_cast<int>(std::min<uint64_t>(v, 255));
-          if (iid == kBitDepth && fid == kAudio) t.bitDepth = static_cast<int>(std::min<uint64_t>(v, 255));
+          if (iid == kPixelWidth && fid == kVideo)
+            t.width = static_cast<int>(std::min<uint64_t>(v, 1u << 20));
+          if (iid == kPixelHeight && fid == kVideo)
+            t.height = static_cast<int>(std::min<uint64_t>(v, 1u << 20));
+          if (iid == kChannels && fid == kAudio)
+            t.channels = static_cast<int>(std::min<uint64_t>(v, 255));
+          if (iid == kBitDepth && fid == kAudio)
+            t.bitDepth = static_cast<int>(std::min<uint64_t>(v, 255));
           if (iid == kSamplingFrequency && fid == kAudio) {
             double hz = Float(b, idata, isize);
             if (hz > 0 && hz < 1e7) t.sampleRate = static_cast<int>(hz + 0.5);

@@ -329,10 +329,18 @@ void StreamSource::LoadFromMatroskaTracks(const MatroskaTextWalker& walker) {
   static const struct {
     const char* id;
     const char* codec;
-  } kCodecs[] = {{"V_MPEG4/ISO/AVC", "h264"}, {"V_MPEGH/ISO/HEVC", "hevc"}, {"V_MJPEG", "mjpeg"},
-                 {"V_MPEG4/ISO/ASP", "mpeg4"}, {"V_VP8", "vp8"},           {"V_VP9", "vp9"},
-                 {"V_AV1", "av1"},            {"A_AAC", "aac"},            {"A_MPEG/L3", "mp3"},
-                 {"A_OPUS", "opus"},          {"A_VORBIS", "vorbis"},      {"A_AC3", "ac3"},
+  } kCodecs[] = {{"V_MPEG4/ISO/AVC", "h264"},
+                 {"V_MPEGH/ISO/HEVC", "hevc"},
+                 {"V_MJPEG", "mjpeg"},
+                 {"V_MPEG4/ISO/ASP", "mpeg4"},
+                 {"V_VP8", "vp8"},
+                 {"V_VP9", "vp9"},
+                 {"V_AV1", "av1"},
+                 {"A_AAC", "aac"},
+                 {"A_MPEG/L3", "mp3"},
+                 {"A_OPUS", "opus"},
+                 {"A_VORBIS", "vorbis"},
+                 {"A_AC3", "ac3"},
                  {"A_FLAC", "flac"}};
   const auto& tracks = walker.Tracks();
   for (size_t i = 0; i < tracks.size(); ++i) {

@@ -614,7 +614,10 @@ class TextTrack : public Producer {
  public:
   TextTrack(std::vector<TelemetryLine> lines, AVStream* st, bool lengthPrefix, double endSeconds,
             int groupMs)
-      : lines_(std::move(lines)), st_(st), prefix_(lengthPrefix), end_(endSeconds),
+      : lines_(std::move(lines)),
+        st_(st),
+        prefix_(lengthPrefix),
+        end_(endSeconds),
         group_(groupMs > 0 ? groupMs : 0) {}
   double NextTime() const override {
     return next_ < lines_.size() ? GroupStart(lines_[next_].timeMs) / 1000.0 : kNever;
@@ -772,13 +775,14 @@ bool WriteRecording(const RecordingOrder& order, std::string* error, WriteReport
     if (v.kind == VideoSource::Kind::Pattern) {
       int64_t bitrate = 0;
       if (order.bitrateKbps > 0) {
-        double share = which == 0 ? 1.0
-                                  : static_cast<double>(v.width) * v.height /
-                                        (static_cast<double>(order.front.width) * order.front.height);
+        double share = which == 0
+                           ? 1.0
+                           : static_cast<double>(v.width) * v.height /
+                                 (static_cast<double>(order.front.width) * order.front.height);
         bitrate = std::llround(order.bitrateKbps * 1000.0 * share);
       }
-      CodecPtr enc = OpenVideoEncoder(order.codec, v.width, v.height, order.fps, order.encoderThreads,
-                                      globalHeader, error, bitrate);
+      CodecPtr enc = OpenVideoEncoder(order.codec, v.width, v.height, order.fps,
+                                      order.encoderThreads, globalHeader, error, bitrate);
       if (!enc) return false;
       avcodec_parameters_from_context(st->codecpar, enc.get());
       st->time_base = enc->time_base;

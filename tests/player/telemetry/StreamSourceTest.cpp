@@ -2,9 +2,9 @@
 // writes at test time: pins, the PCM test, the lines and their times, and the
 // files a reader meets in the field (no text track, truncated, not media,
 // samples that are not lines).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,8 +17,8 @@
 #include "player/telemetry/MatroskaText.h"
 #include "player/telemetry/Mp4Index.h"
 #include "player/telemetry/StreamSource.h"
-#include "player/telemetry/TextReader.h"
 #include "player/telemetry/TextData.h"
+#include "player/telemetry/TextReader.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -280,17 +280,18 @@ TEST(StreamSource, SecondsOfLinesLieTogether) {
     QStringList extra;
     bool together;
   };
-  for (const Case& c : {Case{"grouped.mp4", {}, true},
-                        Case{"by-line.mp4", {QStringLiteral("--text-group"), QStringLiteral("0")},
-                             false}}) {
+  for (const Case& c :
+       {Case{"grouped.mp4", {}, true},
+        Case{"by-line.mp4", {QStringLiteral("--text-group"), QStringLiteral("0")}, false}}) {
     SCOPED_TRACE(c.name);
     const QString out = dir.file(QString::fromLatin1(c.name));
-    ASSERT_EQ(MakeRecording(QStringList{QStringLiteral("-o"), out, QStringLiteral("--pattern"),
-                                        QStringLiteral("--rear-pattern"), QStringLiteral("--audio"),
-                                        QStringLiteral("tone"), QStringLiteral("--duration"),
-                                        QStringLiteral("2.5"), QStringLiteral("--lines"), linesFile} +
-                            c.extra),
-              0);
+    ASSERT_EQ(
+        MakeRecording(QStringList{QStringLiteral("-o"), out, QStringLiteral("--pattern"),
+                                  QStringLiteral("--rear-pattern"), QStringLiteral("--audio"),
+                                  QStringLiteral("tone"), QStringLiteral("--duration"),
+                                  QStringLiteral("2.5"), QStringLiteral("--lines"), linesFile} +
+                      c.extra),
+        0);
     const int fd = ::open(out.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     uint64_t bytes = 0;
@@ -540,7 +541,8 @@ TEST(MatroskaText, CueIndexAndClusterWalkAgree) {
   const auto viaFallback = drain(damaged, true, &damagedCues, &damagedBytes);
   EXPECT_FALSE(damagedCues);
   ASSERT_EQ(viaFallback.size(), viaWalk.size());
-  for (size_t i = 0; i < viaFallback.size(); ++i) EXPECT_EQ(viaFallback[i].bytes, viaWalk[i].bytes) << i;
+  for (size_t i = 0; i < viaFallback.size(); ++i)
+    EXPECT_EQ(viaFallback[i].bytes, viaWalk[i].bytes) << i;
 
   // And through the stream source, which the player uses.
   StreamSource source;
