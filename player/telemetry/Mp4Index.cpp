@@ -16,6 +16,8 @@ constexpr uint32_t Fourcc(const char (&s)[5]) {
 // Sample tables beyond this are not a recording's text track.
 constexpr uint64_t kMaxTableBytes = 64ull << 20;
 constexpr uint32_t kMaxSamples = 4u << 20;
+// An index up to this size is read in one go.
+constexpr uint64_t kMaxCachedIndex = 1u << 20;
 
 struct Box {
   uint32_t type = 0;
@@ -32,6 +34,10 @@ class Reader {
   uint64_t size() const { return size_; }
   bool Read(uint64_t at, size_t n, std::string* out) {
     if (at > size_ || n > size_ - at) return false;
+    if (at >= cacheAt_ && n <= cache_.size() && at - cacheAt_ <= cache_.size() - n) {
+      out->assign(cache_, static_cast<size_t>(at - cacheAt_), n);
+      return true;
+    }
     out->resize(n);
     size_t got = 0;
     while (got < n) {
@@ -42,6 +48,14 @@ class Reader {
     }
     *bytesRead_ += got;
     return true;
+  }
+  // Keeps [at, at + n) in memory: the boxes inside are then looked at
+  // without a read each.
+  void Cache(uint64_t at, size_t n) {
+    std::string bytes;
+    if (!Read(at, n, &bytes)) return;
+    cache_ = std::move(bytes);
+    cacheAt_ = at;
   }
   // The box at `at` inside [.., limit).
   bool BoxAt(uint64_t at, uint64_t limit, Box* b) {
@@ -74,6 +88,8 @@ class Reader {
   int fd_;
   uint64_t* bytesRead_;
   uint64_t size_ = 0;
+  std::string cache_;
+  uint64_t cacheAt_ = 0;
 };
 
 // Finds the first child of the given type.
@@ -174,6 +190,10 @@ bool Mp4Index::Parse(int fd, uint64_t* bytesRead) {
   Box file{0, 0, r.size()};
   Box moov;
   if (!Child(r, file, Fourcc("moov"), &moov)) return false;
+  // A recording's index is small next to its media: one read of the whole
+  // box costs less than a read for every box header and table in it.
+  if (moov.end - moov.start <= kMaxCachedIndex)
+    r.Cache(moov.start, static_cast<size_t>(moov.end - moov.start));
   uint32_t movieScale = 0;
   Box mvhd;
   std::string p;
