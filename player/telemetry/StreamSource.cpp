@@ -345,7 +345,10 @@ void StreamSource::LoadFromMatroskaTracks(const MatroskaTextWalker& walker) {
   const auto& tracks = walker.Tracks();
   for (size_t i = 0; i < tracks.size(); ++i) {
     const MatroskaTextWalker::Track& t = tracks[i];
-    if (t.number == walker.TextTrackNumber() && textStream_ < 0) textStream_ = static_cast<int>(i);
+    if (t.number == walker.TextTrackNumber() && textStream_ < 0) {
+      textStream_ = static_cast<int>(i);
+      textCodec_ = t.codec == "S_TEXT/ASCII" ? "text" : "subrip";  // as the demuxer names them
+    }
     StreamPin pin;
     if (t.type == 1) {
       pin.kind = PinKind::Video;
@@ -377,7 +380,6 @@ void StreamSource::LoadFromMatroskaTracks(const MatroskaTextWalker& walker) {
     }
     pins_.push_back(pin);
   }
-  textCodec_ = "subrip";
   if (textStream_ < 0) ended_ = true;
 }
 

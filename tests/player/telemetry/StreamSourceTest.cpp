@@ -171,6 +171,7 @@ TEST_P(RoundTrip, LinesAndTimesComeBackInOrder) {
     }
     EXPECT_NEAR(static_cast<double>(source.DurationMs()), static_cast<double>(probed.DurationMs()),
                 50.0);
+    EXPECT_EQ(source.TextCodec(), probed.TextCodec());
 
     std::vector<Line> got = ReadAll(source);
     ASSERT_EQ(got.size(), lines.size());
