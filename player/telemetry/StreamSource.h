@@ -6,11 +6,12 @@
 //
 // The line reader reads the text track alone: every other stream is
 // discarded, so no video or audio is decoded. For the player's load, MP4/MOV
-// files are read from their boxes alone (the track list and the text track's
-// sample tables, then each text sample where the tables say it lies) and
-// Matroska text blocks are found by stepping over the other tracks' blocks,
-// so no video or audio payload (and no video or audio sample table) is read.
-// Other files, and reports that want codec details, go through libavformat.
+// files are read from their boxes alone (the moov box, then each run of text
+// samples where the sample tables say it lies) and Matroska files from their
+// track list and the text blocks the cue index names (or, without one, found
+// by stepping over the other tracks' blocks), so no video or audio payload is
+// read. Other files, and reports that want codec details, go through
+// libavformat.
 
 #include <cstdint>
 #include <memory>
