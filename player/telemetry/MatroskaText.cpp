@@ -47,6 +47,44 @@ constexpr uint32_t kCueRelativePosition = 0xF0;
 // A cue index larger than this is not a recording's.
 constexpr uint64_t kMaxCuesBytes = 64ull << 20;
 
+// An element's head: the ID (1 to 4 bytes, marker kept) and the size (1 to 8
+// bytes, marker removed; all ones means unknown), from `avail` bytes at `p`.
+struct ElementHead {
+  uint32_t id = 0;
+  uint64_t size = 0;
+  bool unknownSize = false;
+  size_t headLength = 0;
+};
+
+bool DecodeHead(const unsigned char* p, size_t avail, ElementHead* h) {
+  if (avail == 0) return false;
+  unsigned first = p[0];
+  size_t idLen = first & 0x80 ? 1 : first & 0x40 ? 2 : first & 0x20 ? 3 : first & 0x10 ? 4 : 0;
+  if (idLen == 0 || idLen >= avail) return false;
+  uint32_t id = 0;
+  for (size_t i = 0; i < idLen; ++i) id = (id << 8) | p[i];
+  unsigned s0 = p[idLen];
+  size_t sizeLen = 0;
+  for (int bit = 7; bit >= 0; --bit) {
+    if (s0 & (1u << bit)) {
+      sizeLen = static_cast<size_t>(8 - bit);
+      break;
+    }
+  }
+  if (sizeLen == 0 || idLen + sizeLen > avail) return false;
+  uint64_t size = s0 & (0xFFu >> sizeLen);
+  bool allOnes = size == (0xFFu >> sizeLen);
+  for (size_t i = 1; i < sizeLen; ++i) {
+    size = (size << 8) | p[idLen + i];
+    allOnes = allOnes && p[idLen + i] == 0xFF;
+  }
+  h->id = id;
+  h->size = size;
+  h->unknownSize = allOnes;
+  h->headLength = idLen + sizeLen;
+  return true;
+}
+
 // Elements of a buffer already in memory (the cue index), one by one.
 class BufferElements {
  public:
@@ -54,30 +92,15 @@ class BufferElements {
   // False at the end or on a malformed element.
   bool Next(uint32_t* id, size_t* data, size_t* size) {
     if (at_ >= end_) return false;
-    auto byte = [&](size_t i) { return static_cast<unsigned char>(b_[i]); };
-    unsigned first = byte(at_);
-    size_t idLen = first & 0x80 ? 1 : first & 0x40 ? 2 : first & 0x20 ? 3 : first & 0x10 ? 4 : 0;
-    if (idLen == 0 || at_ + idLen >= end_) return false;
-    uint32_t v = 0;
-    for (size_t i = 0; i < idLen; ++i) v = (v << 8) | byte(at_ + i);
-    size_t p = at_ + idLen;
-    unsigned s0 = byte(p);
-    size_t sizeLen = 0;
-    for (int bit = 7; bit >= 0; --bit) {
-      if (s0 & (1u << bit)) {
-        sizeLen = static_cast<size_t>(8 - bit);
-        break;
-      }
-    }
-    if (sizeLen == 0 || p + sizeLen > end_) return false;
-    uint64_t n = s0 & (0xFFu >> sizeLen);
-    for (size_t i = 1; i < sizeLen; ++i) n = (n << 8) | byte(p + i);
-    p += sizeLen;
-    if (n > end_ - p) return false;
-    *id = v;
+    ElementHead h;
+    if (!DecodeHead(reinterpret_cast<const unsigned char*>(b_.data()) + at_, end_ - at_, &h))
+      return false;
+    const size_t p = at_ + h.headLength;
+    if (h.size > end_ - p) return false;
+    *id = h.id;
     *data = p;
-    *size = static_cast<size_t>(n);
-    at_ = p + static_cast<size_t>(n);
+    *size = static_cast<size_t>(h.size);
+    at_ = p + *size;
     return true;
   }
   static uint64_t Uint(const std::string& b, size_t data, size_t size) {
@@ -159,32 +182,11 @@ bool MatroskaTextWalker::ReadHeader(uint64_t at, Element* e, bool* atEnd) {
   std::string b;
   size_t avail = fileSize_ - at < 12 ? static_cast<size_t>(fileSize_ - at) : 12;
   if (!ReadBytes(at, avail, &b)) return false;
-  auto byte = [&](size_t i) { return static_cast<unsigned char>(b[i]); };
-  // ID: 1 to 4 bytes, marker kept.
-  unsigned first = byte(0);
-  size_t idLen = first & 0x80 ? 1 : first & 0x40 ? 2 : first & 0x20 ? 3 : first & 0x10 ? 4 : 0;
-  if (idLen == 0 || idLen >= avail) return false;
-  uint32_t id = 0;
-  for (size_t i = 0; i < idLen; ++i) id = (id << 8) | byte(i);
-  // Size: 1 to 8 bytes, marker removed; all ones means unknown.
-  unsigned s0 = byte(idLen);
-  size_t sizeLen = 0;
-  for (int bit = 7; bit >= 0; --bit) {
-    if (s0 & (1u << bit)) {
-      sizeLen = static_cast<size_t>(8 - bit);
-      break;
-    }
-  }
-  if (sizeLen == 0 || idLen + sizeLen > avail) return false;
-  uint64_t size = s0 & (0xFFu >> sizeLen);
-  bool allOnes = size == (0xFFu >> sizeLen);
-  for (size_t i = 1; i < sizeLen; ++i) {
-    size = (size << 8) | byte(idLen + i);
-    allOnes = allOnes && byte(idLen + i) == 0xFF;
-  }
-  e->id = id;
-  e->size = allOnes ? kUnknown : size;
-  e->data = at + idLen + sizeLen;
+  ElementHead h;
+  if (!DecodeHead(reinterpret_cast<const unsigned char*>(b.data()), b.size(), &h)) return false;
+  e->id = h.id;
+  e->size = h.unknownSize ? kUnknown : h.size;
+  e->data = at + h.headLength;
   if (e->size != kUnknown && (e->data > fileSize_ || e->size > fileSize_ - e->data)) {
     // Runs past the end: a truncated file. The element is still walked as far
     // as the file goes.
