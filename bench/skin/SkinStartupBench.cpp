@@ -19,6 +19,13 @@
 #include "player/skin/SkinDescription.h"
 #include "player/skin/SkinPack.h"
 
+using skin::ApplicationDescription;
+using skin::ImageCache;
+using skin::SkinDescription;
+using skin::SkinFontDefaults;
+using skin::SkinKey;
+using skin::SkinPack;
+
 namespace {
 QString g_pack;
 

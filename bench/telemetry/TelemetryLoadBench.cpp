@@ -20,6 +20,9 @@
 #include "player/telemetry/StreamSource.h"
 #include "player/telemetry/TextData.h"
 
+using telemetry::CTextData;
+using telemetry::StreamSource;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -9,8 +9,10 @@
 #include "player/skin/SkinPack.h"
 #include "player/skin/XmlWalk.h"
 
+namespace skin {
+
 using tinyxml2::XMLElement;
-using namespace skin::xml;
+using namespace xml;
 
 namespace {
 QStringList Components(const QString& path) {
@@ -199,3 +201,5 @@ QString ApplicationDescription::CategoryFolder(int code) const {
   const auto it = cardFolders_.find(code);
   return it == cardFolders_.end() ? QString() : it->second;
 }
+
+}  // namespace skin

@@ -11,6 +11,8 @@
 
 #include "player/skin/SkinKey.h"
 
+namespace skin {
+
 class SkinPack;
 
 // Normalises a path: split at "\" and "/", empty and "." components dropped,
@@ -102,3 +104,5 @@ class ApplicationDescription {
   std::map<int, QString> cardFolders_;
   QStringList extensions_;
 };
+
+}  // namespace skin

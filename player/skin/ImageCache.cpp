@@ -7,6 +7,8 @@
 #include "player/skin/ApplicationDescription.h"
 #include "player/skin/SkinPack.h"
 
+namespace skin {
+
 namespace {
 // The one lock of the player: it guards the cache's creation, Acquire,
 // Release and Destroy.
@@ -107,3 +109,5 @@ int ImageCache::Count() const {
   std::lock_guard<std::mutex> g(entriesLock_);
   return int(entries_.size());
 }
+
+}  // namespace skin

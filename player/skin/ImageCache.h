@@ -9,6 +9,8 @@
 
 #include "player/skin/SkinKey.h"
 
+namespace skin {
+
 class SkinPack;
 
 class ImageCache {
@@ -47,3 +49,5 @@ class ImageCache {
   std::map<SkinKey, Entry> entries_;
   bool fileFallback_ = true;
 };
+
+}  // namespace skin

@@ -6,6 +6,8 @@
 
 #include "player/skin/ImageCache.h"
 
+namespace skin {
+
 namespace {
 // Larger surfaces than this are not a skin picture; refuse them rather than
 // ask for gigabytes.
@@ -181,3 +183,5 @@ void ImageLayer::Draw(const QSize& owner, QPainter* target, const QRect* destina
   }
   target->restore();
 }
+
+}  // namespace skin

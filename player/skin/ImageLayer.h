@@ -14,6 +14,8 @@
 
 class QPainter;
 
+namespace skin {
+
 class ImageLayer {
  public:
   ImageLayer() = default;
@@ -76,3 +78,5 @@ class ImageLayer {
   bool prepared_ = false;
   bool keyAtCopy_ = false;
 };
+
+}  // namespace skin

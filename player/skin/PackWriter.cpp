@@ -5,6 +5,8 @@
 
 #include "player/skin/SkinPack.h"
 
+namespace skin {
+
 namespace {
 void PutInt32(QByteArray& out, int32_t v) {
   const uint32_t u = uint32_t(v);
@@ -71,3 +73,5 @@ bool PackWriter::Build(QByteArray* out, QString* error) const {
   *out = bytes;
   return true;
 }
+
+}  // namespace skin

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace skin {
+
 class PackWriter {
  public:
   // False (and nothing added) for a name of 260 bytes or more, a name holding
@@ -30,3 +32,5 @@ class PackWriter {
   std::vector<Entry> texts_;
   std::vector<Entry> images_;
 };
+
+}  // namespace skin

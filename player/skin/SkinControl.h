@@ -6,6 +6,8 @@
 #include <QRect>
 #include <QSize>
 
+namespace skin {
+
 class ISkinControl {
  public:
   virtual ~ISkinControl() = default;
@@ -22,3 +24,5 @@ class ISkinControl {
   virtual bool IsVisible() const = 0;
   virtual bool IsEnabled() const = 0;
 };
+
+}  // namespace skin

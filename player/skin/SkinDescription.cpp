@@ -6,9 +6,10 @@
 
 #include "player/skin/XmlWalk.h"
 
+namespace skin {
+
 using tinyxml2::XMLElement;
-using namespace skin;
-using namespace skin::xml;
+using namespace xml;
 
 namespace {
 const char* const kTypeNames[] = {"image", "text", "button", "slider",
@@ -421,3 +422,5 @@ void SkinDescription::ReadControl(const XMLElement* e) {
   record->SetRegistration(entry->kind, entry->number);
   entry->record = std::move(record);
 }
+
+}  // namespace skin

@@ -22,6 +22,8 @@ namespace tinyxml2 {
 class XMLElement;
 }
 
+namespace skin {
+
 // Control kinds of the registration and control types of the skin (`type`).
 enum SkinControlKind : int {
   kKindImage = 0,
@@ -184,3 +186,5 @@ class SkinDescription {
   std::vector<SkinBackgroundLayer> backgrounds_;
   std::map<SkinKey, SkinControlEntry> registry_;
 };
+
+}  // namespace skin

@@ -5,6 +5,8 @@
 #include <QString>
 #include <string_view>
 
+namespace skin {
+
 class SkinKey {
  public:
   SkinKey() = default;
@@ -27,3 +29,5 @@ class SkinKey {
  private:
   QString text_;
 };
+
+}  // namespace skin

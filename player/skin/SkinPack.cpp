@@ -5,6 +5,8 @@
 
 #include "platform/ProgramFolder.h"
 
+namespace skin {
+
 namespace {
 int32_t ReadInt32(const char* p) {
   const auto* u = reinterpret_cast<const unsigned char*>(p);
@@ -94,3 +96,5 @@ const char* SkinPack::ImageAt(int index, SkinKey* name, int32_t* length) const {
   if (length) *length = e.length;
   return file_.constData() + e.offset;
 }
+
+}  // namespace skin

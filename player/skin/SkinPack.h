@@ -17,6 +17,8 @@
 
 #include "player/skin/SkinKey.h"
 
+namespace skin {
+
 class SkinPack {
  public:
   static constexpr int kHeaderSize = 24;
@@ -73,3 +75,5 @@ class SkinPack {
   std::vector<TextEntry> texts_;
   std::vector<ImageEntry> images_;
 };
+
+}  // namespace skin

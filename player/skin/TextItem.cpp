@@ -4,6 +4,8 @@
 #include <QPaintDevice>
 #include <QPainter>
 
+namespace skin {
+
 QFont CreateSkinFont(const QString& face, int size, bool bold, bool italic, bool underline,
                      bool strikeout, const QPaintDevice* target) {
   const int dpi = target ? target->logicalDpiY() : 96;
@@ -104,3 +106,5 @@ bool TextItem::Draw(const QRect& control, QPainter* target) {
   target->restore();
   return true;
 }
+
+}  // namespace skin

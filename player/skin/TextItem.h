@@ -13,6 +13,8 @@
 class QPainter;
 class QPaintDevice;
 
+namespace skin {
+
 // The font of a skinned text: `size` points at the target's vertical
 // resolution (96 dpi without a target), bold weight 700 else 400.
 QFont CreateSkinFont(const QString& face, int size, bool bold, bool italic, bool underline,
@@ -55,3 +57,5 @@ class TextItem {
   int32_t format_ = 0;
   std::optional<QFont> font_;
 };
+
+}  // namespace skin

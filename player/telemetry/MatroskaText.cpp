@@ -9,6 +9,8 @@
 
 #include "player/telemetry/TextReader.h"
 
+namespace telemetry {
+
 namespace {
 
 constexpr uint32_t kEbml = 0x1A45DFA3;
@@ -618,3 +620,5 @@ MatroskaTextWalker::Sample MatroskaTextWalker::Next() {
   s.result = kReadLineNotALine;
   return s;
 }
+
+}  // namespace telemetry

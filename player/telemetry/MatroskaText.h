@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace telemetry {
+
 class MatroskaTextWalker {
  public:
   // `fd` stays owned by the caller; every byte read is added to *bytesRead.
@@ -99,3 +101,5 @@ class MatroskaTextWalker {
   uint64_t windowAt_ = 0;
   std::string window_;
 };
+
+}  // namespace telemetry

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cmath>
 
+namespace telemetry {
+
 namespace {
 
 constexpr uint32_t Fourcc(const char (&s)[5]) {
@@ -344,3 +346,5 @@ bool Mp4Index::Parse(int fd, uint64_t* bytesRead) {
   if (sample < count) return false;
   return true;
 }
+
+}  // namespace telemetry

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace telemetry {
+
 struct Mp4Track {
   uint32_t handler = 0;  // 'vide', 'soun', 'text', 'sbtl', ...
   std::string entry;     // first sample entry's four characters: "avc1", "mp4a", "tx3g", ...
@@ -36,3 +38,5 @@ class Mp4Index {
   std::vector<Mp4TextSample> textSamples;
   int64_t durationMs = 0;
 };
+
+}  // namespace telemetry

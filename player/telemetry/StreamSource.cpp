@@ -19,6 +19,8 @@ extern "C" {
 #include <libavutil/avutil.h>
 }
 
+namespace telemetry {
+
 namespace {
 
 // Small: after the header the demuxer reads only short text samples, each
@@ -566,3 +568,5 @@ int32_t StreamSource::ReadLine(char* buffer, uint32_t* size, uint32_t* time) {
   *time = s.time;
   return kReadLineOk;
 }
+
+}  // namespace telemetry

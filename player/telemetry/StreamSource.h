@@ -21,6 +21,8 @@
 #include "player/telemetry/TextData.h"
 #include "player/telemetry/TextReader.h"
 
+namespace telemetry {
+
 enum class PinKind { Video, Audio };
 
 struct StreamPin {
@@ -92,3 +94,5 @@ class StreamSource final : public ITextReader, public ITextReaderProvider {
   std::vector<Sample> preloaded_;
   size_t nextPreloaded_ = 0;
 };
+
+}  // namespace telemetry

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+namespace telemetry {
+
 namespace {
 
 constexpr size_t kLineBuffer = kTextLineBufferSize;
@@ -309,3 +311,5 @@ std::optional<DecimalPosition> CTextData::PositionAt(uint32_t t) const {
   if (!f || !f->valid) return std::nullopt;
   return DecimalPosition{ToDecimalDegrees(f->longitude), ToDecimalDegrees(f->latitude)};
 }
+
+}  // namespace telemetry

@@ -14,6 +14,8 @@
 
 #include "player/telemetry/TextReader.h"
 
+namespace telemetry {
+
 // One G-sensor sample, in counts of 1/64 g.
 class CGSensorData {
  public:
@@ -118,3 +120,5 @@ class CTextData {
   std::vector<CGPSData> gps_;
   std::u16string text_;
 };
+
+}  // namespace telemetry

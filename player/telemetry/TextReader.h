@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace telemetry {
+
 // Result codes of ITextReader::ReadLine.
 enum : int32_t {
   kReadLineOk = 0,        // the buffer holds the next line and its time
@@ -27,3 +29,5 @@ class ITextReader {
   // ms from the start of the recording.
   virtual int32_t ReadLine(char* buffer, uint32_t* size, uint32_t* time) = 0;
 };
+
+}  // namespace telemetry

@@ -16,6 +16,11 @@
 #include "player/telemetry/TextData.h"
 #include "tests/support/TestSupport.h"
 
+using telemetry::CGPSData;
+using telemetry::CGSensorData;
+using telemetry::CTextData;
+using telemetry::StreamSource;
+
 namespace {
 
 int RunDemoCard(const std::vector<std::string>& args) {

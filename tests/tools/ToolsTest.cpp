@@ -14,6 +14,12 @@
 #include "player/telemetry/StreamSource.h"
 #include "tests/support/TestSupport.h"
 
+using telemetry::CTextData;
+using telemetry::StreamSource;
+using telemetry::kReadLineEnd;
+using telemetry::kReadLineOk;
+using telemetry::kTextLineBufferSize;
+
 namespace {
 
 struct Result {

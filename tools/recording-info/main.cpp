@@ -9,6 +9,13 @@
 #include "player/telemetry/StreamSource.h"
 #include "player/telemetry/TextData.h"
 
+using telemetry::CGPSData;
+using telemetry::PinKind;
+using telemetry::CGSensorData;
+using telemetry::CTextData;
+using telemetry::StreamPin;
+using telemetry::StreamSource;
+
 namespace {
 
 const char kUsage[] =

@@ -12,6 +12,29 @@
 #include "player/skin/SkinDescription.h"
 #include "player/skin/SkinPack.h"
 
+using skin::ApplicationDescription;
+using skin::CreateSkinFont;
+using skin::ImageLayer;
+using skin::SkinControlEntry;
+using skin::SkinControlTypeFromName;
+using skin::SkinDescription;
+using skin::SkinGSensorProps;
+using skin::SkinKey;
+using skin::SkinListProps;
+using skin::SkinPack;
+using skin::ImageCache;
+using skin::SkinSliderProps;
+using skin::SkinVideoProps;
+using skin::SkinMapProps;
+using skin::ModeGeometry;
+using skin::SkinImageProps;
+using skin::SkinTextProps;
+using skin::SkinButtonProps;
+using skin::SkinFontDefaults;
+using skin::VxContainer;
+using skin::kKindMap;
+using skin::kKindVideo;
+
 namespace {
 
 // The preview registers every control the skin names, with the kind that

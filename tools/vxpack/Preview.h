@@ -3,7 +3,9 @@
 #include <QSize>
 #include <QString>
 
+namespace skin {
 class SkinPack;
+}
 
 struct PreviewOptions {
   QString skinName;
@@ -15,5 +17,5 @@ struct PreviewOptions {
 
 // Renders a skin of the pack: background layers of the mode, then every
 // control's pictures at its resolved geometry. `error` tells why not.
-QImage RenderPreview(const SkinPack& pack, const QString& packFolder, const PreviewOptions& o,
+QImage RenderPreview(const skin::SkinPack& pack, const QString& packFolder, const PreviewOptions& o,
                      QString* error);

@@ -16,6 +16,10 @@
 #include "player/skin/SkinPack.h"
 #include "tools/vxpack/Preview.h"
 
+using skin::PackWriter;
+using skin::SkinKey;
+using skin::SkinPack;
+
 namespace {
 
 int Fail(const QString& message) {

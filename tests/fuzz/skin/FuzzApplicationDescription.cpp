@@ -9,6 +9,12 @@
 #include "player/skin/PackWriter.h"
 #include "player/skin/SkinPack.h"
 
+using skin::ApplicationDescription;
+using skin::NormalisePath;
+using skin::SkinKey;
+using skin::PackWriter;
+using skin::SkinPack;
+
 namespace {
 const SkinPack& Pack() {
   static SkinPack pack;

@@ -15,6 +15,24 @@
 #include "player/skin/SkinDescription.h"
 #include "player/skin/SkinPack.h"
 
+using skin::ImageCache;
+using skin::ImageLayer;
+using skin::PackWriter;
+using skin::SkinButtonProps;
+using skin::SkinControlEntry;
+using skin::SkinDescription;
+using skin::SkinGSensorProps;
+using skin::SkinImageProps;
+using skin::SkinKey;
+using skin::SkinListProps;
+using skin::SkinPack;
+using skin::SkinSliderProps;
+using skin::ISkinControl;
+using skin::SkinFontDefaults;
+using skin::SkinTextProps;
+using skin::TextItem;
+using skin::VxContainer;
+
 namespace {
 class FakeControl : public ISkinControl {
  public:

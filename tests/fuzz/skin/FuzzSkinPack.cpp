@@ -8,6 +8,10 @@
 #include "player/skin/ImageCache.h"
 #include "player/skin/SkinPack.h"
 
+using skin::SkinKey;
+using skin::SkinPack;
+using skin::ImageCache;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
   SkinPack pack;

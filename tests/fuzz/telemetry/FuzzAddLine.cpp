@@ -8,6 +8,9 @@
 
 #include "player/telemetry/TextData.h"
 
+using telemetry::CTextData;
+using telemetry::kTextLineBufferSize;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Exactly the reader's buffer on the heap, so a read past it is caught. A
   // long input fills it completely, without a NUL.

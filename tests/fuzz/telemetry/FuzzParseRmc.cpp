@@ -8,6 +8,9 @@
 
 #include "player/telemetry/TextData.h"
 
+using telemetry::CGPSData;
+using telemetry::kTextLineBufferSize;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto buffer = std::make_unique<char[]>(kTextLineBufferSize);
   std::memset(buffer.get(), 0, kTextLineBufferSize);

@@ -13,6 +13,12 @@
 #include "player/telemetry/StreamSource.h"
 #include "player/telemetry/TextData.h"
 
+using telemetry::ITextReader;
+using telemetry::StreamSource;
+using telemetry::kReadLineEnd;
+using telemetry::kReadLineOk;
+using telemetry::kTextLineBufferSize;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = [] {
     const char* tmp = std::getenv("TMPDIR");

@@ -7,6 +7,8 @@
 #include "player/skin/PackWriter.h"
 #include "player/skin/SkinPack.h"
 
+namespace skin {
+
 namespace {
 
 const char* const kEssential = R"(
@@ -243,3 +245,5 @@ TEST(NormalisePath, WindowsForm) {
 }
 
 }  // namespace
+
+}  // namespace skin

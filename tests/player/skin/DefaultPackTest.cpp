@@ -11,6 +11,8 @@
 #include "player/skin/SkinPack.h"
 #include "tests/support/TestSupport.h"
 
+namespace skin {
+
 namespace {
 
 struct Reg {
@@ -195,3 +197,5 @@ TEST(SkinPackBesideTheProgram, LoadFindsThePackInTheProgramsFolder) {
 }
 
 }  // namespace
+
+}  // namespace skin

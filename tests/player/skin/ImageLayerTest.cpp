@@ -12,6 +12,8 @@
 #include "tests/support/TestSupport.h"
 #include "tests/player/skin/SkinTestUtil.h"
 
+namespace skin {
+
 using skin::PixelRect;
 using skintest::Argb;
 
@@ -254,3 +256,5 @@ TEST(ImageCache, PackImagesFirstNameWinsUndecodableSkipped) {
 }
 
 }  // namespace
+
+}  // namespace skin

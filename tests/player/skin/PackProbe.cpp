@@ -6,9 +6,9 @@
 #include "player/skin/SkinPack.h"
 
 int main() {
-  SkinPack pack;
+  skin::SkinPack pack;
   if (!pack.Load()) return 1;
-  ApplicationDescription app;
+  skin::ApplicationDescription app;
   if (!app.Load(&pack)) return 2;
   std::printf("%s|%s\n", app.Brand().toUtf8().constData(), app.MapPagePath().toUtf8().constData());
   return 0;

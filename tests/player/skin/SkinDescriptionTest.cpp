@@ -6,6 +6,8 @@
 
 #include "tests/player/skin/SkinTestUtil.h"
 
+namespace skin {
+
 namespace {
 
 // A control that records what the layout did to it.
@@ -373,3 +375,5 @@ TEST_F(ApplyModeTest, NegativeModeDoesNothing) {
 }
 
 }  // namespace
+
+}  // namespace skin

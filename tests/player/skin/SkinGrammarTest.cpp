@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace skin;
+namespace skin {
 
 namespace {
 
@@ -111,3 +111,5 @@ TEST(SkinGrammar, WindowRectanglesAreClampedToScreenScale) {
   EXPECT_EQ(skin::ToQRect({1, 2, 3, 4}), QRect(1, 2, 3, 4));
 }
 }  // namespace
+
+}  // namespace skin

@@ -10,6 +10,8 @@
 #include "tests/player/skin/SkinTestUtil.h"
 #include "tests/support/TestSupport.h"
 
+namespace skin {
+
 namespace skintest {
 void AddToCache(const std::string& key, const QImage& image) {
   PackWriter w;
@@ -194,3 +196,5 @@ TEST(SkinPack, LoadFileAndMissingFile) {
 }
 
 }  // namespace
+
+}  // namespace skin

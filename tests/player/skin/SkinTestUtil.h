@@ -10,6 +10,8 @@
 #include "player/skin/ImageCache.h"
 #include "player/skin/SkinKey.h"
 
+namespace skin {
+
 namespace skintest {
 
 inline QByteArray Png(const QImage& image) {
@@ -34,3 +36,5 @@ inline uint32_t Argb(const QImage& img, int x, int y) {
 }
 
 }  // namespace skintest
+
+}  // namespace skin

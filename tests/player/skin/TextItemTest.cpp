@@ -5,6 +5,8 @@
 
 #include <QPainter>
 
+namespace skin {
+
 namespace {
 
 // The rows and columns that hold any pixel of the text colour.
@@ -151,3 +153,5 @@ TEST(CreateSkinFont, SizeInPointsAtTheTargetResolution) {
 }
 
 }  // namespace
+
+}  // namespace skin

@@ -21,6 +21,8 @@
 #include "player/telemetry/TextReader.h"
 #include "tests/support/TestSupport.h"
 
+namespace telemetry {
+
 namespace {
 
 struct Line {
@@ -550,3 +552,5 @@ TEST(MatroskaText, CueIndexAndClusterWalkAgree) {
   ASSERT_TRUE(source.Load(damaged.toStdString()));
   EXPECT_EQ(ReadAll(source).size(), SampleLines().size());
 }
+
+}  // namespace telemetry

@@ -8,6 +8,8 @@
 
 #include "player/telemetry/TextData.h"
 
+namespace telemetry {
+
 namespace {
 
 // Reads a line the way the loader hands it over: from a zero-filled buffer.
@@ -313,3 +315,5 @@ TEST(Load, LineFillingTheWholeBufferStaysBounded) {
 }
 
 }  // namespace
+
+}  // namespace telemetry
