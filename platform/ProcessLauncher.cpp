@@ -1,12 +1,12 @@
 #include "platform/ProcessLauncher.h"
 
-#include <QProcess>
-#include <QThread>
-
-#include <cerrno>
-#include <csignal>
 #include <sys/types.h>
 #include <sys/wait.h>
+
+#include <QProcess>
+#include <QThread>
+#include <cerrno>
+#include <csignal>
 
 namespace platform {
 

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-
 #include <vector>
 
 namespace platform {
@@ -25,10 +24,14 @@ QString Escape(const QString& v) {
   QString out;
   out.reserve(v.size());
   for (QChar c : v) {
-    if (c == u'\\') out += QStringLiteral("\\\\");
-    else if (c == u'\n') out += QStringLiteral("\\n");
-    else if (c == u'\r') out += QStringLiteral("\\r");
-    else out += c;
+    if (c == u'\\')
+      out += QStringLiteral("\\\\");
+    else if (c == u'\n')
+      out += QStringLiteral("\\n");
+    else if (c == u'\r')
+      out += QStringLiteral("\\r");
+    else
+      out += c;
   }
   return out;
 }

@@ -1,12 +1,12 @@
 #include "platform/SingleInstance.h"
 
-#include <QDir>
-#include <QLocalServer>
-#include <QLocalSocket>
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
 
 namespace platform {
 
@@ -29,11 +29,13 @@ SingleInstance::~SingleInstance() {
 }
 
 QString SingleInstance::LockPath() const {
-  return RuntimeFolder() + u'/' + name_ + u'.' + QString::number(::getuid()) + QStringLiteral(".lock");
+  return RuntimeFolder() + u'/' + name_ + u'.' + QString::number(::getuid()) +
+         QStringLiteral(".lock");
 }
 
 QString SingleInstance::SocketName() const {
-  return RuntimeFolder() + u'/' + name_ + u'.' + QString::number(::getuid()) + QStringLiteral(".sock");
+  return RuntimeFolder() + u'/' + name_ + u'.' + QString::number(::getuid()) +
+         QStringLiteral(".sock");
 }
 
 SingleInstance::Result SingleInstance::Acquire() {

@@ -13,9 +13,10 @@ std::optional<int> HandleStandardOptions(int argc, char** argv, const std::strin
       return 0;
     }
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::printf("Usage: %s [options]\n%s\n  --help     show this help and exit\n"
-                  "  --version  show the version and exit\n",
-                  programName.c_str(), helpText.c_str());
+      std::printf(
+          "Usage: %s [options]\n%s\n  --help     show this help and exit\n"
+          "  --version  show the version and exit\n",
+          programName.c_str(), helpText.c_str());
       return 0;
     }
   }

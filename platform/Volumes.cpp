@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -34,8 +33,8 @@ std::string WithTrailingSlash(std::string p) {
 std::string UnescapeOctal(const std::string& s) {
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '7' && s[i + 2] >= '0' && s[i + 2] <= '7' &&
-        s[i + 3] >= '0' && s[i + 3] <= '7') {
+    if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '7' && s[i + 2] >= '0' &&
+        s[i + 2] <= '7' && s[i + 3] >= '0' && s[i + 3] <= '7') {
       out.push_back(char((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0')));
       i += 3;
     } else {
@@ -49,7 +48,8 @@ std::string UnescapeOctal(const std::string& s) {
 std::string UnescapeHex(const std::string& s) {
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x' && std::isxdigit(static_cast<unsigned char>(s[i + 2])) &&
+    if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x' &&
+        std::isxdigit(static_cast<unsigned char>(s[i + 2])) &&
         std::isxdigit(static_cast<unsigned char>(s[i + 3]))) {
       out.push_back(char(std::stoi(s.substr(i + 2, 2), nullptr, 16)));
       i += 3;
@@ -116,9 +116,9 @@ int UdisksRemovable(const QString& devName) {
                      QStringLiteral("org.freedesktop.DBus.Properties"), bus);
   drv.setTimeout(500);
   for (const char* prop : {"Removable", "MediaRemovable"}) {
-    QDBusReply<QVariant> r = drv.call(QStringLiteral("Get"),
-                                      QStringLiteral("org.freedesktop.UDisks2.Drive"),
-                                      QString::fromLatin1(prop));
+    QDBusReply<QVariant> r =
+        drv.call(QStringLiteral("Get"), QStringLiteral("org.freedesktop.UDisks2.Drive"),
+                 QString::fromLatin1(prop));
     if (r.isValid() && r.value().toBool()) return 1;
   }
   return 0;
@@ -141,7 +141,8 @@ std::vector<VolumeInfo> SystemVolumeSource::List() const {
   // Labels: /dev/disk/by-label/<label> links to the device node.
   std::map<QString, std::string> labelByDevice;
   const QDir byLabel(devRoot_ + QStringLiteral("/disk/by-label"));
-  for (const QFileInfo& link : byLabel.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+  for (const QFileInfo& link :
+       byLabel.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
     const QString target = link.canonicalFilePath();
     if (!target.isEmpty())
       labelByDevice[QFileInfo(target).fileName()] = UnescapeHex(link.fileName().toStdString());
@@ -200,10 +201,11 @@ std::vector<VolumeInfo> SimulatedVolumeSource::List() const {
     const bool kindOk = parts.size() >= 2 && (parts[1] == "removable" || parts[1] == "fixed");
     if (parts.size() < 2 || parts.size() > 3 || !kindOk || parts[0].isEmpty() ||
         !parts[0].startsWith('/')) {
-      std::fprintf(stderr,
-                   "simulated volume list %s: line %d is not <folder>\\t<removable|fixed>\\t<label>; "
-                   "no volumes are listed\n",
-                   qPrintable(file_), lineNo);
+      std::fprintf(
+          stderr,
+          "simulated volume list %s: line %d is not <folder>\\t<removable|fixed>\\t<label>; "
+          "no volumes are listed\n",
+          qPrintable(file_), lineNo);
       return {};
     }
     VolumeInfo v;
@@ -241,7 +243,8 @@ void VolumeWatcher::Poll() {
   if (!source_) return;
   auto now = source_->List();
   auto has = [](const std::vector<VolumeInfo>& list, const std::string& root) {
-    return std::any_of(list.begin(), list.end(), [&](const VolumeInfo& v) { return v.root == root; });
+    return std::any_of(list.begin(), list.end(),
+                       [&](const VolumeInfo& v) { return v.root == root; });
   };
   const auto before = std::move(last_);
   last_ = now;

@@ -16,9 +16,9 @@
 namespace platform {
 
 struct VolumeInfo {
-  std::string root;       // mount point plus a trailing "/"
+  std::string root;        // mount point plus a trailing "/"
   bool removable = false;  // an SD card, a USB stick: the only kind a dashcam card can be
-  std::string label;      // the file system's label, "" when it has none or cannot be read
+  std::string label;       // the file system's label, "" when it has none or cannot be read
   bool operator==(const VolumeInfo&) const = default;
 };
 

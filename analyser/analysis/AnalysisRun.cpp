@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -74,11 +73,13 @@ class LineReader {
 
 // ---------------------------------------------------------------- Temp files
 
-QString TempFiles::Folder(const QString& workdir) { return workdir + u'/' + QLatin1String(kFolder); }
+QString TempFiles::Folder(const QString& workdir) {
+  return workdir + u'/' + QLatin1String(kFolder);
+}
 
 QString TempFiles::RouteFile(const QString& workdir, int dayIndex) {
-  return Folder(workdir) + QStringLiteral("/TourReportLatLng_") + QString::fromStdString(TwoDigits(dayIndex)) +
-         QStringLiteral(".txt");
+  return Folder(workdir) + QStringLiteral("/TourReportLatLng_") +
+         QString::fromStdString(TwoDigits(dayIndex)) + QStringLiteral(".txt");
 }
 
 QString TempFiles::RemovedRouteFile(const QString& workdir, int dayIndex) {
@@ -90,7 +91,8 @@ void TempFiles::Clear(const QString& workdir) {
   const QString folder = Folder(workdir);
   QDir dir(folder);
   if (!dir.exists()) return;
-  for (const char* name : {kPark, kOverspeed, kAccel, kDecel}) QFile::remove(folder + u'/' + QLatin1String(name));
+  for (const char* name : {kPark, kOverspeed, kAccel, kDecel})
+    QFile::remove(folder + u'/' + QLatin1String(name));
   for (int day = 0; day < 100; ++day) {
     QFile::remove(RouteFile(workdir, day));
     QFile::remove(RemovedRouteFile(workdir, day));
@@ -119,7 +121,8 @@ std::vector<LogFileName> FindLogFiles(int logKind, const QString& dataPath, cons
     if (entry.size() <= ext.size() || !entry.endsWith(ext, Qt::CaseInsensitive)) continue;
     const QString name = entry.left(entry.size() - ext.size());
     if (name.size() > 14) continue;
-    if (QString::compare(qFrom, name, Qt::CaseSensitive) > 0 || QString::compare(name, qTo, Qt::CaseSensitive) > 0)
+    if (QString::compare(qFrom, name, Qt::CaseSensitive) > 0 ||
+        QString::compare(name, qTo, Qt::CaseSensitive) > 0)
       continue;
     if (out.size() >= 100) break;
     out.push_back({name, entry});
@@ -134,23 +137,27 @@ HeadingTexts MakeHeadingTexts(const AnalysisSettings& s, const QDate& from, cons
   static const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   char buf[256];
   HeadingTexts h;
-  std::snprintf(buf, sizeof buf, "Criteria : Where ignition has been turned off for %d minutes %d seconds or more",
+  std::snprintf(buf, sizeof buf,
+                "Criteria : Where ignition has been turned off for %d minutes %d seconds or more",
                 s.ParkingMinute, s.ParkingSecond);
   h.travelLog = buf;
-  std::snprintf(buf, sizeof buf, "Criteria : Stopped for %d minutes %d seconds or more", s.ParkingMinute,
-                s.ParkingSecond);
+  std::snprintf(buf, sizeof buf, "Criteria : Stopped for %d minutes %d seconds or more",
+                s.ParkingMinute, s.ParkingSecond);
   h.parking = buf;
-  std::snprintf(buf, sizeof buf, "Criteria : Difference in speed due to sudden acceleration %dKm", s.UpSpeed);
+  std::snprintf(buf, sizeof buf, "Criteria : Difference in speed due to sudden acceleration %dKm",
+                s.UpSpeed);
   h.acceleration = buf;
-  std::snprintf(buf, sizeof buf, "Criteria : Difference in speed due to sudden braking %dKm", s.DownSpeed);
+  std::snprintf(buf, sizeof buf, "Criteria : Difference in speed due to sudden braking %dKm",
+                s.DownSpeed);
   h.braking = buf;
   h.report = "Criteria : A daily basis";
   const std::string f = from.toString(QStringLiteral("yyyyMMdd")).toStdString();
   const std::string t = to.toString(QStringLiteral("yyyyMMdd")).toStdString();
   if (f.size() == 8 && t.size() == 8) {
-    std::snprintf(buf, sizeof buf, "Date and time : %c%c%c%c-%c%c-%c%c(%s) ~ %c%c%c%c-%c%c-%c%c(%s)", f[0], f[1],
-                  f[2], f[3], f[4], f[5], f[6], f[7], kDays[from.dayOfWeek() % 7], t[0], t[1], t[2], t[3], t[4],
-                  t[5], t[6], t[7], kDays[to.dayOfWeek() % 7]);
+    std::snprintf(buf, sizeof buf,
+                  "Date and time : %c%c%c%c-%c%c-%c%c(%s) ~ %c%c%c%c-%c%c-%c%c(%s)", f[0], f[1],
+                  f[2], f[3], f[4], f[5], f[6], f[7], kDays[from.dayOfWeek() % 7], t[0], t[1], t[2],
+                  t[3], t[4], t[5], t[6], t[7], kDays[to.dayOfWeek() % 7]);
     h.period = buf;
   }
   return h;
@@ -160,7 +167,10 @@ HeadingTexts MakeHeadingTexts(const AnalysisSettings& s, const QDate& from, cons
 
 AnalysisEngine::AnalysisEngine(const AnalysisSettings& settings, LogKind kind, QString workdir,
                                MapScriptBridge& bridge)
-    : settings_(settings), kind_(kind), workdir_(std::move(workdir)), bridge_(bridge),
+    : settings_(settings),
+      kind_(kind),
+      workdir_(std::move(workdir)),
+      bridge_(bridge),
       stopSeconds_(settings.StopSeconds()) {
   const QString folder = TempFiles::Folder(workdir_);
   parkPath_ = Encoded(folder + u'/' + QLatin1String(TempFiles::kPark));
@@ -187,7 +197,8 @@ void AnalysisEngine::StartRun() {
   dayIndex_ = 0;
   QDir().mkpath(TempFiles::Folder(workdir_));
   const QString folder = TempFiles::Folder(workdir_);
-  for (const char* name : {TempFiles::kPark, TempFiles::kOverspeed, TempFiles::kAccel, TempFiles::kDecel})
+  for (const char* name :
+       {TempFiles::kPark, TempFiles::kOverspeed, TempFiles::kAccel, TempFiles::kDecel})
     CreateEmpty(folder + u'/' + QLatin1String(name));
 }
 
@@ -224,7 +235,8 @@ int AnalysisEngine::ParseLogLine(std::string_view line) {
     return 1;
   }
   current_ = std::move(s);
-  if (current_.date < previous_.date || (current_.date == previous_.date && current_.time < previous_.time))
+  if (current_.date < previous_.date ||
+      (current_.date == previous_.date && current_.time < previous_.time))
     return 0;  // earlier than its predecessor: dropped, the previous sample stays
   ProcessSamplePair();
   previous_ = current_;
@@ -319,12 +331,12 @@ void AnalysisEngine::WriteParkingEvent() {
     duration = "00:00:00";
   } else {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", (long long)(d / 3600), (long long)(d % 3600 / 60),
-                  (long long)(d % 60));
+    std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", (long long)(d / 3600),
+                  (long long)(d % 3600 / 60), (long long)(d % 60));
     duration = buf;
   }
-  Append(parkPath_, evStartDate_ + ',' + evEndDate_ + ',' + evStartTime_ + ',' + evEndTime_ + ',' + duration + ',' +
-                        evLatitude_ + ',' + evLongitude_);
+  Append(parkPath_, evStartDate_ + ',' + evEndDate_ + ',' + evStartTime_ + ',' + evEndTime_ + ',' +
+                        duration + ',' + evLatitude_ + ',' + evLongitude_);
   counters_.parkingCount += 1;
 }
 
@@ -360,27 +372,28 @@ void AnalysisEngine::SuddenChange(const VavudSample& from, const VavudSample& to
   const double factor = kind_ == LogKind::Gps ? 1.852 : 1.0;
   const int64_t diff = TruncateToWhole((ParseNumber(to.speed) - ParseNumber(from.speed)) * factor);
   if (!(diff > threshold && diff <= 30)) return;
-  Append(path, previous_.date + ',' + previous_.time + ',' + FormatInt(diff) + ',' + previous_.latitude + ',' +
-                   previous_.longitude);
+  Append(path, previous_.date + ',' + previous_.time + ',' + FormatInt(diff) + ',' +
+                   previous_.latitude + ',' + previous_.longitude);
   count += 1;
   dayCount += 1;
   bands[size_t(BandOf(diff, threshold))] += 1;
 }
 
 void AnalysisEngine::AccelerationDetector() {
-  SuddenChange(previous_, current_, settings_.UpSpeed, accelPath_, counters_.accelerationCount, dayAccelerations_,
-               counters_.accelerationBands);
+  SuddenChange(previous_, current_, settings_.UpSpeed, accelPath_, counters_.accelerationCount,
+               dayAccelerations_, counters_.accelerationBands);
 }
 
 void AnalysisEngine::BrakingDetector() {
-  SuddenChange(current_, previous_, settings_.DownSpeed, decelPath_, counters_.brakingCount, dayBrakings_,
-               counters_.brakingBands);
+  SuddenChange(current_, previous_, settings_.DownSpeed, decelPath_, counters_.brakingCount,
+               dayBrakings_, counters_.brakingBands);
 }
 
 void AnalysisEngine::OverspeedDetector() {
   const int code = current_.overspeedCode;
   auto line = [&](char letter, const VavudSample& s) {
-    return letter + s.date + ',' + s.time + ',' + FormatInt(WholeKmh(kind_, s)) + ',' + s.latitude + ',' + s.longitude;
+    return letter + s.date + ',' + s.time + ',' + FormatInt(WholeKmh(kind_, s)) + ',' + s.latitude +
+           ',' + s.longitude;
   };
   if (code == 2 || code == 3) {
     if (code == overspeedRun_) return;

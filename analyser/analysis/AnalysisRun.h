@@ -6,7 +6,6 @@
 
 #include <QDate>
 #include <QString>
-
 #include <array>
 #include <cstdint>
 #include <string>
@@ -78,7 +77,8 @@ HeadingTexts MakeHeadingTexts(const AnalysisSettings& s, const QDate& from, cons
 // tests drive it line by line.
 class AnalysisEngine {
  public:
-  AnalysisEngine(const AnalysisSettings& settings, LogKind kind, QString workdir, MapScriptBridge& bridge);
+  AnalysisEngine(const AnalysisSettings& settings, LogKind kind, QString workdir,
+                 MapScriptBridge& bridge);
 
   // Resets every counter and table, creates "Temp" and the four empty event files.
   void StartRun();
@@ -116,8 +116,9 @@ class AnalysisEngine {
   void ParkingDetector(bool forced);
   void AccelerationDetector();
   void BrakingDetector();
-  void SuddenChange(const VavudSample& from, const VavudSample& to, int64_t threshold, const std::string& path,
-                    int64_t& count, int64_t& dayCount, std::array<int64_t, 4>& bands);
+  void SuddenChange(const VavudSample& from, const VavudSample& to, int64_t threshold,
+                    const std::string& path, int64_t& count, int64_t& dayCount,
+                    std::array<int64_t, 4>& bands);
   void OverspeedDetector();
   void WriteParkingEvent();
   void Append(const std::string& path, const std::string& line);
@@ -156,10 +157,10 @@ class AnalysisEngine {
 };
 
 struct AnalysisResult {
-  bool ran = false;          // false: no log folder chosen, nothing was done
+  bool ran = false;  // false: no log folder chosen, nothing was done
   int filesFound = 0;
-  std::string message;       // set when no log file was found
-  bool hadData = false;      // at least one file had a usable line
+  std::string message;   // set when no log file was found
+  bool hadData = false;  // at least one file had a usable line
   LogKind kind = LogKind::Csv;
   HeadingTexts headings;
   std::vector<Trip> trips;

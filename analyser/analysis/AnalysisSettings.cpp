@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-
 #include <array>
 #include <string>
 #include <vector>
@@ -14,14 +13,15 @@ namespace analysis {
 
 namespace {
 
-QString IniPath(const QString& folder) { return folder + u'/' + QLatin1String(AnalysisSettings::kFileName); }
+QString IniPath(const QString& folder) {
+  return folder + u'/' + QLatin1String(AnalysisSettings::kFileName);
+}
 
 // The key texts in the order the reader tries them; the first that occurs
 // anywhere in a line decides what the line sets.
-constexpr std::array<const char*, 10> kKeys = {"ParkingSpeed=", "ParkingMinute=", "ParkingSecond=",
-                                               "UpSpeed=",      "DownSpeed=",     "UnitOfDistance=",
-                                               "StopingFlag=",  "UnitOfSpeed=",   "CSV_File=",
-                                               "DataPath="};
+constexpr std::array<const char*, 10> kKeys = {
+    "ParkingSpeed=",   "ParkingMinute=", "ParkingSecond=", "UpSpeed=",  "DownSpeed=",
+    "UnitOfDistance=", "StopingFlag=",   "UnitOfSpeed=",   "CSV_File=", "DataPath="};
 
 bool ReadInto(const QString& path, AnalysisSettings& s) {
   std::vector<std::string> lines;
@@ -41,21 +41,41 @@ bool ReadInto(const QString& path, AnalysisSettings& s) {
     value.remove_prefix(at + std::char_traits<char>::length(kKeys[size_t(key)]));
     while (!value.empty() && value.front() == '=') value.remove_prefix(1);
     if (key == 9) {
-      s.DataPath = platform::FromLatin1(std::string(value.substr(0, AnalysisSettings::kDataPathMax)));
+      s.DataPath =
+          platform::FromLatin1(std::string(value.substr(0, AnalysisSettings::kDataPathMax)));
       return true;  // DataPath ends the reading
     }
     const int32_t v = ParseDecimalInt(value);
     switch (key) {
-      case 0: s.ParkingSpeed = v; break;
-      case 1: s.ParkingMinute = v; break;
-      case 2: s.ParkingSecond = v; break;
-      case 3: s.UpSpeed = v; break;
-      case 4: s.DownSpeed = v; break;
-      case 5: s.UnitOfDistance = v; break;
-      case 6: s.StopingFlag = v; break;
-      case 7: s.UnitOfSpeed = v; break;
-      case 8: s.CSV_File = v; break;
-      default: break;
+      case 0:
+        s.ParkingSpeed = v;
+        break;
+      case 1:
+        s.ParkingMinute = v;
+        break;
+      case 2:
+        s.ParkingSecond = v;
+        break;
+      case 3:
+        s.UpSpeed = v;
+        break;
+      case 4:
+        s.DownSpeed = v;
+        break;
+      case 5:
+        s.UnitOfDistance = v;
+        break;
+      case 6:
+        s.StopingFlag = v;
+        break;
+      case 7:
+        s.UnitOfSpeed = v;
+        break;
+      case 8:
+        s.CSV_File = v;
+        break;
+      default:
+        break;
     }
   }
   return true;

@@ -6,7 +6,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
 #include <cstring>
 
 #include "analyser/analysis/AnalysisRun.h"
@@ -26,7 +25,8 @@ bool WantsCommandLineRun(int argc, char** argv) {
 QString DefaultWorkFolder() { return platform::UserDataHome() + QStringLiteral("/Verdo_Vavud"); }
 
 std::string CommandLineUsage() {
-  return "Usage: Verdo_Vavud --analyse --data DIR --kind gps|csv --from YYYY-MM-DD --to YYYY-MM-DD\n"
+  return "Usage: Verdo_Vavud --analyse --data DIR --kind gps|csv --from YYYY-MM-DD --to "
+         "YYYY-MM-DD\n"
          "                   [--settings FILE] [--workdir DIR] [--export DIR] [--json]\n"
          "  --data DIR       folder of the daily drive logs\n"
          "  --kind gps|csv   GPS sentence logs (*.gps) or CSV logs (*.csv)\n"
@@ -43,8 +43,8 @@ namespace {
 
 std::string MonthDayTime(const std::string& d, const std::string& t) {
   auto at = [](const std::string& s, size_t i) { return i < s.size() ? s[i] : ' '; };
-  return std::string{at(d, 4), at(d, 5), '-', at(d, 6), at(d, 7), ' ', at(t, 0), at(t, 1), ':',
-                     at(t, 2), at(t, 3), ':', at(t, 4), at(t, 5)};
+  return std::string{at(d, 4), at(d, 5), '-',      at(d, 6), at(d, 7), ' ',      at(t, 0),
+                     at(t, 1), ':',      at(t, 2), at(t, 3), ':',      at(t, 4), at(t, 5)};
 }
 
 QJsonArray Bands(const std::array<int64_t, 4>& b) {
@@ -70,26 +70,38 @@ int RunCommandLine(const QStringList& args, std::string& out, std::string& err) 
       return true;
     };
     bool ok = true;
-    if (a == QStringLiteral("--analyse")) analyse = true;
-    else if (a == QStringLiteral("--json")) json = true;
-    else if (a == QStringLiteral("--data")) ok = value(data);
-    else if (a == QStringLiteral("--kind")) ok = value(kind);
-    else if (a == QStringLiteral("--from")) ok = value(from);
-    else if (a == QStringLiteral("--to")) ok = value(to);
-    else if (a == QStringLiteral("--settings")) ok = value(settingsFile);
-    else if (a == QStringLiteral("--workdir")) ok = value(workdir);
-    else if (a == QStringLiteral("--export")) ok = value(exportDir);
-    else return bad("unknown argument \"" + a.toStdString() + "\"");
+    if (a == QStringLiteral("--analyse"))
+      analyse = true;
+    else if (a == QStringLiteral("--json"))
+      json = true;
+    else if (a == QStringLiteral("--data"))
+      ok = value(data);
+    else if (a == QStringLiteral("--kind"))
+      ok = value(kind);
+    else if (a == QStringLiteral("--from"))
+      ok = value(from);
+    else if (a == QStringLiteral("--to"))
+      ok = value(to);
+    else if (a == QStringLiteral("--settings"))
+      ok = value(settingsFile);
+    else if (a == QStringLiteral("--workdir"))
+      ok = value(workdir);
+    else if (a == QStringLiteral("--export"))
+      ok = value(exportDir);
+    else
+      return bad("unknown argument \"" + a.toStdString() + "\"");
     if (!ok) return bad(a.toStdString() + " needs a value");
   }
   if (!analyse) return bad("--analyse is missing");
   if (data.isEmpty()) return bad("--data DIR is missing");
-  if (kind != QStringLiteral("gps") && kind != QStringLiteral("csv")) return bad("--kind must be gps or csv");
+  if (kind != QStringLiteral("gps") && kind != QStringLiteral("csv"))
+    return bad("--kind must be gps or csv");
   const QDate fromDate = QDate::fromString(from, QStringLiteral("yyyy-MM-dd"));
   const QDate toDate = QDate::fromString(to, QStringLiteral("yyyy-MM-dd"));
   if (!fromDate.isValid()) return bad("--from must be a date YYYY-MM-DD");
   if (!toDate.isValid()) return bad("--to must be a date YYYY-MM-DD");
-  if (fromDate.year() < 1000 || toDate.year() > 9999) return bad("the dates must have four-digit years");
+  if (fromDate.year() < 1000 || toDate.year() > 9999)
+    return bad("the dates must have four-digit years");
   if (!settingsFile.isEmpty() && !QFileInfo(settingsFile).isFile())
     return bad("the settings file \"" + settingsFile.toStdString() + "\" does not exist");
   if (!QFileInfo(data).isDir()) {
@@ -144,8 +156,8 @@ int RunCommandLine(const QStringList& args, std::string& out, std::string& err) 
   if (!exportDir.isEmpty()) {
     for (int tab = 0; tab < 6; ++tab) {
       if (ExportTab(tab, exportDir, fromDate, toDate, result, workdir, bridge).isEmpty()) {
-        err += "Verdo_Vavud: cannot write " + ExportFileName(tab, fromDate, toDate).toStdString() + " into \"" +
-               exportDir.toStdString() + "\"\n";
+        err += "Verdo_Vavud: cannot write " + ExportFileName(tab, fromDate, toDate).toStdString() +
+               " into \"" + exportDir.toStdString() + "\"\n";
         code = kExitCannotWrite;
       }
     }
@@ -187,15 +199,21 @@ int RunCommandLine(const QStringList& args, std::string& out, std::string& err) 
     out += QJsonDocument(o).toJson(QJsonDocument::Indented).toStdString();
   } else {
     const HeadingTexts& h = result.headings;
-    for (const std::string* s : {&h.period, &h.travelLog, &h.parking, &h.acceleration, &h.braking, &h.report})
+    for (const std::string* s :
+         {&h.period, &h.travelLog, &h.parking, &h.acceleration, &h.braking, &h.report})
       out += *s + "\n";
-    out += "\nStart\tEnd\tDistance[Km]\tAverage speed[Km/h]\tNumber of sudden accelerations\tNumber of sudden braking\n";
+    out +=
+        "\nStart\tEnd\tDistance[Km]\tAverage speed[Km/h]\tNumber of sudden accelerations\tNumber "
+        "of sudden braking\n";
     for (const ReportRow& r : result.rows)
-      out += MonthDayTime(r.startDate, r.startTime) + "\t" + MonthDayTime(r.endDate, r.endTime) + "\t" + r.distance +
-             "\t" + r.averageSpeed + "\t" + r.accelerations + "\t" + r.brakings + "\n";
-    out += "Total\t\t" + FormatFixed(stats.totalDistance, 2) + "\t" + FormatInt(stats.averageSpeed) + "\t" +
-           FormatInt(stats.totalAccelerations) + "\t" + FormatInt(stats.totalBrakings) + "\n\n";
-    for (const std::string& s : ScoreSheetTexts(settings, result, stats, score, drivingTime)) out += s + "\n";
+      out += MonthDayTime(r.startDate, r.startTime) + "\t" + MonthDayTime(r.endDate, r.endTime) +
+             "\t" + r.distance + "\t" + r.averageSpeed + "\t" + r.accelerations + "\t" +
+             r.brakings + "\n";
+    out += "Total\t\t" + FormatFixed(stats.totalDistance, 2) + "\t" +
+           FormatInt(stats.averageSpeed) + "\t" + FormatInt(stats.totalAccelerations) + "\t" +
+           FormatInt(stats.totalBrakings) + "\n\n";
+    for (const std::string& s : ScoreSheetTexts(settings, result, stats, score, drivingTime))
+      out += s + "\n";
     out += "- Over speed : " + FormatInt(c.overspeedLines) + " th\n";
     out += "- Score : " + FormatInt(score.score) + "\n";
     out += std::string("- Grade : ") + score.grade + "\n";

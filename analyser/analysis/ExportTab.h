@@ -26,7 +26,8 @@ QString ExportFileName(int tabIndex, const QDate& from, const QDate& to);
 // The bytes of a tab's export, from the run's result (already moved by the
 // display time offset) and the event files under workdir's "Temp". Empty for
 // tab 6 and any other index.
-std::string ExportBytes(int tabIndex, const AnalysisResult& result, const QString& workdir, MapScriptBridge& bridge);
+std::string ExportBytes(int tabIndex, const AnalysisResult& result, const QString& workdir,
+                        MapScriptBridge& bridge);
 
 // Writes the export of the tab into folder. Nothing is written when the run
 // made no trip, for tab 6 (the score sheet) or when the file cannot be

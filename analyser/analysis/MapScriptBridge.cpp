@@ -6,8 +6,9 @@
 
 namespace analysis {
 
-std::vector<ScriptValue> MapScriptBridge::InvokeBatch(MapHost host, const std::string& function,
-                                                      const std::vector<std::vector<std::string>>& argLists) {
+std::vector<ScriptValue> MapScriptBridge::InvokeBatch(
+    MapHost host, const std::string& function,
+    const std::vector<std::vector<std::string>>& argLists) {
   std::vector<ScriptValue> out;
   out.reserve(argLists.size());
   for (const auto& args : argLists) out.push_back(Invoke(host, function, args));
@@ -20,8 +21,8 @@ std::string ScriptResultText(const ScriptValue& v) {
   return std::string();
 }
 
-void MapScriptBridge::CallScript(MapHost host, const std::string& function, int n, const std::string& args,
-                                 std::string& result) {
+void MapScriptBridge::CallScript(MapHost host, const std::string& function, int n,
+                                 const std::string& args, std::string& result) {
   if (function.empty()) return;
   std::vector<std::string> list;
   if (n > 0) {
@@ -52,7 +53,8 @@ std::vector<std::string> MapScriptBridge::DistanceSteps(
   if (points.size() >= 2) {
     argLists.reserve(points.size() - 1);
     for (size_t i = 0; i + 1 < points.size(); ++i)
-      argLists.push_back({points[i].first, points[i].second, points[i + 1].first, points[i + 1].second});
+      argLists.push_back(
+          {points[i].first, points[i].second, points[i + 1].first, points[i + 1].second});
   }
   std::vector<std::string> out;
   if (argLists.empty()) return out;
@@ -68,17 +70,19 @@ double HaversineMetres(double lat1, double lon1, double lat2, double lon2) {
   constexpr double kRad = 3.14159265358979323846 / 180.0;
   const double p1 = lat1 * kRad, p2 = lat2 * kRad;
   const double dp = (lat2 - lat1) * kRad, dl = (lon2 - lon1) * kRad;
-  const double a = std::sin(dp / 2) * std::sin(dp / 2) + std::cos(p1) * std::cos(p2) * std::sin(dl / 2) * std::sin(dl / 2);
+  const double a = std::sin(dp / 2) * std::sin(dp / 2) +
+                   std::cos(p1) * std::cos(p2) * std::sin(dl / 2) * std::sin(dl / 2);
   const double ac = a < 0 ? 0 : (a > 1 ? 1 : a);
   const double c = 2 * std::atan2(std::sqrt(ac), std::sqrt(1 - ac));
   return kR * c;
 }
 
-ScriptValue NativeMapBridge::Invoke(MapHost, const std::string& function, const std::vector<std::string>& args) {
+ScriptValue NativeMapBridge::Invoke(MapHost, const std::string& function,
+                                    const std::vector<std::string>& args) {
   if (function == "getDistance") {
     if (args.size() != 4) return std::monostate{};
-    const double d =
-        HaversineMetres(ParseNumber(args[0]), ParseNumber(args[1]), ParseNumber(args[2]), ParseNumber(args[3]));
+    const double d = HaversineMetres(ParseNumber(args[0]), ParseNumber(args[1]),
+                                     ParseNumber(args[2]), ParseNumber(args[3]));
     if (!std::isfinite(d)) return std::monostate{};
     return d;
   }

@@ -12,7 +12,14 @@
 namespace analysis {
 
 // The page host a call goes to: one per list tab.
-enum class MapHost { TravelLog = 0, Parking = 1, OverSpeed = 2, Acceleration = 3, Braking = 4, Report = 5 };
+enum class MapHost {
+  TravelLog = 0,
+  Parking = 1,
+  OverSpeed = 2,
+  Acceleration = 3,
+  Braking = 4,
+  Report = 5
+};
 
 // What a script function returned: nothing (or a failure, or a type the
 // analyser does not read), a number, or a string.
@@ -23,21 +30,25 @@ class MapScriptBridge {
   virtual ~MapScriptBridge() = default;
 
   // Calls the function with its arguments and returns the raw value.
-  virtual ScriptValue Invoke(MapHost host, const std::string& function, const std::vector<std::string>& args) = 0;
+  virtual ScriptValue Invoke(MapHost host, const std::string& function,
+                             const std::vector<std::string>& args) = 0;
   // Calls the same function once per argument list. The default calls one by
   // one; a browser-backed bridge answers the whole batch in one round trip.
-  virtual std::vector<ScriptValue> InvokeBatch(MapHost host, const std::string& function,
-                                               const std::vector<std::vector<std::string>>& argLists);
+  virtual std::vector<ScriptValue> InvokeBatch(
+      MapHost host, const std::string& function,
+      const std::vector<std::vector<std::string>>& argLists);
 
   // The page call as the analyser makes it: n arguments (0-4) joined by
   // commas in one text. A number is metres and comes back as kilometres
   // "%.2f"; a string comes back unchanged; anything else is empty. An empty
   // function name leaves the result as it was.
-  void CallScript(MapHost host, const std::string& function, int n, const std::string& args, std::string& result);
+  void CallScript(MapHost host, const std::string& function, int n, const std::string& args,
+                  std::string& result);
 
   // getDistance for every step of a route-point batch (point i to i + 1), each
   // as the kilometres text CallScript gives.
-  std::vector<std::string> DistanceSteps(const std::vector<std::pair<std::string, std::string>>& points);
+  std::vector<std::string> DistanceSteps(
+      const std::vector<std::pair<std::string, std::string>>& points);
 };
 
 // The CallScript result conversion on its own.
@@ -52,7 +63,8 @@ double HaversineMetres(double lat1, double lon1, double lat2, double lon2);
 // other function returns nothing.
 class NativeMapBridge : public MapScriptBridge {
  public:
-  ScriptValue Invoke(MapHost host, const std::string& function, const std::vector<std::string>& args) override;
+  ScriptValue Invoke(MapHost host, const std::string& function,
+                     const std::vector<std::string>& args) override;
 };
 
 }  // namespace analysis

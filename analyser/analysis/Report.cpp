@@ -30,7 +30,8 @@ int DaysInMonth(int y, int m) {
 
 void ShiftDateTime(std::string& date, std::string& time, int hours) {
   if (hours == 0 || date.size() != 8 || !AllDigits(date, 8) || !AllDigits(time, 2)) return;
-  int y = std::stoi(date.substr(0, 4)), m = std::stoi(date.substr(4, 2)), d = std::stoi(date.substr(6, 2));
+  int y = std::stoi(date.substr(0, 4)), m = std::stoi(date.substr(4, 2)),
+      d = std::stoi(date.substr(6, 2));
   int h = (time[0] - '0') * 10 + (time[1] - '0');
   if (m < 1 || m > 12 || d < 1 || d > DaysInMonth(y, m) || h > 23) return;
   h += hours;
@@ -95,10 +96,12 @@ char GradeOf(int score) {
   return 'F';
 }
 
-ScoreResult ComputeScore(const AnalysisSettings& settings, const ReportStatistics& stats, const EventCounters& c) {
+ScoreResult ComputeScore(const AnalysisSettings& settings, const ReportStatistics& stats,
+                         const EventCounters& c) {
   ScoreResult r;
   double f = 1.0;
-  if (settings.UnitOfDistance != 0) f = std::max(stats.totalDistance / double(settings.UnitOfDistance), 1.0);
+  if (settings.UnitOfDistance != 0)
+    f = std::max(stats.totalDistance / double(settings.UnitOfDistance), 1.0);
   if (!std::isfinite(f)) f = 1.0;
   auto weighted = [](const std::array<int64_t, 4>& b) {
     return 2.5 * double(b[0]) + 5.0 * double(b[1]) + 7.5 * double(b[2]) + 10.0 * double(b[3]);
@@ -110,7 +113,8 @@ ScoreResult ComputeScore(const AnalysisSettings& settings, const ReportStatistic
     r.parkingUnits = c.parkingSeconds / t;
     r.parkingPenalty = std::min(2.5 * double(r.parkingUnits) / f, 100.0);
   }
-  const double raw = std::trunc(100.0 - r.accelerationPenalty - r.brakingPenalty - r.parkingPenalty);
+  const double raw =
+      std::trunc(100.0 - r.accelerationPenalty - r.brakingPenalty - r.parkingPenalty);
   r.score = int(std::clamp(raw, 0.0, 100.0));
   r.grade = GradeOf(r.score);
   return r;
@@ -123,17 +127,19 @@ std::string DrivingTime(const std::vector<ReportRow>& rows) {
   };
   for (const ReportRow& r : rows) {
     int64_t span = (part(r.endTime, 0) - part(r.startTime, 0)) * 3600 +
-                   (part(r.endTime, 2) - part(r.startTime, 2)) * 60 + (part(r.endTime, 4) - part(r.startTime, 4));
+                   (part(r.endTime, 2) - part(r.startTime, 2)) * 60 +
+                   (part(r.endTime, 4) - part(r.startTime, 4));
     if (r.endDate > r.startDate) span += 86400;
     total += span;
   }
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", (long long)(total / 3600), (long long)(total % 3600 / 60),
-                (long long)(total % 60));
+  std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", (long long)(total / 3600),
+                (long long)(total % 3600 / 60), (long long)(total % 60));
   return buf;
 }
 
-std::vector<std::string> ScoreSheetTexts(const AnalysisSettings& settings, const AnalysisResult& result,
+std::vector<std::string> ScoreSheetTexts(const AnalysisSettings& settings,
+                                         const AnalysisResult& result,
                                          const ReportStatistics& stats, const ScoreResult& score,
                                          const std::string& drivingTime) {
   std::vector<std::string> out;
@@ -150,7 +156,8 @@ std::vector<std::string> ScoreSheetTexts(const AnalysisSettings& settings, const
   else
     add(std::snprintf(buf, sizeof buf, "- Parking/Stopping : %lld th", (long long)c.parkingCount));
   add(std::snprintf(buf, sizeof buf, "- Sudden acceleration : %lld th,   Penalty: %s Points",
-                    (long long)stats.totalAccelerations, FormatFixed(score.accelerationPenalty, 1).c_str()));
+                    (long long)stats.totalAccelerations,
+                    FormatFixed(score.accelerationPenalty, 1).c_str()));
   add(std::snprintf(buf, sizeof buf, "- Below default acceleration speed + 2.5 Km/h : %lld th",
                     (long long)c.accelerationBands[0]));
   add(std::snprintf(buf, sizeof buf, "- Below default acceleration speed + 5 Km/h : %lld th",
@@ -161,12 +168,16 @@ std::vector<std::string> ScoreSheetTexts(const AnalysisSettings& settings, const
                     (long long)c.accelerationBands[3]));
   add(std::snprintf(buf, sizeof buf, "- Sudden braking : %lld th,   Penalty: %s Points",
                     (long long)stats.totalBrakings, FormatFixed(score.brakingPenalty, 1).c_str()));
-  add(std::snprintf(buf, sizeof buf, "- Below default braking speed + 5 Km/h : %lld th", (long long)c.brakingBands[0]));
-  add(std::snprintf(buf, sizeof buf, "- Below default braking speed + 10 Km/h : %lld th", (long long)c.brakingBands[1]));
-  add(std::snprintf(buf, sizeof buf, "- Below default braking speed + 15 Km/h : %lld th", (long long)c.brakingBands[2]));
+  add(std::snprintf(buf, sizeof buf, "- Below default braking speed + 5 Km/h : %lld th",
+                    (long long)c.brakingBands[0]));
+  add(std::snprintf(buf, sizeof buf, "- Below default braking speed + 10 Km/h : %lld th",
+                    (long long)c.brakingBands[1]));
+  add(std::snprintf(buf, sizeof buf, "- Below default braking speed + 15 Km/h : %lld th",
+                    (long long)c.brakingBands[2]));
   add(std::snprintf(buf, sizeof buf, "- Default braking speed + 15 Km/h and above : %lld th",
                     (long long)c.brakingBands[3]));
-  add(std::snprintf(buf, sizeof buf, "- Driving distance : %s Km", FormatFixed(stats.totalDistance, 2).c_str()));
+  add(std::snprintf(buf, sizeof buf, "- Driving distance : %s Km",
+                    FormatFixed(stats.totalDistance, 2).c_str()));
   return out;
 }
 

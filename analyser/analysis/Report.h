@@ -41,7 +41,8 @@ struct ScoreResult {
   char grade = 'F';
 };
 // UnitOfDistance 0 means no normalisation: F = 1.
-ScoreResult ComputeScore(const AnalysisSettings& settings, const ReportStatistics& stats, const EventCounters& c);
+ScoreResult ComputeScore(const AnalysisSettings& settings, const ReportStatistics& stats,
+                         const EventCounters& c);
 char GradeOf(int score);
 
 // Sum of every row's span (end − start, a day added when the end date is
@@ -49,7 +50,8 @@ char GradeOf(int score);
 std::string DrivingTime(const std::vector<ReportRow>& rows);
 
 // The score sheet's texts, in the order the sheet shows them.
-std::vector<std::string> ScoreSheetTexts(const AnalysisSettings& settings, const AnalysisResult& result,
+std::vector<std::string> ScoreSheetTexts(const AnalysisSettings& settings,
+                                         const AnalysisResult& result,
                                          const ReportStatistics& stats, const ScoreResult& score,
                                          const std::string& drivingTime);
 

@@ -16,7 +16,8 @@ int32_t ParseDecimalInt(std::string_view text) {
   int64_t value = 0;
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
     value = value * 10 + (text[i] - '0');
-    if (value > int64_t(std::numeric_limits<int32_t>::max()) + 1) value = int64_t(std::numeric_limits<int32_t>::max()) + 1;
+    if (value > int64_t(std::numeric_limits<int32_t>::max()) + 1)
+      value = int64_t(std::numeric_limits<int32_t>::max()) + 1;
   }
   if (negative) value = -value;
   if (value > std::numeric_limits<int32_t>::max()) value = std::numeric_limits<int32_t>::max();
@@ -54,7 +55,8 @@ int64_t TruncateToWhole(double value) {
 
 int64_t SecondsOfDay(std::string_view time) {
   auto digit = [&](size_t i) -> int64_t { return i < time.size() ? int64_t(time[i]) - '0' : 0; };
-  return (digit(0) * 10 + digit(1)) * 3600 + (digit(2) * 10 + digit(3)) * 60 + digit(4) * 10 + digit(5);
+  return (digit(0) * 10 + digit(1)) * 3600 + (digit(2) * 10 + digit(3)) * 60 + digit(4) * 10 +
+         digit(5);
 }
 
 std::string Field14(std::string_view text) { return std::string(text.substr(0, 14)); }

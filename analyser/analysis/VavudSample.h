@@ -10,8 +10,8 @@ namespace analysis {
 enum class LogKind { Gps = 0, Csv = 1 };
 
 struct VavudSample {
-  std::string time;       // HHMMSS + the source's fraction ("123519.000", "123519.00")
-  std::string latitude;   // "%.4f", south negative
+  std::string time;      // HHMMSS + the source's fraction ("123519.000", "123519.00")
+  std::string latitude;  // "%.4f", south negative
   std::string latHemisphere;
   std::string longitude;  // "%.4f", west negative
   std::string lonHemisphere;

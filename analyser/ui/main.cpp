@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMainWindow>
-
 #include <clocale>
 #include <cstdio>
 

@@ -38,9 +38,9 @@ struct Slice {
 std::vector<Slice> PictureSlices() {
   SkinPack pack;
   if (!pack.LoadFile(g_pack)) return {};
-  qsizetype pos = SkinPack::kHeaderSize +
-                  qsizetype(SkinPack::kRecordSize) *
-                      qsizetype(pack.TextRecords().size() + pack.ImageRecords().size());
+  qsizetype pos =
+      SkinPack::kHeaderSize + qsizetype(SkinPack::kRecordSize) *
+                                  qsizetype(pack.TextRecords().size() + pack.ImageRecords().size());
   for (const auto& r : pack.TextRecords()) pos += r.length;
   std::vector<Slice> out;
   for (const auto& r : pack.ImageRecords()) {
@@ -54,8 +54,10 @@ std::vector<std::string> MainKeys(const char* text) {
   std::vector<std::string> keys;
   tinyxml2::XMLDocument doc;
   doc.Parse(text);
-  const auto* controls = doc.FirstChildElement() ? doc.FirstChildElement()->FirstChildElement("controls") : nullptr;
-  for (const auto* c = controls ? controls->FirstChildElement() : nullptr; c; c = c->NextSiblingElement())
+  const auto* controls =
+      doc.FirstChildElement() ? doc.FirstChildElement()->FirstChildElement("controls") : nullptr;
+  for (const auto* c = controls ? controls->FirstChildElement() : nullptr; c;
+       c = c->NextSiblingElement())
     if (const char* id = c->Attribute("id")) keys.emplace_back(id);
   return keys;
 }
@@ -80,12 +82,11 @@ void BM_StartupOurs(benchmark::State& state) {
       ImageCache::Instance().AddPackImages(&pack);
     }
     SkinDescription skin(SkinFontDefaults{app.DefaultFontFace(), app.DefaultFontSize()});
-    for (size_t i = 0; i < keys.size(); ++i) skin.RegisterControl(SkinKey(keys[i].c_str()), 2, int(1000 + i));
+    for (size_t i = 0; i < keys.size(); ++i)
+      skin.RegisterControl(SkinKey(keys[i].c_str()), 2, int(1000 + i));
     benchmark::DoNotOptimize(skin.Load(app.FindSkinText(SkinKey("MAIN"))));
     state.PauseTiming();
-    {
-      SkinDescription gone = std::move(skin);
-    }
+    { SkinDescription gone = std::move(skin); }
     ImageCache::Destroy();
     state.ResumeTiming();
   }
@@ -104,8 +105,8 @@ void BM_StartupFloor(benchmark::State& state) {
     std::vector<QImage> images;
     images.reserve(slices.size());
     for (const Slice& s : slices)
-      images.push_back(QImage::fromData(
-          reinterpret_cast<const uchar*>(bytes.constData() + s.offset), s.length));
+      images.push_back(
+          QImage::fromData(reinterpret_cast<const uchar*>(bytes.constData() + s.offset), s.length));
     benchmark::DoNotOptimize(images.data());
     state.PauseTiming();
     images.clear();
@@ -120,7 +121,8 @@ BENCHMARK(BM_StartupFloor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
-  g_pack = qEnvironmentVariable("VX_PACK", QCoreApplication::applicationDirPath() + QStringLiteral("/VXUDE.PACK"));
+  g_pack = qEnvironmentVariable(
+      "VX_PACK", QCoreApplication::applicationDirPath() + QStringLiteral("/VXUDE.PACK"));
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

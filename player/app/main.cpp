@@ -17,9 +17,12 @@ int main(int argc, char** argv) {
   // One player per user: a second start brings the running one forward and ends.
   platform::SingleInstance instance(QStringLiteral("TEMBRIX.MOSKEN.TORVANE"));
   switch (instance.Acquire()) {
-    case platform::SingleInstance::Result::AnotherRunning: return 0;
-    case platform::SingleInstance::Result::Failed: return 1;
-    case platform::SingleInstance::Result::First: break;
+    case platform::SingleInstance::Result::AnotherRunning:
+      return 0;
+    case platform::SingleInstance::Result::Failed:
+      return 1;
+    case platform::SingleInstance::Result::First:
+      break;
   }
 
   QMainWindow window;

@@ -82,10 +82,9 @@ bool ApplicationDescription::LoadText(const char* text, const SkinPack* pack,
   if (!essential || !scripts) return false;
 
   static const char* const kBuiltIn[] = {
-      "error-no-srcfilter",  "error-no-vidfilter",     "error-remove-disk",
-      "error-invalid-stream", "error-no-internet",     "error-no-selectfile",
-      "error-copy-file",     "question-dedicate-disk", "question-want-quit",
-      "question-want-settime"};
+      "error-no-srcfilter", "error-no-vidfilter",   "error-remove-disk", "error-invalid-stream",
+      "error-no-internet",  "error-no-selectfile",  "error-copy-file",   "question-dedicate-disk",
+      "question-want-quit", "question-want-settime"};
   for (const char* k : kBuiltIn) messages_.Define(SkinKey(k), nullptr, nullptr);
 
   // essential
@@ -144,7 +143,8 @@ bool ApplicationDescription::LoadText(const char* text, const SkinPack* pack,
 
   const XMLElement* sdcard = essential->FirstChildElement("sdcard");
   if (!sdcard) return false;
-  for (const XMLElement* d = sdcard->FirstChildElement("dir"); d; d = d->NextSiblingElement("dir")) {
+  for (const XMLElement* d = sdcard->FirstChildElement("dir"); d;
+       d = d->NextSiblingElement("dir")) {
     const char* id = Attr(d, "id");
     if (!id) continue;
     static const char* const kIds[] = {"normal", "event", "event_n", "manual", "motion"};

@@ -46,7 +46,13 @@ class MessageCatalogue {
 };
 
 // Card folder categories (the `id` of a `dir` element).
-enum CardFolder : int { kFolderNormal = 0, kFolderEvent = 1, kFolderEventN = 2, kFolderManual = 3, kFolderMotion = 4 };
+enum CardFolder : int {
+  kFolderNormal = 0,
+  kFolderEvent = 1,
+  kFolderEventN = 2,
+  kFolderManual = 3,
+  kFolderMotion = 4
+};
 
 class ApplicationDescription {
  public:

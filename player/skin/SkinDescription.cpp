@@ -12,8 +12,8 @@ using tinyxml2::XMLElement;
 using namespace xml;
 
 namespace {
-const char* const kTypeNames[] = {"image", "text", "button", "slider",
-                                  "list",  "video", "map",   "gsensor"};
+const char* const kTypeNames[] = {"image", "text",  "button", "slider",
+                                  "list",  "video", "map",    "gsensor"};
 
 int32_t IntAttr(const XMLElement* e, const char* name, int32_t fallback) {
   const char* v = Attr(e, name);
@@ -27,14 +27,22 @@ uint32_t ColourAttr(const XMLElement* e, const char* name, uint32_t fallback) {
 
 SkinControlProps MakeProps(int type) {
   switch (type) {
-    case kKindImage: return SkinImageProps{};
-    case kKindText: return SkinTextProps{};
-    case kKindButton: return SkinButtonProps{};
-    case kKindSlider: return SkinSliderProps{};
-    case kKindList: return SkinListProps{};
-    case kKindVideo: return SkinVideoProps{};
-    case kKindMap: return SkinMapProps{};
-    default: return SkinGSensorProps{};
+    case kKindImage:
+      return SkinImageProps{};
+    case kKindText:
+      return SkinTextProps{};
+    case kKindButton:
+      return SkinButtonProps{};
+    case kKindSlider:
+      return SkinSliderProps{};
+    case kKindList:
+      return SkinListProps{};
+    case kKindVideo:
+      return SkinVideoProps{};
+    case kKindMap:
+      return SkinMapProps{};
+    default:
+      return SkinGSensorProps{};
   }
 }
 }  // namespace
@@ -46,9 +54,7 @@ int SkinControlTypeFromName(const char* name) {
   return -1;
 }
 
-const char* SkinControlTypeName(int type) {
-  return type >= 0 && type < 8 ? kTypeNames[type] : "";
-}
+const char* SkinControlTypeName(int type) { return type >= 0 && type < 8 ? kTypeNames[type] : ""; }
 
 int32_t SkinListProps::ColumnWidth(int32_t index) const {
   int32_t width = 0;
@@ -95,8 +101,10 @@ void VxContainer::ApplyMode(int mode) {
   if (!g) {
     if (!c) return;
     // The map browser is never hidden (it would drop its page): it shrinks.
-    if (kind_ == kKindMap) c->Move(kShrunk, false);
-    else c->Hide();
+    if (kind_ == kKindMap)
+      c->Move(kShrunk, false);
+    else
+      c->Hide();
     return;
   }
   if (c) {
@@ -388,10 +396,14 @@ void SkinDescription::ReadControl(const XMLElement* e) {
         const char* name = Text(l);
         if (!name) continue;
         int curve = -1;
-        if (!std::strcmp(name, "x")) curve = SkinGSensorProps::kX;
-        else if (!std::strcmp(name, "y")) curve = SkinGSensorProps::kY;
-        else if (!std::strcmp(name, "z")) curve = SkinGSensorProps::kZ;
-        else if (!std::strcmp(name, "time")) curve = SkinGSensorProps::kTime;
+        if (!std::strcmp(name, "x"))
+          curve = SkinGSensorProps::kX;
+        else if (!std::strcmp(name, "y"))
+          curve = SkinGSensorProps::kY;
+        else if (!std::strcmp(name, "z"))
+          curve = SkinGSensorProps::kZ;
+        else if (!std::strcmp(name, "time"))
+          curve = SkinGSensorProps::kTime;
         if (curve < 0) continue;
         auto& line = p->lines[size_t(curve)];
         line.color = ColourAttr(l, "color", kOpaqueWhite);

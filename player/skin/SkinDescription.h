@@ -5,10 +5,10 @@
 
 #include <QString>
 #include <array>
-#include <utility>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -91,8 +91,9 @@ struct SkinGSensorProps {
 struct SkinVideoProps {};
 struct SkinMapProps {};
 
-using SkinControlProps = std::variant<SkinImageProps, SkinTextProps, SkinButtonProps, SkinSliderProps,
-                                      SkinListProps, SkinVideoProps, SkinMapProps, SkinGSensorProps>;
+using SkinControlProps =
+    std::variant<SkinImageProps, SkinTextProps, SkinButtonProps, SkinSliderProps, SkinListProps,
+                 SkinVideoProps, SkinMapProps, SkinGSensorProps>;
 
 struct ModeGeometry {
   int32_t flags = 0;
@@ -129,9 +130,13 @@ class VxContainer {
   SkinControlProps& Props() { return props_; }
   const SkinControlProps& Props() const { return props_; }
   template <class T>
-  T* PropsAs() { return std::get_if<T>(&props_); }
+  T* PropsAs() {
+    return std::get_if<T>(&props_);
+  }
   template <class T>
-  const T* PropsAs() const { return std::get_if<T>(&props_); }
+  const T* PropsAs() const {
+    return std::get_if<T>(&props_);
+  }
 
  private:
   SkinKey key_;

@@ -78,15 +78,24 @@ uint32_t ParseColour(const char* text) {
 int32_t ParseAlignment(const char* text) {
   int32_t v = 0;
   for (std::string_view t : Tokens(text)) {
-    if (t == "left") v |= kAlignLeft;
-    else if (t == "center") v |= kAlignCenter;
-    else if (t == "right") v |= kAlignRight;
-    else if (t == "top") v |= kAlignTop;
-    else if (t == "middle") v |= kAlignMiddle;
-    else if (t == "bottom") v |= kAlignBottom;
-    else if (t == "percent") v = kAlignPercent;
-    else if (t == "wratio") v = kAlignWRatio;
-    else if (t == "hratio") v = kAlignHRatio;
+    if (t == "left")
+      v |= kAlignLeft;
+    else if (t == "center")
+      v |= kAlignCenter;
+    else if (t == "right")
+      v |= kAlignRight;
+    else if (t == "top")
+      v |= kAlignTop;
+    else if (t == "middle")
+      v |= kAlignMiddle;
+    else if (t == "bottom")
+      v |= kAlignBottom;
+    else if (t == "percent")
+      v = kAlignPercent;
+    else if (t == "wratio")
+      v = kAlignWRatio;
+    else if (t == "hratio")
+      v = kAlignHRatio;
   }
   if (v == kAlignPercent || v == kAlignWRatio || v == kAlignHRatio) return v;
   if (!OneBitOf(v, 0x0F)) v = (v & 0xF0) | kAlignLeft;
@@ -170,10 +179,14 @@ PixelRect ResolveGeometry(int32_t x, int32_t y, int32_t w, int32_t h, int32_t W,
     r.x = Sub(W, r.w) / 2;
     r.y = Sub(H, r.h) / 2;
   } else {
-    if (flags & kAlignCenter) r.x = Add(x, W / 2);
-    else if (flags & kAlignRight) r.x = Sub(W, x);
-    if (flags & kAlignMiddle) r.y = Add(y, H / 2);
-    else if (flags & kAlignBottom) r.y = Sub(H, y);
+    if (flags & kAlignCenter)
+      r.x = Add(x, W / 2);
+    else if (flags & kAlignRight)
+      r.x = Sub(W, x);
+    if (flags & kAlignMiddle)
+      r.y = Add(y, H / 2);
+    else if (flags & kAlignBottom)
+      r.y = Sub(H, y);
     if (w == kFullSize) r.w = W;
     if (h == kFullSize) r.h = H;
   }

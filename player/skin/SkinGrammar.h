@@ -57,7 +57,13 @@ enum ButtonState : int32_t {
 };
 inline constexpr int kButtonStateCount = 7;
 
-enum SliderPart : int32_t { kPartTics = 0, kPartBTrack = 1, kPartTrack = 2, kPartThumb = 3, kPartAThumb = 4 };
+enum SliderPart : int32_t {
+  kPartTics = 0,
+  kPartBTrack = 1,
+  kPartTrack = 2,
+  kPartThumb = 3,
+  kPartAThumb = 4
+};
 inline constexpr int kSliderPartCount = 5;
 
 inline constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;

@@ -21,9 +21,7 @@ QFont CreateSkinFont(const QString& face, int size, bool bold, bool italic, bool
   return font;
 }
 
-void TextItem::SetCaption(const QString& caption) {
-  caption_ = caption;
-}
+void TextItem::SetCaption(const QString& caption) { caption_ = caption; }
 void TextItem::SetFace(const QString& face) {
   face_ = face.left(kMaxFaceLength);
   font_.reset();
@@ -79,13 +77,18 @@ bool TextItem::Draw(const QRect& control, QPainter* target) {
   const int L = y + measured.height();
 
   int flags = Qt::TextDontClip | layout;
-  if (format_ & skin::kFmtCenter) flags |= Qt::AlignHCenter;
-  else if (format_ & skin::kFmtRight) flags |= Qt::AlignRight;
-  else flags |= Qt::AlignLeft;
+  if (format_ & skin::kFmtCenter)
+    flags |= Qt::AlignHCenter;
+  else if (format_ & skin::kFmtRight)
+    flags |= Qt::AlignRight;
+  else
+    flags |= Qt::AlignLeft;
   int top = y;
   if (wordbreak) {
-    if (format_ & skin::kFmtVCenter) top += (H - L) / 2;
-    else if (format_ & skin::kFmtBottom) top += H - L;
+    if (format_ & skin::kFmtVCenter)
+      top += (H - L) / 2;
+    else if (format_ & skin::kFmtBottom)
+      top += H - L;
     flags |= Qt::AlignTop;
   } else if (format_ & skin::kFmtVCenter) {
     flags |= Qt::AlignVCenter;

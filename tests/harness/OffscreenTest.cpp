@@ -1,8 +1,9 @@
+#include <gtest/gtest.h>
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 #include "tests/support/QtTestSupport.h"
 #include "tests/support/TestSupport.h"

@@ -1,9 +1,10 @@
+#include <gtest/gtest.h>
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
 #include <QWindow>
-#include <gtest/gtest.h>
 
 #include "tests/support/QtTestSupport.h"
 
@@ -24,7 +25,8 @@ TEST(Harness, RealWindowUnderXvfbCanBeScreenshot) {
   w.setWindowTitle("harness swatch");
   w.resize(120, 90);
   w.show();
-  ASSERT_TRUE(vxtest::WaitFor([&] { return w.isVisible() && w.windowHandle() && w.windowHandle()->isExposed(); }));
+  ASSERT_TRUE(vxtest::WaitFor(
+      [&] { return w.isVisible() && w.windowHandle() && w.windowHandle()->isExposed(); }));
   QImage img;
   // The X server shows the window once it has painted; grab until it has.
   ASSERT_TRUE(vxtest::WaitFor([&] {

@@ -6,13 +6,13 @@
 //                                 "activated" when asked to come forward),
 //                                 or prints "another" and exits 0
 //   crash-holding NAME            takes the lock and dies by SIGKILL
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QTimer>
-
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 #include "platform/SettingsStore.h"
 #include "platform/SingleInstance.h"
@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   if (argc == 5 && std::strcmp(argv[1], "get") == 0) {
     platform::SettingsStore s(QString::fromUtf8(argv[2]));
-    std::printf("%s\n", qPrintable(s.GetString(QString::fromUtf8(argv[3]), QString::fromUtf8(argv[4]))));
+    std::printf("%s\n",
+                qPrintable(s.GetString(QString::fromUtf8(argv[3]), QString::fromUtf8(argv[4]))));
     return 0;
   }
   if (argc == 6 && std::strcmp(argv[1], "set") == 0) {

@@ -1,10 +1,10 @@
-#include "platform/ProcessLauncher.h"
+#include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 #include <QThread>
 #include <csignal>
-#include <gtest/gtest.h>
 
+#include "platform/ProcessLauncher.h"
 #include "tests/support/QtTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -12,7 +12,8 @@ TEST(ProcessLauncher, StartDetachedRunsInTheGivenFolder) {
   vxtest::TempDir tmp;
   ASSERT_TRUE(platform::StartDetached("/bin/sh", {"-c", "pwd > out.txt"}, tmp.path()));
   ASSERT_TRUE(vxtest::WaitFor([&] { return !vxtest::ReadFileBytes(tmp.file("out.txt")).empty(); }));
-  EXPECT_EQ(QString::fromStdString(vxtest::ReadFileBytes(tmp.file("out.txt"))).trimmed(), tmp.path());
+  EXPECT_EQ(QString::fromStdString(vxtest::ReadFileBytes(tmp.file("out.txt"))).trimmed(),
+            tmp.path());
   EXPECT_FALSE(platform::StartDetached(tmp.file("no-such-program")));
 }
 
@@ -41,7 +42,8 @@ TEST(ProcessLauncher, StartAndWaitPollsUntilTheProgramEnds) {
   int polls = 0;
   QElapsedTimer t;
   t.start();
-  const int code = platform::StartAndWait("/bin/sh", {"-c", "sleep 1.5; exit 7"}, 200, [&] { ++polls; });
+  const int code =
+      platform::StartAndWait("/bin/sh", {"-c", "sleep 1.5; exit 7"}, 200, [&] { ++polls; });
   EXPECT_EQ(code, 7);
   EXPECT_GE(t.elapsed(), 1400);
   EXPECT_GE(polls, 5);

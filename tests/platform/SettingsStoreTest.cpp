@@ -1,19 +1,19 @@
-#include "platform/SettingsStore.h"
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <unistd.h>
-#include <gtest/gtest.h>
 
+#include "platform/SettingsStore.h"
 #include "tests/support/TestSupport.h"
 
 using platform::SettingsStore;
 
 namespace {
 QString Helper() { return QStringLiteral(VX_BIN_DIR "/../tests/platform_test_helper"); }
-}
+}  // namespace
 
 TEST(SettingsStore, MissingValueAndMissingFileReadEmpty) {
   vxtest::TempDir tmp;
@@ -93,8 +93,8 @@ TEST(SettingsStore, SystemStoreIgnoresWriteFailures) {
   if (geteuid() != 0) {
     EXPECT_FALSE(wrote);
   }
-  QFile::setPermissions(tmp.file("ro"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                             QFileDevice::ExeOwner);
+  QFile::setPermissions(tmp.file("ro"),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST(SettingsStore, UserStoreLivesUnderXdgConfigHome) {
@@ -117,7 +117,8 @@ TEST(SettingsStore, ASecondProcessSeesTheValueOnceTheWriteReturns) {
   ASSERT_TRUE(p.waitForFinished(10000));
   EXPECT_EQ(p.readAllStandardOutput().trimmed(), "/media/QRV-SD/EVENT");
   // And the other way round.
-  ASSERT_EQ(QProcess::execute(Helper(), {"set", path, "Verdo_Driver_Data", "File_Path", "/opt/v"}), 0);
+  ASSERT_EQ(QProcess::execute(Helper(), {"set", path, "Verdo_Driver_Data", "File_Path", "/opt/v"}),
+            0);
   EXPECT_EQ(s.GetString("VERDO_DRIVER_DATA", "File_Path"), "/opt/v");
   EXPECT_EQ(s.GetString("K7_QX_DATA", "Folder_Path"), "/media/QRV-SD/EVENT");
 }

@@ -1,10 +1,10 @@
-#include "platform/SingleInstance.h"
+#include <gtest/gtest.h>
 
 #include <QFile>
 #include <QProcess>
 #include <QUuid>
-#include <gtest/gtest.h>
 
+#include "platform/SingleInstance.h"
 #include "tests/support/QtTestSupport.h"
 
 namespace {
@@ -42,7 +42,8 @@ TEST(SingleInstance, InProcessTheFirstHearsTheSecond) {
   QObject::connect(&a, &platform::SingleInstance::ActivationRequested, [&] { ++activations; });
   QProcess second;
   second.start(Helper(), {"instance", name, "1"});
-  ASSERT_TRUE(vxtest::WaitFor([&] { return second.state() == QProcess::NotRunning && activations == 1; }, 10000));
+  ASSERT_TRUE(vxtest::WaitFor(
+      [&] { return second.state() == QProcess::NotRunning && activations == 1; }, 10000));
   EXPECT_EQ(second.exitCode(), 0);
 }
 

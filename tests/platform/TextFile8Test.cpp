@@ -1,8 +1,8 @@
-#include "platform/TextFile8.h"
-
-#include <QDir>
 #include <gtest/gtest.h>
 
+#include <QDir>
+
+#include "platform/TextFile8.h"
 #include "tests/support/TestSupport.h"
 
 TEST(TextFile8, ReadsCrLfAndLfLinesWithEveryByteKept) {
@@ -39,10 +39,12 @@ TEST(TextFile8, Latin1AndCrLfRoundTrip) {
 }
 
 TEST(TextFile8, Windows1252MapsTheHighPunctuation) {
-  struct Case { const char* utf8; std::string cp1252; };
-  const Case cases[] = {
-      {"€", "\x80"}, {"“x”", "\x93x\x94"}, {"é", "\xe9"}, {"—", "\x97"}, {"Ÿ", "\x9f"},
-      {"┏", "?"}, {"日本", "??"}, {"plain", "plain"}};
+  struct Case {
+    const char* utf8;
+    std::string cp1252;
+  };
+  const Case cases[] = {{"€", "\x80"}, {"“x”", "\x93x\x94"}, {"é", "\xe9"},  {"—", "\x97"},
+                        {"Ÿ", "\x9f"}, {"┏", "?"},           {"日本", "??"}, {"plain", "plain"}};
   for (const auto& c : cases) {
     EXPECT_EQ(platform::ToWindows1252(QString::fromUtf8(c.utf8)), c.cp1252) << c.utf8;
   }

@@ -1,11 +1,11 @@
-#include "platform/Volumes.h"
-
-#include <QDir>
-#include <QFile>
-#include <QElapsedTimer>
-#include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+
+#include "platform/Volumes.h"
 #include "tests/support/QtTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -28,8 +28,9 @@ TEST(SimulatedVolumeSource, ReadsTheListFileAtEveryCall) {
   vxtest::TempDir tmp;
   const QString list = tmp.file("volumes.txt");
   ASSERT_TRUE(vxtest::WriteFileBytes(
-      list, "# simulated card\n/tmp/cardB\tremovable\tQRV-SD\n\n/tmp/cardA\tfixed\tQRV-SD\n"
-            "/tmp/nolabel\tremovable\n"));
+      list,
+      "# simulated card\n/tmp/cardB\tremovable\tQRV-SD\n\n/tmp/cardA\tfixed\tQRV-SD\n"
+      "/tmp/nolabel\tremovable\n"));
   platform::SimulatedVolumeSource src(list);
   auto v = src.List();
   ASSERT_EQ(v.size(), 3u);
@@ -70,8 +71,9 @@ TEST(DefaultVolumeSource, SharedSettingsValuePointsAtASimulatedList) {
   const QString list = tmp.file("volumes.txt");
   ASSERT_TRUE(vxtest::WriteFileBytes(list, "/sim/other\tremovable\tQRV-SD\n"));
   QDir().mkpath(tmp.file("cfg/VOZeriv Viewer"));
-  ASSERT_TRUE(vxtest::WriteFileBytes(tmp.file("cfg/VOZeriv Viewer/Platform.ini"),
-                                     "[Volumes]\nSimulatedVolumeList=" + list.toStdString() + "\n"));
+  ASSERT_TRUE(
+      vxtest::WriteFileBytes(tmp.file("cfg/VOZeriv Viewer/Platform.ini"),
+                             "[Volumes]\nSimulatedVolumeList=" + list.toStdString() + "\n"));
   qputenv("XDG_CONFIG_HOME", tmp.file("cfg").toUtf8());
   auto src = platform::DefaultVolumeSource();
   qunsetenv("XDG_CONFIG_HOME");
@@ -94,14 +96,16 @@ TEST(SystemVolumeSource, ReadsMountsRemovabilityAndLabelsFromTheSystemFiles) {
   vxtest::WriteFileBytes(sys + "/devices/pci0/stick/block/sdb/sdb1/partition", "1\n");
   QDir().mkpath(sys + "/dev/block");
   QFile::link(sys + "/devices/pci0/ata1/block/sda/sda1", sys + "/dev/block/8:1");
-  QFile::link(sys + "/devices/pci0/mmc_host/mmc0/block/mmcblk0/mmcblk0p1", sys + "/dev/block/179:1");
+  QFile::link(sys + "/devices/pci0/mmc_host/mmc0/block/mmcblk0/mmcblk0p1",
+              sys + "/dev/block/179:1");
   QFile::link(sys + "/devices/pci0/stick/block/sdb/sdb1", sys + "/dev/block/8:17");
   QDir().mkpath(dev + "/disk/by-label");
   for (const char* n : {"sda1", "mmcblk0p1", "sdb1"}) vxtest::WriteFileBytes(dev + "/" + n, "");
   QFile::link(dev + "/mmcblk0p1", dev + "/disk/by-label/QRV-SD");
   QFile::link(dev + "/sdb1", dev + "/disk/by-label/MY\\x20STICK");
   const QString mi = tmp.file("mountinfo");
-  vxtest::WriteFileBytes(mi,
+  vxtest::WriteFileBytes(
+      mi,
       "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
       "23 22 0:21 / /proc rw - proc proc rw\n"
       "40 22 179:1 / /media/u/QRV-SD rw,nosuid shared:5 - vfat /dev/mmcblk0p1 rw\n"

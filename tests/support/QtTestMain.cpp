@@ -1,9 +1,9 @@
 // main() of every test executable that needs a QApplication. The platform is
 // chosen by the test's environment (offscreen for widget tests, xcb under
 // Xvfb for real windows); without one, offscreen.
-#include <QApplication>
-
 #include <gtest/gtest.h>
+
+#include <QApplication>
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);

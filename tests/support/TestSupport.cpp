@@ -1,10 +1,10 @@
 #include "tests/support/TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QUuid>
-
-#include <gtest/gtest.h>
 
 namespace vxtest {
 
@@ -15,9 +15,9 @@ TempDir::TempDir() {
   const QString base = QDir::tempPath() + QStringLiteral("/vx-test-tmp");
 #endif
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  QString name = info ? QString::fromUtf8(info->test_suite_name()) + u'.' +
-                            QString::fromUtf8(info->name())
-                      : QStringLiteral("test");
+  QString name =
+      info ? QString::fromUtf8(info->test_suite_name()) + u'.' + QString::fromUtf8(info->name())
+           : QStringLiteral("test");
   name.replace(u'/', u'_');
   path_ = base + u'/' + name + u'-' + QUuid::createUuid().toString(QUuid::Id128).left(8);
   QDir().mkpath(path_);

@@ -15,10 +15,10 @@
 #include "tests/support/TestSupport.h"
 
 using telemetry::CTextData;
-using telemetry::StreamSource;
 using telemetry::kReadLineEnd;
 using telemetry::kReadLineOk;
 using telemetry::kTextLineBufferSize;
+using telemetry::StreamSource;
 
 namespace {
 

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,16 +20,17 @@ constexpr int kDownSpeed = 10;
 enum Kind { kGps = 0, kCsv = 1 };
 
 struct Sample {
-  int64_t t = 0;   // seconds from 00:00:00 of the file's day (the next day from 86 400 on)
-  int kmh = 0;     // the speed the car drives
-  int code = 0;    // over-speed code
+  int64_t t = 0;    // seconds from 00:00:00 of the file's day (the next day from 86 400 on)
+  int kmh = 0;      // the speed the car drives
+  int code = 0;     // over-speed code
   int64_t lat = 0;  // ten-thousandths of a minute: ddmm.mmmm × 10 000
   int64_t lon = 0;
 };
 
 struct Planted {
   std::string what;
-  size_t index;  // the sample the event is read at (the pair's second sample, or a stop's last slow sample)
+  size_t index;  // the sample the event is read at (the pair's second sample, or a stop's last slow
+                 // sample)
   size_t start;  // the pair's first sample, a stop's last fast sample, a run's first sample
   std::string why;
 };
@@ -55,7 +55,9 @@ std::string SpeedText(Kind k, int kmh) {
   return k == kCsv ? std::to_string(kmh) : Fixed((kmh + 0.5) / 1.852, 3);
 }
 double SpeedNumber(Kind k, int kmh) { return std::strtod(SpeedText(k, kmh).c_str(), nullptr); }
-int64_t Whole(Kind k, int kmh) { return int64_t(std::trunc(SpeedNumber(k, kmh) * (k == kGps ? 1.852 : 1.0))); }
+int64_t Whole(Kind k, int kmh) {
+  return int64_t(std::trunc(SpeedNumber(k, kmh) * (k == kGps ? 1.852 : 1.0)));
+}
 int64_t Diff(Kind k, int a, int b) {  // speed(b) − speed(a), truncated
   return int64_t(std::trunc((SpeedNumber(k, b) - SpeedNumber(k, a)) * (k == kGps ? 1.852 : 1.0)));
 }
@@ -63,8 +65,8 @@ int64_t Diff(Kind k, int a, int b) {  // speed(b) − speed(a), truncated
 std::string MinutesText(int64_t v, int degDigits) {  // ddmm.mmmm
   char b[32];
   const int64_t deg = v / 600000, rest = v % 600000;
-  std::snprintf(b, sizeof b, "%0*lld%02lld.%04lld", degDigits, (long long)deg, (long long)(rest / 10000),
-                (long long)(rest % 10000));
+  std::snprintf(b, sizeof b, "%0*lld%02lld.%04lld", degDigits, (long long)deg,
+                (long long)(rest / 10000), (long long)(rest % 10000));
   return b;
 }
 std::string DecimalText(int64_t v, int degDigits) {  // the analysis's "%.4f" degrees
@@ -74,17 +76,21 @@ std::string DecimalText(int64_t v, int degDigits) {  // the analysis's "%.4f" de
 }
 
 QDate DateOf(const Day& d, const Sample& s) { return d.date.addDays(s.t / 86400); }
-std::string DateText(const Day& d, const Sample& s) { return DateOf(d, s).toString("yyyyMMdd").toStdString(); }
+std::string DateText(const Day& d, const Sample& s) {
+  return DateOf(d, s).toString("yyyyMMdd").toStdString();
+}
 int64_t SecsOfDay(const Sample& s) { return s.t % 86400; }
 std::string TimeText(Kind k, const Sample& s) {
   char b[32];
   const int64_t t = SecsOfDay(s);
-  std::snprintf(b, sizeof b, "%02lld%02lld%02lld%s", (long long)(t / 3600), (long long)(t / 60 % 60),
-                (long long)(t % 60), k == kGps ? ".000" : ".00");
+  std::snprintf(b, sizeof b, "%02lld%02lld%02lld%s", (long long)(t / 3600),
+                (long long)(t / 60 % 60), (long long)(t % 60), k == kGps ? ".000" : ".00");
   return b;
 }
 bool GapBefore(const Day& d, size_t i) { return i > 0 && d.s[i].t - d.s[i - 1].t >= kStopSeconds; }
-bool UnitsPaired(const Sample& a, const Sample& b) { return SecsOfDay(b) % 10 - SecsOfDay(a) % 10 == 1; }
+bool UnitsPaired(const Sample& a, const Sample& b) {
+  return SecsOfDay(b) % 10 - SecsOfDay(a) % 10 == 1;
+}
 
 // ------------------------------------------------ building a day
 
@@ -148,7 +154,9 @@ class Builder {
     Step(8);
     const size_t end = Last();
     Step(12);
-    Plant("stop of " + std::to_string(span) + " s" + (gapInside ? " with the ignition off inside" : ""), end, start);
+    Plant("stop of " + std::to_string(span) + " s" +
+              (gapInside ? " with the ignition off inside" : ""),
+          end, start);
   }
 
  private:
@@ -180,21 +188,29 @@ void PlantJumps(Builder& b, bool braking) {
     bool paired;
     const char* what;
   };
-  static const J kAccel[] = {{7, true, "band 1"},  {12, true, "band 2"},  {17, true, "band 3"},
-                             {25, true, "band 4"}, {30, true, "band 4, the 30 km/h limit"},
-                             {5, true, "exactly the threshold"}, {34, true, "beyond 30 km/h"},
+  static const J kAccel[] = {{7, true, "band 1"},
+                             {12, true, "band 2"},
+                             {17, true, "band 3"},
+                             {25, true, "band 4"},
+                             {30, true, "band 4, the 30 km/h limit"},
+                             {5, true, "exactly the threshold"},
+                             {34, true, "beyond 30 km/h"},
                              {15, false, "across a ten-second boundary (…9 → …0)"}};
-  static const J kBrake[] = {{-12, true, "band 1"},  {-17, true, "band 2"},  {-22, true, "band 3"},
-                             {-27, true, "band 4"},  {-30, true, "band 4, the 30 km/h limit"},
-                             {-10, true, "exactly the threshold"}, {-34, true, "beyond 30 km/h"},
+  static const J kBrake[] = {{-12, true, "band 1"},
+                             {-17, true, "band 2"},
+                             {-22, true, "band 3"},
+                             {-27, true, "band 4"},
+                             {-30, true, "band 4, the 30 km/h limit"},
+                             {-10, true, "exactly the threshold"},
+                             {-34, true, "beyond 30 km/h"},
                              {-20, false, "across a ten-second boundary (…9 → …0)"}};
   const int cruise = braking ? 70 : 40;
   for (const J& j : braking ? kBrake : kAccel) {
     b.RampTo(cruise);
     b.Cruise(20);
     b.Jump(j.delta, j.paired);
-    b.Plant(std::string(braking ? "sudden braking " : "sudden acceleration ") + std::to_string(std::abs(j.delta)) +
-                " km/h, " + j.what,
+    b.Plant(std::string(braking ? "sudden braking " : "sudden acceleration ") +
+                std::to_string(std::abs(j.delta)) + " km/h, " + j.what,
             b.Last(), b.Last() - 1, "");
     b.Cruise(3);
   }
@@ -308,22 +324,28 @@ Expected Expect(const Day& d, Kind k, std::vector<std::string>* notes) {
     const int64_t diff = accel ? Diff(k, a.kmh, b.kmh) : Diff(k, b.kmh, a.kmh);
     const int64_t threshold = accel ? kUpSpeed : kDownSpeed;
     std::string why;
-    if (GapBefore(d, p.index)) why = "an ignition-off gap runs no detector";
-    else if (!UnitsPaired(a, b)) why = "the seconds' units digits do not follow each other";
-    else if (diff <= threshold) why = "a difference of " + std::to_string(diff) + " is not above the threshold";
-    else if (diff > 30) why = "a difference of " + std::to_string(diff) + " is a measurement jump";
+    if (GapBefore(d, p.index))
+      why = "an ignition-off gap runs no detector";
+    else if (!UnitsPaired(a, b))
+      why = "the seconds' units digits do not follow each other";
+    else if (diff <= threshold)
+      why = "a difference of " + std::to_string(diff) + " is not above the threshold";
+    else if (diff > 30)
+      why = "a difference of " + std::to_string(diff) + " is a measurement jump";
     if (why.empty()) {
       (accel ? e.accel : e.decel)
-          .push_back(DateText(d, a) + ',' + TimeText(k, a) + ',' + std::to_string(diff) + ',' + DecimalText(a.lat, 2) +
-                     ',' + DecimalText(a.lon, 3));
+          .push_back(DateText(d, a) + ',' + TimeText(k, a) + ',' + std::to_string(diff) + ',' +
+                     DecimalText(a.lat, 2) + ',' + DecimalText(a.lon, 3));
     }
     if (notes)
-      notes->push_back(d.date.toString("yyyy-MM-dd").toStdString() + " " + TimeText(k, a) + " " + p.what + ": " +
-                       (why.empty() ? "found (" + std::to_string(diff) + ")" : "not found, " + why));
+      notes->push_back(
+          d.date.toString("yyyy-MM-dd").toStdString() + " " + TimeText(k, a) + " " + p.what + ": " +
+          (why.empty() ? "found (" + std::to_string(diff) + ")" : "not found, " + why));
   }
   // Stops: the event spans from the last fast sample to the last slow one.
   for (const Planted& p : d.planted) {
-    if (p.what.find("stop") == std::string::npos && p.what.find("idling") == std::string::npos) continue;
+    if (p.what.find("stop") == std::string::npos && p.what.find("idling") == std::string::npos)
+      continue;
     const Sample& a = d.s[p.start];
     const Sample& b = d.s[p.index];
     int64_t duration;
@@ -342,20 +364,23 @@ Expected Expect(const Day& d, Kind k, std::vector<std::string>* notes) {
       char dur[32];
       std::snprintf(dur, sizeof dur, "%02lld:%02lld:%02lld", (long long)(duration / 3600),
                     (long long)(duration % 3600 / 60), (long long)(duration % 60));
-      e.park.push_back(DateText(d, a) + ',' + DateText(d, b) + ',' + TimeText(k, a) + ',' + TimeText(k, b) + ',' +
-                       dur + ',' + DecimalText(a.lat, 2) + ',' + DecimalText(a.lon, 3));
+      e.park.push_back(DateText(d, a) + ',' + DateText(d, b) + ',' + TimeText(k, a) + ',' +
+                       TimeText(k, b) + ',' + dur + ',' + DecimalText(a.lat, 2) + ',' +
+                       DecimalText(a.lon, 3));
     }
     if (notes)
-      notes->push_back(d.date.toString("yyyy-MM-dd").toStdString() + " " + TimeText(k, a) + " " + p.what + ": " +
-                       (visible ? "found (" + std::to_string(duration) + " s)"
-                                : "not found, " + std::to_string(duration) + " s is not longer than the stop time"));
+      notes->push_back(
+          d.date.toString("yyyy-MM-dd").toStdString() + " " + TimeText(k, a) + " " + p.what + ": " +
+          (visible
+               ? "found (" + std::to_string(duration) + " s)"
+               : "not found, " + std::to_string(duration) + " s is not longer than the stop time"));
   }
   // Over-speed runs: start and end lines where the code changes between two
   // compared samples; a run still open at the end of the file has no end.
   int run = 0;
   auto line = [&](char letter, const Sample& s) {
-    return letter + DateText(d, s) + ',' + TimeText(k, s) + ',' + std::to_string(Whole(k, s.kmh)) + ',' +
-           DecimalText(s.lat, 2) + ',' + DecimalText(s.lon, 3);
+    return letter + DateText(d, s) + ',' + TimeText(k, s) + ',' + std::to_string(Whole(k, s.kmh)) +
+           ',' + DecimalText(s.lat, 2) + ',' + DecimalText(s.lon, 3);
   };
   for (size_t i = 1; i < d.s.size(); ++i) {
     if (GapBefore(d, i)) continue;
@@ -373,7 +398,8 @@ Expected Expect(const Day& d, Kind k, std::vector<std::string>* notes) {
   if (notes)
     for (const Planted& p : d.planted)
       if (p.what.rfind("over-speed", 0) == 0)
-        notes->push_back(d.date.toString("yyyy-MM-dd").toStdString() + " " + TimeText(k, d.s[p.start]) + " " + p.what +
+        notes->push_back(d.date.toString("yyyy-MM-dd").toStdString() + " " +
+                         TimeText(k, d.s[p.start]) + " " + p.what +
                          (p.why.empty() ? "" : ": " + p.why));
   return e;
 }
@@ -390,10 +416,11 @@ std::string GpsLine(const Day& d, const Sample& s, bool valid = true) {
   const QDate date = DateOf(d, s);
   char b[256];
   const int64_t t = SecsOfDay(s);
-  std::snprintf(b, sizeof b, "GPRMC,%02lld%02lld%02lld.000,%c,%s,N,%s,E,%s,45.0,%02d%02d%02d,000.0,%d",
-                (long long)(t / 3600), (long long)(t / 60 % 60), (long long)(t % 60), valid ? 'A' : 'V',
-                MinutesText(s.lat, 2).c_str(), MinutesText(s.lon, 3).c_str(), SpeedText(kGps, s.kmh).c_str(), date.day(),
-                date.month(), date.year() % 100, s.code);
+  std::snprintf(
+      b, sizeof b, "GPRMC,%02lld%02lld%02lld.000,%c,%s,N,%s,E,%s,45.0,%02d%02d%02d,000.0,%d",
+      (long long)(t / 3600), (long long)(t / 60 % 60), (long long)(t % 60), valid ? 'A' : 'V',
+      MinutesText(s.lat, 2).c_str(), MinutesText(s.lon, 3).c_str(), SpeedText(kGps, s.kmh).c_str(),
+      date.day(), date.month(), date.year() % 100, s.code);
   char out[300];
   std::snprintf(out, sizeof out, "$%s*%02X", b, Checksum(b));
   return out;
@@ -402,9 +429,9 @@ std::string GpsLine(const Day& d, const Sample& s, bool valid = true) {
 std::string GgaLine(const Sample& s) {
   char b[256];
   const int64_t t = SecsOfDay(s);
-  std::snprintf(b, sizeof b, "GPGGA,%02lld%02lld%02lld.000,%s,N,%s,E,1,08,0.9,45.0,M,20.0,M,,", (long long)(t / 3600),
-                (long long)(t / 60 % 60), (long long)(t % 60), MinutesText(s.lat, 2).c_str(),
-                MinutesText(s.lon, 3).c_str());
+  std::snprintf(b, sizeof b, "GPGGA,%02lld%02lld%02lld.000,%s,N,%s,E,1,08,0.9,45.0,M,20.0,M,,",
+                (long long)(t / 3600), (long long)(t / 60 % 60), (long long)(t % 60),
+                MinutesText(s.lat, 2).c_str(), MinutesText(s.lon, 3).c_str());
   char out[300];
   std::snprintf(out, sizeof out, "$%s*%02X", b, Checksum(b));
   return out;
@@ -414,10 +441,13 @@ std::string CsvLine(const Day& d, const Sample& s, char flag = '1') {
   const QDate date = DateOf(d, s);
   const int64_t t = SecsOfDay(s);
   char b[256];
-  std::snprintf(b, sizeof b, "QRV-12GA3456,%c,%04d-%02d-%02d %02lld:%02lld:%02lld,N%s,E%s,%s,%d,%d,88,%d,41,0.01,-0.02,0.98,%d",
-                flag, date.year(), date.month(), date.day(), (long long)(t / 3600), (long long)(t / 60 % 60),
-                (long long)(t % 60), MinutesText(s.lat, 2).c_str(), MinutesText(s.lon, 3).c_str(),
-                SpeedText(kCsv, s.kmh).c_str(), 800 + s.kmh * 30, s.kmh / 3, 20 + s.kmh / 4, s.code);
+  std::snprintf(b, sizeof b,
+                "QRV-12GA3456,%c,%04d-%02d-%02d "
+                "%02lld:%02lld:%02lld,N%s,E%s,%s,%d,%d,88,%d,41,0.01,-0.02,0.98,%d",
+                flag, date.year(), date.month(), date.day(), (long long)(t / 3600),
+                (long long)(t / 60 % 60), (long long)(t % 60), MinutesText(s.lat, 2).c_str(),
+                MinutesText(s.lon, 3).c_str(), SpeedText(kCsv, s.kmh).c_str(), 800 + s.kmh * 30,
+                s.kmh / 3, 20 + s.kmh / 4, s.code);
   return b;
 }
 
@@ -451,7 +481,8 @@ void Noise(Kind k, const Day& d, size_t i, std::mt19937& rng, std::string& out) 
 
 bool WriteFile(const QString& path, const std::string& bytes, QString* error) {
   QFile f(path);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) {
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+      f.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) {
     if (error) *error = QStringLiteral("cannot write %1").arg(path);
     return false;
   }
@@ -491,7 +522,9 @@ bool Generate(const Options& o, const QString& folder, Summary* summary, QString
       std::mt19937 noise(o.seed * 7919u + uint32_t(k) * 31u + uint32_t(kind));
       int64_t lines = 0;
       if (kind == kCsv && !o.fullDays) {
-        bytes += "Car ID,Valid,Date Time,Latitude,Longitude,Speed,RPM,Throttle,Coolant,Load,Fuel,GX,GY,GZ,Over Speed\r\n";
+        bytes +=
+            "Car ID,Valid,Date "
+            "Time,Latitude,Longitude,Speed,RPM,Throttle,Coolant,Load,Fuel,GX,GY,GZ,Over Speed\r\n";
         ++lines;
       }
       for (size_t i = 0; i < day.s.size(); ++i) {
@@ -508,19 +541,22 @@ bool Generate(const Options& o, const QString& folder, Summary* summary, QString
         }
       }
       sum.lines = lines;
-      const QString name = date.toString("yyyyMMdd") + (kind == kGps ? QStringLiteral(".gps") : QStringLiteral(".csv"));
+      const QString name = date.toString("yyyyMMdd") +
+                           (kind == kGps ? QStringLiteral(".gps") : QStringLiteral(".csv"));
       if (!WriteFile(folder + u'/' + name, bytes, error)) return false;
       std::vector<std::string>* n = (kind == kCsv || !o.writeCsv) ? &notes : nullptr;
       const Expected e = Expect(day, kind, n);
-      for (auto [to, from] : {std::pair{&all[kind].park, &e.park}, std::pair{&all[kind].accel, &e.accel},
-                              std::pair{&all[kind].decel, &e.decel}, std::pair{&all[kind].overspeed, &e.overspeed}})
+      for (auto [to, from] :
+           {std::pair{&all[kind].park, &e.park}, std::pair{&all[kind].accel, &e.accel},
+            std::pair{&all[kind].decel, &e.decel}, std::pair{&all[kind].overspeed, &e.overspeed}})
         to->insert(to->end(), from->begin(), from->end());
     }
     sum.planted += int(day.planted.size());
   }
   for (Kind kind : {kGps, kCsv}) {
     if ((kind == kGps && !o.writeGps) || (kind == kCsv && !o.writeCsv)) continue;
-    const QString dir = folder + (kind == kGps ? QStringLiteral("/expected/gps") : QStringLiteral("/expected/csv"));
+    const QString dir =
+        folder + (kind == kGps ? QStringLiteral("/expected/gps") : QStringLiteral("/expected/csv"));
     QDir().mkpath(dir);
     if (!WriteFile(dir + QStringLiteral("/Park.txt"), Join(all[kind].park), error) ||
         !WriteFile(dir + QStringLiteral("/Accel.txt"), Join(all[kind].accel), error) ||

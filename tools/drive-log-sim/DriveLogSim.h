@@ -16,7 +16,6 @@
 
 #include <QDate>
 #include <QString>
-
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,7 +37,7 @@ struct Summary {
   int days = 0;
   int64_t samples = 0;
   int64_t lines = 0;  // per kind, noise lines included
-  int planted = 0;  // events planted, seen by the rules or not (planted-events.txt says which)
+  int planted = 0;    // events planted, seen by the rules or not (planted-events.txt says which)
 };
 
 // Writes the logs and the expected results into folder (created). False when

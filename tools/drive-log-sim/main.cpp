@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QStringList>
-
 #include <cstdio>
 
 #include "platform/StandardOptions.h"
@@ -17,7 +16,8 @@ int main(int argc, char** argv) {
       "  --seed N            seed of the speed wobble and the noise lines (default 1)\n"
       "  --kind gps|csv|both log kinds to write (default both)\n"
       "  --full-days         86 400 samples a day, one line per second, nothing else (benchmarks)";
-  if (auto code = platform::HandleStandardOptions(argc, argv, "drive-log-sim", VX_VERSION, help)) return *code;
+  if (auto code = platform::HandleStandardOptions(argc, argv, "drive-log-sim", VX_VERSION, help))
+    return *code;
   QCoreApplication app(argc, argv);
   drivelogsim::Options o;
   o.from = QDate(2014, 3, 1);
@@ -25,11 +25,16 @@ int main(int argc, char** argv) {
   const QStringList a = QCoreApplication::arguments();
   for (int i = 1; i < a.size(); ++i) {
     auto value = [&]() { return i + 1 < a.size() ? a[++i] : QString(); };
-    if (a[i] == "--out") out = value();
-    else if (a[i] == "--from") o.from = QDate::fromString(value(), "yyyy-MM-dd");
-    else if (a[i] == "--days") o.days = value().toInt();
-    else if (a[i] == "--seed") o.seed = value().toUInt();
-    else if (a[i] == "--full-days") o.fullDays = true;
+    if (a[i] == "--out")
+      out = value();
+    else if (a[i] == "--from")
+      o.from = QDate::fromString(value(), "yyyy-MM-dd");
+    else if (a[i] == "--days")
+      o.days = value().toInt();
+    else if (a[i] == "--seed")
+      o.seed = value().toUInt();
+    else if (a[i] == "--full-days")
+      o.fullDays = true;
     else if (a[i] == "--kind") {
       const QString k = value();
       o.writeGps = k == "gps" || k == "both";
@@ -53,6 +58,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "drive-log-sim: %s\n", qPrintable(error));
     return 1;
   }
-  std::printf("%d days, %lld samples a kind, %d planted events\n", s.days, (long long)s.samples, s.planted);
+  std::printf("%d days, %lld samples a kind, %d planted events\n", s.days, (long long)s.samples,
+              s.planted);
   return 0;
 }

@@ -10,9 +10,9 @@
 #include "player/telemetry/TextData.h"
 
 using telemetry::CGPSData;
-using telemetry::PinKind;
 using telemetry::CGSensorData;
 using telemetry::CTextData;
+using telemetry::PinKind;
 using telemetry::StreamPin;
 using telemetry::StreamSource;
 

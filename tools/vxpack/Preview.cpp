@@ -14,26 +14,26 @@
 
 using skin::ApplicationDescription;
 using skin::CreateSkinFont;
+using skin::ImageCache;
 using skin::ImageLayer;
+using skin::kKindMap;
+using skin::kKindVideo;
+using skin::ModeGeometry;
+using skin::SkinButtonProps;
 using skin::SkinControlEntry;
 using skin::SkinControlTypeFromName;
 using skin::SkinDescription;
+using skin::SkinFontDefaults;
 using skin::SkinGSensorProps;
+using skin::SkinImageProps;
 using skin::SkinKey;
 using skin::SkinListProps;
-using skin::SkinPack;
-using skin::ImageCache;
-using skin::SkinSliderProps;
-using skin::SkinVideoProps;
 using skin::SkinMapProps;
-using skin::ModeGeometry;
-using skin::SkinImageProps;
+using skin::SkinPack;
+using skin::SkinSliderProps;
 using skin::SkinTextProps;
-using skin::SkinButtonProps;
-using skin::SkinFontDefaults;
+using skin::SkinVideoProps;
 using skin::VxContainer;
-using skin::kKindMap;
-using skin::kKindVideo;
 
 namespace {
 
@@ -45,14 +45,17 @@ void RegisterAll(const char* text, SkinDescription* skin) {
   const tinyxml2::XMLElement* root = doc.FirstChildElement();
   const tinyxml2::XMLElement* controls = root ? root->FirstChildElement("controls") : nullptr;
   if (!controls) return;
-  for (const tinyxml2::XMLElement* c = controls->FirstChildElement(); c; c = c->NextSiblingElement()) {
+  for (const tinyxml2::XMLElement* c = controls->FirstChildElement(); c;
+       c = c->NextSiblingElement()) {
     const char* id = c->Attribute("id");
     const int type = SkinControlTypeFromName(c->Attribute("type"));
     if (id && type >= 0) skin->RegisterControl(SkinKey(id), type, 0);
   }
 }
 
-QColor Rgb(uint32_t c) { return QColor(int((c >> 16) & 0xFF), int((c >> 8) & 0xFF), int(c & 0xFF)); }
+QColor Rgb(uint32_t c) {
+  return QColor(int((c >> 16) & 0xFF), int((c >> 8) & 0xFF), int(c & 0xFF));
+}
 
 // The texts the program puts into its empty captions, so the look can be judged.
 QString SampleFor(const QString& key) {
@@ -62,7 +65,8 @@ QString SampleFor(const QString& key) {
   if (key.endsWith(u".viewerver"))
     return QStringLiteral("日付 : 2014年 09月 01日\\nバージョン : v4.5.0");
   if (key.endsWith(u".comment"))
-    return QStringLiteral("録画ファイルを開けませんでした。\\nファイルが壊れていないかご確認ください。");
+    return QStringLiteral(
+        "録画ファイルを開けませんでした。\\nファイルが壊れていないかご確認ください。");
   if (key.endsWith(u".cencomment")) return QStringLiteral("分析プログラムを起動しますか？");
   if (key.endsWith(u".title")) return QStringLiteral("お知らせ");
   return QString();
@@ -120,18 +124,20 @@ void DrawList(const SkinListProps& l, QPainter& p, const QSize& size) {
                                  {"20240512_091002_N.mp4", "09:10", "1:00"},
                                  {"20240512_091102_N.mp4", "09:11", "0:45"}};
   const bool b = l.format & skin::kFmtBold;
-  p.setFont(CreateSkinFont(l.face, l.size, b, l.format & skin::kFmtItalic, false, false, p.device()));
+  p.setFont(
+      CreateSkinFont(l.face, l.size, b, l.format & skin::kFmtItalic, false, false, p.device()));
   int flags = Qt::TextSingleLine | Qt::AlignVCenter;
-  if (l.format & skin::kFmtCenter) flags |= Qt::AlignHCenter;
-  else if (l.format & skin::kFmtRight) flags |= Qt::AlignRight;
+  if (l.format & skin::kFmtCenter)
+    flags |= Qt::AlignHCenter;
+  else if (l.format & skin::kFmtRight)
+    flags |= Qt::AlignRight;
   const int h = std::max(1, l.rowHeight);
   for (int r = 0; r * h < size.height() && r < 5; ++r) {
     p.setPen(Rgb(r == 1 ? l.selectionColor : l.color));
     int start = 2;
     for (size_t c = 0; c < l.columns.size() && c < 3; ++c) {
       const int w = l.ColumnWidth(int(c));
-      p.drawText(QRect(start, r * h, std::max(0, w - 2), h), flags,
-                 QString::fromUtf8(rows[r][c]));
+      p.drawText(QRect(start, r * h, std::max(0, w - 2), h), flags, QString::fromUtf8(rows[r][c]));
       start += w + 2;
     }
   }
@@ -154,8 +160,10 @@ void DrawGraph(SkinGSensorProps& g, QPainter& p, const QSize& size, const QImage
       const double v = axis == 2 ? 64 + 10 * std::sin(t / 4000.0)
                                  : 40 * std::sin(t / (3000.0 + axis * 1700)) * (axis ? 0.6 : 1);
       const QPointF pt(x0 + t * (x1 - x0) / 60000.0, y0 - v * heigh / 256.0);
-      if (s == 0) path.moveTo(pt);
-      else path.lineTo(pt);
+      if (s == 0)
+        path.moveTo(pt);
+      else
+        path.lineTo(pt);
     }
     p.drawPath(path);
   }
@@ -230,7 +238,8 @@ QImage RenderPreview(const SkinPack& pack, const QString& packFolder, const Prev
         h = H - 144;
         w = h * 16 / 9;
       }
-      r = {W >= w ? (W - w) / 2 : 0, H >= h ? (H - h - 144) / 2 + 49 : 0, std::min(w, W), std::min(h, H)};
+      r = {W >= w ? (W - w) / 2 : 0, H >= h ? (H - h - 144) / 2 + 49 : 0, std::min(w, W),
+           std::min(h, H)};
     }
     if (r.w <= 0 || r.h <= 0 || r.w > 16384 || r.h > 16384) continue;
     const QRect place(r.x, r.y, r.w, r.h);
@@ -248,12 +257,13 @@ QImage RenderPreview(const SkinPack& pack, const QString& packFolder, const Prev
       }
     } else if (auto* t = rec->PropsAs<SkinTextProps>()) {
       if (t->caption) {
-        if (o.sampleTexts && t->caption->Caption().isEmpty()) t->caption->SetCaption(SampleFor(key));
+        if (o.sampleTexts && t->caption->Caption().isEmpty())
+          t->caption->SetCaption(SampleFor(key));
         t->caption->Draw(client, &p);
       }
     } else if (auto* b = rec->PropsAs<SkinButtonProps>()) {
       auto& pic = b->states[size_t(o.buttonState)] ? b->states[size_t(o.buttonState)]
-                                                  : b->states[skin::kStateNormal];
+                                                   : b->states[skin::kStateNormal];
       if (pic) {
         pic->Prepare(&p, csize, &backdrop);
         pic->Draw(csize, &p);
@@ -266,7 +276,8 @@ QImage RenderPreview(const SkinPack& pack, const QString& packFolder, const Prev
     } else if (rec->PropsAs<SkinVideoProps>()) {
       p.fillRect(client, QColor(4, 6, 8));
       p.setPen(QColor(70, 80, 92));
-      p.setFont(CreateSkinFont(QStringLiteral("Noto Sans CJK JP"), 9, false, false, false, false, &surface));
+      p.setFont(CreateSkinFont(QStringLiteral("Noto Sans CJK JP"), 9, false, false, false, false,
+                               &surface));
       p.drawText(client, Qt::AlignCenter, key.section(u'.', -1).toUpper());
     } else if (rec->PropsAs<SkinMapProps>()) {
       p.fillRect(client, QColor(200, 205, 198));

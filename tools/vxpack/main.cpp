@@ -79,8 +79,10 @@ int Build(const QString& dir, const QString& outPath) {
     QStringList files, names;
     if (kind == u"images") {
       const QDir folder(dir + u'/' + arg);
-      if (!folder.exists()) return Fail(QStringLiteral("manifest line %1: no folder %2").arg(lineNo).arg(arg));
-      for (const QString& f : folder.entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name)) {
+      if (!folder.exists())
+        return Fail(QStringLiteral("manifest line %1: no folder %2").arg(lineNo).arg(arg));
+      for (const QString& f :
+           folder.entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name)) {
         files << folder.filePath(f);
         names << f;
       }
@@ -106,7 +108,8 @@ int Build(const QString& dir, const QString& outPath) {
   // What we write must read back as the same archive.
   SkinPack check;
   if (!check.LoadBytes(bytes)) return Fail(QStringLiteral("the archive does not read back"));
-  if (!WriteFileAtomically(outPath, bytes)) return Fail(QStringLiteral("cannot write %1").arg(outPath));
+  if (!WriteFileAtomically(outPath, bytes))
+    return Fail(QStringLiteral("cannot write %1").arg(outPath));
   std::printf("%s: %d text entries, %d image entries, %lld bytes\n", qPrintable(outPath),
               writer.TextCount(), writer.ImageCount(), static_cast<long long>(bytes.size()));
   return 0;

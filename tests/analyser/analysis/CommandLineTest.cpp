@@ -22,11 +22,14 @@ struct Cli {
     std::string day;
     // a stop of 6 minutes and one acceleration of +12 km/h
     int step = 0;
-    for (int t = 36000; t < 36060; ++t) day += testlogs::CsvRow("2014-03-05", t, "40", 0, step++) + "\r\n";
-    for (int t = 36060; t < 36420; ++t) day += testlogs::CsvRow("2014-03-05", t, "0", 0, step++) + "\r\n";
+    for (int t = 36000; t < 36060; ++t)
+      day += testlogs::CsvRow("2014-03-05", t, "40", 0, step++) + "\r\n";
+    for (int t = 36060; t < 36420; ++t)
+      day += testlogs::CsvRow("2014-03-05", t, "0", 0, step++) + "\r\n";
     day += testlogs::CsvRow("2014-03-05", 36420, "8", 0, step++) + "\r\n";
     day += testlogs::CsvRow("2014-03-05", 36421, "20", 0, step++) + "\r\n";
-    for (int t = 36422; t < 36480; ++t) day += testlogs::CsvRow("2014-03-05", t, "20", t < 36425 ? 2 : 0, step++) + "\r\n";
+    for (int t = 36422; t < 36480; ++t)
+      day += testlogs::CsvRow("2014-03-05", t, "20", t < 36425 ? 2 : 0, step++) + "\r\n";
     vxtest::WriteFileBytes(dir.file("logs/20140305.csv"), day);
   }
   int Run(QStringList extra) {
@@ -48,7 +51,8 @@ TEST(CommandLine, BadArgumentsGiveAClearMessageAndExitCode2) {
       {"--kind", "csv", "--from", "2014-02-30", "--to", "2014-03-31"},
       {"--kind", "csv", "--from", "2014-03-01"},
       {"--kind", "csv", "--from", "2014-03-01", "--to", "2014-03-31", "--bogus"},
-      {"--kind", "csv", "--from", "2014-03-01", "--to", "2014-03-31", "--settings", "/no/such/file"},
+      {"--kind", "csv", "--from", "2014-03-01", "--to", "2014-03-31", "--settings",
+       "/no/such/file"},
       {"--kind", "csv", "--from", "2014-03-01", "--to"},
   };
   for (const QStringList& c : cases) {
@@ -60,8 +64,8 @@ TEST(CommandLine, BadArgumentsGiveAClearMessageAndExitCode2) {
   }
   Cli cli;
   std::string out, err;
-  EXPECT_EQ(RunCommandLine({"--analyse", "--data", cli.dir.file("nothere"), "--kind", "csv", "--from", "2014-03-01",
-                            "--to", "2014-03-31"},
+  EXPECT_EQ(RunCommandLine({"--analyse", "--data", cli.dir.file("nothere"), "--kind", "csv",
+                            "--from", "2014-03-01", "--to", "2014-03-31"},
                            out, err),
             kExitBadArguments);
   EXPECT_NE(err.find("does not exist"), std::string::npos);
@@ -80,9 +84,11 @@ TEST(CommandLine, JsonHasExactlyTheKeys) {
   const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(cli.out)).object();
   QStringList keys = o.keys();
   keys.sort();
-  QStringList expected{"score", "grade", "accel_penalty", "brake_penalty", "parking_penalty", "parking_units",
-                       "parking_count", "parking_seconds", "accel_count", "brake_count", "accel_bands",
-                       "brake_bands", "overspeed_lines", "total_distance_km", "average_speed", "driving_time", "rows"};
+  QStringList expected{
+      "score",         "grade",         "accel_penalty",   "brake_penalty",     "parking_penalty",
+      "parking_units", "parking_count", "parking_seconds", "accel_count",       "brake_count",
+      "accel_bands",   "brake_bands",   "overspeed_lines", "total_distance_km", "average_speed",
+      "driving_time",  "rows"};
   expected.sort();
   EXPECT_EQ(keys, expected);
   EXPECT_EQ(o["parking_count"].toInt(), 1);
@@ -97,8 +103,8 @@ TEST(CommandLine, JsonHasExactlyTheKeys) {
   const QJsonArray rows = o["rows"].toArray();
   ASSERT_EQ(rows.size(), 1);
   const QJsonObject row = rows[0].toObject();
-  EXPECT_EQ(row.keys(), (QStringList{"accelerations", "average_speed", "brakings", "distance", "end_date", "end_time",
-                                     "start_date", "start_time"}));
+  EXPECT_EQ(row.keys(), (QStringList{"accelerations", "average_speed", "brakings", "distance",
+                                     "end_date", "end_time", "start_date", "start_time"}));
   EXPECT_EQ(row["start_time"].toString(), QStringLiteral("100000.00"));
   EXPECT_EQ(row["accelerations"].toString(), QStringLiteral("1"));
   EXPECT_FALSE(QDir(cli.dir.file("work/Temp")).exists());
@@ -112,19 +118,23 @@ TEST(CommandLine, TextReportAndExports) {
   EXPECT_NE(cli.out.find("- Parking/Stopping : 1 th,   Penalty: 2.5 Points\n"), std::string::npos);
   EXPECT_NE(cli.out.find("- Score : 92\n- Grade : A\n"), std::string::npos);
   const QStringList files = QDir(cli.dir.file("out")).entryList(QDir::Files, QDir::Name);
-  EXPECT_EQ(files, (QStringList{"DrivingReport_2014-03-01~2014-03-31.csv", "OverSpeed_2014-03-01~2014-03-31.csv",
-                                "ParkingStopping_2014-03-01~2014-03-31.csv",
-                                "SuddenAcceleration_2014-03-01~2014-03-31.csv",
-                                "SuddenBraking_2014-03-01~2014-03-31.csv", "TravelLog_2014-03-01~2014-03-31.csv"}));
+  EXPECT_EQ(files,
+            (QStringList{
+                "DrivingReport_2014-03-01~2014-03-31.csv", "OverSpeed_2014-03-01~2014-03-31.csv",
+                "ParkingStopping_2014-03-01~2014-03-31.csv",
+                "SuddenAcceleration_2014-03-01~2014-03-31.csv",
+                "SuddenBraking_2014-03-01~2014-03-31.csv", "TravelLog_2014-03-01~2014-03-31.csv"}));
   EXPECT_NE(vxtest::ReadFileBytes(cli.dir.file("out/ParkingStopping_2014-03-01~2014-03-31.csv"))
-                .find("0305 10:00:59,,0305 10:07:00,,Latitude(37.5909), Longitude(127.0309),,,,,,00:06:01\r\n"),
+                .find("0305 10:00:59,,0305 10:07:00,,Latitude(37.5909), "
+                      "Longitude(127.0309),,,,,,00:06:01\r\n"),
             std::string::npos);
 }
 
 TEST(CommandLine, SettingsFileIsUsed) {
   Cli cli;
   vxtest::WriteFileBytes(cli.dir.file("my.ini"), "ParkingMinute=10\r\nUpSpeed=20\r\n");
-  ASSERT_EQ(cli.Run(kPeriod + QStringList{"--json", "--settings", cli.dir.file("my.ini")}), kExitOk) << cli.err;
+  ASSERT_EQ(cli.Run(kPeriod + QStringList{"--json", "--settings", cli.dir.file("my.ini")}), kExitOk)
+      << cli.err;
   const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(cli.out)).object();
   EXPECT_EQ(o["parking_count"].toInt(), 0);
   EXPECT_EQ(o["accel_count"].toInt(), 0);

@@ -39,11 +39,12 @@ struct Harness {
 };
 
 // Speeds (km/h) one a second from secs on, 5 March 2014.
-std::vector<std::string> Drive(int secs, const std::vector<int>& speeds, const std::vector<int>& codes = {}) {
+std::vector<std::string> Drive(int secs, const std::vector<int>& speeds,
+                               const std::vector<int>& codes = {}) {
   std::vector<std::string> out;
   for (size_t i = 0; i < speeds.size(); ++i)
-    out.push_back(CsvRow("2014-03-05", secs + int(i), std::to_string(speeds[i]), i < codes.size() ? codes[i] : 0,
-                         int(i)));
+    out.push_back(CsvRow("2014-03-05", secs + int(i), std::to_string(speeds[i]),
+                         i < codes.size() ? codes[i] : 0, int(i)));
   return out;
 }
 
@@ -70,7 +71,8 @@ TEST(ParkingDetector, StopOfExactlyTIsNotRecordedOneSecondLongerIs) {
       EXPECT_EQ(h.engine->Counters().parkingCount, 0);
     } else {
       ASSERT_EQ(h.Lines("Park.txt").size(), 1u);
-      EXPECT_EQ(h.Lines("Park.txt")[0], "20140305,20140305,095959.00,100500.00,00:05:01,37.5854,127.0254");
+      EXPECT_EQ(h.Lines("Park.txt")[0],
+                "20140305,20140305,095959.00,100500.00,00:05:01,37.5854,127.0254");
       EXPECT_EQ(h.engine->Counters().parkingSeconds, 301);
     }
   }
@@ -89,7 +91,8 @@ TEST(ParkingDetector, FileBeginningSlowOpensAtItsFirstSampleAndEndOfFileForcesTh
   Harness h;
   h.File(Drive(36000, Repeat(0, 400)));
   ASSERT_EQ(h.Lines("Park.txt").size(), 1u);
-  EXPECT_EQ(h.Lines("Park.txt")[0], "20140305,20140305,100000.00,100639.00,00:06:39,37.5850,127.0250");
+  EXPECT_EQ(h.Lines("Park.txt")[0],
+            "20140305,20140305,100000.00,100639.00,00:06:39,37.5850,127.0250");
 }
 
 TEST(ParkingDetector, StopAcrossMidnight) {
@@ -99,11 +102,13 @@ TEST(ParkingDetector, StopAcrossMidnight) {
   int step = 0;
   for (int t = 23 * 3600 + 54 * 60; t < 86400; ++t)
     lines.push_back(CsvRow("2014-03-05", t, t <= 23 * 3600 + 55 * 60 ? "40" : "0", 0, step++));
-  for (int t = 0; t <= 6 * 60; ++t) lines.push_back(CsvRow("2014-03-06", t, t <= 5 * 60 ? "0" : "40", 0, step++));
+  for (int t = 0; t <= 6 * 60; ++t)
+    lines.push_back(CsvRow("2014-03-06", t, t <= 5 * 60 ? "0" : "40", 0, step++));
   h.File(lines);
   ASSERT_EQ(h.Lines("Park.txt").size(), 1u);
   // (23:59:59 − 23:55:00) + 00:05:00 = 299 + 300 seconds
-  EXPECT_EQ(h.Lines("Park.txt")[0], "20140305,20140306,235500.00,000500.00,00:09:59,37.5910,127.0310");
+  EXPECT_EQ(h.Lines("Park.txt")[0],
+            "20140305,20140306,235500.00,000500.00,00:09:59,37.5910,127.0310");
   EXPECT_EQ(h.engine->Counters().parkingSeconds, 599);
 }
 
@@ -137,7 +142,8 @@ TEST(SuddenChange, AccelerationBandsAndThe30KmhLimit) {
     int diff;
     int band;  // 0: no event
   };
-  const Case cases[] = {{5, 0}, {6, 1}, {9, 1}, {10, 2}, {14, 2}, {15, 3}, {19, 3}, {20, 4}, {30, 4}, {31, 0}};
+  const Case cases[] = {{5, 0},  {6, 1},  {9, 1},  {10, 2}, {14, 2},
+                        {15, 3}, {19, 3}, {20, 4}, {30, 4}, {31, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.diff);
     Harness h;
@@ -149,7 +155,8 @@ TEST(SuddenChange, AccelerationBandsAndThe30KmhLimit) {
       continue;
     }
     ASSERT_EQ(h.Lines("Accel.txt").size(), 1u);
-    EXPECT_EQ(h.Lines("Accel.txt")[0], "20140305,100000.00," + std::to_string(c.diff) + ",37.5850,127.0250");
+    EXPECT_EQ(h.Lines("Accel.txt")[0],
+              "20140305,100000.00," + std::to_string(c.diff) + ",37.5850,127.0250");
     EXPECT_EQ(counters.accelerationBands[size_t(c.band - 1)], 1);
     EXPECT_EQ(counters.accelerationCount, 1);
     EXPECT_EQ(h.engine->Rows().at(0).accelerations, "1");
@@ -170,7 +177,8 @@ TEST(SuddenChange, BrakingBands) {
       continue;
     }
     ASSERT_EQ(h.Lines("Decel.txt").size(), 1u);
-    EXPECT_EQ(h.Lines("Decel.txt")[0], "20140305,100000.00," + std::to_string(c.diff) + ",37.5850,127.0250");
+    EXPECT_EQ(h.Lines("Decel.txt")[0],
+              "20140305,100000.00," + std::to_string(c.diff) + ",37.5850,127.0250");
     EXPECT_EQ(h.engine->Counters().brakingBands[size_t(c.band - 1)], 1);
     EXPECT_EQ(h.engine->Rows().at(0).brakings, "1");
   }
@@ -179,8 +187,9 @@ TEST(SuddenChange, BrakingBands) {
 TEST(SuddenChange, OnlyPairsWhoseSecondsUnitsDigitsFollowEachOtherAreCompared) {
   Harness h;
   // 12:00:09 → 12:00:10 with +20 is never an event; 12:00:05 → 12:00:06 is.
-  h.File({CsvRow("2014-03-05", 43209, "40"), CsvRow("2014-03-05", 43210, "60"), CsvRow("2014-03-05", 43215, "60"),
-          CsvRow("2014-03-05", 43216, "80"), CsvRow("2014-03-05", 43218, "100")});
+  h.File({CsvRow("2014-03-05", 43209, "40"), CsvRow("2014-03-05", 43210, "60"),
+          CsvRow("2014-03-05", 43215, "60"), CsvRow("2014-03-05", 43216, "80"),
+          CsvRow("2014-03-05", 43218, "100")});
   ASSERT_EQ(h.Lines("Accel.txt").size(), 1u);
   EXPECT_EQ(h.Lines("Accel.txt")[0].substr(0, 21), "20140305,120015.00,20");
 }
@@ -189,7 +198,8 @@ TEST(SuddenChange, TheDigitRuleLooksAtTheDigitsInEitherDirection) {
   Harness h;
   // 12:00:06 → 12:00:15: the units digits 6 and 5 differ by one, so the pair
   // is compared although nine seconds lie between; 12:00:15 → 12:00:17 is not.
-  h.File({CsvRow("2014-03-05", 43206, "40"), CsvRow("2014-03-05", 43215, "60"), CsvRow("2014-03-05", 43217, "80")});
+  h.File({CsvRow("2014-03-05", 43206, "40"), CsvRow("2014-03-05", 43215, "60"),
+          CsvRow("2014-03-05", 43217, "80")});
   ASSERT_EQ(h.Lines("Accel.txt").size(), 1u);
   EXPECT_EQ(h.Lines("Accel.txt")[0].substr(0, 21), "20140305,120006.00,20");
 }
@@ -224,7 +234,8 @@ TEST(OverspeedDetector, RunOpenAtTheEndOfTheFileGetsNoEndLine) {
   Harness h;
   h.File(Drive(36000, {50, 51, 52}, {0, 3, 3}));
   h.File(Drive(37000, {50, 51}, {0, 0}));
-  EXPECT_EQ(h.Lines("Overspeed.txt"), std::vector<std::string>{"S20140305,100001.00,51,37.5851,127.0251"});
+  EXPECT_EQ(h.Lines("Overspeed.txt"),
+            std::vector<std::string>{"S20140305,100001.00,51,37.5851,127.0251"});
 }
 
 TEST(SampleOrder, EqualTimesAreProcessedEarlierOnesDropped) {

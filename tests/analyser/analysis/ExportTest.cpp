@@ -34,7 +34,8 @@ struct Fixture {
                    {"20140306", "070000.00", "20140306", "080000.00", "0.67", "30", "0", "2"}};
   }
   void Temp(const char* name, const std::string& bytes) {
-    ASSERT_TRUE(vxtest::WriteFileBytes(TempFiles::Folder(dir.path()) + u'/' + QLatin1String(name), bytes));
+    ASSERT_TRUE(
+        vxtest::WriteFileBytes(TempFiles::Folder(dir.path()) + u'/' + QLatin1String(name), bytes));
   }
   std::string Export(int tab) {
     const QString path = ExportTab(tab, dir.path(), from, to, result, dir.path(), bridge);
@@ -50,17 +51,19 @@ TEST(ExportTab, ParkingRowOfTheExampleByteForByte) {
   f.Temp("Park.txt",
          "20140305,20140305,081002.00,083147.00,00:21:45,37.5854,127.0250\r\n"
          "20140305,20140305,120000.00,120000.00,00:00:00,37.5854,127.0250\r\n");
-  EXPECT_EQ(f.Export(1),
-            ",,,,,[ Parking / Stopping ]\r\n\r\nStart,,End,,Location,,,,,,Time\r\n\r\n"
-            "0305 08:10:02,,0305 08:31:47,,Latitude(37.5854), Longitude(127.0250),,,,,,00:21:45\r\n"
-            "0305 12:00:00,,0305 12:00:00,,Latitude(37.5854), Longitude(127.0250),,,,,,Stopping\r\n");
+  EXPECT_EQ(
+      f.Export(1),
+      ",,,,,[ Parking / Stopping ]\r\n\r\nStart,,End,,Location,,,,,,Time\r\n\r\n"
+      "0305 08:10:02,,0305 08:31:47,,Latitude(37.5854), Longitude(127.0250),,,,,,00:21:45\r\n"
+      "0305 12:00:00,,0305 12:00:00,,Latitude(37.5854), Longitude(127.0250),,,,,,Stopping\r\n");
   EXPECT_TRUE(QFile::exists(f.dir.file("ParkingStopping_2014-03-01~2014-03-31.csv")));
 }
 
 TEST(ExportTab, AddressFromThePageUnlessItIsACoordinate) {
   Fixture f;
   f.Temp("Accel.txt", "20140305,081002.00,12,37.5854,127.0250\r\n");
-  f.bridge.addressAnswer = std::string("Seoul, Jung-gu \xc3\xa9");  // UTF-8 é becomes one Windows-1252 byte
+  f.bridge.addressAnswer =
+      std::string("Seoul, Jung-gu \xc3\xa9");  // UTF-8 é becomes one Windows-1252 byte
   EXPECT_EQ(f.Export(3),
             ",,,,,[ Sudden Acceleration ]\r\n\r\nDate,,Time,,Location,,,,,,Speed difference\r\n\r\n"
             "2014-03-05,,08:10:02,,Seoul, Jung-gu \xe9,,,,,,12\r\n");
@@ -70,7 +73,8 @@ TEST(ExportTab, AddressFromThePageUnlessItIsACoordinate) {
 
 TEST(ExportTab, OverSpeedStartAndEndRowsCarryTheirDates) {
   Fixture f;
-  f.Temp("Overspeed.txt", "S20140305,235959.00,112,37.5854,127.0250\r\nE20140306,000010.00,101,37.6,127.1\r\n");
+  f.Temp("Overspeed.txt",
+         "S20140305,235959.00,112,37.5854,127.0250\r\nE20140306,000010.00,101,37.6,127.1\r\n");
   EXPECT_EQ(f.Export(2),
             ",,,,,[ Over Speed ]\r\n\r\nDate,,Time,,Location,,,,,,Speed\r\n\r\n"
             "2014-03-05,,23:59:59,,Latitude(37.5854), Longitude(127.0250),,,,,,112\r\n"
@@ -79,7 +83,8 @@ TEST(ExportTab, OverSpeedStartAndEndRowsCarryTheirDates) {
 
 TEST(ExportTab, BrakingWithoutItsTempFileHasTheHeadingsOnly) {
   Fixture f;
-  EXPECT_EQ(f.Export(4), ",,,,,[ Sudden Braking ]\r\n\r\nDate,,Time,,Location,,,,,,Speed difference\r\n\r\n");
+  EXPECT_EQ(f.Export(4),
+            ",,,,,[ Sudden Braking ]\r\n\r\nDate,,Time,,Location,,,,,,Speed difference\r\n\r\n");
 }
 
 TEST(ExportTab, TravelLogMarkersAndTotal) {
@@ -97,7 +102,8 @@ TEST(ExportTab, DrivingReportRowsAndStatistics) {
   Fixture f;
   EXPECT_EQ(f.Export(5),
             ",,,,,[ Driving Report ]\r\n\r\n"
-            "Start,,End,,Distance,,Average speed,,Number of sudden accelerations,,Number of sudden braking\r\n\r\n"
+            "Start,,End,,Distance,,Average speed,,Number of sudden accelerations,,Number of sudden "
+            "braking\r\n\r\n"
             "03-05 08:10:02,,03-05 18:31:47,,12.34,,45,,3,,1,,\r\n"
             "03-06 07:00:00,,03-06 08:00:00,,0.67,,30,,0,,2,,\r\n"
             "\r\nStatistics,,,,,,13.01,,37,,3,,3");
@@ -117,7 +123,8 @@ TEST(ExportTab, FileNamesCarryTheDates) {
   EXPECT_EQ(ExportFileName(0, a, b), QStringLiteral("TravelLog_2014-03-01~2014-03-31.csv"));
   EXPECT_EQ(ExportFileName(1, a, b), QStringLiteral("ParkingStopping_2014-03-01~2014-03-31.csv"));
   EXPECT_EQ(ExportFileName(2, a, b), QStringLiteral("OverSpeed_2014-03-01~2014-03-31.csv"));
-  EXPECT_EQ(ExportFileName(3, a, b), QStringLiteral("SuddenAcceleration_2014-03-01~2014-03-31.csv"));
+  EXPECT_EQ(ExportFileName(3, a, b),
+            QStringLiteral("SuddenAcceleration_2014-03-01~2014-03-31.csv"));
   EXPECT_EQ(ExportFileName(4, a, b), QStringLiteral("SuddenBraking_2014-03-01~2014-03-31.csv"));
   EXPECT_EQ(ExportFileName(5, a, b), QStringLiteral("DrivingReport_2014-03-01~2014-03-31.csv"));
   EXPECT_TRUE(ExportFileName(6, a, b).isEmpty());
@@ -125,5 +132,7 @@ TEST(ExportTab, FileNamesCarryTheDates) {
 
 TEST(ExportTab, UnwritableFolderWritesNothing) {
   Fixture f;
-  EXPECT_TRUE(ExportTab(0, f.dir.file("missing/folder"), f.from, f.to, f.result, f.dir.path(), f.bridge).isEmpty());
+  EXPECT_TRUE(
+      ExportTab(0, f.dir.file("missing/folder"), f.from, f.to, f.result, f.dir.path(), f.bridge)
+          .isEmpty());
 }

@@ -6,7 +6,8 @@
 using namespace analysis;
 
 namespace {
-EventCounters Bands(std::array<int64_t, 4> a, std::array<int64_t, 4> b, int64_t parkingSeconds = 0) {
+EventCounters Bands(std::array<int64_t, 4> a, std::array<int64_t, 4> b,
+                    int64_t parkingSeconds = 0) {
   EventCounters c;
   c.accelerationBands = a;
   c.brakingBands = b;
@@ -32,8 +33,8 @@ TEST(ComputeScore, WorkedExample) {
 }
 
 TEST(ComputeScore, GradeLimits) {
-  const std::pair<int, char> cases[] = {{100, 'A'}, {91, 'A'}, {90, 'B'}, {81, 'B'}, {80, 'C'}, {71, 'C'},
-                                        {70, 'D'}, {61, 'D'}, {60, 'F'}, {0, 'F'}};
+  const std::pair<int, char> cases[] = {{100, 'A'}, {91, 'A'}, {90, 'B'}, {81, 'B'}, {80, 'C'},
+                                        {71, 'C'},  {70, 'D'}, {61, 'D'}, {60, 'F'}, {0, 'F'}};
   for (auto [score, grade] : cases) EXPECT_EQ(GradeOf(score), grade) << score;
 }
 
@@ -47,16 +48,22 @@ TEST(ComputeScore, Cases) {
     int64_t k;
   };
   const Case cases[] = {
-      {"no events, no parking charge", 100, 5, 0, 0, 80, Bands({0, 0, 0, 0}, {0, 0, 0, 0}, 5000), 100, 0},
+      {"no events, no parking charge", 100, 5, 0, 0, 80, Bands({0, 0, 0, 0}, {0, 0, 0, 0}, 5000),
+       100, 0},
       {"penalty over 100 is capped", 100, 5, 0, 0, 50, Bands({41, 0, 0, 0}, {0, 0, 0, 0}), 0, 0},
       {"fraction is truncated", 100, 5, 0, 0, 10, Bands({3, 0, 0, 0}, {0, 0, 0, 0}), 92, 0},
-      {"P just below T charges nothing", 100, 5, 0, 1, 10, Bands({0, 0, 0, 0}, {0, 0, 0, 0}, 299), 100, 0},
+      {"P just below T charges nothing", 100, 5, 0, 1, 10, Bands({0, 0, 0, 0}, {0, 0, 0, 0}, 299),
+       100, 0},
       {"P = 2T charges two units", 100, 5, 0, 1, 10, Bands({0, 0, 0, 0}, {0, 0, 0, 0}, 600), 95, 2},
-      {"T = 0 charges no parking", 100, 0, 0, 1, 10, Bands({0, 0, 0, 0}, {0, 0, 0, 0}, 600), 100, 0},
-      {"UnitOfDistance 0 is no normalisation", 0, 5, 0, 0, 1000, Bands({0, 0, 0, 1}, {0, 0, 0, 0}), 90, 0},
+      {"T = 0 charges no parking", 100, 0, 0, 1, 10, Bands({0, 0, 0, 0}, {0, 0, 0, 0}, 600), 100,
+       0},
+      {"UnitOfDistance 0 is no normalisation", 0, 5, 0, 0, 1000, Bands({0, 0, 0, 1}, {0, 0, 0, 0}),
+       90, 0},
       {"long distance divides", 100, 5, 0, 0, 1000, Bands({0, 0, 0, 10}, {0, 0, 0, 0}), 90, 0},
-      {"negative unit is no normalisation", -100, 5, 0, 0, 1000, Bands({0, 0, 0, 1}, {0, 0, 0, 0}), 90, 0},
-      {"every penalty capped gives 0, not below", 100, 5, 0, 1, 0, Bands({50, 0, 0, 0}, {50, 0, 0, 0}, 1 << 30), 0, 3579139},
+      {"negative unit is no normalisation", -100, 5, 0, 0, 1000, Bands({0, 0, 0, 1}, {0, 0, 0, 0}),
+       90, 0},
+      {"every penalty capped gives 0, not below", 100, 5, 0, 1, 0,
+       Bands({50, 0, 0, 0}, {50, 0, 0, 0}, 1 << 30), 0, 3579139},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -92,7 +99,8 @@ TEST(ReportStatistics, SumsAndIntegerAverage) {
 TEST(DrivingTime, SpansOfEachDaySummed) {
   std::vector<ReportRow> rows(3);
   rows[0] = {"20140305", "081002.00", "20140305", "183147.00", "", "", "", ""};  // 10:21:45
-  rows[1] = {"20140306", "230000.00", "20140307", "010000.00", "", "", "", ""};  // 2:00:00 over midnight
+  rows[1] = {"20140306", "230000.00", "20140307", "010000.00",
+             "",         "",          "",         ""};  // 2:00:00 over midnight
   rows[2] = {"20140308", "000000.00", "20140308", "235959.00", "", "", "", ""};  // 23:59:59
   EXPECT_EQ(DrivingTime(rows), "36:21:44");
   EXPECT_EQ(DrivingTime({}), "00:00:00");
@@ -112,8 +120,8 @@ TEST(DisplayOffset, GpsTimesAreShownFourHoursEarlier) {
       {"20000301", "000000.000", "20000229", "200000.000"},
       {"20140305", "120000.000", "20140305", "080000.000"},
       {"20140501", "033000", "20140430", "233000"},
-      {"2014030", "010000", "2014030", "010000"},      // not a date: left alone
-      {"20141305", "010000", "20141305", "010000"},    // month 13: left alone
+      {"2014030", "010000", "2014030", "010000"},    // not a date: left alone
+      {"20141305", "010000", "20141305", "010000"},  // month 13: left alone
       {"20140305", "xx0000", "20140305", "xx0000"},
   };
   for (const Case& c : cases) {

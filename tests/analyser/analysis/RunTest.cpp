@@ -24,7 +24,9 @@ struct Folder {
   vxtest::TempDir dir;
   QString logs() const { return dir.file(QStringLiteral("logs")); }
   Folder() { QDir().mkpath(logs()); }
-  void Put(const QString& name, const std::string& bytes) { ASSERT_TRUE(vxtest::WriteFileBytes(logs() + u'/' + name, bytes)); }
+  void Put(const QString& name, const std::string& bytes) {
+    ASSERT_TRUE(vxtest::WriteFileBytes(logs() + u'/' + name, bytes));
+  }
   AnalysisResult Run(int kind, QDate from, QDate to) {
     AnalysisSettings s;
     s.DataPath = logs();
@@ -44,8 +46,9 @@ QStringList Names(const std::vector<LogFileName>& v) {
 
 TEST(FindLogFiles, PeriodByTextComparisonAndKind) {
   Folder f;
-  for (const char* n : {"20140301.csv", "20140331.csv", "20140331_1.csv", "20140401.csv", "20140228.csv",
-                        "20140310.gps", "20140315.CSV", "201403151234567.csv", "20140320.csv.bak"})
+  for (const char* n :
+       {"20140301.csv", "20140331.csv", "20140331_1.csv", "20140401.csv", "20140228.csv",
+        "20140310.gps", "20140315.CSV", "201403151234567.csv", "20140320.csv.bak"})
     f.Put(QString::fromLatin1(n), "x");
   EXPECT_EQ(Names(FindLogFiles(1, f.logs(), "20140301", "20140331")),
             (QStringList{"20140301", "20140315", "20140331"}));
@@ -74,8 +77,10 @@ TEST(RunAnalysis, MessagesWhenNoFileIsFound) {
   EXPECT_TRUE(ok.message.empty());
   EXPECT_TRUE(ok.hadData);
   EXPECT_EQ(ok.headings.period, "Date and time : 2014-03-01(Sat) ~ 2014-03-31(Mon)");
-  EXPECT_EQ(ok.headings.travelLog, "Criteria : Where ignition has been turned off for 5 minutes 0 seconds or more");
-  EXPECT_EQ(ok.headings.acceleration, "Criteria : Difference in speed due to sudden acceleration 5Km");
+  EXPECT_EQ(ok.headings.travelLog,
+            "Criteria : Where ignition has been turned off for 5 minutes 0 seconds or more");
+  EXPECT_EQ(ok.headings.acceleration,
+            "Criteria : Difference in speed due to sudden acceleration 5Km");
   AnalysisSettings none;
   NativeMapBridge bridge;
   EXPECT_FALSE(RunAnalysis(none, a, b, bridge, f.dir.path()).ran);
@@ -99,13 +104,15 @@ TEST(RunAnalysis, FortyDaysAnalyseOnlyTheFirst31WithData) {
 
 TEST(RunAnalysis, BadFilesAreSkippedSilently) {
   Folder f;
-  f.Put("20140301.csv", "");                                  // empty: no day
+  f.Put("20140301.csv", "");  // empty: no day
   std::string binary(200000, '\0');
   for (size_t i = 0; i < binary.size(); ++i) binary[i] = char((i * 2654435761u) >> 13);
-  f.Put("20140302.csv", binary);                              // binary: no day
-  QFile::link(f.logs() + QStringLiteral("/gone"), f.logs() + QStringLiteral("/20140303.csv"));  // cannot be opened
-  f.Put("20140304.csv", std::string(1 << 20, 'A') + "\r\n" + Day("2014-03-04") + std::string(1 << 20, ','));
-  f.Put("20140305.csv", "Car ID,x\r\nshort\r\n");              // header and a short line only
+  f.Put("20140302.csv", binary);  // binary: no day
+  QFile::link(f.logs() + QStringLiteral("/gone"),
+              f.logs() + QStringLiteral("/20140303.csv"));  // cannot be opened
+  f.Put("20140304.csv",
+        std::string(1 << 20, 'A') + "\r\n" + Day("2014-03-04") + std::string(1 << 20, ','));
+  f.Put("20140305.csv", "Car ID,x\r\nshort\r\n");  // header and a short line only
   f.Put("20140306.csv", Day("2014-03-06"));
   const AnalysisResult r = f.Run(1, QDate(2014, 3, 1), QDate(2014, 3, 31));
   EXPECT_EQ(r.filesFound, 6);
@@ -127,13 +134,16 @@ TEST(RunAnalysis, FilesWithoutDataGiveNoResult) {
 TEST(TempFiles, ClearRemovesOnlyTheRunsFiles) {
   vxtest::TempDir dir;
   QDir().mkpath(TempFiles::Folder(dir.path()));
-  ASSERT_TRUE(vxtest::WriteFileBytes(TempFiles::Folder(dir.path()) + QStringLiteral("/Park.txt"), "x"));
+  ASSERT_TRUE(
+      vxtest::WriteFileBytes(TempFiles::Folder(dir.path()) + QStringLiteral("/Park.txt"), "x"));
   ASSERT_TRUE(vxtest::WriteFileBytes(TempFiles::RouteFile(dir.path(), 3), "x"));
   TempFiles::Clear(dir.path());
   EXPECT_FALSE(QDir(TempFiles::Folder(dir.path())).exists());
   QDir().mkpath(TempFiles::Folder(dir.path()));
-  ASSERT_TRUE(vxtest::WriteFileBytes(TempFiles::Folder(dir.path()) + QStringLiteral("/mine.doc"), "keep"));
-  ASSERT_TRUE(vxtest::WriteFileBytes(TempFiles::Folder(dir.path()) + QStringLiteral("/Accel.txt"), "x"));
+  ASSERT_TRUE(
+      vxtest::WriteFileBytes(TempFiles::Folder(dir.path()) + QStringLiteral("/mine.doc"), "keep"));
+  ASSERT_TRUE(
+      vxtest::WriteFileBytes(TempFiles::Folder(dir.path()) + QStringLiteral("/Accel.txt"), "x"));
   TempFiles::Clear(dir.path());
   EXPECT_TRUE(QFile::exists(TempFiles::Folder(dir.path()) + QStringLiteral("/mine.doc")));
   EXPECT_FALSE(QFile::exists(TempFiles::Folder(dir.path()) + QStringLiteral("/Accel.txt")));

@@ -24,9 +24,10 @@ TEST(AnalysisSettings, SaveWritesTheTenLinesByteForByte) {
   AnalysisSettings s;
   s.DataPath = QStringLiteral("D:\\Logs");
   ASSERT_TRUE(s.Save(dir.path()));
-  EXPECT_EQ(vxtest::ReadFileBytes(dir.file("VerdoVavud.ini")),
-            "ParkingSpeed=10\r\nParkingMinute=5\r\nParkingSecond=0\r\nUpSpeed=5\r\nDownSpeed=10\r\n"
-            "UnitOfDistance=100\r\nStopingFlag=1\r\nUnitOfSpeed=0\r\nCSV_File=1\r\nDataPath=D:\\Logs");
+  EXPECT_EQ(
+      vxtest::ReadFileBytes(dir.file("VerdoVavud.ini")),
+      "ParkingSpeed=10\r\nParkingMinute=5\r\nParkingSecond=0\r\nUpSpeed=5\r\nDownSpeed=10\r\n"
+      "UnitOfDistance=100\r\nStopingFlag=1\r\nUnitOfSpeed=0\r\nCSV_File=1\r\nDataPath=D:\\Logs");
 }
 
 TEST(AnalysisSettings, SavedFileReadsBackToTheSameValues) {
@@ -58,13 +59,25 @@ TEST(AnalysisSettings, LinesAreReadByTheSearchAnywhereRule) {
   const Case cases[] = {
       {"key text after other characters", "xx UpSpeed=7\r\n", 7, 10, 100, 1, {}},
       {"extra equals signs are stripped", "UpSpeed===9\r\n", 9, 10, 100, 1, {}},
-      {"number ends at the first other character", "UpSpeed=12km\r\nParkingSpeed=-4\r\n", 12, -4, 100, 1, {}},
+      {"number ends at the first other character",
+       "UpSpeed=12km\r\nParkingSpeed=-4\r\n",
+       12,
+       -4,
+       100,
+       1,
+       {}},
       {"no digits give 0", "UpSpeed=abc\r\n", 0, 10, 100, 1, {}},
       {"first key in the fixed order wins", "UpSpeed=3 ParkingSpeed=8\r\n", 5, 8, 100, 1, {}},
-      {"third line empty gives all defaults", "UpSpeed=7\r\nParkingSpeed=3\r\n\r\nDownSpeed=1\r\n", 5, 10, 100, 1, {}},
+      {"third line empty gives all defaults",
+       "UpSpeed=7\r\nParkingSpeed=3\r\n\r\nDownSpeed=1\r\n",
+       5,
+       10,
+       100,
+       1,
+       {}},
       {"a line without any key gives all defaults", "UpSpeed=7\r\nhello\r\n", 5, 10, 100, 1, {}},
-      {"lines after DataPath are not read", "DataPath=/logs\r\nUpSpeed=8\r\nrubbish\r\n", 5, 10, 100, 1,
-       QStringLiteral("/logs")},
+      {"lines after DataPath are not read", "DataPath=/logs\r\nUpSpeed=8\r\nrubbish\r\n", 5, 10,
+       100, 1, QStringLiteral("/logs")},
       {"empty file gives all defaults", "", 5, 10, 100, 1, {}},
       {"LF alone also ends a line", "UnitOfDistance=0\nCSV_File=0", 5, 10, 0, 0, {}},
       {"binary bytes give all defaults", std::string("\x00\xff\x01UpSp", 7), 5, 10, 100, 1, {}},
@@ -98,7 +111,8 @@ TEST(AnalysisSettings, LongDataPathIsCutTo259Characters) {
 
 TEST(AnalysisSettings, HugeNumbersSaturate) {
   vxtest::TempDir dir;
-  const AnalysisSettings s = LoadFrom(dir, "UpSpeed=99999999999999999999\r\nDownSpeed=-99999999999\r\n");
+  const AnalysisSettings s =
+      LoadFrom(dir, "UpSpeed=99999999999999999999\r\nDownSpeed=-99999999999\r\n");
   EXPECT_EQ(s.UpSpeed, 2147483647);
   EXPECT_EQ(s.DownSpeed, -2147483647 - 1);
 }
@@ -112,7 +126,8 @@ TEST(AnalysisSettings, RewriteDataPathEndsEveryLineWithCrLf) {
   ASSERT_TRUE(s.RewriteDataPath(dir.path()));
   EXPECT_EQ(vxtest::ReadFileBytes(dir.file("VerdoVavud.ini")),
             "ParkingSpeed=10\r\nParkingMinute=5\r\nParkingSecond=0\r\nUpSpeed=5\r\nDownSpeed=10\r\n"
-            "UnitOfDistance=100\r\nStopingFlag=1\r\nUnitOfSpeed=0\r\nCSV_File=1\r\nDataPath=/media/QRV-SD/LOG\r\n");
+            "UnitOfDistance=100\r\nStopingFlag=1\r\nUnitOfSpeed=0\r\nCSV_File=1\r\nDataPath=/media/"
+            "QRV-SD/LOG\r\n");
   EXPECT_FALSE(QFile::exists(dir.file("VerdoVavud.tmp")));
   AnalysisSettings back;
   back.Load(dir.path());
@@ -121,11 +136,13 @@ TEST(AnalysisSettings, RewriteDataPathEndsEveryLineWithCrLf) {
 
 TEST(AnalysisSettings, RewriteKeepsOtherLinesAndAddsNoDataPathLine) {
   vxtest::TempDir dir;
-  ASSERT_TRUE(vxtest::WriteFileBytes(dir.file("VerdoVavud.ini"), "UpSpeed=7\r\nfoo\nDataPathX\r\nbar"));
+  ASSERT_TRUE(
+      vxtest::WriteFileBytes(dir.file("VerdoVavud.ini"), "UpSpeed=7\r\nfoo\nDataPathX\r\nbar"));
   AnalysisSettings s;
   s.DataPath = QStringLiteral("/new");
   ASSERT_TRUE(s.RewriteDataPath(dir.path()));
-  EXPECT_EQ(vxtest::ReadFileBytes(dir.file("VerdoVavud.ini")), "UpSpeed=7\r\nfoo\r\nDataPath=/new\r\nbar\r\n");
+  EXPECT_EQ(vxtest::ReadFileBytes(dir.file("VerdoVavud.ini")),
+            "UpSpeed=7\r\nfoo\r\nDataPath=/new\r\nbar\r\n");
 
   ASSERT_TRUE(vxtest::WriteFileBytes(dir.file("VerdoVavud.ini"), "UpSpeed=7\r\nDownSpeed=3"));
   ASSERT_TRUE(s.RewriteDataPath(dir.path()));

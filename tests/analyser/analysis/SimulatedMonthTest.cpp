@@ -35,11 +35,14 @@ TEST_P(SimulatedMonth, DetectorsFindExactlyThePlantedEvents) {
   const AnalysisResult r = RunAnalysis(s, QDate(2014, 3, 1), QDate(2014, 3, 31), bridge, work);
   ASSERT_TRUE(r.hadData);
   EXPECT_EQ(r.rows.size(), 31u);
-  const QString expected = logs + (kind == 0 ? QStringLiteral("/expected/gps/") : QStringLiteral("/expected/csv/"));
-  for (const char* name : {TempFiles::kPark, TempFiles::kAccel, TempFiles::kDecel, TempFiles::kOverspeed}) {
+  const QString expected =
+      logs + (kind == 0 ? QStringLiteral("/expected/gps/") : QStringLiteral("/expected/csv/"));
+  for (const char* name :
+       {TempFiles::kPark, TempFiles::kAccel, TempFiles::kDecel, TempFiles::kOverspeed}) {
     SCOPED_TRACE(name);
     const std::string want = vxtest::ReadFileBytes(expected + QLatin1String(name));
-    const std::string got = vxtest::ReadFileBytes(TempFiles::Folder(work) + u'/' + QLatin1String(name));
+    const std::string got =
+        vxtest::ReadFileBytes(TempFiles::Folder(work) + u'/' + QLatin1String(name));
     EXPECT_FALSE(want.empty());
     EXPECT_EQ(got, want);
   }
@@ -51,4 +54,6 @@ TEST_P(SimulatedMonth, DetectorsFindExactlyThePlantedEvents) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLogKinds, SimulatedMonth, ::testing::Values(0, 1),
-                         [](const auto& info) { return info.param == 0 ? std::string("Gps") : std::string("Csv"); });
+                         [](const auto& info) {
+                           return info.param == 0 ? std::string("Gps") : std::string("Csv");
+                         });

@@ -134,8 +134,12 @@ TEST(CallScript, ResultConversion) {
     ScriptValue value;
     std::string text;
   };
-  const Case cases[] = {{1500.0, "1.50"}, {1234.0, "1.23"}, {1234.5, "1.23"}, {std::string("1.5"), "1.5"},
-                        {std::string("東京"), "東京"}, {std::monostate{}, ""}};
+  const Case cases[] = {{1500.0, "1.50"},
+                        {1234.0, "1.23"},
+                        {1234.5, "1.23"},
+                        {std::string("1.5"), "1.5"},
+                        {std::string("東京"), "東京"},
+                        {std::monostate{}, ""}};
   for (const Case& c : cases) {
     FixedBridge b;
     b.answer = c.value;

@@ -2,11 +2,12 @@
 // what Load made must survive Save and Load unchanged, unless the folder text
 // itself holds a key text or a line break (the search-anywhere rule would
 // then read it as another key, as the file format always has).
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <cstdint>
 #include <cstdlib>
-#include <unistd.h>
 
 #include "analyser/analysis/AnalysisSettings.h"
 
@@ -24,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   analysis::AnalysisSettings s;
   s.Load(dir);
   if (s.DataPath.size() > analysis::AnalysisSettings::kDataPathMax) std::abort();
-  bool plain = !s.DataPath.contains(u'\r') && !s.DataPath.contains(u'\n') && !s.DataPath.contains(u'=');
+  bool plain =
+      !s.DataPath.contains(u'\r') && !s.DataPath.contains(u'\n') && !s.DataPath.contains(u'=');
   if (plain && s.Save(dir)) {
     analysis::AnalysisSettings back;
     back.Load(dir);

@@ -1,12 +1,13 @@
 // Drive logs come from a card in any state. The first byte picks the log kind;
 // the rest is parsed whole and line by line, and the lines also run through
 // the detectors and the trip tracker as a log file would.
+#include <unistd.h>
+
 #include <QDir>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 #include "analyser/analysis/AnalysisRun.h"
 #include "analyser/analysis/VavudSample.h"

@@ -1,11 +1,12 @@
 // The settings file and the simulated volume list are read from files a user
 // (or a crash) may have left in any state: any bytes must read without a crash
 // and a write afterwards must give a file that reads back what was written.
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <cstdint>
 #include <cstdlib>
-#include <unistd.h>
 
 #include "platform/SettingsStore.h"
 #include "platform/Volumes.h"
@@ -24,8 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   platform::SettingsStore s(path);
   (void)s.GetString(QStringLiteral("K7_QX_DATA"), QStringLiteral("LogInPassword"));
-  if (s.WriteString(QStringLiteral("K7_QX_DATA"), QStringLiteral("Folder_Path"), QStringLiteral("x=y\n"))) {
-    if (s.GetString(QStringLiteral("k7_qx_data"), QStringLiteral("FOLDER_PATH")) != QStringLiteral("x=y\n"))
+  if (s.WriteString(QStringLiteral("K7_QX_DATA"), QStringLiteral("Folder_Path"),
+                    QStringLiteral("x=y\n"))) {
+    if (s.GetString(QStringLiteral("k7_qx_data"), QStringLiteral("FOLDER_PATH")) !=
+        QStringLiteral("x=y\n"))
       std::abort();
   }
   (void)platform::SimulatedVolumeSource(path).List();

@@ -11,8 +11,8 @@
 
 using skin::ApplicationDescription;
 using skin::NormalisePath;
-using skin::SkinKey;
 using skin::PackWriter;
+using skin::SkinKey;
 using skin::SkinPack;
 
 namespace {

@@ -6,8 +6,8 @@
 #include <QImage>
 #include <QPainter>
 #include <cstdint>
-#include <memory>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "player/skin/ImageCache.h"
@@ -17,18 +17,18 @@
 
 using skin::ImageCache;
 using skin::ImageLayer;
+using skin::ISkinControl;
 using skin::PackWriter;
 using skin::SkinButtonProps;
 using skin::SkinControlEntry;
 using skin::SkinDescription;
+using skin::SkinFontDefaults;
 using skin::SkinGSensorProps;
 using skin::SkinImageProps;
 using skin::SkinKey;
 using skin::SkinListProps;
 using skin::SkinPack;
 using skin::SkinSliderProps;
-using skin::ISkinControl;
-using skin::SkinFontDefaults;
 using skin::SkinTextProps;
 using skin::TextItem;
 using skin::VxContainer;
@@ -124,7 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SkinControlEntry* e = skin.ControlAt(i);
     if (!e || !e->record) continue;
     e->record->AdoptControl(std::make_unique<FakeControl>());
-    for (const auto& [mode, g] : e->record->Modes()) skin.SetModeState(e->key, mode, true, mode & 1);
+    for (const auto& [mode, g] : e->record->Modes())
+      skin.SetModeState(e->key, mode, true, mode & 1);
   }
   for (int mode = -1; mode < 3; ++mode) skin.ApplyMode(mode);
   const QSize owner(64, 48);

@@ -8,9 +8,9 @@
 #include "player/skin/ImageCache.h"
 #include "player/skin/SkinPack.h"
 
+using skin::ImageCache;
 using skin::SkinKey;
 using skin::SkinPack;
-using skin::ImageCache;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
@@ -19,9 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (pack.ImageCount() != 0 || pack.TextCount() != 0) std::abort();
     return 0;
   }
-  int64_t total = SkinPack::kHeaderSize +
-                  int64_t(SkinPack::kRecordSize) *
-                      int64_t(pack.TextRecords().size() + pack.ImageRecords().size());
+  int64_t total =
+      SkinPack::kHeaderSize + int64_t(SkinPack::kRecordSize) *
+                                  int64_t(pack.TextRecords().size() + pack.ImageRecords().size());
   for (const auto& r : pack.TextRecords()) total += r.length;
   for (const auto& r : pack.ImageRecords()) total += r.length;
   if (total != int64_t(size)) std::abort();

@@ -14,15 +14,16 @@
 #include "player/telemetry/TextData.h"
 
 using telemetry::ITextReader;
-using telemetry::StreamSource;
 using telemetry::kReadLineEnd;
 using telemetry::kReadLineOk;
 using telemetry::kTextLineBufferSize;
+using telemetry::StreamSource;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = [] {
     const char* tmp = std::getenv("TMPDIR");
-    return std::string(tmp && *tmp ? tmp : "/tmp") + "/vx-fuzz-recording-" + std::to_string(getpid());
+    return std::string(tmp && *tmp ? tmp : "/tmp") + "/vx-fuzz-recording-" +
+           std::to_string(getpid());
   }();
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;

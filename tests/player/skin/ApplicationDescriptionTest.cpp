@@ -1,9 +1,8 @@
-#include "player/skin/ApplicationDescription.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "player/skin/ApplicationDescription.h"
 #include "player/skin/PackWriter.h"
 #include "player/skin/SkinPack.h"
 
@@ -37,8 +36,8 @@ struct Loaded {
   bool ok = false;
 };
 
-std::unique_ptr<Loaded> LoadDoc(const std::string& doc,
-                                std::initializer_list<std::pair<const char*, const char*>> extra = {}) {
+std::unique_ptr<Loaded> LoadDoc(
+    const std::string& doc, std::initializer_list<std::pair<const char*, const char*>> extra = {}) {
   PackWriter w;
   w.AddText(ApplicationDescription::kEntryName, QByteArray::fromStdString(doc));
   for (const auto& [name, text] : extra) w.AddText(name, text);
@@ -108,19 +107,23 @@ TEST(ApplicationDescription, RequiredElements) {
       {replace("<brand>VOZeriv</brand>", "<brand/>"), "<scripts/>", false, "brand without text"},
       {replace("<model>K7-QX</model>", ""), "<scripts/>", true, "one model left"},
       {replace("<models>", "<models><x>K9</x>"), "<scripts/>", true, "other elements in models"},
-      {replace("<model>K7-QX</model><model><!--none--></model><model>K7-QX2</model>", "<model/>"), "<scripts/>", false, "no model with text"},
+      {replace("<model>K7-QX</model><model><!--none--></model><model>K7-QX2</model>", "<model/>"),
+       "<scripts/>", false, "no model with text"},
       {replace("size=\"12pt\"", "size=\"-1\""), "<scripts/>", false, "font size -1"},
       {replace(" size=\"12pt\"", ""), "<scripts/>", false, "font without size"},
       {replace("size=\"12pt\"", "size=\"pt\""), "<scripts/>", false, "font size not numeric"},
       {replace("size=\"12pt\"", "size=\"0\""), "<scripts/>", true, "font size 0"},
       {replace(">Tahoma<", "><"), "<scripts/>", false, "font without face"},
-      {replace("<extension>avi, AVI|mp4</extension>", "<extension/>"), "<scripts/>", true, "extension without text"},
+      {replace("<extension>avi, AVI|mp4</extension>", "<extension/>"), "<scripts/>", true,
+       "extension without text"},
       {replace("<extension>avi, AVI|mp4</extension>", ""), "<scripts/>", false, "no extension"},
       {replace("<site>https://example.invalid/</site>", ""), "<scripts/>", true, "no site"},
       {replace("<script>skin/../script</script>", ""), "<scripts/>", false, "no script path"},
-      {replace("<image>./images</image>", "<image/>"), "<scripts/>", false, "image path without text"},
+      {replace("<image>./images</image>", "<image/>"), "<scripts/>", false,
+       "image path without text"},
       {replace("<map>web/./map.html</map>", ""), "<scripts/>", false, "no map"},
-      {replace("<config>SETTING/HX_Setting.cfg</config>", "<config></config>"), "<scripts/>", false, "empty config"},
+      {replace("<config>SETTING/HX_Setting.cfg</config>", "<config></config>"), "<scripts/>", false,
+       "empty config"},
       {replace("<time>SETTING/TimeSet.txt</time>", ""), "<scripts/>", false, "no time"},
       {good.substr(0, good.find("<sdcard>")), "<scripts/>", false, "no sdcard"},
       {good, "<messages/>", false, "messages but no scripts"},
@@ -157,9 +160,9 @@ TEST(ApplicationDescription, ScriptTargetMustComeFirstAndFirstWins) {
       <script>main.xml</script>
       <script target="メイン">other.xml</script>
     </scripts>)";
-  auto l = LoadDoc(Document(kEssential, scripts),
-                   {{"main.xml", "<skin>main</skin>"}, {"other.xml", "<skin>other</skin>"},
-                    {"notify.xml", "<skin>notify</skin>"}});
+  auto l = LoadDoc(Document(kEssential, scripts), {{"main.xml", "<skin>main</skin>"},
+                                                   {"other.xml", "<skin>other</skin>"},
+                                                   {"notify.xml", "<skin>notify</skin>"}});
   ASSERT_TRUE(l->ok);
   ASSERT_NE(l->app.FindSkinText(SkinKey("MAIN")), nullptr);
   EXPECT_STREQ(l->app.FindSkinText(SkinKey("MAIN")), "<skin>main</skin>");
@@ -172,8 +175,9 @@ TEST(ApplicationDescription, ScriptTargetMustComeFirstAndFirstWins) {
 }
 
 TEST(ApplicationDescription, SkinTextsOutliveThePack) {
-  auto l = LoadDoc(Document(kEssential, R"(<scripts><script target="MAIN">main.xml</script></scripts>)"),
-                   {{"main.xml", "<skin>main</skin>"}});
+  auto l =
+      LoadDoc(Document(kEssential, R"(<scripts><script target="MAIN">main.xml</script></scripts>)"),
+              {{"main.xml", "<skin>main</skin>"}});
   ASSERT_TRUE(l->ok);
   l->pack.LoadBytes(QByteArray());  // empties the pack
   EXPECT_STREQ(l->app.FindSkinText(SkinKey("MAIN")), "<skin>main</skin>");

@@ -23,39 +23,53 @@ struct Reg {
 const std::vector<std::pair<const char*, std::vector<Reg>>>& Dialogs() {
   static const std::vector<std::pair<const char*, std::vector<Reg>>> d = {
       {"MAIN",
-       {{"main.image.title", 0},       {"main.image.subtitle", 0},    {"main.button.setting", 2},
-        {"main.button.gsensor", 2},    {"main.button.password", 2},   {"main.button.capture", 2},
-        {"main.button.about", 2},      {"main.button.verdo", 2},      {"main.button.route", 2},
-        {"main.button.min", 2},        {"main.button.max", 2},        {"main.button.real", 2},
-        {"main.button.nor", 2},        {"main.button.exit", 2},       {"main.button.prev", 2},
-        {"main.button.play", 2},       {"main.button.stop", 2},       {"main.button.next", 2},
-        {"main.button.rew", 2},        {"main.button.ff", 2},         {"main.button.fps", 2},
-        {"main.button.open", 2},       {"main.button.save", 2},       {"main.button.tabnormal", 2},
-        {"main.button.tabevent", 2},   {"main.button.pwrusr", 2},     {"main.video.front", 5},
-        {"main.button.finf", 2},       {"main.button.finr", 2},       {"main.button.finm", 2},
-        {"main.slider.time", 3},       {"main.image.speed0", 0},      {"main.image.speed1", 0},
-        {"main.slider.speed", 3},      {"main.image.bright", 0},      {"main.slider.bright", 3},
-        {"main.button.volume", 2},     {"main.slider.volume", 3},     {"main.image.file", 0},
-        {"main.text.file", 1},         {"main.text.curtime", 1},      {"main.text.duration", 1},
-        {"main.listbox.filelist", 4},  {"main.video.rear", 5},        {"main.button.rinf", 2},
-        {"main.button.rinr", 2},       {"main.button.rinm", 2},       {"main.web.map", 6},
-        {"main.button.frchange", 2},   {"main.button.speedunit", 2}}},
+       {{"main.image.title", 0},      {"main.image.subtitle", 0},  {"main.button.setting", 2},
+        {"main.button.gsensor", 2},   {"main.button.password", 2}, {"main.button.capture", 2},
+        {"main.button.about", 2},     {"main.button.verdo", 2},    {"main.button.route", 2},
+        {"main.button.min", 2},       {"main.button.max", 2},      {"main.button.real", 2},
+        {"main.button.nor", 2},       {"main.button.exit", 2},     {"main.button.prev", 2},
+        {"main.button.play", 2},      {"main.button.stop", 2},     {"main.button.next", 2},
+        {"main.button.rew", 2},       {"main.button.ff", 2},       {"main.button.fps", 2},
+        {"main.button.open", 2},      {"main.button.save", 2},     {"main.button.tabnormal", 2},
+        {"main.button.tabevent", 2},  {"main.button.pwrusr", 2},   {"main.video.front", 5},
+        {"main.button.finf", 2},      {"main.button.finr", 2},     {"main.button.finm", 2},
+        {"main.slider.time", 3},      {"main.image.speed0", 0},    {"main.image.speed1", 0},
+        {"main.slider.speed", 3},     {"main.image.bright", 0},    {"main.slider.bright", 3},
+        {"main.button.volume", 2},    {"main.slider.volume", 3},   {"main.image.file", 0},
+        {"main.text.file", 1},        {"main.text.curtime", 1},    {"main.text.duration", 1},
+        {"main.listbox.filelist", 4}, {"main.video.rear", 5},      {"main.button.rinf", 2},
+        {"main.button.rinr", 2},      {"main.button.rinm", 2},     {"main.web.map", 6},
+        {"main.button.frchange", 2},  {"main.button.speedunit", 2}}},
       {"GSENSOR", {{"gsensor.button.exit", 2}, {"gsensor.text.title", 1}, {"gsensor.graph", 7}}},
       {"PASSCHANGE",
-       {{"initset.text.title", 1},       {"initset.button.chkstart", 2},
-        {"initset.text.subtitlestart", 1}, {"initset.text.curpass", 1},
-        {"initset.text.newpass", 1},     {"initset.text.newpasscheck", 1},
-        {"initset.button.chkfile", 2},   {"initset.text.subtitlefile", 1},
-        {"initset.text.curfilepass", 1}, {"initset.text.newfilepass", 1},
-        {"initset.text.newfilepasscheck", 1}, {"initset.button.ok", 2},
+       {{"initset.text.title", 1},
+        {"initset.button.chkstart", 2},
+        {"initset.text.subtitlestart", 1},
+        {"initset.text.curpass", 1},
+        {"initset.text.newpass", 1},
+        {"initset.text.newpasscheck", 1},
+        {"initset.button.chkfile", 2},
+        {"initset.text.subtitlefile", 1},
+        {"initset.text.curfilepass", 1},
+        {"initset.text.newfilepass", 1},
+        {"initset.text.newfilepasscheck", 1},
+        {"initset.button.ok", 2},
         {"initset.button.cancel", 2}}},
       {"NOTIFY",
-       {{"notify.text.title", 1},      {"notify.text.comment", 1},    {"notify.text.cencomment", 1},
-        {"notify.button.ok", 2},       {"notify.button.selok", 2},    {"notify.button.selcancel", 2},
-        {"notify.button.selyes", 2},   {"notify.button.selno", 2}}},
+       {{"notify.text.title", 1},
+        {"notify.text.comment", 1},
+        {"notify.text.cencomment", 1},
+        {"notify.button.ok", 2},
+        {"notify.button.selok", 2},
+        {"notify.button.selcancel", 2},
+        {"notify.button.selyes", 2},
+        {"notify.button.selno", 2}}},
       {"SELDRIVE",
-       {{"seldrive.text.title", 1}, {"seldrive.text.vavud", 1}, {"seldrive.button.ok", 2},
-        {"seldrive.button.browse", 2}, {"seldrive.button.cancel", 2}}},
+       {{"seldrive.text.title", 1},
+        {"seldrive.text.vavud", 1},
+        {"seldrive.button.ok", 2},
+        {"seldrive.button.browse", 2},
+        {"seldrive.button.cancel", 2}}},
       {"ABOUT", {{"about.text.title", 1}, {"about.text.viewerver", 1}, {"about.button.ok", 2}}},
   };
   return d;
@@ -85,12 +99,12 @@ TEST_F(DefaultPack, ApplicationDescription) {
   const char* folders[] = {"NORMAL", "EVENT", "EVENT_N", "MANUAL", "MOTION"};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(app_.CategoryFolder(i), QString::fromUtf8(folders[i]));
   // Every message the player looks up has both texts, so it is shown.
-  for (const char* key : {"error-no-srcfilter", "error-no-vidfilter", "error-remove-disk",
-                          "error-invalid-stream", "error-no-internet", "error-no-selectfile",
-                          "error-copy-file", "question-dedicate-disk", "question-want-quit",
-                          "question-want-settime", "error-no-validpass", "error-no-passsize",
-                          "question-verdo-program", "question-verdo-install",
-                          "question-verdo-cancel", "error-verdo-program", "error-verdo-path"}) {
+  for (const char* key :
+       {"error-no-srcfilter", "error-no-vidfilter", "error-remove-disk", "error-invalid-stream",
+        "error-no-internet", "error-no-selectfile", "error-copy-file", "question-dedicate-disk",
+        "question-want-quit", "question-want-settime", "error-no-validpass", "error-no-passsize",
+        "question-verdo-program", "question-verdo-install", "question-verdo-cancel",
+        "error-verdo-program", "error-verdo-path"}) {
     const MessageText* m = app_.FindMessage(SkinKey(key));
     ASSERT_NE(m, nullptr) << key;
     EXPECT_TRUE(m->IsPresent()) << key;
@@ -117,7 +131,8 @@ TEST_F(DefaultPack, EverySkinGivesEveryRegisteredKey) {
       EXPECT_EQ(e->record->Type(), r.kind) << r.key;
       EXPECT_FALSE(e->record->Modes().empty()) << r.key;
       if (const auto* b = e->record->PropsAs<SkinButtonProps>()) {
-        for (int s : {skin::kStateNormal, skin::kStateHover, skin::kStatePushed, skin::kStateDisabled})
+        for (int s :
+             {skin::kStateNormal, skin::kStateHover, skin::kStatePushed, skin::kStateDisabled})
           EXPECT_NE(b->states[size_t(s)], nullptr) << r.key << " state " << s;
         if (b->kind == skin::kButtonCheck) {
           EXPECT_NE(b->states[skin::kStateChecked], nullptr) << r.key;
@@ -166,8 +181,8 @@ TEST_F(DefaultPack, MainLayoutsAgreeWithTheWindowsFixedPlaces) {
       }
       const ModeGeometry* g = e->record->Mode(1);
       if (!g) continue;
-      const skin::PixelRect r = skin::ResolveGeometry(g->x, g->y, g->w, g->h, screen.width(),
-                                                      screen.height(), g->flags);
+      const skin::PixelRect r =
+          skin::ResolveGeometry(g->x, g->y, g->w, g->h, screen.width(), screen.height(), g->flags);
       EXPECT_TRUE(QRect(QPoint(0, 0), screen).contains(QRect(r.x, r.y, r.w, r.h)))
           << e->key.Text().toStdString() << " on " << screen.width() << "x" << screen.height();
     }
@@ -188,7 +203,8 @@ TEST(SkinPackBesideTheProgram, LoadFindsThePackInTheProgramsFolder) {
   p.start(probe, {});
   ASSERT_TRUE(p.waitForFinished(20000));
   EXPECT_EQ(p.exitCode(), 1);  // no pack there yet
-  ASSERT_TRUE(QFile::copy(QStringLiteral(VX_BIN_DIR) + QStringLiteral("/VXUDE.PACK"), dir.file("VXUDE.PACK")));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(VX_BIN_DIR) + QStringLiteral("/VXUDE.PACK"),
+                          dir.file("VXUDE.PACK")));
   p.start(probe, {});
   ASSERT_TRUE(p.waitForFinished(20000));
   EXPECT_EQ(p.exitCode(), 0);

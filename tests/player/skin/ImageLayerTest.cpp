@@ -1,16 +1,15 @@
 // Pixel checks of the image layer: tint, colour fill, buttonface, pattern,
 // colour key at render and at copy time.
-#include "player/skin/ImageLayer.h"
-
 #include <gtest/gtest.h>
 
 #include <QPainter>
 
 #include "player/skin/ImageCache.h"
+#include "player/skin/ImageLayer.h"
 #include "player/skin/PackWriter.h"
 #include "player/skin/SkinPack.h"
-#include "tests/support/TestSupport.h"
 #include "tests/player/skin/SkinTestUtil.h"
+#include "tests/support/TestSupport.h"
 
 namespace skin {
 
@@ -69,7 +68,8 @@ class ImageLayerTest : public ::testing::Test {
 
 TEST_F(ImageLayerTest, HalfOpacityTintShowsTheBackdrop) {
   ImageLayer layer;
-  ASSERT_TRUE(layer.Set(SkinKey("white.png"), 0x80FFFFFFu, false, 0, skin::kDrawStretch, kFull, kFull, 0x11));
+  ASSERT_TRUE(layer.Set(SkinKey("white.png"), 0x80FFFFFFu, false, 0, skin::kDrawStretch, kFull,
+                        kFull, 0x11));
   const QImage backdrop = Backdrop(4, 4);
   const QImage out = Render(layer, {4, 4}, &backdrop);
   const QColor c = out.pixelColor(1, 1);
@@ -81,7 +81,8 @@ TEST_F(ImageLayerTest, HalfOpacityTintShowsTheBackdrop) {
 
 TEST_F(ImageLayerTest, TintRemovesRed) {
   ImageLayer layer;
-  ASSERT_TRUE(layer.Set(SkinKey("white.png"), 0xFF00FFFFu, false, 0, skin::kDrawStretch, kFull, kFull, 0x11));
+  ASSERT_TRUE(layer.Set(SkinKey("white.png"), 0xFF00FFFFu, false, 0, skin::kDrawStretch, kFull,
+                        kFull, 0x11));
   const QImage out = Render(layer, {4, 4}, nullptr);
   EXPECT_EQ(Argb(out, 2, 2), 0xFF00FFFFu);
 }

@@ -1,9 +1,8 @@
-#include "player/skin/SkinDescription.h"
-
 #include <gtest/gtest.h>
 
 #include <QStringList>
 
+#include "player/skin/SkinDescription.h"
 #include "tests/player/skin/SkinTestUtil.h"
 
 namespace skin {
@@ -20,12 +19,24 @@ class RecordingControl : public ISkinControl {
   void Move(const QRect& g, bool repaint) override {
     geometry_ = g;
     Log(QStringLiteral("move %1,%2 %3x%4%5")
-            .arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height())
+            .arg(g.x())
+            .arg(g.y())
+            .arg(g.width())
+            .arg(g.height())
             .arg(repaint ? " repaint" : ""));
   }
-  void Show() override { visible_ = true; Log("show"); }
-  void Hide() override { visible_ = false; Log("hide"); }
-  void Enable(bool on) override { enabled_ = on; Log(on ? "enable" : "disable"); }
+  void Show() override {
+    visible_ = true;
+    Log("show");
+  }
+  void Hide() override {
+    visible_ = false;
+    Log("hide");
+  }
+  void Enable(bool on) override {
+    enabled_ = on;
+    Log(on ? "enable" : "disable");
+  }
   void Repaint() override { Log("repaint"); }
   bool IsVisible() const override { return visible_; }
   bool IsEnabled() const override { return enabled_; }
@@ -114,13 +125,13 @@ class SkinDescriptionTest : public ::testing::Test {
     const struct {
       const char* key;
       int kind, number;
-    } regs[] = {{"main.button.exit", 2, 1012},   {"main.button.about", 2, 1004},
-                {"main.text.file", 1, 1023},     {"main.slider.time", 3, 1021},
-                {"main.slider.volume", 3, 1036}, {"main.slider.speed", 3, 1027},
+    } regs[] = {{"main.button.exit", 2, 1012},      {"main.button.about", 2, 1004},
+                {"main.text.file", 1, 1023},        {"main.slider.time", 3, 1021},
+                {"main.slider.volume", 3, 1036},    {"main.slider.speed", 3, 1027},
                 {"main.listbox.filelist", 4, 1046}, {"gsensor.graph", 7, 1301},
-                {"main.web.map", 6, 1007},       {"main.video.front", 5, 1006},
-                {"main.button.play", 2, 1038},   {"main.button.stop", 2, 1039},
-                {"main.button.next", 2, 1040},   {"main.image.title", 0, 1000}};
+                {"main.web.map", 6, 1007},          {"main.video.front", 5, 1006},
+                {"main.button.play", 2, 1038},      {"main.button.stop", 2, 1039},
+                {"main.button.next", 2, 1040},      {"main.image.title", 0, 1000}};
     for (const auto& r : regs) ASSERT_TRUE(skin_.RegisterControl(SkinKey(r.key), r.kind, r.number));
     ASSERT_TRUE(skin_.Load(kSkin));
   }
@@ -306,7 +317,8 @@ class ApplyModeTest : public ::testing::Test {
     Attach("a.only0");
   }
   void Attach(const char* key) {
-    auto control = std::make_unique<RecordingControl>(&log_, QString::fromUtf8(key), QSize(1920, 1080));
+    auto control =
+        std::make_unique<RecordingControl>(&log_, QString::fromUtf8(key), QSize(1920, 1080));
     controls_[key] = control.get();
     skin_.FindControl(SkinKey(key))->record->AdoptControl(std::move(control));
   }
@@ -327,13 +339,13 @@ TEST_F(ApplyModeTest, ShownFlagsChooseWhatIsVisible) {
   EXPECT_FALSE(skin_.SetModeState(SkinKey("nothing"), 0, true, true));
   skin_.ApplyMode(0);
   EXPECT_EQ(Take(), QStringList({"a.button move 10,20 30x40", "a.button hide", "a.button disable",
-                                 "a.map move 1,2 300x200", "a.map move 0,0 0x0", "a.map repaint", "a.only0 move 5,5 5x5", "a.only0 hide",
-                                 "a.only0 disable"}));
+                                 "a.map move 1,2 300x200", "a.map move 0,0 0x0", "a.map repaint",
+                                 "a.only0 move 5,5 5x5", "a.only0 hide", "a.only0 disable"}));
   EXPECT_FALSE(controls_["a.button"]->IsVisible());
   skin_.ApplyMode(1);
-  EXPECT_EQ(Take(), QStringList({"a.button move 1820,1030 80x40", "a.button enable",
-                                 "a.button show", "a.button repaint", "a.map move 0,0 0x0",
-                                 "a.only0 hide"}));
+  EXPECT_EQ(Take(),
+            QStringList({"a.button move 1820,1030 80x40", "a.button enable", "a.button show",
+                         "a.button repaint", "a.map move 0,0 0x0", "a.only0 hide"}));
   EXPECT_TRUE(controls_["a.button"]->IsVisible());
   EXPECT_TRUE(controls_["a.button"]->IsEnabled());
 }

@@ -1,6 +1,6 @@
-#include "player/skin/SkinGrammar.h"
-
 #include <gtest/gtest.h>
+
+#include "player/skin/SkinGrammar.h"
 
 namespace skin {
 
@@ -11,10 +11,11 @@ TEST(SkinGrammar, Colour) {
     const char* text;
     uint32_t value;
   } cases[] = {
-      {"10,20,30", 0xFF0A141Eu},      {"128, 1, 2, 3", 0x80010203u}, {"1,2", 0xFFFFFFFFu},
-      {"300,0,0,0", 0x2C000000u},     {"1|2 3", 0xFF010203u},        {"1,2,3,4,5", 0xFFFFFFFFu},
-      {"", 0xFFFFFFFFu},              {nullptr, 0xFFFFFFFFu},        {"x,y,z", 0xFF000000u},
-      {"12px,-1,256", 0xFF0CFF00u},
+      {"10,20,30", 0xFF0A141Eu}, {"128, 1, 2, 3", 0x80010203u},
+      {"1,2", 0xFFFFFFFFu},      {"300,0,0,0", 0x2C000000u},
+      {"1|2 3", 0xFF010203u},    {"1,2,3,4,5", 0xFFFFFFFFu},
+      {"", 0xFFFFFFFFu},         {nullptr, 0xFFFFFFFFu},
+      {"x,y,z", 0xFF000000u},    {"12px,-1,256", 0xFF0CFF00u},
   };
   for (const auto& c : cases)
     EXPECT_EQ(ParseColour(c.text), c.value) << (c.text ? c.text : "(none)");
@@ -25,13 +26,20 @@ TEST(SkinGrammar, Alignment) {
     const char* text;
     int32_t flags;
   } cases[] = {
-      {nullptr, 0x11},           {"", 0x11},
-      {"right|bottom", 0x44},    {"center middle", 0x22},
-      {"percent", 0x8000},       {"left,top,percent", 0x8000},
-      {"wratio", 0x10000},       {"hratio", 0x20000},
-      {"percent|left", 0x11},    {"left|right", 0x11},
-      {"middle|bottom", 0x11},   {"right", 0x14},
-      {"bottom", 0x41},          {"Right", 0x11},
+      {nullptr, 0x11},
+      {"", 0x11},
+      {"right|bottom", 0x44},
+      {"center middle", 0x22},
+      {"percent", 0x8000},
+      {"left,top,percent", 0x8000},
+      {"wratio", 0x10000},
+      {"hratio", 0x20000},
+      {"percent|left", 0x11},
+      {"left|right", 0x11},
+      {"middle|bottom", 0x11},
+      {"right", 0x14},
+      {"bottom", 0x41},
+      {"Right", 0x11},
       {"percent|hratio", 0x20000},
   };
   for (const auto& c : cases)
@@ -85,7 +93,15 @@ TEST(ResolveGeometry, Examples) {
       {0, 0, 200, 50, 640, 480, 0x20000, {80, 120, 480, 240}, "hratio"},
       {10, 10, 50, 50, 640, 480, 0x11, {10, 10, 50, 50}, "percent|left falls back"},
       {5, 6, kFullSize, kFullSize, 640, 480, 0x11, {5, 6, 640, 480}, "full size"},
-      {5, 6, kFullSize, kFullSize, 640, 480, 0x8000, {32, 28, 419430, 314572}, "percent ignores full size"},
+      {5,
+       6,
+       kFullSize,
+       kFullSize,
+       640,
+       480,
+       0x8000,
+       {32, 28, 419430, 314572},
+       "percent ignores full size"},
       {0, 0, 0, 0, 0, 0, 0, {0, 0, 0, 0}, "no flags"},
       {-3, -3, 7, 7, 100, 100, 0x8000, {-3, -3, 7, 7}, "percent truncates toward zero"},
   };

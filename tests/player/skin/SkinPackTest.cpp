@@ -1,5 +1,3 @@
-#include "player/skin/SkinPack.h"
-
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -7,6 +5,7 @@
 #include <cstring>
 
 #include "player/skin/PackWriter.h"
+#include "player/skin/SkinPack.h"
 #include "tests/player/skin/SkinTestUtil.h"
 #include "tests/support/TestSupport.h"
 
@@ -63,7 +62,7 @@ TEST(SkinPack, ReadsWhatTheWriterWrote) {
 TEST(SkinPack, SizeMustMatchExactly) {
   const QByteArray good = TwoEntryPack();
   SkinPack pack;
-  EXPECT_FALSE(pack.LoadBytes(good + QByteArray(1, 'x')));  // one byte more
+  EXPECT_FALSE(pack.LoadBytes(good + QByteArray(1, 'x')));   // one byte more
   EXPECT_FALSE(pack.LoadBytes(good.left(good.size() - 1)));  // one byte less
   EXPECT_EQ(pack.ImageCount(), 0);
   EXPECT_EQ(pack.FindText("Application_k7qx.xml"), nullptr);

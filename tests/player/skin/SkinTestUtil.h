@@ -31,9 +31,7 @@ inline QImage Solid(int w, int h, QColor c) {
 // Puts a picture into the process cache under `key` by way of a one-image pack.
 void AddToCache(const std::string& key, const QImage& image);
 
-inline uint32_t Argb(const QImage& img, int x, int y) {
-  return uint32_t(img.pixel(x, y));
-}
+inline uint32_t Argb(const QImage& img, int x, int y) { return uint32_t(img.pixel(x, y)); }
 
 }  // namespace skintest
 

@@ -1,9 +1,9 @@
 // Captions drawn into pictures: escapes, line breaking, alignment, colour.
-#include "player/skin/TextItem.h"
-
 #include <gtest/gtest.h>
 
 #include <QPainter>
+
+#include "player/skin/TextItem.h"
 
 namespace skin {
 
@@ -11,7 +11,7 @@ namespace {
 
 // The rows and columns that hold any pixel of the text colour.
 struct Ink {
-  int rows = 0;   // number of separate bands of inked rows
+  int rows = 0;  // number of separate bands of inked rows
   int top = -1, bottom = -1, left = -1, right = -1;
 };
 
@@ -106,7 +106,8 @@ TEST(TextItem, PositionAndColour) {
 }
 
 TEST(TextItem, EllipsisFitsTheWidth) {
-  TextItem t = Item(QStringLiteral("a rather long caption that cannot fit"), skin::kFmtWordEllipsis);
+  TextItem t =
+      Item(QStringLiteral("a rather long caption that cannot fit"), skin::kFmtWordEllipsis);
   const Ink ink = Measure(Draw(t, {80, 20}));
   EXPECT_LT(ink.right, 80);
   TextItem plain = Item(QStringLiteral("a rather long caption that cannot fit"), 0);
@@ -148,8 +149,12 @@ TEST(CreateSkinFont, SizeInPointsAtTheTargetResolution) {
   EXPECT_EQ(f.weight(), QFont::Normal);
   QImage at144(1, 1, QImage::Format_ARGB32);
   at144.setDotsPerMeterY(5669);  // 144 dpi
-  EXPECT_EQ(CreateSkinFont(QStringLiteral("Arial"), 10, true, false, false, false, &at144).pixelSize(), 20);
-  EXPECT_EQ(CreateSkinFont(QString(40, u'x'), 10, false, false, false, false, nullptr).family().size(), 31);
+  EXPECT_EQ(
+      CreateSkinFont(QStringLiteral("Arial"), 10, true, false, false, false, &at144).pixelSize(),
+      20);
+  EXPECT_EQ(
+      CreateSkinFont(QString(40, u'x'), 10, false, false, false, false, nullptr).family().size(),
+      31);
 }
 
 }  // namespace
