@@ -13,8 +13,8 @@
 #include "platform/SettingsStore.h"
 #include "player/playback/MediaGraph.h"
 #include "player/playback/PlaybackEngine.h"
-#include "player/playback/WidgetSurface.h"
 #include "tests/player/playback/PlaybackTestSupport.h"
+#include "tools/playrec/WidgetSurface.h"
 #include "tests/support/QtTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -24,6 +24,8 @@ using vxtest::Media;
 using vxtest::Near;
 using vxtest::PollUntil;
 using vxtest::Rig;
+using vxtest::Graph;
+using vxtest::SeekLanded;
 
 namespace {
 
@@ -131,9 +133,9 @@ TEST(PlaybackEngine, InitialisedGraphIsCreatedAndRefusesTransport) {
   Rig rig;
   EXPECT_EQ(rig.engine.ChannelMode(), 2);
   EXPECT_TRUE(rig.engine.ReaderOption());
-  ASSERT_NE(rig.engine.Graph(), nullptr);
-  EXPECT_TRUE(rig.engine.Graph()->Ready());
-  EXPECT_FALSE(rig.engine.Graph()->Built());
+  ASSERT_NE(Graph(rig.engine), nullptr);
+  EXPECT_TRUE(Graph(rig.engine)->Ready());
+  EXPECT_FALSE(Graph(rig.engine)->Built());
   EXPECT_EQ(rig.engine.State(), kStateCreated);
   EXPECT_EQ(rig.engine.Play(), kWrongState);
   EXPECT_EQ(rig.engine.Stop(), kWrongState);
@@ -223,7 +225,7 @@ TEST(PlaybackEngine, StateTableWithRefusals) {
   Rig rig;
   ASSERT_TRUE(rig.engine.Open(Media("two.mp4")));
   EXPECT_FALSE(rig.engine.ReaderOption());
-  MediaGraph* g = rig.engine.Graph();
+  MediaGraph* g = Graph(rig.engine);
   ASSERT_NE(g, nullptr);
   EXPECT_TRUE(g->Built());
   EXPECT_EQ(rig.engine.State(), kStateStopped);  // cued
@@ -261,7 +263,7 @@ TEST(PlaybackEngine, StateTableWithRefusals) {
 
   rig.engine.Close();
   EXPECT_EQ(rig.engine.State(), -1);
-  EXPECT_EQ(rig.engine.Graph(), nullptr);
+  EXPECT_EQ(Graph(rig.engine), nullptr);
   EXPECT_EQ(MediaGraph::LivePipelines(), 0);
   EXPECT_EQ(MediaGraph::LiveElements(), 0) << "every element made for the graph is released";
 }
@@ -276,9 +278,12 @@ TEST(PlaybackEngine, PlayClampsTheRateIntoHalfToDouble) {
     EXPECT_EQ(rig.engine.State(), kStatePaused);
     rig.engine.Play();
     ASSERT_EQ(rig.engine.State(), kStateRunning);
-    EXPECT_NEAR(rig.engine.Graph()->Rate(), expected, 1e-6) << "stored, position " << position;
-    EXPECT_NEAR(rig.engine.Graph()->PipelineRate(), expected, 1e-6)
-        << "played, position " << position;
+    EXPECT_NEAR(Graph(rig.engine)->Rate(), expected, 1e-6) << "stored, position " << position;
+    EXPECT_NEAR(rig.engine.Stats().rate, expected, 1e-6);
+    // The new rate reaches the pipeline with the seek it is applied by.
+    EXPECT_TRUE(PollUntil(
+        [&] { return std::abs(Graph(rig.engine)->PipelineRate() - expected) < 1e-6; }, 3000))
+        << "played, position " << position << ": " << Graph(rig.engine)->PipelineRate();
     rig.engine.Pause();
     rig.engine.SeekTo(0);
   }
@@ -346,27 +351,56 @@ TEST(PlaybackEngine, PlayAfterTheEndRestartsAtZero) {
   EXPECT_LT(rig.engine.GetPosition(), d);
 }
 
-TEST(PlaybackEngine, BusMessagesFedDirectly) {
+TEST(PlaybackGraph, BusMessagesFedToAGraphWithoutAFile) {
+  HeadlessSurface front, rear;
+  MediaGraph g(2, &front, &rear, false, false);
+  auto feed = [&](GstMessage* made) {
+    MessageRef m(made);
+    MediaGraphTestAccess::Feed(g, m.get());
+  };
+  EXPECT_FALSE(g.AtEnd());
+  feed(gst_message_new_eos(nullptr));
+  EXPECT_TRUE(g.AtEnd());
+
+  ErrorRef error(g_error_new_literal(GST_STREAM_ERROR, GST_STREAM_ERROR_DECODE, "broken frame"));
+  feed(gst_message_new_error(nullptr, error.get(), "debug"));
+  EXPECT_EQ(g.LastError(), "broken frame");
+  ErrorRef warning(g_error_new_literal(GST_STREAM_ERROR, GST_STREAM_ERROR_DECODE, "late"));
+  feed(gst_message_new_warning(nullptr, warning.get(), "debug"));
+  EXPECT_EQ(g.LastError(), "broken frame") << "a warning is no error";
+
+  MediaGraphTestAccess::SetCachedDuration(g, 5 * kSecond);
+  feed(gst_message_new_duration_changed(nullptr));
+  EXPECT_EQ(g.CachedDuration(), 0) << "the duration is asked again";
+
+  // A seek is in flight until the sinks report their pictures.
+  MediaGraphTestAccess::MarkSeekIssued(g);
+  EXPECT_TRUE(g.SeekInFlight());
+  feed(gst_message_new_state_changed(nullptr, GST_STATE_PAUSED, GST_STATE_PLAYING,
+                                     GST_STATE_VOID_PENDING));
+  EXPECT_TRUE(g.SeekInFlight()) << "other messages leave it in flight";
+  feed(gst_message_new_async_done(nullptr, GST_CLOCK_TIME_NONE));
+  EXPECT_FALSE(g.SeekInFlight());
+
+  // Application messages other than the graph's own change nothing.
+  feed(gst_message_new_application(nullptr, gst_structure_new_empty("someone-else")));
+  EXPECT_TRUE(g.AtEnd());
+  EXPECT_FALSE(g.Built());
+}
+
+TEST(PlaybackEngine, EndOfStreamMessageEndsThePositionAndPlayRestarts) {
   Rig rig;
   ASSERT_TRUE(rig.engine.Open(Media("silent.mp4")));
-  MediaGraph* g = rig.engine.Graph();
+  MediaGraph* g = Graph(rig.engine);
   EXPECT_FALSE(g->AtEnd());
-  GstMessage* eos = gst_message_new_eos(nullptr);
-  g->HandleMessage(eos);
-  gst_message_unref(eos);
+  MessageRef eos(gst_message_new_eos(nullptr));
+  MediaGraphTestAccess::Feed(*g, eos.get());
   EXPECT_TRUE(g->AtEnd());
   EXPECT_EQ(rig.engine.GetPosition(), rig.engine.GetDuration());
   rig.engine.Pause();
   rig.engine.Play();  // at the end: starts again
   EXPECT_FALSE(g->AtEnd());
   EXPECT_LT(rig.engine.GetPosition(), kSecond / 2);
-
-  GError* error = g_error_new_literal(GST_STREAM_ERROR, GST_STREAM_ERROR_DECODE, "broken frame");
-  GstMessage* m = gst_message_new_error(nullptr, error, "debug");
-  g->HandleMessage(m);
-  gst_message_unref(m);
-  g_error_free(error);
-  EXPECT_EQ(g->LastError(), "broken frame");
 }
 
 // ------------------------------------------------------------ graphs
@@ -374,7 +408,7 @@ TEST(PlaybackEngine, BusMessagesFedDirectly) {
 TEST(PlaybackGraph, TwoStreamsDriveFrontAndRear) {
   Rig rig;
   ASSERT_TRUE(rig.engine.Open(Media("two.mp4")));
-  MediaGraph* g = rig.engine.Graph();
+  MediaGraph* g = Graph(rig.engine);
   EXPECT_EQ(rig.engine.GetStreamCount(), 2);
   EXPECT_EQ(g->NativeWidth(), 160);
   EXPECT_EQ(g->NativeHeight(), 90);
@@ -414,7 +448,7 @@ TEST(PlaybackGraph, OneStreamDrivesTheFrontOnly) {
   Rig rig;
   ASSERT_TRUE(rig.engine.Open(Media("one.mp4")));
   EXPECT_EQ(rig.engine.GetStreamCount(), 1);
-  auto names = rig.engine.Graph()->ElementNames();
+  auto names = Graph(rig.engine)->ElementNames();
   EXPECT_TRUE(Has(names, "video-renderer-1"));
   EXPECT_FALSE(Has(names, "video-renderer-2"));
   EXPECT_FALSE(Has(names, "video-decoder-2"));
@@ -448,7 +482,7 @@ TEST(PlaybackGraph, TelemetryTextTrackDoesNotDisturbPlayback) {
     ASSERT_GE(rig.engine.Play(), 0);
     ASSERT_TRUE(
         PollUntil([&] { return rig.engine.GetPosition() >= rig.engine.GetDuration(); }, 4000));
-    EXPECT_TRUE(rig.engine.Graph()->LastError().empty()) << rig.engine.Graph()->LastError();
+    EXPECT_TRUE(Graph(rig.engine)->LastError().empty()) << Graph(rig.engine)->LastError();
     QImage front, rear;
     ASSERT_TRUE(rig.engine.GrabFrame(0, &front));
     ASSERT_TRUE(rig.engine.GrabFrame(1, &rear));
@@ -473,7 +507,7 @@ TEST(PlaybackGraph, AudioPathFollowsThePcmClassification) {
     Rig rig;
     rig.engine.SetAudioOutputs({"no-such-output"});
     ASSERT_TRUE(rig.engine.Open(Media(c.file)));
-    MediaGraph* g = rig.engine.Graph();
+    MediaGraph* g = Graph(rig.engine);
     auto names = g->ElementNames();
     EXPECT_GE(g->AudioClassification(), c.minClass);
     EXPECT_LE(g->AudioClassification(), c.maxClass);
@@ -494,7 +528,7 @@ TEST(PlaybackGraph, NoAudioDevicePlaysSilentlyToTheEnd) {
   rig.engine.SetAudioOutputs({"no-such-output", "alsasink-that-is-not"});
   EXPECT_EQ(rig.engine.AudioDeviceCount(), 0);
   ASSERT_TRUE(rig.engine.Open(Media("pcm.mkv")));
-  MediaGraph* g = rig.engine.Graph();
+  MediaGraph* g = Graph(rig.engine);
   EXPECT_TRUE(g->AudioOutputIsSilence());
   rig.engine.SetRate(RateForPosition(9));
   ASSERT_TRUE(rig.engine.SeekTo(1000));
@@ -508,8 +542,8 @@ TEST(PlaybackGraph, NoAudioDevicePlaysSilentlyToTheEnd) {
   withDevice.engine.SetAudioOutputs({"no-such-output", "fakesink"});
   EXPECT_EQ(withDevice.engine.AudioDeviceCount(), 1);
   ASSERT_TRUE(withDevice.engine.Open(Media("two.mp4")));
-  EXPECT_FALSE(withDevice.engine.Graph()->AudioOutputIsSilence());
-  EXPECT_EQ(withDevice.engine.Graph()->AudioOutputName(), "fakesink");
+  EXPECT_FALSE(Graph(withDevice.engine)->AudioOutputIsSilence());
+  EXPECT_EQ(Graph(withDevice.engine)->AudioOutputName(), "fakesink");
 }
 
 TEST(PlaybackGraph, OutputLevelFullAtOpenAndFollowsTheSlider) {
@@ -518,13 +552,13 @@ TEST(PlaybackGraph, OutputLevelFullAtOpenAndFollowsTheSlider) {
   EXPECT_EQ(rig.engine.OutputLevel(), PackedVolume(3));
   ASSERT_TRUE(rig.engine.Open(Media("two.mp4")));
   EXPECT_EQ(rig.engine.OutputLevel(), 0xFFFFFFFFu) << "every open resets to full";
-  EXPECT_DOUBLE_EQ(rig.engine.Graph()->Volume(), 1.0);
+  EXPECT_DOUBLE_EQ(Graph(rig.engine)->Volume(), 1.0);
   rig.engine.SetOutputLevel(PackedVolume(5));
-  EXPECT_NEAR(rig.engine.Graph()->Volume(), 0x7FFF / 65535.0, 1e-9);
+  EXPECT_NEAR(Graph(rig.engine)->Volume(), 0x7FFF / 65535.0, 1e-9);
   rig.engine.SetOutputLevel(PackedVolume(0));
-  EXPECT_DOUBLE_EQ(rig.engine.Graph()->Volume(), 0.0);
+  EXPECT_DOUBLE_EQ(Graph(rig.engine)->Volume(), 0.0);
   rig.engine.SetOutputLevel(0x7FFF7FFF);  // card removal: half
-  EXPECT_NEAR(rig.engine.Graph()->Volume(), 0.5, 1e-4);
+  EXPECT_NEAR(Graph(rig.engine)->Volume(), 0.5, 1e-4);
 }
 
 TEST(PlaybackGraph, SecondOpenTearsTheFirstGraphDown) {
@@ -560,15 +594,23 @@ TEST(PlaybackFrames, StepFramesResumesDeliveryWhileStatePaused) {
   EXPECT_LE(rig.front.FrameCount(), stopped + 1);
 }
 
-TEST(PlaybackFrames, RefreshStillPresentsTheCurrentFrameAgain) {
+TEST(PlaybackFrames, RefreshStillRepaintsWhatTheSurfacesHold) {
   Rig rig;
   ASSERT_TRUE(rig.engine.Open(Media("two.mp4")));
   ASSERT_TRUE(rig.engine.SeekTo(700));
+  ASSERT_TRUE(SeekLanded(rig.engine));
+  EXPECT_NEAR(static_cast<double>(rig.front.LastFrame().Timestamp()), 0.7 * kSecond, kFrame);
   const int front = rig.front.FrameCount(), rear = rig.rear.FrameCount();
+  const int frontPaints = rig.front.RepaintCount(), rearPaints = rig.rear.RepaintCount();
   const std::int64_t at = rig.engine.GetPosition();
-  ASSERT_TRUE(rig.engine.RefreshStill());
-  EXPECT_GT(rig.front.FrameCount(), front);
-  EXPECT_GT(rig.rear.FrameCount(), rear);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(rig.engine.RefreshStill());
+  // Nothing about the picture changed: no seek, no decoding, just repaints.
+  EXPECT_FALSE(rig.engine.SeekPending());
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(rig.front.FrameCount(), front);
+  EXPECT_EQ(rig.rear.FrameCount(), rear);
+  EXPECT_EQ(rig.front.RepaintCount(), frontPaints + 3);
+  EXPECT_EQ(rig.rear.RepaintCount(), rearPaints + 3);
   EXPECT_EQ(rig.engine.GetPosition(), at);
   EXPECT_NEAR(static_cast<double>(rig.front.LastFrame().Timestamp()), 0.7 * kSecond, kFrame);
 }
@@ -578,15 +620,19 @@ TEST(PlaybackFrames, BrightnessShiftsTheLumaAndZeroLeavesItAlone) {
   ASSERT_TRUE(rig.engine.Open(Media("two.mp4")));
   QImage plain, brighter, darker, again;
   ASSERT_TRUE(rig.engine.GrabFrame(0, &plain));
-  rig.engine.SetBrightness(60);
-  rig.engine.RefreshStill();
-  ASSERT_TRUE(rig.engine.GrabFrame(0, &brighter));
-  rig.engine.SetBrightness(-60);
-  rig.engine.RefreshStill();
-  ASSERT_TRUE(rig.engine.GrabFrame(0, &darker));
-  rig.engine.SetBrightness(0);
-  rig.engine.RefreshStill();
-  ASSERT_TRUE(rig.engine.GrabFrame(0, &again));
+  // While paused or stopped, RefreshStill decodes the frame again without
+  // waiting; the new picture reaches the surfaces on its own.
+  auto refreshed = [&](std::int32_t value, QImage* picture) {
+    const int before = rig.front.FrameCount();
+    rig.engine.SetBrightness(value);
+    ASSERT_TRUE(rig.engine.RefreshStill());
+    ASSERT_TRUE(PollUntil([&] { return rig.front.FrameCount() > before; }, 3000)) << value;
+    ASSERT_TRUE(SeekLanded(rig.engine));
+    ASSERT_TRUE(rig.engine.GrabFrame(0, picture));
+  };
+  refreshed(60, &brighter);
+  refreshed(-60, &darker);
+  refreshed(0, &again);
   // The green bar: mid luma, so neither shift clips.
   const int x = 160 / 7 * 3 + 11;
   auto luma = [&](const QImage& i) { return qGray(MeanColour(i, x, 20).rgb()); };
@@ -613,7 +659,7 @@ TEST(PlaybackFrames, RepaintsReachTheSurfaces) {
 }
 
 TEST(PlaybackFrames, WidgetSurfacesShowStretchedPictures) {
-  WidgetSurface front, rear;
+  playrec::WidgetSurface front, rear;
   front.resize(320, 120);  // not the video's aspect: stretched, no bars
   rear.resize(64, 64);
   front.show();
@@ -651,7 +697,7 @@ TEST(PlaybackBadInput, OpensFailOrReadAsZeroDuration) {
     EXPECT_EQ(rig.engine.GetDurationMs(), 0u);
     if (c.opens) {
       EXPECT_EQ(rig.engine.GetStreamCount(), c.streams);
-      auto names = rig.engine.Graph()->ElementNames();
+      auto names = Graph(rig.engine)->ElementNames();
       EXPECT_TRUE(Has(names, "source"));
       EXPECT_FALSE(Has(names, "video-renderer-1"));
       EXPECT_FALSE(Has(names, "audio-renderer"));
