@@ -472,13 +472,6 @@ Result MediaGraph::Build(const QString& path, const std::vector<std::string>& au
     lastError_ = "not a recording (no demuxer for this file type)";
     return kFalse;
   }
-  // Matroska files index their keyframes per cluster, and files written by
-  // other muxers than the camera's start clusters where the front stream is
-  // between keyframes: a seek that decodes up to the target then starts the
-  // front decoder without its reference picture and shows a grey front. Such
-  // seeks land on the keyframe before the target instead, whose picture is
-  // whole.
-  snapToKeyframe_ = MediaType(type.get()) == "video/x-matroska";
   demux_ = AddMade(std::move(demux));
   if (!demux_) return kBuildNotAdded;
   QByteArray local = path.toLocal8Bit();
@@ -647,12 +640,18 @@ bool MediaGraph::QueryDuration(std::int64_t* refTime) {
 bool MediaGraph::Seek(double rate, std::int64_t refTime) {
   // Read what is on the bus first: an older report must not end this seek.
   PumpMessages();
-  const auto flags = static_cast<GstSeekFlags>(
-      GST_SEEK_FLAG_FLUSH |
-      (snapToKeyframe_ ? GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_BEFORE : GST_SEEK_FLAG_ACCURATE));
-  if (!gst_element_seek(pipeline_.get(), rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET,
-                        RefToNs(refTime), GST_SEEK_TYPE_NONE,
-                        static_cast<gint64>(GST_CLOCK_TIME_NONE))) {
+  // The seek goes up the front chain, so the demuxer starts from the front
+  // stream's keyframe before the target and the decoder decodes up to the
+  // target. Sent to the whole pipeline it reaches the demuxer through
+  // whichever output comes first: Matroska's then follows the rear stream's
+  // keyframe index, and in files from other muxers (whose clusters start at
+  // the rear's keyframes, after the front's) the front decoder starts without
+  // its reference picture and shows grey up to the next keyframe.
+  GstElement* to = renderers_[0] ? renderers_[0]->Element() : pipeline_.get();
+  const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+  if (!gst_element_send_event(
+          to, gst_event_new_seek(rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, RefToNs(refTime),
+                                 GST_SEEK_TYPE_NONE, static_cast<gint64>(GST_CLOCK_TIME_NONE)))) {
     qCWarning(lcPlayback) << "the pipeline refuses a seek to" << refTime << "at rate" << rate;
     return false;
   }

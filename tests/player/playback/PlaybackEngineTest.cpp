@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "platform/SettingsStore.h"
@@ -466,12 +467,8 @@ TEST(PlaybackGraph, OneStreamDrivesTheFrontOnly) {
 }
 
 TEST(PlaybackGraph, TelemetryTextTrackDoesNotDisturbPlayback) {
-  // The Matroska file is played from its start: in files written by ffmpeg
-  // with two video tracks the demuxer resumes the front track after a seek
-  // at a frame that is not a keyframe, and the decoder conceals (grey) up to
-  // the next keyframe; that is the demuxer's, not the engine's, doing.
   const std::pair<const char*, std::int32_t> cases[] = {{"telemetry.mp4", 1500},
-                                                        {"telemetry.mkv", 0}};
+                                                        {"telemetry.mkv", 1500}};
   for (auto [file, from] : cases) {
     SCOPED_TRACE(file);
     Rig rig;
@@ -677,6 +674,63 @@ TEST(PlaybackFrames, WidgetSurfacesShowStretchedPictures) {
   EXPECT_TRUE(Near(MeanColour(rearShown, 32, 32), 0, 0, 255));
   vxtest::SaveScreenshot(&front, vxtest::ScreenshotDir() + "/playback-widget-front.png");
   engine.Close();
+}
+
+// Luma spread of a picture: a concealed (grey) frame is all one value.
+double LumaSpread(const QImage& image) {
+  double sum = 0, sq = 0;
+  int n = 0;
+  for (int y = 0; y < image.height(); y += 2)
+    for (int x = 0; x < image.width(); x += 2) {
+      const int l = qGray(image.pixel(x, y));
+      sum += l;
+      sq += double(l) * l;
+      ++n;
+    }
+  const double mean = sum / n;
+  return std::sqrt(std::max(0.0, sq / n - mean * mean));
+}
+
+TEST(PlaybackFrames, SeeksInMatroskaFilesFromOtherMuxersShowWholePictures) {
+  // ffmpeg starts each cluster at the rear stream's keyframe, just after the
+  // front's: a seek that followed the rear's index showed a grey front (all
+  // one luma) up to the next keyframe. Targets on, just after and between
+  // keyframes (one a second).
+  Rig rig;
+  ASSERT_TRUE(rig.engine.Open(Media("remuxed.mkv")));
+  ASSERT_EQ(rig.engine.GetStreamCount(), 2);
+  const bool bothRoad = rig.engine.GetDurationMs() > 3000;  // else the pcm.mkv copy
+  for (std::int32_t ms : {1500, 2000, 2033, 700, 3400, 1030, 2967, 0}) {
+    SCOPED_TRACE(ms);
+    ASSERT_TRUE(rig.engine.SeekTo(ms));
+    ASSERT_TRUE(SeekLanded(rig.engine));
+    QImage front, rear;
+    ASSERT_TRUE(rig.engine.GrabFrame(0, &front));
+    ASSERT_TRUE(rig.engine.GrabFrame(1, &rear));
+    const std::int64_t at = std::min<std::int64_t>(ms * 10000LL, rig.engine.GetDuration() - kFrame);
+    EXPECT_NEAR(static_cast<double>(rig.front.LastFrame().Timestamp()), at, kFrame);
+    EXPECT_GT(LumaSpread(front), 20.0) << "the front picture is whole, not concealed grey";
+    if (bothRoad) {
+      EXPECT_GT(LumaSpread(rear), 20.0);
+    }
+  }
+  QDir().mkpath(vxtest::ScreenshotDir());
+  rig.front.LastFrame().ToImage().save(vxtest::ScreenshotDir() + "/playback-remuxed-mkv-front.png");
+
+  // The camera-format pictures after a seek into ffmpeg's copy of the
+  // gst-written Matroska file (telemetry.mkv).
+  Rig text;
+  ASSERT_TRUE(text.engine.Open(Media("telemetry.mkv")));
+  for (std::int32_t ms : {1500, 1200, 700}) {
+    SCOPED_TRACE(ms);
+    ASSERT_TRUE(text.engine.SeekTo(ms));
+    ASSERT_TRUE(SeekLanded(text.engine));
+    QImage front, rear;
+    ASSERT_TRUE(text.engine.GrabFrame(0, &front));
+    ASSERT_TRUE(text.engine.GrabFrame(1, &rear));
+    ExpectFrontPicture(front);
+    ExpectRearPicture(rear);
+  }
 }
 
 // ------------------------------------------------------------ bad input
