@@ -227,7 +227,8 @@ void MediaGraph::OnPadAdded(GstElement*, GstPad* pad, gpointer data) {
     else
       ++others;
   }
-  const std::optional<telemetry::PinKind> kind = telemetry::ClassifyStream(MediaType(pin->caps.get()));
+  const std::optional<telemetry::PinKind> kind =
+      telemetry::ClassifyStream(MediaType(pin->caps.get()));
   if (kind == telemetry::PinKind::Video)
     pin->name = telemetry::PinName(*kind, videos + 1);
   else if (kind == telemetry::PinKind::Audio)
@@ -283,8 +284,7 @@ GstBusSyncReply MediaGraph::OnBusMessage(GstBus*, GstMessage* message, gpointer 
   // A streaming thread: the message stays on the bus for the graph's own
   // thread; only tell the owner that there is something to read.
   auto* self = static_cast<MediaGraph*>(data);
-  if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ASYNC_DONE && self->seekLanded_)
-    self->seekLanded_();
+  if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ASYNC_DONE && self->seekLanded_) self->seekLanded_();
   return GST_BUS_PASS;
 }
 
@@ -313,8 +313,7 @@ GstElement* MediaGraph::AddDecoder(GstCaps* caps, bool video, const char* name) 
               (video ? GST_ELEMENT_FACTORY_TYPE_MEDIA_VIDEO | GST_ELEMENT_FACTORY_TYPE_MEDIA_IMAGE
                      : GST_ELEMENT_FACTORY_TYPE_MEDIA_AUDIO);
   GstRef<GstElement> made = MakeFromList(FactoriesFor(type, caps), name);
-  if (!made)
-    qCWarning(lcPlayback) << "no decoder for" << MediaType(caps).c_str() << "can be made";
+  if (!made) qCWarning(lcPlayback) << "no decoder for" << MediaType(caps).c_str() << "can be made";
   return AddMade(std::move(made));
 }
 
@@ -327,8 +326,7 @@ GstRef<GstElement> MediaGraph::OpenAudioOutput(const std::vector<std::string>& c
     }
     // An output that cannot open its device fails here, before it is part of
     // the graph, so a machine without sound simply plays silently.
-    if (gst_element_set_state(sink.get(), GST_STATE_READY) == GST_STATE_CHANGE_SUCCESS)
-      return sink;
+    if (gst_element_set_state(sink.get(), GST_STATE_READY) == GST_STATE_CHANGE_SUCCESS) return sink;
     qCWarning(lcPlayback) << "audio output" << name.c_str() << "does not open its device; skipped";
     gst_element_set_state(sink.get(), GST_STATE_NULL);
   }
@@ -657,6 +655,7 @@ bool MediaGraph::Seek(double rate, std::int64_t refTime) {
   }
   seekInFlight_ = true;
   seekIssued_ = std::chrono::steady_clock::now();
+  ++seeksIssued_;
   return true;
 }
 

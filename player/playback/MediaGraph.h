@@ -116,6 +116,8 @@ class MediaGraph {
   // True from StartSeek until the pipeline reports the new position's
   // picture (or 3 s have passed, so a lost report cannot hold seeks back).
   bool SeekInFlight() const;
+  // Seeks issued to the pipeline since the build (for checks of coalescing).
+  int SeeksIssued() const { return seeksIssued_; }
   // Makes `rate` the playback rate from `refTime` (seeks there, without
   // waiting, when the rate changes).
   bool ApplyRate(double rate, std::int64_t refTime);
@@ -221,6 +223,7 @@ class MediaGraph {
   double brightness_ = 0.0;
   bool atEnd_ = false;
   bool seekInFlight_ = false;
+  int seeksIssued_ = 0;
   std::chrono::steady_clock::time_point seekIssued_;
   // Seeks land on the keyframe at or before the target instead of decoding
   // up to it (see Build).

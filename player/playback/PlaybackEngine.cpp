@@ -34,7 +34,9 @@ GstElementFactory* BestFactory(GstElementFactoryListType type, const char* caps)
   return nullptr;
 }
 
-bool CanMake(const char* factory) { return Adopt(gst_element_factory_make(factory, nullptr)) != nullptr; }
+bool CanMake(const char* factory) {
+  return Adopt(gst_element_factory_make(factory, nullptr)) != nullptr;
+}
 
 // A FIFO, device or folder would block (or fail) deep inside the open; only
 // regular files (also behind a link) are recordings.
@@ -125,6 +127,7 @@ bool PlaybackEngine::Open(const QString& path) {
   if (r == kFalse) {
     lastOpenError_ =
         graph_->LastError().empty() ? "the file could not be loaded" : graph_->LastError();
+    qCWarning(lcPlayback) << "cannot open" << path << ":" << lastOpenError_.c_str();
     Close();
     return false;
   }
@@ -153,9 +156,7 @@ void PlaybackEngine::Poll() {
   }
 }
 
-bool PlaybackEngine::Seeking() const {
-  return graph_ && (pendingSeek_ || graph_->SeekInFlight());
-}
+bool PlaybackEngine::Seeking() const { return graph_ && (pendingSeek_ || graph_->SeekInFlight()); }
 
 bool PlaybackEngine::SeekPending() {
   Poll();

@@ -39,10 +39,10 @@ class VideoSurface;
 
 // What the open recording's graph is doing, for status lines and benchmarks.
 struct PlaybackStats {
-  float rate = 1.0f;            // the stored playback rate
-  bool audioOutput = false;     // the recording plays its audio into an output
-  bool audioSilent = false;     // that output is silence: no audio device opened
-  std::string audioOutputName;  // the output's GStreamer factory, empty without one
+  float rate = 1.0f;               // the stored playback rate
+  bool audioOutput = false;        // the recording plays its audio into an output
+  bool audioSilent = false;        // that output is silence: no audio device opened
+  std::string audioOutputName;     // the output's GStreamer factory, empty without one
   std::uint64_t audioBuffers = 0;  // audio buffers played so far
 };
 

@@ -356,7 +356,9 @@ void StreamSource::LoadFromMatroskaTracks(const MatroskaTextWalker& walker) {
     }
     StreamPin pin;
     // Matroska track types: 1 video, 2 audio (17 subtitles, 33 metadata, ...).
-    const std::optional<PinKind> kind = ClassifyStream(t.type == 1 ? "video" : t.type == 2 ? "audio" : "");
+    const std::optional<PinKind> kind = ClassifyStream(t.type == 1   ? "video"
+                                                       : t.type == 2 ? "audio"
+                                                                     : "");
     if (kind == PinKind::Video) {
       pin.kind = PinKind::Video;
       pin.name = PinName(PinKind::Video, ++videos);
@@ -400,8 +402,9 @@ void StreamSource::LoadFromMp4Index(Mp4Index& index) {
   };
   for (const Mp4Track& t : index.tracks) {
     StreamPin pin;
-    const std::optional<PinKind> kind = ClassifyStream(
-        t.handler == fourcc("vide") ? "video" : t.handler == fourcc("soun") ? "audio" : "");
+    const std::optional<PinKind> kind = ClassifyStream(t.handler == fourcc("vide")   ? "video"
+                                                       : t.handler == fourcc("soun") ? "audio"
+                                                                                     : "");
     if (kind == PinKind::Video) {
       pin.kind = PinKind::Video;
       pin.name = PinName(PinKind::Video, ++videos);

@@ -187,10 +187,10 @@ class PlayerWindow : public QWidget {
             .arg(stats.rate)
             .arg(engine_.GetStreamCount())
             .arg(brightness_)
-            .arg(stats.audioOutput ? QString::fromStdString(stats.audioSilent
-                                                                ? "silent (no device)"
+            .arg(stats.audioOutput
+                     ? QString::fromStdString(stats.audioSilent ? "silent (no device)"
                                                                 : stats.audioOutputName)
-                                   : QStringLiteral("none")));
+                     : QStringLiteral("none")));
   }
 
   QString path_;

@@ -4,8 +4,10 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -14,18 +16,19 @@
 #include "platform/SettingsStore.h"
 #include "player/playback/MediaGraph.h"
 #include "player/playback/PlaybackEngine.h"
+#include "player/telemetry/TextData.h"
 #include "tests/player/playback/PlaybackTestSupport.h"
-#include "tools/playrec/WidgetSurface.h"
 #include "tests/support/QtTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tools/playrec/WidgetSurface.h"
 
 using namespace playback;
+using vxtest::Graph;
 using vxtest::MeanColour;
 using vxtest::Media;
 using vxtest::Near;
 using vxtest::PollUntil;
 using vxtest::Rig;
-using vxtest::Graph;
 using vxtest::SeekLanded;
 
 namespace {
@@ -733,6 +736,148 @@ TEST(PlaybackFrames, SeeksInMatroskaFilesFromOtherMuxersShowWholePictures) {
   }
 }
 
+// ------------------------------------------------------------ seeks
+
+TEST(PlaybackSeeks, ADragOfSeeksIsCoalescedAndTheLastLands) {
+  Rig rig;
+  ASSERT_TRUE(rig.engine.Open(Media("remuxed.mkv")));
+  MediaGraph* g = Graph(rig.engine);
+  const int before = g->SeeksIssued();
+  // A slider drag: a notification every few milliseconds, each a new target.
+  std::int32_t last = 0;
+  for (int i = 1; i <= 40; ++i) {
+    last = 50 * i + 7;
+    ASSERT_TRUE(rig.engine.SeekTo(last));
+    // The position reads as the newest target at once.
+    ASSERT_EQ(rig.engine.GetPosition(), last * 10000LL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_TRUE(SeekLanded(rig.engine));
+  const int issued = g->SeeksIssued() - before;
+  EXPECT_GE(issued, 2) << "the first and the last target are issued";
+  EXPECT_LT(issued, 40) << "seeks asked for while one was in flight waited and were replaced";
+  EXPECT_NEAR(static_cast<double>(rig.front.LastFrame().Timestamp()), last * 10000.0, kFrame);
+  EXPECT_NEAR(static_cast<double>(rig.rear.LastFrame().Timestamp()), last * 10000.0, kFrame);
+  EXPECT_EQ(rig.engine.GetPosition(), last * 10000LL);
+  std::printf("40 seeks asked for, %d issued\n", issued);
+
+  // While playing, too: the last target lands and playback goes on from it.
+  ASSERT_GE(rig.engine.Play(), 0);
+  for (std::int32_t ms : {500, 900, 1300, 1700}) ASSERT_TRUE(rig.engine.SeekTo(ms));
+  ASSERT_TRUE(SeekLanded(rig.engine));
+  ASSERT_TRUE(PollUntil([&] { return rig.front.LastFrame().Timestamp() > 17000000; }, 3000));
+  EXPECT_LT(rig.front.LastFrame().Timestamp(), 17000000 + kSecond);
+}
+
+TEST(PlaybackSeeks, AWaitingSeekLandsFromTheEventLoopAlone) {
+  // The main window polls every 100 ms; a waiting seek must not wait for
+  // that poll: the landed seek queues the next one onto the engine's thread.
+  Rig rig;
+  ASSERT_TRUE(rig.engine.Open(Media("two.mp4")));
+  ASSERT_TRUE(rig.engine.SeekTo(500));
+  ASSERT_TRUE(rig.engine.SeekTo(1400));  // waits behind the first
+  ASSERT_TRUE(rig.engine.SeekPending());
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < end &&
+         std::abs(rig.front.LastFrame().Timestamp() - 14000000) > kFrame)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);  // no engine call here
+  EXPECT_NEAR(static_cast<double>(rig.front.LastFrame().Timestamp()), 1.4 * kSecond, kFrame);
+}
+
+TEST(PlaybackSeeks, RefusedWithoutACuedRecording) {
+  Rig rig;
+  EXPECT_FALSE(rig.engine.SeekTo(100)) << "the created graph has nothing to seek";
+  EXPECT_FALSE(rig.engine.SeekPending());
+  ASSERT_TRUE(rig.engine.Open(Media("zero.mp4")));
+  EXPECT_FALSE(rig.engine.SeekTo(100));
+  EXPECT_EQ(rig.engine.GetPosition(), 0);
+}
+
+// ------------------------------------------------------------ telemetry
+
+TEST(PlaybackTelemetry, TheOpenRecordingsLinesComeFromTheEngine) {
+  Rig rig;
+  EXPECT_EQ(rig.engine.TextSource(), nullptr) << "no recording open";
+  for (const char* file : {"telemetry.mp4", "telemetry.mkv"}) {
+    SCOPED_TRACE(file);
+    ASSERT_TRUE(rig.engine.Open(Media(file)));
+    EXPECT_FALSE(rig.engine.ReaderOption()) << "lines are read on demand after an open";
+    telemetry::ITextReaderProvider* source = rig.engine.TextSource();
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(rig.engine.TextSource(), source) << "loaded once per open";
+    telemetry::CTextData data;
+    EXPECT_TRUE(data.Load(*source));
+    EXPECT_EQ(data.GSensorCount(), 1u);
+    EXPECT_EQ(data.GpsCount(), 1u);
+    EXPECT_EQ(data.GetText(), u" 1234");  // the text after the "P"
+    // Reading the lines leaves playback as it was.
+    ASSERT_GE(rig.engine.Play(), 0);
+    const int frames = rig.front.FrameCount();
+    EXPECT_TRUE(PollUntil([&] { return rig.front.FrameCount() > frames + 3; }, 3000));
+  }
+  ASSERT_TRUE(rig.engine.Open(Media("two.mp4")));
+  ASSERT_NE(rig.engine.TextSource(), nullptr);
+  EXPECT_EQ(rig.engine.TextSource()->QueryTextReader(), nullptr) << "no text track";
+  rig.engine.Close();
+  EXPECT_EQ(rig.engine.TextSource(), nullptr);
+}
+
+// ------------------------------------------------------------ names and traces
+
+TEST(PlaybackRules, EveryResultHasAName) {
+  const std::pair<Result, const char*> cases[] = {
+      {kOk, "ok"},
+      {kFalse, "not completed"},
+      {kNoGraph, "no graph / no source"},
+      {kBuildNoSource, "no graph / no source"},
+      {kBuildNoVideoDecoder, "no video decoder"},
+      {kBuildNoElement, "element not created"},
+      {kBuildNotAdded, "element not added or linked"},
+      {kNotImplemented, "not implemented"},
+      {kNoInterface, "no interface"},
+      {kFail, "failed"},
+      {kWrongState, "wrong state"},
+      {0x12345678, "result 0x12345678"},
+      {-7, "result 0xFFFFFFF9"},
+  };
+  for (auto [code, name] : cases) EXPECT_STREQ(ResultName(code), name) << code;
+}
+
+namespace {
+std::vector<std::string>* gTraces = nullptr;
+void Collect(QtMsgType, const QMessageLogContext& context, const QString& text) {
+  if (gTraces && context.category && std::string(context.category) == "vx.playback")
+    gTraces->push_back(text.toStdString());
+}
+}  // namespace
+
+TEST(PlaybackRules, TracesAreSilentUntilTurnedOn) {
+  std::vector<std::string> traces;
+  gTraces = &traces;
+  QtMessageHandler previous = qInstallMessageHandler(&Collect);
+  {
+    Rig rig;
+    EXPECT_FALSE(rig.engine.Open(Media("notrec.mp4")));
+    EXPECT_TRUE(traces.empty()) << traces.front();
+    QLoggingCategory::setFilterRules(QStringLiteral("vx.playback.warning=true"));
+    EXPECT_FALSE(rig.engine.Open(Media("notrec.mp4")));
+    // A deliberately ignored failure says what was skipped and why.
+    rig.engine.SetAudioOutputs({"no-such-output"});
+    EXPECT_TRUE(rig.engine.Open(Media("two.mp4")));
+    QLoggingCategory::setFilterRules(QString());
+  }
+  qInstallMessageHandler(previous);
+  gTraces = nullptr;
+  auto has = [&](const char* part) {
+    return std::any_of(traces.begin(), traces.end(),
+                       [&](const std::string& t) { return t.find(part) != std::string::npos; });
+  };
+  EXPECT_TRUE(has("cannot open")) << traces.size();
+  EXPECT_TRUE(has("unknown file type"));
+  EXPECT_TRUE(has("no-such-output"));
+  EXPECT_TRUE(has("plays silently"));
+}
+
 // ------------------------------------------------------------ bad input
 
 TEST(PlaybackBadInput, OpensFailOrReadAsZeroDuration) {
@@ -741,8 +886,9 @@ TEST(PlaybackBadInput, OpensFailOrReadAsZeroDuration) {
     bool opens;
     int streams;
   } cases[] = {
-      {"notrec.mp4", false, 0}, {"truncated.mp4", false, 0}, {"does-not-exist.mp4", false, 0},
-      {"zero.mp4", true, 0},    {"three.mp4", true, 3},
+      {"notrec.mp4", false, 0},         {"truncated.mp4", false, 0},
+      {"does-not-exist.mp4", false, 0}, {"zero.mp4", true, 0},
+      {"three.mp4", true, 3},           {".", false, 0},  // a folder: not a regular file
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
