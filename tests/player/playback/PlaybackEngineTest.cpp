@@ -16,6 +16,7 @@
 #include "platform/SettingsStore.h"
 #include "player/playback/MediaGraph.h"
 #include "player/playback/PlaybackEngine.h"
+#include "player/telemetry/StreamSource.h"
 #include "player/telemetry/TextData.h"
 #include "tests/player/playback/PlaybackTestSupport.h"
 #include "tests/support/QtTestSupport.h"
@@ -488,6 +489,31 @@ TEST(PlaybackGraph, TelemetryTextTrackDoesNotDisturbPlayback) {
     ASSERT_TRUE(rig.engine.GrabFrame(1, &rear));
     ExpectFrontPicture(front);
     ExpectRearPicture(rear);
+  }
+}
+
+TEST(PlaybackGraph, StreamsAreClassifiedAsTheTelemetryReaderClassifiesThem) {
+  // The player and recording-info count the same video and audio streams.
+  for (const char* file : {"two.mp4", "one.mp4", "pcm.mkv", "silent.mp4", "zero.mp4", "three.mp4",
+                           "telemetry.mp4", "telemetry.mkv", "remuxed.mkv"}) {
+    SCOPED_TRACE(file);
+    Rig rig;
+    rig.engine.SetAudioOutputs({"no-such-output"});
+    ASSERT_TRUE(rig.engine.Open(Media(file)));
+    telemetry::StreamSource source;
+    ASSERT_TRUE(source.Load(QFile::encodeName(Media(file)).toStdString(), true));
+    EXPECT_EQ(rig.engine.GetStreamCount(), source.VideoPinCount());
+    if (rig.engine.GetStreamCount() < 1 || rig.engine.GetStreamCount() > 2) continue;
+    int audio = 0;
+    bool pcm = false;
+    for (const telemetry::StreamPin& pin : source.Pins()) {
+      if (pin.kind != telemetry::PinKind::Audio) continue;
+      ++audio;
+      pcm = pcm || pin.pcm;
+    }
+    const int sum = Graph(rig.engine)->AudioClassification();
+    EXPECT_EQ(sum % kAudioPcmWeight, audio);
+    EXPECT_EQ(sum >= kAudioPcmWeight, pcm);
   }
 }
 
