@@ -7,6 +7,11 @@
 #     decoding, audio into silence) vs gst-launch-1.0 decoding the same two
 #     video streams with clock sync into fake sinks, both on 2 cores;
 #     target ≤ 1.3×, no dropped frame.
+#  3. the longest stall of the user-interface thread during a scripted 5 s
+#     drag of the time slider (SeekTo 60 times a second, the window's 100 ms
+#     timer polling), while stopped and while playing, beside the same drag
+#     with blocking seeks (each SeekTo waits for its picture, as SeekTo did
+#     before); target ≤ 16 ms.
 # The recording (60 s, front 1080p30 + rear 720p30 H.264 4:2:0 8-bit as the
 # camera writes it, AAC audio) is made once
 # into build-bench/bench-data.
@@ -69,3 +74,14 @@ printf 'play 60 s at 1.0x on cores %s: ours %.2f CPU-s (wall %.1f s), gst-launch
 read -r _ _ _ ff _ fr _ ab _ silent <"$data/ours-play.txt"
 printf 'frames delivered: front %s, rear %s of %d each (dropped: %d, %d); audio buffers %s (silent output: %s)\n' \
   "$ff" "$fr" 1800 $((1800 - ff > 0 ? 1800 - ff : 0)) $((1800 - fr > 0 ? 1800 - fr : 0)) "$ab" "$silent"
+
+# 3. The time-slider drag, ours and blocking, in this one run.
+drag_out="$data/drag.txt"
+VX_AUDIO_OUTPUT=none "$bin/bench_playback" drag "$rec" coalesced >"$drag_out"
+VX_AUDIO_OUTPUT=none "$bin/bench_playback" drag "$rec" blocking >>"$drag_out"
+for state in stopped playing; do
+  read -r _ _ _ _ os _ oc _ oseeks _ oframes _ oland <<<"$(grep "coalesced $state" "$drag_out")"
+  read -r _ _ _ _ bs _ bc _ bseeks _ bframes _ bland <<<"$(grep "blocking $state" "$drag_out")"
+  printf 'drag of the time slider (5 s at 60 Hz, %s): longest UI stall ours %s ms (longest SeekTo %s ms; %s seeks asked, %s front pictures, last position landed: %s), blocking seeks %s ms (%s seeks, %s pictures, landed: %s), ratio %s (target ≤ 16 ms)\n' \
+    "$state" "$os" "$oc" "$oseeks" "$oframes" "$oland" "$bs" "$bseeks" "$bframes" "$bland" "$(ratio "$os" "$bs")"
+done

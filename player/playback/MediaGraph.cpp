@@ -9,8 +9,11 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 #include "player/playback/PlaybackLog.h"
 #include "player/telemetry/StreamKind.h"
@@ -257,10 +260,6 @@ void MediaGraph::HandleMessage(GstMessage* message) {
       if (!padsComplete_) loadFailed_ = true;
       break;
     }
-    case GST_MESSAGE_ASYNC_DONE:
-      // The sinks hold the picture of the last seek (or state change).
-      seekInFlight_ = false;
-      break;
     case GST_MESSAGE_APPLICATION: {
       const GstStructure* s = gst_message_get_structure(message);
       if (!s) break;
@@ -278,14 +277,6 @@ void MediaGraph::HandleMessage(GstMessage* message) {
 void MediaGraph::PumpMessages() {
   if (!bus_) return;
   while (MessageRef m{gst_bus_pop(bus_.get())}) HandleMessage(m.get());
-}
-
-GstBusSyncReply MediaGraph::OnBusMessage(GstBus*, GstMessage* message, gpointer data) {
-  // A streaming thread: the message stays on the bus for the graph's own
-  // thread; only tell the owner that there is something to read.
-  auto* self = static_cast<MediaGraph*>(data);
-  if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ASYNC_DONE && self->seekLanded_) self->seekLanded_();
-  return GST_BUS_PASS;
 }
 
 bool MediaGraph::WaitForApplication(const char* name, int timeoutMs) {
@@ -452,7 +443,6 @@ Result MediaGraph::Build(const QString& path, const std::vector<std::string>& au
   gLivePipelines.fetch_add(1);
   g_object_weak_ref(G_OBJECT(pipeline_.get()), &PipelineFinalised, nullptr);
   bus_.reset(gst_element_get_bus(pipeline_.get()));
-  gst_bus_set_sync_handler(bus_.get(), &MediaGraph::OnBusMessage, this, nullptr);
 
   // The container decides the demuxer (MP4/MOV, Matroska, AVI, ...). Its
   // type is found here from the file's first bytes, so no streaming thread
@@ -534,6 +524,7 @@ Result MediaGraph::Build(const QString& path, const std::vector<std::string>& au
   PumpMessages();
   state_ = kStateStopped;
   built_ = true;
+  seeker_ = std::make_unique<SeekWorker>(renderers_[0]->Element(), pipeline_.get());
 
   std::int64_t d = 0;
   if (QueryDuration(&d)) cachedDuration_ = d;
@@ -566,10 +557,10 @@ GstRef<GstElement> FirstElement(GstBin* bin) {
 void MediaGraph::Teardown() {
   if (!pipeline_) return;
   state_ = kStateStopped;
-  // Every streaming thread has ended once the pipeline is stopped, so nothing
-  // calls back into the graph after this.
+  // No seek may run into the stopping pipeline; every streaming thread has
+  // ended once it is stopped, so nothing calls back into the graph after this.
+  seeker_.reset();
   gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
-  gst_bus_set_sync_handler(bus_.get(), nullptr, nullptr, nullptr);
   gst_bus_set_flushing(bus_.get(), TRUE);
   ReleasePins();
 
@@ -600,7 +591,6 @@ void MediaGraph::Teardown() {
   pipeline_.reset();
   built_ = false;
   atEnd_ = false;
-  seekInFlight_ = false;
 }
 
 Result MediaGraph::RunPipeline() {
@@ -635,9 +625,102 @@ bool MediaGraph::QueryDuration(std::int64_t* refTime) {
   return true;
 }
 
+// Issues the graph's seeks on a thread of its own. A flushing seek returns
+// only once every chain has stopped what it was doing, which is as long as a
+// decoder takes for its current picture (tens of milliseconds at 1080p); on
+// this thread that never holds up the user-interface thread. One seek at a
+// time: the worker waits (bounded) until the sinks hold the new position's
+// pictures before it takes the next request, and a request posted meanwhile
+// replaces any older one still waiting. It only calls GStreamer.
+class MediaGraph::SeekWorker {
+ public:
+  // `to`: the element the seek is sent to; `pipeline`: whose state says when
+  // it has landed. Both are borrowed and outlive the worker.
+  SeekWorker(GstElement* to, GstElement* pipeline)
+      : to_(to), pipeline_(pipeline), thread_([this] { Run(); }) {}
+  ~SeekWorker() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+
+  void Post(double rate, gint64 ns) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      request_ = Request{rate, ns};
+      busy_ = true;
+    }
+    wake_.notify_all();
+  }
+  bool Busy() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return busy_;
+  }
+  int Issued() const { return issued_.load(); }
+
+ private:
+  struct Request {
+    double rate;
+    gint64 ns;
+  };
+
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stop_ || request_; });
+      if (stop_) return;
+      const Request r = *request_;
+      request_.reset();
+      lock.unlock();
+      Issue(r);
+      lock.lock();
+      if (!request_) busy_ = false;
+    }
+  }
+
+  void Issue(const Request& r) {
+    const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+    issued_.fetch_add(1);
+    if (!gst_element_send_event(
+            to_,
+            gst_event_new_seek(r.rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, r.ns,
+                               GST_SEEK_TYPE_NONE, static_cast<gint64>(GST_CLOCK_TIME_NONE)))) {
+      qCWarning(lcPlayback) << "the pipeline refuses a seek to" << r.ns / 100 << "at rate"
+                            << r.rate;
+      return;
+    }
+    // Landed when the pipeline's state change (lost by the flush) is
+    // complete; waited for in slices so a teardown is not held up.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStateTimeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stop_) return;
+      }
+      GstState state, pending;
+      if (gst_element_get_state(pipeline_, &state, &pending, 50 * GST_MSECOND) !=
+          GST_STATE_CHANGE_ASYNC)
+        return;
+    }
+    qCWarning(lcPlayback) << "a seek did not land within" << kStateTimeoutMs << "ms";
+  }
+
+  GstElement* to_;
+  GstElement* pipeline_;
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::optional<Request> request_;
+  bool busy_ = false;
+  bool stop_ = false;
+  std::atomic<int> issued_{0};
+  std::thread thread_;
+};
+
 bool MediaGraph::Seek(double rate, std::int64_t refTime) {
-  // Read what is on the bus first: an older report must not end this seek.
-  PumpMessages();
+  if (!seeker_) return false;
   // The seek goes up the front chain, so the demuxer starts from the front
   // stream's keyframe before the target and the decoder decodes up to the
   // target. Sent to the whole pipeline it reaches the demuxer through
@@ -645,37 +728,30 @@ bool MediaGraph::Seek(double rate, std::int64_t refTime) {
   // keyframe index, and in files from other muxers (whose clusters start at
   // the rear's keyframes, after the front's) the front decoder starts without
   // its reference picture and shows grey up to the next keyframe.
-  GstElement* to = renderers_[0] ? renderers_[0]->Element() : pipeline_.get();
-  const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
-  if (!gst_element_send_event(
-          to, gst_event_new_seek(rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, RefToNs(refTime),
-                                 GST_SEEK_TYPE_NONE, static_cast<gint64>(GST_CLOCK_TIME_NONE)))) {
-    qCWarning(lcPlayback) << "the pipeline refuses a seek to" << refTime << "at rate" << rate;
-    return false;
-  }
-  seekInFlight_ = true;
-  seekIssued_ = std::chrono::steady_clock::now();
-  ++seeksIssued_;
+  seeker_->Post(rate, RefToNs(refTime));
   return true;
 }
 
 bool MediaGraph::StartSeek(std::int64_t refTime) {
   if (!pipeline_ || !built_) return false;
   if (refTime < 0) refTime = 0;
+  // Read what is on the bus first: an end reported before this seek is not
+  // its end.
+  PumpMessages();
   if (!Seek(appliedRate_, refTime)) return false;
   // A position at (or past) the end is the end, as the finished recording's.
   atEnd_ = cachedDuration_ > 0 && refTime >= cachedDuration_;
   return true;
 }
 
-bool MediaGraph::SeekInFlight() const {
-  return seekInFlight_ && std::chrono::steady_clock::now() - seekIssued_ <
-                              std::chrono::milliseconds(kStateTimeoutMs);
-}
+bool MediaGraph::SeekInFlight() const { return seeker_ && seeker_->Busy(); }
+
+int MediaGraph::SeeksIssued() const { return seeker_ ? seeker_->Issued() : 0; }
 
 bool MediaGraph::ApplyRate(double rate, std::int64_t refTime) {
   if (!pipeline_ || !built_) return false;
   if (rate == appliedRate_) return true;
+  PumpMessages();
   if (!Seek(rate, std::max<std::int64_t>(refTime, 0))) return false;
   appliedRate_ = rate;
   return true;

@@ -16,8 +16,8 @@
 // Every wait on the pipeline is bounded. All calls come from one thread (the
 // user-interface thread); streaming threads only hand frames to the surfaces
 // and post messages on the pipeline's bus, which that thread reads. Seeks are
-// issued without waiting: the bus tells when the picture at the new position
-// has arrived (SeekInFlight turns false).
+// issued without waiting, on the graph's own seek thread (see SeekWorker),
+// which only calls GStreamer.
 //
 // Internal to the engine: only PlaybackEngine (and the tests, through
 // MediaGraphTestAccess) use this header.
@@ -108,16 +108,17 @@ class MediaGraph {
   Result PausePipeline();  // waits (bounded, 3 s) for the paused picture
   bool QueryPosition(std::int64_t* refTime);
   bool QueryDuration(std::int64_t* refTime);
-  // Issues an absolute seek of the current position (stop position
-  // unchanged) at the rate in force and returns at once; false when the
-  // pipeline refuses it. The picture at the new position arrives on the
-  // streaming threads; SeekInFlight is true until it has.
+  // Asks for an absolute seek of the current position (stop position
+  // unchanged) at the rate in force and returns at once; false before the
+  // recording is cued. The graph's seek thread issues it (the newest request
+  // replaces one still waiting; a refused seek goes to the trace) and the
+  // picture at the new position arrives on the streaming threads.
   bool StartSeek(std::int64_t refTime);
-  // True from StartSeek until the pipeline reports the new position's
-  // picture (or 3 s have passed, so a lost report cannot hold seeks back).
+  // True from StartSeek until the pipeline holds the newest target's
+  // pictures (each seek is waited for 3 s at most).
   bool SeekInFlight() const;
   // Seeks issued to the pipeline since the build (for checks of coalescing).
-  int SeeksIssued() const { return seeksIssued_; }
+  int SeeksIssued() const;
   // Makes `rate` the playback rate from `refTime` (seeks there, without
   // waiting, when the rate changes).
   bool ApplyRate(double rate, std::int64_t refTime);
@@ -147,10 +148,6 @@ class MediaGraph {
 
   // Reads every pending bus message (called before each engine operation).
   void PumpMessages();
-  // Called on a streaming thread whenever a seek's picture has arrived, so
-  // the owner can queue its next step onto its own thread. It must not call
-  // back into the graph. Set before Build.
-  void SetSeekLandedNotice(std::function<void()> notice) { seekLanded_ = std::move(notice); }
 
   // Pipelines alive in the process (each is counted until it is finalised).
   static int LivePipelines();
@@ -171,7 +168,6 @@ class MediaGraph {
   static void OnPadAdded(GstElement* demux, GstPad* pad, gpointer self);
   static void OnNoMorePads(GstElement* demux, gpointer self);
   static GstPadProbeReturn BlockPad(GstPad* pad, GstPadProbeInfo* info, gpointer self);
-  static GstBusSyncReply OnBusMessage(GstBus* bus, GstMessage* message, gpointer self);
   void PostApplication(const char* name);
   bool WaitForApplication(const char* name, int timeoutMs);
   bool WaitPrerolled(GstElement* element, int timeoutMs);
@@ -222,13 +218,11 @@ class MediaGraph {
   double volume_level_ = 1.0;
   double brightness_ = 0.0;
   bool atEnd_ = false;
-  bool seekInFlight_ = false;
-  int seeksIssued_ = 0;
-  std::chrono::steady_clock::time_point seekIssued_;
+  class SeekWorker;
+  std::unique_ptr<SeekWorker> seeker_;  // made once the recording is cued
   // Seeks land on the keyframe at or before the target instead of decoding
   // up to it (see Build).
   bool snapToKeyframe_ = false;
-  std::function<void()> seekLanded_;
   std::string lastError_;
 };
 

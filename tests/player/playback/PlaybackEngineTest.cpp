@@ -4,7 +4,6 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
@@ -378,14 +377,12 @@ TEST(PlaybackGraph, BusMessagesFedToAGraphWithoutAFile) {
   feed(gst_message_new_duration_changed(nullptr));
   EXPECT_EQ(g.CachedDuration(), 0) << "the duration is asked again";
 
-  // A seek is in flight until the sinks report their pictures.
-  MediaGraphTestAccess::MarkSeekIssued(g);
-  EXPECT_TRUE(g.SeekInFlight());
+  // State messages are not the graph's to act on.
   feed(gst_message_new_state_changed(nullptr, GST_STATE_PAUSED, GST_STATE_PLAYING,
                                      GST_STATE_VOID_PENDING));
-  EXPECT_TRUE(g.SeekInFlight()) << "other messages leave it in flight";
   feed(gst_message_new_async_done(nullptr, GST_CLOCK_TIME_NONE));
   EXPECT_FALSE(g.SeekInFlight());
+  EXPECT_FALSE(g.StartSeek(kSecond)) << "nothing to seek in a graph without a file";
 
   // Application messages other than the graph's own change nothing.
   feed(gst_message_new_application(nullptr, gst_structure_new_empty("someone-else")));
@@ -795,19 +792,20 @@ TEST(PlaybackSeeks, ADragOfSeeksIsCoalescedAndTheLastLands) {
   EXPECT_LT(rig.front.LastFrame().Timestamp(), 17000000 + kSecond);
 }
 
-TEST(PlaybackSeeks, AWaitingSeekLandsFromTheEventLoopAlone) {
-  // The main window polls every 100 ms; a waiting seek must not wait for
-  // that poll: the landed seek queues the next one onto the engine's thread.
+TEST(PlaybackSeeks, AWaitingSeekLandsWithoutAnyFurtherCall) {
+  // The main window polls every 100 ms; a seek waiting behind another must
+  // not wait for that poll (nor for an event loop).
   Rig rig;
   ASSERT_TRUE(rig.engine.Open(Media("two.mp4")));
   ASSERT_TRUE(rig.engine.SeekTo(500));
   ASSERT_TRUE(rig.engine.SeekTo(1400));  // waits behind the first
   ASSERT_TRUE(rig.engine.SeekPending());
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (std::chrono::steady_clock::now() < end &&
-         std::abs(rig.front.LastFrame().Timestamp() - 14000000) > kFrame)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);  // no engine call here
-  EXPECT_NEAR(static_cast<double>(rig.front.LastFrame().Timestamp()), 1.4 * kSecond, kFrame);
+  // No engine call in here.
+  EXPECT_TRUE(PollUntil(
+      [&] { return std::abs(rig.front.LastFrame().Timestamp() - 14000000) <= kFrame; }, 5000))
+      << rig.front.LastFrame().Timestamp();
+  EXPECT_TRUE(PollUntil(
+      [&] { return std::abs(rig.rear.LastFrame().Timestamp() - 14000000) <= kFrame; }, 5000));
 }
 
 TEST(PlaybackSeeks, RefusedWithoutACuedRecording) {

@@ -22,11 +22,6 @@ struct PlaybackEngineTestAccess {
 struct MediaGraphTestAccess {
   static void Feed(MediaGraph& graph, GstMessage* message) { graph.HandleMessage(message); }
   static void SetCachedDuration(MediaGraph& graph, std::int64_t d) { graph.SetCachedDuration(d); }
-  // As if a seek had just been issued.
-  static void MarkSeekIssued(MediaGraph& graph) {
-    graph.seekInFlight_ = true;
-    graph.seekIssued_ = std::chrono::steady_clock::now();
-  }
 };
 }  // namespace playback
 
