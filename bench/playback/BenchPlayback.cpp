@@ -37,6 +37,7 @@ namespace {
 struct DragFigures {
   double maxStallMs = 0;     // longest time the event loop did not come round
   double maxSeekCallMs = 0;  // longest single SeekTo (with its wait when blocking)
+  double maxTimerMs = 0;     // longest update-timer tick (GetPosition, RefreshStill)
   int seeksAsked = 0;
   int framesLanded = 0;  // front frames that arrived during the drag
   bool finalLanded = false;
@@ -69,8 +70,10 @@ DragFigures Drag(PlaybackEngine& engine, HeadlessSurface& front, bool blocking, 
   QTimer window;  // the main window's update timer and its paint
   window.setInterval(100);
   QObject::connect(&window, &QTimer::timeout, [&] {
+    const qint64 t0 = clock.nsecsElapsed();
     engine.GetPosition();
     if (engine.State() != kStateRunning) engine.RefreshStill();
+    f.maxTimerMs = std::max(f.maxTimerMs, (clock.nsecsElapsed() - t0) / 1e6);
   });
   std::int32_t target = 0;
   QTimer slider;
@@ -123,9 +126,10 @@ int DragBench(int argc, char** argv) {
   for (bool playing : {false, true}) {
     DragFigures f = Drag(engine, front, blocking, playing, span);
     std::printf(
-        "drag %s %s max_stall_ms %.1f max_seek_call_ms %.1f seeks %d frames %d final_landed %d\n",
+        "drag %s %s max_stall_ms %.1f max_seek_call_ms %.1f max_timer_ms %.1f seeks %d frames %d "
+        "final_landed %d\n",
         blocking ? "blocking" : "coalesced", playing ? "playing" : "stopped", f.maxStallMs,
-        f.maxSeekCallMs, f.seeksAsked, f.framesLanded, f.finalLanded ? 1 : 0);
+        f.maxSeekCallMs, f.maxTimerMs, f.seeksAsked, f.framesLanded, f.finalLanded ? 1 : 0);
   }
   return 0;
 }

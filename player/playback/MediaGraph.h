@@ -26,6 +26,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -104,8 +105,11 @@ class MediaGraph {
 
   // Control of the pipeline (the engine applies the state rules).
   bool HasPipeline() const { return pipeline_ != nullptr; }
+  // Playing is set at once, or, while a seek is on its way, by the seek
+  // thread once it has landed (a state change never crosses a flush).
   Result RunPipeline();
-  Result PausePipeline();  // waits (bounded, 3 s) for the paused picture
+  // Waits (bounded, 3 s each) for a seek on its way and for the paused picture.
+  Result PausePipeline();
   bool QueryPosition(std::int64_t* refTime);
   bool QueryDuration(std::int64_t* refTime);
   // Asks for an absolute seek of the current position (stop position
@@ -168,6 +172,10 @@ class MediaGraph {
   static void OnPadAdded(GstElement* demux, GstPad* pad, gpointer self);
   static void OnNoMorePads(GstElement* demux, gpointer self);
   static GstPadProbeReturn BlockPad(GstPad* pad, GstPadProbeInfo* info, gpointer self);
+  static GstBusSyncReply OnBusMessage(GstBus* bus, GstMessage* message, gpointer self);
+  // Whether the end of stream being read was posted before the newest seek
+  // had flushed the pipeline (one answer per end posted, in bus order).
+  bool TakeStaleEnd();
   void PostApplication(const char* name);
   bool WaitForApplication(const char* name, int timeoutMs);
   bool WaitPrerolled(GstElement* element, int timeoutMs);
@@ -220,6 +228,9 @@ class MediaGraph {
   bool atEnd_ = false;
   class SeekWorker;
   std::unique_ptr<SeekWorker> seeker_;  // made once the recording is cued
+  std::atomic<bool> unflushed_{false};  // a seek was asked for and has not flushed yet
+  std::mutex endMutex_;
+  std::deque<bool> endsStale_;  // per end of stream on the bus: posted while unflushed
   // Seeks land on the keyframe at or before the target instead of decoding
   // up to it (see Build).
   bool snapToKeyframe_ = false;

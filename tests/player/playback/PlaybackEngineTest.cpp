@@ -152,21 +152,17 @@ TEST(PlaybackEngine, InitialisedGraphIsCreatedAndRefusesTransport) {
 TEST(PlaybackEngine, InstalledFilterCheckReportsMissingParts) {
   Rig rig;
   auto lower = [](const char* name) {
-    GstPluginFeature* f = gst_registry_lookup_feature(gst_registry_get(), name);
+    GstRef<GstPluginFeature> f(gst_registry_lookup_feature(gst_registry_get(), name));
     guint rank = 0;
     if (f) {
-      rank = gst_plugin_feature_get_rank(f);
-      gst_plugin_feature_set_rank(f, GST_RANK_NONE);
-      gst_object_unref(f);
+      rank = gst_plugin_feature_get_rank(f.get());
+      gst_plugin_feature_set_rank(f.get(), GST_RANK_NONE);
     }
     return rank;
   };
   auto restore = [](const char* name, guint rank) {
-    GstPluginFeature* f = gst_registry_lookup_feature(gst_registry_get(), name);
-    if (f) {
-      gst_plugin_feature_set_rank(f, rank);
-      gst_object_unref(f);
-    }
+    GstRef<GstPluginFeature> f(gst_registry_lookup_feature(gst_registry_get(), name));
+    if (f) gst_plugin_feature_set_rank(f.get(), rank);
   };
   guint qt = lower("qtdemux");
   EXPECT_EQ(rig.engine.CheckInstalledFilters(), kBuildNoSource);
@@ -199,12 +195,13 @@ TEST(PlaybackGraph, BuildResultCodes) {
   }
   // No decoder for the video: the build ends with a negative code, and an
   // open of it reads as an unusable recording (duration 0).
-  std::vector<std::pair<GstPluginFeature*, guint>> lowered;
+  std::vector<std::pair<GstRef<GstPluginFeature>, guint>> lowered;
   for (const char* name :
        {"avdec_h264", "openh264dec", "vaapih264dec", "nvh264dec", "v4l2h264dec"}) {
-    if (GstPluginFeature* f = gst_registry_lookup_feature(gst_registry_get(), name)) {
-      lowered.emplace_back(f, gst_plugin_feature_get_rank(f));
-      gst_plugin_feature_set_rank(f, GST_RANK_NONE);
+    if (GstRef<GstPluginFeature> f{gst_registry_lookup_feature(gst_registry_get(), name)}) {
+      const guint rank = gst_plugin_feature_get_rank(f.get());
+      gst_plugin_feature_set_rank(f.get(), GST_RANK_NONE);
+      lowered.emplace_back(std::move(f), rank);
     }
   }
   {
@@ -215,10 +212,8 @@ TEST(PlaybackGraph, BuildResultCodes) {
     EXPECT_EQ(rig.engine.GetDurationMs(), 0u);
     EXPECT_EQ(rig.engine.State(), kStateCreated);
   }
-  for (auto& [f, rank] : lowered) {
-    gst_plugin_feature_set_rank(f, rank);
-    gst_object_unref(f);
-  }
+  for (auto& [f, rank] : lowered) gst_plugin_feature_set_rank(f.get(), rank);
+  lowered.clear();
   EXPECT_EQ(MediaGraph::LivePipelines(), 0);
   EXPECT_EQ(MediaGraph::LiveElements(), 0);
 }
