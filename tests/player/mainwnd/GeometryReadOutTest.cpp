@@ -5,6 +5,7 @@
 #include "player/mainwnd/MainGeometry.h"
 #include "player/mainwnd/PlaybackTick.h"
 #include "player/mainwnd/ReadOut.h"
+#include "player/mainwnd/ReadOutPictures.h"
 
 namespace mainwnd {
 
@@ -150,6 +151,33 @@ TEST(UpdateTick, RewindAtTheStartMovesOn) {
   EXPECT_TRUE(RewindMovesOn(0, 60000));
   EXPECT_FALSE(RewindMovesOn(400, 60000));
   EXPECT_TRUE(RewindMovesOn(60000, 60000));
+}
+
+// The pictures the build draws: every one at its size, opaque (they are block
+// copies over the read-out wells), and each digit telling itself apart.
+TEST(ReadOutPictures, LoadedAtTheirSizesAndDistinct) {
+  ReadOutPictures pictures;
+  ASSERT_TRUE(pictures.Load());
+  for (int32_t i = 0; i < kReadOutPictureCount; ++i) {
+    const QImage& img = pictures.At(i);
+    ASSERT_FALSE(img.isNull()) << i;
+    EXPECT_EQ(img.size(), ReadOutPictureSize(i)) << i;
+    EXPECT_EQ(qAlpha(img.pixel(0, 0)), 255) << i;
+  }
+  for (int32_t first : {int32_t(kBigDigit0), int32_t(kSmallDigit0)})
+    for (int32_t a = 0; a < 10; ++a)
+      for (int32_t b = a + 1; b < 10; ++b)
+        EXPECT_NE(pictures.At(first + a), pictures.At(first + b)) << first << ": " << a << b;
+  EXPECT_NE(pictures.At(kUnitKmh), pictures.At(kUnitMph));
+  // The 8 lights more of its picture than the 1.
+  auto lit = [](const QImage& img) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) n += qGray(img.pixel(x, y)) > 100;
+    return n;
+  };
+  EXPECT_GT(lit(pictures.At(kBigDigit0 + 8)), 2 * lit(pictures.At(kBigDigit0 + 1)));
+  EXPECT_GT(lit(pictures.At(kSmallDigit0 + 8)), 2 * lit(pictures.At(kSmallDigit0 + 1)));
 }
 
 }  // namespace
