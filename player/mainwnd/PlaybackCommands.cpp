@@ -32,7 +32,6 @@ PlaybackCommands::PlaybackCommands(PlayerEngine* engine, PlayerWindow* window,
     : engine_(engine), window_(window), playlist_(playlist), layout_(layout) {}
 
 bool PlaybackCommands::OpenRecording(const QString& path) {
-  engine_->SetReaderOption(false);
   if (!engine_->Open(path)) {
     window_->Notify("error-invalid-stream");
     return false;

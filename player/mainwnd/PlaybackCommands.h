@@ -22,9 +22,6 @@ namespace mainwnd {
 class PlayerEngine {
  public:
   virtual ~PlayerEngine() = default;
-  // Whether the next open reads the telemetry as it opens (the engine's and
-  // the current graph's reader option).
-  virtual void SetReaderOption(bool on) = 0;
   virtual bool Open(const QString& path) = 0;
   virtual void Close() = 0;
   // 0 running, 1 paused, 2 stopped, 3 created, −1 without a media graph.

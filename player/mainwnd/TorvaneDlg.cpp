@@ -14,6 +14,7 @@
 #include "player/controls/VxListCtrl.h"
 #include "player/controls/VxSlider.h"
 #include "player/controls/VxVideoView.h"
+#include "player/mainwnd/PlaybackTick.h"
 #include "player/mainwnd/TorvaneDlgParts.h"
 #include "player/skin/ApplicationDescription.h"
 
@@ -155,9 +156,10 @@ CTorvaneDlg::~CTorvaneDlg() {
 
 void CTorvaneDlg::RegisterSkinControls() {
   if (!layout_) {
-    layout_ = std::make_unique<MainLayout>(Skin(), this);
-    commands_ =
-        std::make_unique<PlaybackCommands>(engineBridge_.get(), this, playlist_.get(), layout_.get());
+    PlayerWindow* window = this;
+    layout_ = std::make_unique<MainLayout>(Skin(), window);
+    commands_ = std::make_unique<PlaybackCommands>(engineBridge_.get(), window, playlist_.get(),
+                                                   layout_.get());
   }
   for (const MainKey& k : MainWindowKeys())
     Skin()->RegisterControl(skin::SkinKey(k.key), k.kind, k.number);
@@ -179,9 +181,8 @@ bool CTorvaneDlg::OnInitDialog() {
     watcher_->Start();
   }
 
-  engine_.Initialise(
-      dynamic_cast<playback::VideoSurface*>(Find(kFrontVideoKey)),
-      dynamic_cast<playback::VideoSurface*>(Find(kRearVideoKey)));
+  engine_.Initialise(dynamic_cast<playback::VideoSurface*>(Find(kFrontVideoKey)),
+                     dynamic_cast<playback::VideoSurface*>(Find(kRearVideoKey)));
 
   layout_->ReadAreas(size());
   if (LayoutMode() != 0) {
@@ -308,7 +309,8 @@ void CTorvaneDlg::ApplyMaximisedGeometry(bool full) {
   chosenMonitor_ = ChooseMonitorSize(monitors_, screen, mapToGlobal(QPoint(0, 0)).x());
   const QRect front = SurfaceBox(chosenMonitor_, full, kFrontRealWidth);
   const QRect rear = SurfaceBox(chosenMonitor_, full, kRearRealWidth);
-  for (const auto& [key, box] : {std::pair{kFrontVideoKey, front}, std::pair{kRearVideoKey, rear}}) {
+  for (const auto& [key, box] :
+       {std::pair{kFrontVideoKey, front}, std::pair{kRearVideoKey, rear}}) {
     skin::SkinControlEntry* e = Skin()->FindControl(skin::SkinKey(key));
     if (!e || !e->record) continue;
     skin::ModeGeometry g;
@@ -397,8 +399,9 @@ void CTorvaneDlg::OnCommand(int number) {
     case kCtlSpeedUnit:
       commands_->SpeedUnit();
       if (settings_)
-        settings_->WriteString(QStringLiteral("K7_QX_DATA"), QStringLiteral("SpeedUnitMph"),
-                               commands_->SpeedUnitMph() ? QStringLiteral("1") : QStringLiteral("0"));
+        settings_->WriteString(
+            QStringLiteral("K7_QX_DATA"), QStringLiteral("SpeedUnitMph"),
+            commands_->SpeedUnitMph() ? QStringLiteral("1") : QStringLiteral("0"));
       break;
     case kCtlTabNormal:
       layout_->Apply(MainLayout::kCmdTab0);
@@ -459,8 +462,8 @@ void CTorvaneDlg::OnCommand(int number) {
 }
 
 void CTorvaneDlg::OnSliderNotify(controls::VxSlider* slider, int position) {
-  for (const char* key : {"main.slider.time", "main.slider.speed", "main.slider.volume",
-                          "main.slider.bright"}) {
+  for (const char* key :
+       {"main.slider.time", "main.slider.speed", "main.slider.volume", "main.slider.bright"}) {
     if (slider && slider == FindSlider(key)) {
       commands_->SliderMoved(key, position);
       return;

@@ -3,6 +3,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
@@ -25,7 +26,9 @@ int32_t EngineBridge::State() const { return engine_->State(); }
 void EngineBridge::Play() { engine_->Play(); }
 void EngineBridge::Pause() { engine_->Pause(); }
 void EngineBridge::Stop() { engine_->Stop(); }
-void EngineBridge::SeekTo(int64_t ms) { engine_->SeekTo(int32_t(std::clamp<int64_t>(ms, 0, INT32_MAX))); }
+void EngineBridge::SeekTo(int64_t ms) {
+  engine_->SeekTo(int32_t(std::clamp<int64_t>(ms, 0, INT32_MAX)));
+}
 
 int64_t EngineBridge::PositionMs() {
   // The engine counts 100-ns units; the window works in whole milliseconds.
@@ -202,8 +205,7 @@ void CTorvaneDlg::PlaceReadOuts() {
   // The time's slash reaches one pixel above its origin; the speed's unit
   // picture sits 73 pixels right and 13 below.
   timeReadOut_->SetOrigin(TimeReadOutOrigin(LayoutMode(), monitor), QSize(55, 11), QPoint(0, 1));
-  speedReadOut_->SetOrigin(SpeedReadOutOrigin(LayoutMode(), monitor), QSize(125, 28),
-                           QPoint(0, 0));
+  speedReadOut_->SetOrigin(SpeedReadOutOrigin(LayoutMode(), monitor), QSize(125, 28), QPoint(0, 0));
   timeReadOut_->raise();
   speedReadOut_->raise();
 }

@@ -19,7 +19,6 @@ namespace {
 
 class FakeEngine : public PlayerEngine {
  public:
-  void SetReaderOption(bool on) override { readerOption = on; }
   bool Open(const QString& path) override {
     log << "open " + path;
     if (path.isEmpty() || broken.contains(path)) {
@@ -73,7 +72,6 @@ class FakeEngine : public PlayerEngine {
   QStringList log;
   QStringList broken;
   QMap<QString, int64_t> durations;
-  bool readerOption = true;
   int32_t state = -1;
   int64_t position = 0;
   int64_t duration = 0;
@@ -222,7 +220,6 @@ TEST_F(PlaybackCommandsTest, OpenPreparesEverythingButPlayback) {
   engine_.streams = 1;
   window_.facts = {true, false, 1};
   ASSERT_TRUE(commands_.OpenRecording("/card/NORMAL/2014_0503/x140503_083015.mp4"));
-  EXPECT_FALSE(engine_.readerOption);
   EXPECT_EQ(engine_.levels, std::vector<uint32_t>{kVolumeFull});
   EXPECT_EQ(layout_.StreamCount(), 1);
   EXPECT_TRUE(layout_.HasGps());
