@@ -53,9 +53,8 @@ int main(int argc, char** argv) {
 
   int result = 1;
   {
-    mainwnd::CTorvaneDlg window(
-        description, &settings,
-        std::shared_ptr<platform::VolumeSource>(platform::DefaultVolumeSource()));
+    std::shared_ptr<platform::VolumeSource> volumes(platform::DefaultVolumeSource());
+    mainwnd::CTorvaneDlg window(description, &settings, volumes);
     skin::SkinFontDefaults fonts{description.DefaultFontFace(), description.DefaultFontSize()};
     if (window.LoadSkin(mainSkin, fonts)) {
       QObject::connect(&instance, &platform::SingleInstance::ActivationRequested, &window,
@@ -66,13 +65,22 @@ int main(int argc, char** argv) {
                        });
       // A recording or folder named on the command line is opened as soon
       // as the window runs.
+      // The root of a removable volume is listed as a card (its category
+      // tabs, and its removal resets the window); any other folder as a
+      // browsed one.
       const QStringList args = qapp.arguments();
       if (args.size() > 1) {
         const QString target = QFileInfo(args.at(1)).absoluteFilePath();
+        QString cardRoot;
+        for (const platform::VolumeInfo& v : volumes->List())
+          if (v.removable && QFileInfo(QString::fromStdString(v.root)) == QFileInfo(target))
+            cardRoot = QString::fromStdString(v.root);
         QMetaObject::invokeMethod(
             &window,
-            [&window, target] {
-              if (QFileInfo(target).isDir())
+            [&window, target, cardRoot] {
+              if (!cardRoot.isEmpty())
+                window.ShowCard(cardRoot);
+              else if (QFileInfo(target).isDir())
                 window.ShowFolder(target);
               else
                 window.OpenDroppedFile(target);

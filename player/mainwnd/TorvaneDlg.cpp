@@ -266,6 +266,12 @@ void CTorvaneDlg::SetSliderPos(const skin::SkinKey& key, int64_t position) {
 
 void CTorvaneDlg::SetText(const skin::SkinKey& key, const QString& text) {
   if (controls::VxControl* c = SkinControl(key)) c->SetText(text);
+  // Only the reset and the closed look write the time text: the read-outs
+  // drawn over the window go with the recording they showed.
+  if (key == skin::SkinKey("main.text.curtime")) {
+    if (timeReadOut_) timeReadOut_->hide();
+    if (speedReadOut_) speedReadOut_->hide();
+  }
 }
 
 void CTorvaneDlg::ClearList() {
@@ -328,7 +334,12 @@ void CTorvaneDlg::Maximise(bool full) {
   // Real size maximises the window too; only the pictures keep their real
   // width.
   ApplyMaximisedGeometry(full);
+  if (!isMaximized()) normalGeometry_ = geometry();
+  // Without a window manager the maximised state alone would not change the
+  // window's size: the window also takes the monitor's rectangle itself.
+  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
   showMaximized();
+  if (screen) setGeometry(QRect(screen->geometry().topLeft(), chosenMonitor_));
   layout_->Apply(MainLayout::kCmdToggleSkinMode);
   if (LayoutMode() != 1) {
     SetLayoutMode(1);
@@ -340,6 +351,7 @@ void CTorvaneDlg::Maximise(bool full) {
 
 void CTorvaneDlg::Restore() {
   showNormal();
+  if (normalGeometry_.isValid()) setGeometry(normalGeometry_);
   layout_->Apply(MainLayout::kCmdToggleSkinMode);
   if (LayoutMode() != 0) {
     SetLayoutMode(0);

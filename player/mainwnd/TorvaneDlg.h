@@ -255,6 +255,7 @@ class CTorvaneDlg : public controls::VxDialog, private PlayerWindow {
   QPointer<ReadOutView> speedReadOut_;
   MonitorSetup monitors_;
   QSize chosenMonitor_;
+  QRect normalGeometry_;
   bool mapLoaded_ = false;
 };
 
