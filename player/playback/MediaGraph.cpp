@@ -4,6 +4,7 @@
 #include <gst/audio/audio.h>
 #include <gst/base/gsttypefindhelper.h>
 #include <gst/video/video.h>
+#include <sched.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -228,6 +229,19 @@ class MediaGraph::SeekWorker {
   std::atomic<int> issued_{0};
   std::thread thread_;
 };
+
+int DecoderThreads(int width, int height, int allowedCpus) {
+  const long long pixels = static_cast<long long>(width) * height;
+  const int wanted = pixels <= 1280LL * 720 ? 2 : 4;
+  return std::max(1, std::min(wanted, allowedCpus));
+}
+
+int AllowedCpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return std::max(1, CPU_COUNT(&set));
+}
 
 bool EnsureGStreamer() {
   static std::once_flag once;
@@ -534,6 +548,14 @@ Result MediaGraph::BuildVideo(int index, GstPad* pad) {
   GstElement* decoder = AddDecoder(caps.get(), true, ("video-decoder-" + n).c_str());
   if (!decoder) return kBuildNoVideoDecoder;
   videoDecoders_[index] = decoder;
+  int width = 0, height = 0;
+  if (caps && gst_caps_get_size(caps.get()) > 0) {
+    const GstStructure* st = gst_caps_get_structure(caps.get(), 0);
+    gst_structure_get_int(st, "width", &width);
+    gst_structure_get_int(st, "height", &height);
+  }
+  if (g_object_class_find_property(G_OBJECT_GET_CLASS(decoder), "max-threads"))
+    g_object_set(decoder, "max-threads", DecoderThreads(width, height, AllowedCpus()), nullptr);
   GstElement* balance = Add("videobalance", ("brightness-" + n).c_str());
   GstElement* convert = Add("videoconvert", ("colour-converter-" + n).c_str());
   GstElement* sink = Add("appsink", ("video-renderer-" + n).c_str());

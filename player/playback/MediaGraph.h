@@ -159,8 +159,9 @@ class MediaGraph {
   static int LiveElements();
 
  private:
-  friend class PlaybackEngine;         // applies the state rules to the fields
-  friend struct MediaGraphTestAccess;  // tests feed bus messages
+  friend class PlaybackEngine;             // applies the state rules to the fields
+  friend struct MediaGraphTestAccess;      // tests feed bus messages
+  friend struct PlaybackEngineTestAccess;  // and look at the pipeline
 
   void SetStoredRate(float rate) { rate_ = rate; }
   void SetCachedDuration(std::int64_t d) { cachedDuration_ = d; }
@@ -236,6 +237,15 @@ class MediaGraph {
   bool snapToKeyframe_ = false;
   std::string lastError_;
 };
+
+// Decoding threads for one video stream of width × height: 2 up to 1280 × 720,
+// 4 above (1080p), never more than `allowedCpus` (and at least 1). A
+// decoder left to itself takes one thread per core of the machine, whatever
+// the process may use, and each keeps pictures in flight: memory grows with
+// the count while two streams gain nothing beyond these.
+int DecoderThreads(int width, int height, int allowedCpus);
+// The CPUs this process may run on (its affinity mask), at least 1.
+int AllowedCpus();
 
 // Starts GStreamer once per process; false when it cannot start (the reason
 // goes to the vx.playback trace).

@@ -90,6 +90,38 @@ TEST(PlaybackRules, VolumeLevels) {
   EXPECT_EQ(PackedVolume(10), 0xFFFFFFFFu);
 }
 
+TEST(PlaybackRules, DecoderThreadsFollowThePictureAndTheAllowedCpus) {
+  struct Case {
+    int width, height, cpus, threads;
+  } cases[] = {
+      {160, 90, 16, 2},    {1280, 720, 16, 2}, {1280, 720, 1, 1},
+      {1920, 1080, 16, 4}, {1920, 1080, 3, 3}, {1920, 1080, 2, 2},
+      {3840, 2160, 16, 4}, {1280, 721, 8, 4},  {0, 0, 16, 2},  // size unknown: the small count
+      {1920, 1080, 0, 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DecoderThreads(c.width, c.height, c.cpus), c.threads)
+        << c.width << "x" << c.height << " on " << c.cpus;
+  EXPECT_GE(AllowedCpus(), 1);
+  EXPECT_LE(AllowedCpus(), static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+TEST(PlaybackGraph, DecodersGetTheirThreadCount) {
+  Rig rig;
+  ASSERT_TRUE(rig.engine.Open(Media("two.mp4")));
+  auto threads = [&](const char* name) {
+    GstRef<GstElement> decoder(
+        gst_bin_get_by_name(GST_BIN(PlaybackEngineTestAccess::Pipeline(rig.engine)), name));
+    gint n = -1;
+    if (decoder && g_object_class_find_property(G_OBJECT_GET_CLASS(decoder.get()), "max-threads"))
+      g_object_get(decoder.get(), "max-threads", &n, nullptr);
+    return n;
+  };
+  if (threads("video-decoder-1") < 0) GTEST_SKIP() << "the decoder has no thread setting";
+  EXPECT_EQ(threads("video-decoder-1"), std::min(2, AllowedCpus()));  // 160 x 90
+  EXPECT_EQ(threads("video-decoder-2"), std::min(2, AllowedCpus()));
+}
+
 TEST(PlaybackRules, ConstructionWritesTheMachineWideMarker) {
   vxtest::TempDir dir;
   QByteArray old = qgetenv("VX_SYSTEM_CONFIG_DIR");

@@ -18,6 +18,9 @@ namespace playback {
 // bus handling of a graph, which no caller of the engine reaches.
 struct PlaybackEngineTestAccess {
   static MediaGraph* Graph(PlaybackEngine& engine) { return engine.graph_.get(); }
+  static GstElement* Pipeline(PlaybackEngine& engine) {
+    return engine.graph_ ? engine.graph_->pipeline_.get() : nullptr;
+  }
 };
 struct MediaGraphTestAccess {
   static void Feed(MediaGraph& graph, GstMessage* message) { graph.HandleMessage(message); }
