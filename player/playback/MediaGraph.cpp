@@ -106,9 +106,8 @@ gint64 RefToNs(std::int64_t ref) { return ref * 100; }
 class MediaGraph::SeekWorker {
  public:
   // `to`: the element the seek is sent to; `pipeline`: whose state says when
-  // it has landed. Both are borrowed and outlive the worker.
-  // `unflushed` is set by the graph when it asks for a seek and cleared here
-  // once the newest seek has flushed the pipeline.
+  // it has landed (both borrowed, they outlive the worker); `unflushed`: set
+  // while a seek has been asked for and the newest has not flushed yet.
   SeekWorker(GstElement* to, GstElement* pipeline, std::atomic<bool>* unflushed)
       : to_(to), pipeline_(pipeline), unflushed_(unflushed), thread_([this] { Run(); }) {}
   ~SeekWorker() {
@@ -124,6 +123,7 @@ class MediaGraph::SeekWorker {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       request_ = Request{rate, ns};
+      unflushed_->store(true);
       busy_ = true;
     }
     wake_.notify_all();

@@ -752,7 +752,7 @@ TEST(PlaybackFrames, SeeksInMatroskaFilesFromOtherMuxersShowWholePictures) {
   Rig rig;
   ASSERT_TRUE(rig.engine.Open(Media("remuxed.mkv")));
   ASSERT_EQ(rig.engine.GetStreamCount(), 2);
-  const bool bothRoad = rig.engine.GetDurationMs() > 3000;  // else the pcm.mkv copy
+  ASSERT_GT(rig.engine.GetDurationMs(), 3900u);
   for (std::int32_t ms : {1500, 2000, 2033, 700, 3400, 1030, 2967, 0}) {
     SCOPED_TRACE(ms);
     ASSERT_TRUE(rig.engine.SeekTo(ms));
@@ -760,10 +760,9 @@ TEST(PlaybackFrames, SeeksInMatroskaFilesFromOtherMuxersShowWholePictures) {
     QImage front, rear;
     ASSERT_TRUE(rig.engine.GrabFrame(0, &front));
     ASSERT_TRUE(rig.engine.GrabFrame(1, &rear));
-    const std::int64_t at = std::min<std::int64_t>(ms * 10000LL, rig.engine.GetDuration() - kFrame);
-    EXPECT_NEAR(static_cast<double>(rig.front.LastFrame().Timestamp()), at, kFrame);
+    EXPECT_NEAR(static_cast<double>(rig.front.LastFrame().Timestamp()), ms * 10000.0, kFrame);
     EXPECT_GT(LumaSpread(front), 20.0) << "the front picture is whole, not concealed grey";
-    if (bothRoad) {
+    if (rear.width() == 320) {  // make-recording's road (else the plain blue rear)
       EXPECT_GT(LumaSpread(rear), 20.0);
     }
   }
