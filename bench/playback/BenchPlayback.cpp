@@ -11,7 +11,8 @@
 //                              (GetPosition, and RefreshStill as its paint
 //                              while not running), first while stopped, then
 //                              while playing. Prints the longest stall of the
-//                              event loop. "blocking" waits after each SeekTo
+//                              event loop (wall time) and the most CPU the
+//                              thread used in one stall. "blocking" waits after each SeekTo
 //                              until the picture has landed, as seeks did
 //                              when SeekTo waited for the paused picture.
 // bench/playback/run.sh runs these as whole processes beside gst-launch-1.0.
@@ -24,6 +25,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <thread>
 
 #include "player/playback/PlaybackEngine.h"
@@ -36,6 +38,7 @@ namespace {
 
 struct DragFigures {
   double maxStallMs = 0;     // longest time the event loop did not come round
+  double maxBusyMs = 0;      // most CPU the UI thread used between two turns
   double maxSeekCallMs = 0;  // longest single SeekTo (with its wait when blocking)
   double maxTimerMs = 0;     // longest update-timer tick (GetPosition, RefreshStill)
   int seeksAsked = 0;
@@ -58,14 +61,24 @@ DragFigures Drag(PlaybackEngine& engine, HeadlessSurface& front, bool blocking, 
   QElapsedTimer clock;
   clock.start();
   qint64 lastTurn = clock.nsecsElapsed();
+  // The thread's own CPU time: a wall gap can also be a wait for a core on a
+  // loaded machine; the CPU used in it is the work done on this thread.
+  auto threadCpuNs = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<qint64>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+  };
+  qint64 lastCpu = threadCpuNs();
   // Comes round whenever the loop is idle: the gap between two turns is the
   // longest the user-interface thread was busy.
   QTimer loopTurn;
   loopTurn.setInterval(0);
   QObject::connect(&loopTurn, &QTimer::timeout, [&] {
-    const qint64 now = clock.nsecsElapsed();
+    const qint64 now = clock.nsecsElapsed(), cpu = threadCpuNs();
     f.maxStallMs = std::max(f.maxStallMs, (now - lastTurn) / 1e6);
+    f.maxBusyMs = std::max(f.maxBusyMs, (cpu - lastCpu) / 1e6);
     lastTurn = now;
+    lastCpu = cpu;
   });
   QTimer window;  // the main window's update timer and its paint
   window.setInterval(100);
@@ -126,10 +139,11 @@ int DragBench(int argc, char** argv) {
   for (bool playing : {false, true}) {
     DragFigures f = Drag(engine, front, blocking, playing, span);
     std::printf(
-        "drag %s %s max_stall_ms %.1f max_seek_call_ms %.1f max_timer_ms %.1f seeks %d frames %d "
-        "final_landed %d\n",
+        "drag %s %s max_stall_ms %.1f max_busy_ms %.1f max_seek_call_ms %.1f max_timer_ms %.1f "
+        "seeks %d frames %d final_landed %d\n",
         blocking ? "blocking" : "coalesced", playing ? "playing" : "stopped", f.maxStallMs,
-        f.maxSeekCallMs, f.maxTimerMs, f.seeksAsked, f.framesLanded, f.finalLanded ? 1 : 0);
+        f.maxBusyMs, f.maxSeekCallMs, f.maxTimerMs, f.seeksAsked, f.framesLanded,
+        f.finalLanded ? 1 : 0);
   }
   return 0;
 }

@@ -107,9 +107,9 @@ drag_out="$data/drag.txt"
 VX_AUDIO_OUTPUT=none "$bin/bench_playback" drag "$rec" coalesced >"$drag_out"
 VX_AUDIO_OUTPUT=none "$bin/bench_playback" drag "$rec" blocking >>"$drag_out"
 for state in stopped playing; do
-  read -r _ _ _ _ os _ oc _ ot _ oseeks _ oframes _ oland <<<"$(grep "coalesced $state" "$drag_out")"
-  read -r _ _ _ _ bs _ bc _ bt _ bseeks _ bframes _ bland <<<"$(grep "blocking $state" "$drag_out")"
-  printf 'drag of the time slider (5 s at 60 Hz, %s): longest UI stall ours %s ms (longest SeekTo %s ms, longest timer tick %s ms; %s seeks asked, %s front pictures, last position landed: %s), blocking seeks %s ms (%s seeks, %s pictures, landed: %s), ratio %s (target ≤ 16 ms)\n' \
-    "$state" "$os" "$oc" "$ot" "$oseeks" "$oframes" "$oland" "$bs" "$bseeks" "$bframes" "$bland" "$(ratio "$os" "$bs")"
+  read -r _ _ _ _ os _ ob _ oc _ ot _ oseeks _ oframes _ oland <<<"$(grep "coalesced $state" "$drag_out")"
+  read -r _ _ _ _ bs _ bb _ bc _ bt _ bseeks _ bframes _ bland <<<"$(grep "blocking $state" "$drag_out")"
+  printf 'drag of the time slider (5 s at 60 Hz, %s): longest UI stall ours %s ms (UI-thread CPU in it %s ms; longest SeekTo %s ms, timer tick %s ms; %s seeks asked, %s front pictures, last position landed: %s), blocking seeks %s ms (CPU %s ms; %s seeks, %s pictures, landed: %s), ratio %s (target ≤ 16 ms)\n' \
+    "$state" "$os" "$ob" "$oc" "$ot" "$oseeks" "$oframes" "$oland" "$bs" "$bb" "$bseeks" "$bframes" "$bland" "$(ratio "$os" "$bs")"
 done
 echo "(stalls are wall time: on a loaded machine they include the time the UI thread waits for a core; load now: $(cut -d' ' -f1-3 /proc/loadavg))"
