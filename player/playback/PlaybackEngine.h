@@ -66,11 +66,15 @@ class PlaybackEngine {
   // device would block the open); LastOpenError says why.
   bool Open(const QString& path);
   void Close();
-  // Pause and Stop wait (bounded, 3 s) for the pipeline's paused picture;
-  // Play does not wait. Each returns kNoGraph (-1) without a ready MediaGraph.
+  // Pause and Stop wait (bounded, 3 s each) for a seek on its way and for the
+  // pipeline's paused picture; Play does not wait (while a seek is on its
+  // way, playing starts once it has landed). Each returns kNoGraph (-1)
+  // without a ready MediaGraph.
   Result Play();
   Result Pause();
   Result Stop();
+  // Pauses (waiting as Pause does), stores the rate and plays again only
+  // when it was running.
   bool SetRate(float rate);
   // Moves the current position to m × 10000 and returns at once: the picture
   // at the new position arrives on its own (surfaces get PresentFrame).
