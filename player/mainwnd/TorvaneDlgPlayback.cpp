@@ -44,7 +44,12 @@ int64_t EngineBridge::DurationMs() {
 void EngineBridge::SkipBack(double seconds) { engine_->SkipBack(seconds); }
 void EngineBridge::SkipForward(double seconds) { engine_->SkipForward(seconds); }
 void EngineBridge::StepFrames() { engine_->StepFrames(); }
-void EngineBridge::SetRate(float rate) { engine_->SetRate(rate); }
+void EngineBridge::SetRate(float rate) {
+  // Changing the rate pauses and restarts the graph; the same rate again
+  // (every open applies the speed slider's rate) would only make it stutter.
+  if (engine_->State() >= 0 && engine_->Stats().rate == rate) return;
+  engine_->SetRate(rate);
+}
 void EngineBridge::SetBrightness(int32_t value) { engine_->SetBrightness(value); }
 int32_t EngineBridge::StreamCount() const { return engine_->GetStreamCount(); }
 void EngineBridge::SetOutputLevel(uint32_t packed) { engine_->SetOutputLevel(packed); }
