@@ -36,19 +36,19 @@ struct Tip {
 };
 constexpr Tip kToolTips[] = {
     {kCtlMin, "最小化"},
-    {kCtlMax, "大画面表示 (F11)"},
+    {kCtlMax, "大画面表示"},
     {kCtlRealSize, "実際のサイズ"},
-    {kCtlRestore, "元に戻す（縮小） (F11)"},
+    {kCtlRestore, "元に戻す（縮小）"},
     {kCtlExit, "終了"},
     {kCtlSetting, "設定"},
     {kCtlGSensor, "Gセンサーグラフ"},
     {kCtlAbout, "バージョン情報"},
     {kCtlOpen, "ファイルオープン"},
     {kCtlStop, "停止"},
-    {kCtlPrev, "前ファイル (PageUp)"},
-    {kCtlRew, "コマ戻 (←)"},
-    {kCtlFf, "コマ送 (→)"},
-    {kCtlNext, "次ファイル (PageDown)"},
+    {kCtlPrev, "前ファイル"},
+    {kCtlRew, "コマ戻"},
+    {kCtlFf, "コマ送"},
+    {kCtlNext, "次ファイル"},
     {kCtlCapture, "静止画保存"},
     {kCtlSave, "動画保存"},
     {kCtlPwrUsr, "パスワード"},
@@ -61,9 +61,23 @@ constexpr Tip kToolTips[] = {
     {kCtlFrontVideo, "映像表示画面 (大)"},
     {kCtlRearVideo, "映像表示画面 (小)"},
     {kCtlFileList, "プレイリスト"},
-    {kCtlFps, "コマ送り (. ,)"},
-    {kCtlVolume, "音量 (↑ ↓)"},
 };
+
+// The keys that do the same as a control, shown on a second line of its
+// tooltip.
+constexpr Tip kShortcuts[] = {
+    {kCtlMax, "F11"},    {kCtlRestore, "F11"}, {kCtlPrev, "PageUp"}, {kCtlNext, "PageDown"},
+    {kCtlRew, "←"},      {kCtlFf, "→"},        {kCtlFps, ", ."},     {kCtlVolumeSlider, "↑ ↓"},
+    {kCtlPlay, "Space"},
+};
+
+QString WithShortcut(int number, QString text) {
+  for (const Tip& s : kShortcuts)
+    if (s.number == number)
+      return text.isEmpty() ? QString::fromUtf8(s.text)
+                            : text + QLatin1Char('\n') + QString::fromUtf8(s.text);
+  return text;
+}
 
 // The areas tooltip: window rectangles that name what lies there.
 struct AreaTip {
@@ -208,12 +222,22 @@ bool CTorvaneDlg::OnInitDialog() {
   }
 
   ApplyMaximisedGeometry(false);
+  // Tooltips are black boxes with white text.
+  QPalette tips = QToolTip::palette();
+  tips.setColor(QPalette::ToolTipBase, Qt::black);
+  tips.setColor(QPalette::ToolTipText, Qt::white);
+  QToolTip::setPalette(tips);
   pictures_.Load();
   CreateReadOuts();
   SetUpToolTips();
 
   // The sliders start where a reset puts them.
   layout_->Apply(MainLayout::kCmdReset);
+  // The speed unit the user chose last time.
+  const bool mph = settings_ && settings_->GetString(QStringLiteral("K7_QX_DATA"),
+                                                     QStringLiteral("SpeedUnitMph")) == "1";
+  commands_->SetSpeedUnitMph(mph);
+  if (auto* unit = FindButton("main.button.speedunit")) unit->SetChecked(mph);
 
   if (services_.login && !services_.login(this)) {
     // A refused login ends the player with its own code.
@@ -492,14 +516,19 @@ void CTorvaneDlg::OnListDoubleClick(controls::VxListCtrl* list, int row) {
 
 void CTorvaneDlg::SetUpToolTips() {
   for (const Tip& t : kToolTips)
-    if (QWidget* w = Control(t.number)) w->setToolTip(QString::fromUtf8(t.text));
+    if (QWidget* w = Control(t.number))
+      w->setToolTip(WithShortcut(t.number, QString::fromUtf8(t.text)));
+  for (const Tip& s : kShortcuts)
+    if (QWidget* w = Control(s.number); w && w->toolTip().isEmpty())
+      w->setToolTip(WithShortcut(s.number, QString()));
   UpdatePlayToolTip();
 }
 
 void CTorvaneDlg::UpdatePlayToolTip() {
+  // The play button tells what a click does now: pause while running.
   if (QWidget* w = Control(kCtlPlay))
-    w->setToolTip(engine_.State() == 0 ? QStringLiteral("一時停止 (Space)")
-                                       : QStringLiteral("再生 (Space)"));
+    w->setToolTip(WithShortcut(
+        kCtlPlay, engine_.State() == 0 ? QStringLiteral("一時停止") : QStringLiteral("再生")));
 }
 
 bool CTorvaneDlg::event(QEvent* e) {
