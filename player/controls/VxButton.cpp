@@ -54,9 +54,9 @@ void VxButton::SetChecked(bool on) {
 }
 
 void VxButton::Draw(QPainter& p) {
-  const int state = direct_ ? *direct_
-                            : PaintState(hasFocus(), IsPushed(), !isEnabled(), kind_, checked_,
-                                         hover_);
+  const int state = direct_
+                        ? *direct_
+                        : PaintState(hasFocus(), IsPushed(), !isEnabled(), kind_, checked_, hover_);
   shownState_ = state;
   auto* props = Record() ? Record()->PropsAs<skin::SkinButtonProps>() : nullptr;
   if (!props) return;

@@ -77,8 +77,8 @@ class VxButton : public VxControl {
   int kind_ = 0;
   bool checked_ = false;
   bool hover_ = false;
-  bool pressed_ = false;  // left button (or space) held on the button
-  bool inside_ = false;   // the pointer is over the button
+  bool pressed_ = false;       // left button (or space) held on the button
+  bool inside_ = false;        // the pointer is over the button
   std::optional<int> direct_;  // state drawn by the mouse tracking, until the next state change
   int shownState_ = -1;
   int lastPicture_ = -1;  // the state whose picture was drawn last

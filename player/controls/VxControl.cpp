@@ -3,9 +3,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "player/controls/VxAccessible.h"
+
 namespace controls {
 
 VxControl::VxControl(QWidget* parent, int controlNumber) : QWidget(parent) {
+  InstallControlAccessibility();
   SetControlNumber(controlNumber);
   // Every paint covers the whole control from its background copy, so the
   // dialog underneath is never asked to repaint for it.

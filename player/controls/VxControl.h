@@ -10,10 +10,11 @@
 // User-interface thread only. The control does not own its skin record
 // (`Record()`): the dialog's SkinDescription does, and outlives the control.
 
+#include <QtGui/qaccessible.h>
+
 #include <QImage>
 #include <QString>
 #include <QWidget>
-#include <QtGui/qaccessible.h>
 
 #include "player/controls/BGTransfer.h"
 #include "player/skin/SkinControl.h"

@@ -19,7 +19,8 @@ VxSlider::VxSlider(QWidget* parent, int controlNumber) : VxControl(parent, contr
 }
 
 void VxSlider::OnBind() {
-  if (auto* props = Record()->PropsAs<skin::SkinSliderProps>()) g_ = skin::SliderGeometryFromSkin(*props);
+  if (auto* props = Record()->PropsAs<skin::SkinSliderProps>())
+    g_ = skin::SliderGeometryFromSkin(*props);
   lastClient_ = QSize();
 }
 
@@ -47,8 +48,7 @@ bool VxSlider::Press(QMouseEvent* e) {
   dragging_ = true;
   g_.grabOffset = 0;
   const QRect& t = thumb_;
-  if (t.x() < pt.x() && pt.x() < t.x() + t.width() && t.y() < pt.y() &&
-      pt.y() < t.y() + t.height())
+  if (t.x() < pt.x() && pt.x() < t.x() + t.width() && t.y() < pt.y() && pt.y() < t.y() + t.height())
     g_.grabOffset = g_.vertical ? t.height() / 2 + t.y() - pt.y() : t.x() + t.width() / 2 - pt.x();
   DragTo(pt);
   return true;

@@ -127,7 +127,7 @@ struct GSensorPager {
   // p − 1 found it. Kept for every page, so recordings longer than eleven
   // minutes page on as well.
   std::vector<size_t> pageStarts;
-  QImage picture;                  // the last drawn page (background and curves)
+  QImage picture;  // the last drawn page (background and curves)
   bool HasPicture() const { return !picture.isNull(); }
   void Restart() {
     page = 0;
