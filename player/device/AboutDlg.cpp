@@ -30,7 +30,8 @@ QString CAboutDlg::VersionText(const QString& date, const QString& version) {
 }
 
 void CAboutDlg::RegisterSkinControls() {
-  for (const Binding& b : kBindings) Skin()->RegisterControl(skin::SkinKey(b.key), b.kind, b.number);
+  for (const Binding& b : kBindings)
+    Skin()->RegisterControl(skin::SkinKey(b.key), b.kind, b.number);
 }
 
 bool CAboutDlg::OnInitDialog() {

@@ -26,7 +26,8 @@ constexpr Binding kBindings[] = {
 CNotifyDlg::CNotifyDlg(QWidget* parent) : VxDialog(133, parent) {}
 
 void CNotifyDlg::RegisterSkinControls() {
-  for (const Binding& b : kBindings) Skin()->RegisterControl(skin::SkinKey(b.key), b.kind, b.number);
+  for (const Binding& b : kBindings)
+    Skin()->RegisterControl(skin::SkinKey(b.key), b.kind, b.number);
 }
 
 bool CNotifyDlg::OnInitDialog() {

@@ -27,7 +27,8 @@ CSelVavudDlg::CSelVavudDlg(QWidget* parent, std::shared_ptr<const platform::Volu
 CSelVavudDlg::~CSelVavudDlg() = default;
 
 void CSelVavudDlg::RegisterSkinControls() {
-  for (const Binding& b : kBindings) Skin()->RegisterControl(skin::SkinKey(b.key), b.kind, b.number);
+  for (const Binding& b : kBindings)
+    Skin()->RegisterControl(skin::SkinKey(b.key), b.kind, b.number);
 }
 
 bool CSelVavudDlg::OnInitDialog() {

@@ -30,12 +30,12 @@ const char* kSkin = R"(<skin><property><geometry x="0" y="0" w="300" h="200"/></
 class AccessibilityTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dlg_ = std::make_unique<TestDialog>(std::vector<TestDialog::Reg>{
-        {"a.text.title", skin::kKindText, 1100},
-        {"a.button.ok", skin::kKindButton, 1},
-        {"a.button.mic", skin::kKindButton, 1105},
-        {"a.slider.volume", skin::kKindSlider, 1036},
-        {"a.listbox.files", skin::kKindList, 1046}});
+    dlg_ = std::make_unique<TestDialog>(
+        std::vector<TestDialog::Reg>{{"a.text.title", skin::kKindText, 1100},
+                                     {"a.button.ok", skin::kKindButton, 1},
+                                     {"a.button.mic", skin::kKindButton, 1105},
+                                     {"a.slider.volume", skin::kKindSlider, 1036},
+                                     {"a.listbox.files", skin::kKindList, 1046}});
     dlg_->LoadSkin(kSkin);
     dlg_->Create();
     for (const char* k :
@@ -78,7 +78,8 @@ TEST_F(AccessibilityTest, RolesNamesAndStates) {
 TEST_F(AccessibilityTest, PressActionClicksTheButton) {
   QAccessibleInterface* ok = Of("a.button.ok");
   ASSERT_TRUE(ok->actionInterface());
-  EXPECT_TRUE(ok->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+  EXPECT_TRUE(
+      ok->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
   ok->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   EXPECT_EQ(dlg_->commands, std::vector<int>{1});
 }

@@ -23,8 +23,8 @@ TEST(PreviewLiveTest, PreviewAndLiveControlsDrawTheSamePixels) {
   ASSERT_TRUE(app.Load(&pack, QStringLiteral(VX_BIN_DIR)));
   skin::ImageCache::Instance().AddPackImages(&pack);
 
-  for (const char* name : {"MAIN", "NOTIFY", "SELDRIVE", "ABOUT", "GSENSOR", "INITSET",
-                           "PASSCHANGE"}) {
+  for (const char* name :
+       {"MAIN", "NOTIFY", "SELDRIVE", "ABOUT", "GSENSOR", "INITSET", "PASSCHANGE"}) {
     SCOPED_TRACE(name);
     PreviewOptions o;
     o.skinName = QString::fromLatin1(name);
@@ -41,7 +41,8 @@ TEST(PreviewLiveTest, PreviewAndLiveControlsDrawTheSamePixels) {
     ctltest::Shot(&dlg);  // the graph draws its page on the first paint, its cursor after
     const QImage live = ctltest::Shot(&dlg);
     ASSERT_EQ(live.size(), preview.size());
-    vxtest::SaveScreenshot(&dlg, vxtest::ScreenshotDir() + QStringLiteral("/live-%1.png").arg(name));
+    vxtest::SaveScreenshot(&dlg,
+                           vxtest::ScreenshotDir() + QStringLiteral("/live-%1.png").arg(name));
 
     int compared = 0;
     for (controls::VxControl* c : dlg.SkinControls()) {

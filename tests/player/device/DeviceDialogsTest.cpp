@@ -55,8 +55,8 @@ class DeviceDialogsTest : public ::testing::Test {
 
   // Shows `key` in `form` and presses the button of `press` once the dialog
   // runs; returns the result and the keys of the controls it showed.
-  int Answer(const skin::ApplicationDescription& app, const char* key, int form,
-             const char* press, std::vector<std::string>* shown, QImage* shot = nullptr) {
+  int Answer(const skin::ApplicationDescription& app, const char* key, int form, const char* press,
+             std::vector<std::string>* shown, QImage* shot = nullptr) {
     device::SetNotifyRunnerForTesting([&](CNotifyDlg& dlg) {
       QTimer::singleShot(50, &dlg, [&] {
         skin::SkinDescription* s = dlg.Skin();
@@ -130,8 +130,8 @@ TEST_F(DeviceDialogsTest, MessageWithoutCommentOrSkinShowsNothing) {
   // A description without a "NOTIFY" skin.
   skin::ApplicationDescription bare;
   ASSERT_TRUE(bare.LoadText(Description({"NOTIFY"}).c_str(), pack_, QStringLiteral(VX_BIN_DIR)));
-  EXPECT_EQ(
-      device::ShowMessageByKey(bare, skin::SkinKey("error-invalid-stream"), 0, nullptr, 44), 44);
+  EXPECT_EQ(device::ShowMessageByKey(bare, skin::SkinKey("error-invalid-stream"), 0, nullptr, 44),
+            44);
 }
 
 TEST_F(DeviceDialogsTest, NoticeTextsReachTheirControls) {
@@ -170,8 +170,7 @@ TEST_F(DeviceDialogsTest, DriveSelectionOkTakesTheFirstRemovableRoot) {
     device::CSelVavudDlg dlg(nullptr, volumes);
     ASSERT_TRUE(dlg.LoadSkin(app_->FindSkinText(skin::SkinKey("SELDRIVE"))));
     QTimer::singleShot(50, &dlg, [&] {
-      if (c.result == 1)
-        dlg.grab().save(vxtest::ScreenshotDir() + QStringLiteral("/seldrive.png"));
+      if (c.result == 1) dlg.grab().save(vxtest::ScreenshotDir() + QStringLiteral("/seldrive.png"));
       dlg.SkinControlAs<controls::VxButton>(skin::SkinKey(c.press))->Click();
     });
     EXPECT_EQ(dlg.exec(), c.result) << c.press;
@@ -181,9 +180,9 @@ TEST_F(DeviceDialogsTest, DriveSelectionOkTakesTheFirstRemovableRoot) {
 }
 
 TEST_F(DeviceDialogsTest, AboutShowsDateAndVersionOnTwoLines) {
-  EXPECT_EQ(device::CAboutDlg::VersionText(QStringLiteral("2014年 09月 01日"),
-                                           QStringLiteral("v4.5.0")),
-            QStringLiteral("日付 : 2014年 09月 01日\nバージョン : v4.5.0"));
+  EXPECT_EQ(
+      device::CAboutDlg::VersionText(QStringLiteral("2014年 09月 01日"), QStringLiteral("v4.5.0")),
+      QStringLiteral("日付 : 2014年 09月 01日\nバージョン : v4.5.0"));
   device::CAboutDlg dlg;
   ASSERT_TRUE(dlg.LoadSkin(app_->FindSkinText(skin::SkinKey("ABOUT"))));
   dlg.SetRelease(app_->ReleaseDateText(), app_->VersionText());
