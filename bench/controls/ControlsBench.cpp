@@ -44,9 +44,7 @@ double MedianMs(int runs, const std::function<void()>& f) {
 
 class BarePicture : public QWidget {
  public:
-  explicit BarePicture(QImage img) : img_(std::move(img)) {
-    setAttribute(Qt::WA_OpaquePaintEvent);
-  }
+  explicit BarePicture(QImage img) : img_(std::move(img)) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
