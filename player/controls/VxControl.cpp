@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "player/controls/VxAccessible.h"
+#include "player/skin/TextItem.h"
 
 namespace controls {
 
@@ -87,7 +88,8 @@ void VxControl::TransferBackground(const QImage& composed) {
 
 QString VxControl::AccessibleName() const {
   if (!toolTip().isEmpty()) return toolTip();
-  return text_;
+  // As drawn: the caption's line-break escapes read as line breaks.
+  return skin::TextItem::ProcessEscapes(text_, true);
 }
 
 void VxControl::AccessibleState(QAccessible::State* state) const {
