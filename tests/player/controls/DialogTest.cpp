@@ -262,3 +262,48 @@ TEST(DialogTemplateTest, TemplatesCarryTheirNumberedControls) {
 }
 
 }  // namespace
+
+namespace {
+
+// Missing pictures, zero and negative sizes, unknown kinds and inconsistent
+// values: the dialog shows what can be drawn.
+TEST_F(DialogTest, BadSkinShowsWhatCanBeDrawn) {
+  const char* bad = R"(<skin><property><geometry x="0" y="0" w="-10" h="300"/>
+    <bgimgs><bgimg mode="0"><image>nosuch.png</image><image>bg0.png</image></bgimg></bgimgs>
+    </property><controls>
+    <control type="dial" id="t.text.title"><mode x="0" y="0" w="50" h="50">0</mode></control>
+    <control type="button" id="t.button.ok"><mode x="10" y="10" w="0" h="-5">0</mode>
+      <skins><skin type="normal">nosuch.png</skin></skins></control>
+    <control type="slider" id="t.button.a"><mode x="10" y="60" w="100" h="20">0</mode>
+      <track min="5" max="5">9</track><skins><skin type="thumb">nosuch.png</skin></skins></control>
+    <control type="list" id="t.text.missing"><mode x="-50" y="-50" w="20" h="20">0</mode>
+      <columns height="-3"><column index="-1" width="-40"/></columns></control>
+  </controls></skin>)";
+  TestDialog dlg(Regs(), 133);
+  ASSERT_TRUE(dlg.LoadSkin(bad));
+  ASSERT_TRUE(dlg.Create());
+  // No usable width in the skin: the template's size stays.
+  EXPECT_EQ(dlg.size(), QSize(420, 200));
+  skin::SkinDescription* s = dlg.Skin();
+  for (int i = 0; i < s->ControlCount(); ++i) s->SetModeState(s->ControlAt(i)->key, 0, true, true);
+  s->ApplyMode(0);
+  dlg.show();
+  // The unknown kind gave no record: its template control is hidden.
+  EXPECT_EQ(dlg.SkinControl(skin::SkinKey("t.text.title")), nullptr);
+  EXPECT_TRUE(dlg.Control(1100)->isHidden());
+  const QImage shot = ctltest::Shot(&dlg);
+  // The picture that exists is drawn; the one that does not is left out.
+  EXPECT_EQ(Px(shot, 300, 150), Rgb(kMode0));
+  auto* slider = dlg.SkinControl(skin::SkinKey("t.button.a"));
+  ASSERT_NE(slider, nullptr);
+  for (VxControl* c : dlg.SkinControls()) {
+    ctltest::Press(c, QPoint(3, 3));
+    ctltest::Move(c, QPoint(40, 3));
+    ctltest::Release(c, QPoint(40, 3));
+  }
+  QCoreApplication::processEvents();
+  ctltest::Shot(&dlg);
+  EXPECT_EQ(dlg.SkinControl(skin::SkinKey("t.button.ok"))->size(), QSize(0, 0));
+}
+
+}  // namespace
