@@ -1,6 +1,9 @@
 // The G-sensor graph (geometry, pages, cursor) and the video view (stretched
 // frames, one repaint per burst of frames from another thread).
+#include <gst/gst.h>
+
 #include <QTest>
+#include <cstring>
 #include <thread>
 
 #include "player/controls/VxGSensorGraph.h"
@@ -143,6 +146,48 @@ TEST_F(GraphVideoTest, VideoStretchesFramesAndRepaintsOncePerBurst) {
   QTest::qWait(50);
   EXPECT_GE(video_->PaintCount() - paints, 1);
   EXPECT_LE(video_->PaintCount() - paints, 2);
+}
+
+// A decoded frame as the engine hands it over: 4 x 2 BGRx, red top-left pixel
+// on blue.
+playback::VideoFrame MakeFrame() {
+  gst_init(nullptr, nullptr);
+  const int w = 4, h = 2;
+  GstBuffer* buffer = gst_buffer_new_allocate(nullptr, w * h * 4, nullptr);
+  GstMapInfo map;
+  gst_buffer_map(buffer, &map, GST_MAP_WRITE);
+  for (int i = 0; i < w * h; ++i) {
+    const uint8_t px[4] = {255, 0, 0, 255};  // B G R x: blue
+    std::memcpy(map.data + i * 4, px, 4);
+  }
+  map.data[0] = 0;    // B
+  map.data[2] = 255;  // R: the top-left pixel is red
+  gst_buffer_unmap(buffer, &map);
+  GstCaps* caps =
+      gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", "width", G_TYPE_INT, w,
+                          "height", G_TYPE_INT, h, "framerate", GST_TYPE_FRACTION, 0, 1, nullptr);
+  GstSample* sample = gst_sample_new(buffer, caps, nullptr, nullptr);
+  gst_caps_unref(caps);
+  gst_buffer_unref(buffer);
+  return playback::VideoFrame(playback::ShareSample(sample));
+}
+
+TEST_F(GraphVideoTest, DecodedFramesAreConvertedOncePerFrame) {
+  const playback::VideoFrame frame = MakeFrame();
+  ASSERT_FALSE(frame.IsNull());
+  std::thread t([&] { video_->PresentFrame(frame); });
+  t.join();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return video_->PaintCount() > 0; }, 2000));
+  const QImage img = ctltest::Shot(video_);
+  EXPECT_GT(qRed(img.pixel(10, 10)), 200);
+  EXPECT_GT(qBlue(img.pixel(150, 50)), 200);
+  // Repaints of the same frame reuse its picture.
+  ctltest::Shot(video_);
+  ctltest::Shot(video_);
+  EXPECT_EQ(video_->FramesConverted(), 1);
+  video_->PresentFrame(frame);
+  ctltest::Shot(video_);
+  EXPECT_EQ(video_->FramesConverted(), 2);
 }
 
 }  // namespace
