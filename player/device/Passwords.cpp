@@ -117,4 +117,13 @@ void ReloadPasswords(PasswordState& state, const platform::SettingsStore& user) 
   state.optionCamPassword = user.GetString(kPasswordSection, kOptionCamValue);
 }
 
+std::optional<CardFileResult> FinishPasswordChange(PasswordState& state,
+                                                   const platform::SettingsStore& user,
+                                                   const QString& cardPasswordFile,
+                                                   QString* errorText) {
+  ReloadPasswords(state, user);
+  if (cardPasswordFile.isEmpty()) return std::nullopt;
+  return WriteCardPasswordFile(cardPasswordFile, state.optionCamPassword, errorText);
+}
+
 }  // namespace device

@@ -13,6 +13,9 @@
 // Threads: any thread; nothing here keeps state except what the caller passes.
 
 #include <QString>
+#include <optional>
+
+#include "player/device/DashcamCard.h"
 
 namespace platform {
 class SettingsStore;
@@ -88,5 +91,15 @@ void MarkUnlocked(PasswordState& state);
 bool PlaybackActive(bool recordingOpen, int engineState);
 // After a change dialog ended with OK: both values re-read from the store.
 void ReloadPasswords(PasswordState& state, const platform::SettingsStore& user);
+// The end of a successful change: ReloadPasswords, then, when the card was
+// found before the dialog (cardPasswordFile not empty), the card file written
+// from the option-camera password just read — on every successful change,
+// also when only the login password changed. Nothing when there is no card.
+// On kWriteFailed the window shows *errorText and ends the command there
+// (playback stays paused); the stored passwords stay changed.
+std::optional<CardFileResult> FinishPasswordChange(PasswordState& state,
+                                                   const platform::SettingsStore& user,
+                                                   const QString& cardPasswordFile,
+                                                   QString* errorText = nullptr);
 
 }  // namespace device

@@ -311,3 +311,41 @@ TEST(OptionCameraLock, TableAndSequence) {
   EXPECT_TRUE(device::PlaybackActive(true, 1));
   EXPECT_FALSE(device::PlaybackActive(true, 2));
 }
+
+TEST(PasswordChange, CardFileWrittenOnEverySuccessfulChange) {
+  vxtest::TempDir tmp;
+  platform::SettingsStore user(tmp.file("Torvane.ini"));
+  const QString card = tmp.file("HX_PW.cfg");
+  PasswordState state;
+  state.loginPassword = device::EnsureLoginPassword(user, "111111");
+
+  // Only the login password changed, no option-camera password stored: the
+  // card file is not written (never six bytes of nothing).
+  ASSERT_TRUE(vxtest::WriteFileBytes(card, "OLD123"));
+  auto out = device::InitsetOkStep(device::kModeChange, state.loginPassword, "",
+                                   Login("111111", "222222", "222222"));
+  ASSERT_TRUE(device::ApplyInitsetOutcome(user, out));
+  EXPECT_EQ(device::FinishPasswordChange(state, user, card), device::CardFileResult::kNoPassword);
+  EXPECT_EQ(vxtest::ReadFileBytes(card), "OLD123");
+  EXPECT_TRUE(device::LoginPasswordMatches(state.loginPassword, "222222"));
+
+  // The option-camera password set: written.
+  out = device::InitsetOkStep(device::kModeChange, state.loginPassword, state.optionCamPassword,
+                              File("", "CAM001", "CAM001"));
+  ASSERT_TRUE(device::ApplyInitsetOutcome(user, out));
+  EXPECT_EQ(device::FinishPasswordChange(state, user, card), device::CardFileResult::kWritten);
+  EXPECT_EQ(vxtest::ReadFileBytes(card), "CAM001");
+
+  // Only the login password changed with the card inserted: the card file is
+  // rewritten from the stored option-camera password.
+  ASSERT_TRUE(vxtest::WriteFileBytes(card, "XXXXXX"));
+  out = device::InitsetOkStep(device::kModeChange, state.loginPassword, state.optionCamPassword,
+                              Login("222222", "333333", "333333"));
+  ASSERT_TRUE(device::ApplyInitsetOutcome(user, out));
+  EXPECT_EQ(device::FinishPasswordChange(state, user, card), device::CardFileResult::kWritten);
+  EXPECT_EQ(vxtest::ReadFileBytes(card), "CAM001");
+
+  // No card: the store changes, nothing is written.
+  EXPECT_EQ(device::FinishPasswordChange(state, user, QString()), std::nullopt);
+  EXPECT_EQ(state.optionCamPassword, "CAM001");
+}
