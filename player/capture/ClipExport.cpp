@@ -54,4 +54,8 @@ QString CheckExportTarget(const QString& source, const QString& target) {
   return source == target ? QString(kErrorCopyFile) : QString();
 }
 
+QString ExportCopyMessage(CopyResult result) {
+  return result == CopyResult::kDone ? QString() : QString(kErrorCopyFile);
+}
+
 }  // namespace capture

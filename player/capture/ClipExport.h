@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "player/capture/ClipCopy.h"
+
 namespace capture {
 
 inline constexpr const char* kErrorCopyFile = "error-copy-file";
@@ -38,5 +40,8 @@ QString ExportTarget(const QString& chosenPath);
 // "error-copy-file" when the target is the recording itself (an exact,
 // case-sensitive comparison of the texts), else empty.
 QString CheckExportTarget(const QString& source, const QString& target);
+// The message after the copy: "error-copy-file" when it failed or was
+// cancelled in its progress window, else empty.
+QString ExportCopyMessage(CopyResult result);
 
 }  // namespace capture

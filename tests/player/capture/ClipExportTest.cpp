@@ -100,6 +100,9 @@ TEST(ClipExportRules, NamesFilterAndTarget) {
   EXPECT_EQ(capture::CheckExportTarget("/d/a.mp4", "/d/a.mp4"), "error-copy-file");
   // Letter case differs: attempted (the copy reports what happens).
   EXPECT_EQ(capture::CheckExportTarget("/d/a.mp4", "/d/A.mp4"), QString());
+  EXPECT_EQ(capture::ExportCopyMessage(CopyResult::kDone), QString());
+  EXPECT_EQ(capture::ExportCopyMessage(CopyResult::kFailed), "error-copy-file");
+  EXPECT_EQ(capture::ExportCopyMessage(CopyResult::kCancelled), "error-copy-file");
 }
 
 TEST(ClipExportRules, SystemFiltersAsQtNameFilters) {
