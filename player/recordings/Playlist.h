@@ -86,6 +86,11 @@ class Playlist {
   // vanished since are left out too. The caller has deleted the rows, reset
   // the counters, counted and switched redrawing off. The current index is
   // not changed.
+  // Order: ascending by each name's key, built from its own digits up to its
+  // first non-digit (a name outside the camera's pattern sorts by that
+  // partial key); equal keys keep the order they were read in, the first
+  // folder's before the second's. For names that follow the pattern this is
+  // exactly the order Later gives.
   void Rebuild(const QString& first, const QString& second, int firstCount, int total);
 
   // The tab commands. The main window applies the tab highlight (layout
