@@ -19,8 +19,8 @@ InternetOverride SystemInternetConnection::CurrentOverride() {
   const QString env = qEnvironmentVariable(kInternetEnv);
   if (!env.trimmed().isEmpty()) return ParseInternetOverride(env);
   const SettingsStore shared(UserConfigHome() + QStringLiteral("/VOZeriv Viewer/Platform.ini"));
-  return ParseInternetOverride(shared.GetString(QString::fromLatin1(kInternetSection),
-                                                QString::fromLatin1(kInternetValue)));
+  return ParseInternetOverride(
+      shared.GetString(QString::fromLatin1(kInternetSection), QString::fromLatin1(kInternetValue)));
 }
 
 namespace {
@@ -46,9 +46,9 @@ bool AnyInterfaceConnected() {
 bool SystemInternetConnection::SystemSaysOnline() {
   // Loaded once per process; a failed load is remembered as well, so a
   // machine without a backend does not try again on every tick.
-  static const bool loaded = QNetworkInformation::loadBackendByFeatures(
-                                 QNetworkInformation::Feature::Reachability) ||
-                             QNetworkInformation::loadDefaultBackend();
+  static const bool loaded =
+      QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability) ||
+      QNetworkInformation::loadDefaultBackend();
   if (loaded) {
     if (const QNetworkInformation* info = QNetworkInformation::instance()) {
       switch (info->reachability()) {

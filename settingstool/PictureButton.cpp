@@ -13,8 +13,7 @@ namespace {
 // picture button.
 class PictureButtonAccessible : public QAccessibleWidget {
  public:
-  explicit PictureButtonAccessible(PictureButton* b)
-      : QAccessibleWidget(b, RoleOf(b), QString()) {}
+  explicit PictureButtonAccessible(PictureButton* b) : QAccessibleWidget(b, RoleOf(b), QString()) {}
 
   static QAccessible::Role RoleOf(const PictureButton* b) {
     if (b->IsPushButton()) return QAccessible::Button;

@@ -278,8 +278,7 @@ void CQuillonDlg::RefreshOptionImages() {
       prefs_.ignoreVertical ? kGLabelsIgnoreVertical : kGLabelsWithVertical;
   for (const OptionButton& o : kOptions) {
     PictureButton* b = buttons_.at(o.id);
-    if (o.row == Row::kGSensor && o.value >= 1)
-      SetOptionPictures(b, gLabels[o.value - 1]);
+    if (o.row == Row::kGSensor && o.value >= 1) SetOptionPictures(b, gLabels[o.value - 1]);
     const bool greyed = o.row == Row::kParking && parkingGreyed;
     b->SetGreyed(greyed);
     b->SetMarked(!greyed && *SettingOf(prefs_, o.row) == o.value);

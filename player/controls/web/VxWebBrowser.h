@@ -38,10 +38,10 @@ class InternetConnection;
 namespace controls {
 
 enum class ScriptResult : int {
-  kRan = 0,         // the function ran without throwing
-  kQueued = 1,      // the page is loading: runs once it has loaded
-  kFailed = -1,     // no page, no such function, the function threw, or a bad name/argument
-  kTimedOut = -2,   // no answer within the wait
+  kRan = 0,        // the function ran without throwing
+  kQueued = 1,     // the page is loading: runs once it has loaded
+  kFailed = -1,    // no page, no such function, the function threw, or a bad name/argument
+  kTimedOut = -2,  // no answer within the wait
 };
 
 // What one tick of the map update did.

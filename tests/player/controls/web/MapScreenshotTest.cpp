@@ -22,8 +22,9 @@ void Drive(VxWebBrowser& web, int steps) {
   for (int i = 0; i < steps; ++i) {
     const double lon = 127.0200 + 0.00012 * i;
     const double lat = 37.5060 + 0.00008 * i + 0.00015 * std::sin(i / 4.0);
-    ASSERT_EQ(web.RunScript("DrawCurrent", {QString::number(lon, 'f', 6), QString::number(lat, 'f', 6)}),
-              ScriptResult::kRan);
+    ASSERT_EQ(
+        web.RunScript("DrawCurrent", {QString::number(lon, 'f', 6), QString::number(lat, 'f', 6)}),
+        ScriptResult::kRan);
   }
 }
 

@@ -76,7 +76,8 @@ TEST(WebBrowserScript, PositionBecomesDrawCurrentWithTwoSixDecimalStringsLongitu
   const QVariantList args = VxWebBrowser::PositionArguments(p);
   EXPECT_EQ(args, (QVariantList{QStringLiteral("127.025000"), QStringLiteral("37.508333")}));
   const QString call = VxWebBrowser::ScriptCall("DrawCurrent", args);
-  EXPECT_TRUE(call.contains(QStringLiteral(R"(DrawCurrent("127.025000","37.508333"))"))) << call.toStdString();
+  EXPECT_TRUE(call.contains(QStringLiteral(R"(DrawCurrent("127.025000","37.508333"))")))
+      << call.toStdString();
   // West and south stay negative, small values keep their zeros.
   p.longitude = -0.5;
   p.latitude = -33.858333333;
@@ -85,8 +86,8 @@ TEST(WebBrowserScript, PositionBecomesDrawCurrentWithTwoSixDecimalStringsLongitu
 }
 
 TEST(WebBrowserScript, OnlyPlainScriptNamesAreCalled) {
-  for (const char* bad : {"", "alert(1);DrawCurrent", "a b", "1abc", "a..b", "a.", "x[0]",
-                          "DrawCurrent//", "f\n"})
+  for (const char* bad :
+       {"", "alert(1);DrawCurrent", "a b", "1abc", "a..b", "a.", "x[0]", "DrawCurrent//", "f\n"})
     EXPECT_TRUE(VxWebBrowser::ScriptCall(QString::fromUtf8(bad), {}).isEmpty()) << bad;
   for (const char* good : {"DrawCurrent", "_f", "$", "ns.inner.Twice", "a1.b2"})
     EXPECT_FALSE(VxWebBrowser::ScriptCall(QString::fromUtf8(good), {}).isEmpty()) << good;

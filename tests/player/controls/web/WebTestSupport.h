@@ -20,7 +20,7 @@ namespace webtest {
 void AllowEngineAsRoot();
 
 struct TileRequest {
-  QString path;        // "/16/55884/25383.png"
+  QString path;  // "/16/55884/25383.png"
   QByteArray userAgent;
   int z = -1, x = -1, y = -1;
 };
