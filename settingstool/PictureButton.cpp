@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -90,7 +91,9 @@ PictureButton::PictureButton(int controlId, QWidget* parent)
   setObjectName(QString::number(controlId));
   setProperty("controlId", controlId);
   setCursor(Qt::PointingHandCursor);
-  setFocusPolicy(Qt::NoFocus);
+  // Reached with Tab (a click does not take the focus from the number
+  // field); Space presses the focused button.
+  setFocusPolicy(Qt::TabFocus);
   setAttribute(Qt::WA_Hover);
   static const bool factoryInstalled = [] {
     QAccessible::installFactory(PictureButtonFactory);
@@ -160,6 +163,28 @@ void PictureButton::paintEvent(QPaintEvent*) {
     path.addRoundedRect(QRectF(face).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
     p.fillPath(path, QColor(255, 255, 255, 28));
   }
+  // The keyboard's place: a ring around the face, shown only when the focus
+  // came from the keyboard, so a mouse user never sees it.
+  if (hasFocus() && keyboardFocus_) {
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRect face = face_.isNull() ? rect() : face_;
+    p.setPen(QPen(QColor(0x4c, 0xb3, 0xe8), 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(face).adjusted(0.75, 0.75, -0.75, -0.75), 3, 3);
+  }
+}
+
+void PictureButton::focusInEvent(QFocusEvent* e) {
+  keyboardFocus_ = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason ||
+                   e->reason() == Qt::ShortcutFocusReason;
+  QAbstractButton::focusInEvent(e);
+  update();
+}
+
+void PictureButton::focusOutEvent(QFocusEvent* e) {
+  keyboardFocus_ = false;
+  QAbstractButton::focusOutEvent(e);
+  update();
 }
 
 void PictureButton::enterEvent(QEnterEvent* e) {

@@ -10,6 +10,8 @@
 // belongs to, its role radio button (option), check box or push button, and
 // its state checked while marked and unavailable while greyed. Its one action
 // (press, or toggle for a check box) clicks it, exactly as the pointer does.
+// Tab reaches every button (a ring marks the one with the keyboard focus)
+// and Space presses it.
 
 #include <QAbstractButton>
 #include <QPixmap>
@@ -50,12 +52,15 @@ class PictureButton : public QAbstractButton {
   void paintEvent(QPaintEvent*) override;
   void enterEvent(QEnterEvent*) override;
   void leaveEvent(QEvent*) override;
+  void focusInEvent(QFocusEvent*) override;
+  void focusOutEvent(QFocusEvent*) override;
 
  private:
   int id_;
   QPixmap off_, on_, grey_;
   QRect face_;
   bool marked_ = false, greyed_ = false, push_ = false, check_ = false, hover_ = false;
+  bool keyboardFocus_ = false;
 };
 
 }  // namespace quillon

@@ -257,6 +257,50 @@ CQuillonDlg::CQuillonDlg(std::unique_ptr<platform::VolumeSource> volumes, QStrin
       "QLineEdit:focus { border-color: #4cb3e8; }"
       "QLineEdit:disabled { background: #1b1f25; color: #8d96a3; border-color: #343a44; }"));
 
+  // Tab goes through the window as it reads: row by row, top to bottom, the
+  // vehicle number after its box, then Save and Close.
+  const int tabOrder[] = {1046,
+                          1047,
+                          1048,
+                          1041,
+                          1042,
+                          1043,
+                          1044,
+                          1045,
+                          1049,
+                          1050,
+                          1051,
+                          1052,
+                          1053,
+                          1054,
+                          1055,
+                          1056,
+                          1057,
+                          1058,
+                          1059,
+                          1060,
+                          1061,
+                          1062,
+                          int(kIdIgnoreVertical),
+                          1065,
+                          1066,
+                          1067,
+                          1068,
+                          1069,
+                          1070,
+                          1071,
+                          1072,
+                          1073,
+                          int(kIdEditNumber)};
+  QWidget* previous = nullptr;
+  for (int id : tabOrder) {
+    if (previous) setTabOrder(previous, buttons_.at(id));
+    previous = buttons_.at(id);
+  }
+  setTabOrder(previous, number_);
+  setTabOrder(number_, buttons_.at(kIdSave));
+  setTabOrder(buttons_.at(kIdSave), buttons_.at(kIdClose));
+
   // 5. The file, then the pictures that show it.
   LoadDeviceSettings(location_.path, prefs_);
   RefreshOptionImages();

@@ -7,12 +7,14 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 #include <set>
 
 #include "platform/Volumes.h"
 #include "settingstool/PictureButton.h"
 #include "settingstool/PopupDlg.h"
 #include "settingstool/QuillonDlg.h"
+#include "tests/support/QtTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 using quillon::CPopupDlg;
@@ -187,6 +189,49 @@ TEST(QuillonAccessibility, NoticeButtonsAreNamed) {
   CPopupDlg two(&owner, 2);
   EXPECT_EQ(Name(two.OkButton()), QString::fromUtf8("はい"));
   EXPECT_EQ(Name(two.CancelButton()), QString::fromUtf8("いいえ"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QuillonKeyboard, TabReadsTheWindowInOrderAndSpacePresses) {
+  Card card;
+  card.Write("0223301601234567");
+  CQuillonDlg dlg(card.Volumes(), "/nowhere");
+  dlg.show();
+  dlg.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+  dlg.Button(1046)->setFocus(Qt::TabFocusReason);
+  const int order[] = {1046, 1047, 1048, 1041, 1042, 1043, 1044, 1045, 1049, 1050, 1051, 1052,
+                       1053, 1054, 1055, 1056, 1057, 1058, 1059, 1060, 1061, 1062, 1078, 1065,
+                       1066, 1067, 1068, 1069, 1070, 1071, 1072, 1073, 1075, 1,    2};
+  // The number field is disabled while its box is clear, so Tab passes it.
+  for (size_t i = 0; i < std::size(order); ++i) {
+    auto* focused = qobject_cast<quillon::PictureButton*>(QApplication::focusWidget());
+    ASSERT_NE(focused, nullptr) << "step " << i;
+    EXPECT_EQ(focused->ControlId(), order[i]) << "step " << i;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  // Space on the rear camera picks it; the ring shows only for the keyboard.
+  dlg.Button(1047)->setFocus(Qt::TabFocusReason);
+  const QImage ringed = dlg.Button(1047)->grab().toImage();
+  EXPECT_TRUE(
+      vxtest::SaveScreenshot(&dlg, vxtest::ScreenshotDir() + "/quillon-keyboard-focus.png"));
+  QTest::keyClick(dlg.Button(1047), Qt::Key_Space);
+  EXPECT_EQ(dlg.Preferences().videoOutput, 1);
+  dlg.Button(1047)->clearFocus();
+  dlg.Button(1047)->setFocus(Qt::MouseFocusReason);
+  const QImage plain = dlg.Button(1047)->grab().toImage();
+  EXPECT_NE(ringed.pixel(dlg.Button(1047)->Face().left() + 1, 8),
+            plain.pixel(dlg.Button(1047)->Face().left() + 1, 8));
+  // Enter still saves with a button focused (no notice answered: the window stays).
+  card.Write("0223301601234567");
+  QTimer::singleShot(0, [] {
+    if (QWidget* w = QApplication::activeModalWidget()) w->close();
+  });
+  QTest::keyClick(dlg.Button(1047), Qt::Key_Return);
+  EXPECT_EQ(dlg.PopupMode(), quillon::kNoticeSaved);
 }
 
 }  // namespace
