@@ -32,7 +32,8 @@ bool IsMarkRed(QRgb c) { return qRed(c) > 180 && qGreen(c) < 90 && qBlue(c) < 11
 bool IsTrailBlue(QRgb c) { return qBlue(c) > qRed(c) + 50 && qBlue(c) > 120; }
 
 QImage Shot(VxWebBrowser& web, const QString& name) {
-  vxtest::WaitFor([] { return false; }, 1500);  // tiles and paint settle
+  EXPECT_TRUE(webtest::WaitForTilesSettled(web));
+  vxtest::WaitFor([] { return false; }, 300);  // the last frame reaches the window
   const QString path = vxtest::ScreenshotDir() + "/" + name;
   EXPECT_TRUE(vxtest::SaveScreenshot(&web, path));
   return QImage(path);
@@ -58,8 +59,9 @@ TEST_F(MapWindow, DriveOverTiles) {
   // The mark in the middle; the tile paper around it.
   const QPoint mid(img.width() / 2, img.height() / 2);
   EXPECT_TRUE(IsMarkRed(img.pixel(mid))) << std::hex << img.pixel(mid);
+  // The tile paper (0xf2efe6), not the page's own blank grey (0xe4e2dc).
   const QRgb paper = img.pixel(20, img.height() - 40);
-  EXPECT_GT(qRed(paper), 200);
+  EXPECT_GT(qRed(paper), 0xeb) << std::hex << paper;
   // The trail runs south-west from the mark, and nowhere else.
   auto blueIn = [&](const QRect& r) {
     int n = 0;
@@ -78,6 +80,8 @@ TEST_F(MapWindow, DriveWithNoNetwork) {
   ASSERT_FALSE(img.isNull());
   const QPoint mid(img.width() / 2, img.height() / 2);
   EXPECT_TRUE(IsMarkRed(img.pixel(mid))) << std::hex << img.pixel(mid);
+  const QRgb blank = img.pixel(20, img.height() - 40);
+  EXPECT_LT(qRed(blank), 0xeb) << std::hex << blank;
 }
 
 }  // namespace

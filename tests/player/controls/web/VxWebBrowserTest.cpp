@@ -300,8 +300,7 @@ TEST_F(MapPageTest, TileRequestsNameTheProgramAndStayWithTheView) {
   EXPECT_TRUE(tiles.Requests().empty());
 
   ASSERT_EQ(web_.RunScript("DrawCurrent", {"127.025000", "37.508333"}), ScriptResult::kRan);
-  ASSERT_TRUE(vxtest::WaitFor([&] { return tiles.Requests().size() >= 4; }, 10000));
-  vxtest::WaitFor([] { return false; }, 1000);  // let the view settle
+  ASSERT_TRUE(webtest::WaitForTilesSettled(web_, &tiles));
   const size_t first = tiles.Requests().size();
   // A 400 x 300 view over 256-pixel tiles covers at most 3 x 3 of them.
   EXPECT_LE(first, 9u);
@@ -314,7 +313,7 @@ TEST_F(MapPageTest, TileRequestsNameTheProgramAndStayWithTheView) {
 
   // A few metres on: the tiles in view are already there, none is asked again.
   ASSERT_EQ(web_.RunScript("DrawCurrent", {"127.025050", "37.508350"}), ScriptResult::kRan);
-  vxtest::WaitFor([] { return false; }, 1000);
+  ASSERT_TRUE(webtest::WaitForTilesSettled(web_, &tiles));
   EXPECT_EQ(tiles.Requests().size(), first);
   std::set<std::tuple<int, int, int>> seen;
   for (const webtest::TileRequest& r : tiles.Requests())

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -105,6 +106,33 @@ QUrl MapPage(const QString& tileTemplate) {
   q.addQueryItem(QStringLiteral("tiles"), tileTemplate);
   url.setQuery(q);
   return url;
+}
+
+QVariantMap MapState(controls::VxWebBrowser& web) {
+  QVariant v;
+  if (web.RunScript(QStringLiteral("MapState"), {}, &v) != controls::ScriptResult::kRan) return {};
+  return v.toMap();
+}
+
+bool WaitForTilesSettled(controls::VxWebBrowser& web, const TileServer* server, int timeoutMs,
+                         int quietMs) {
+  QElapsedTimer clock;
+  clock.start();
+  if (!vxtest::WaitFor([&] { return MapState(web).value("tilesSettled").toBool(); }, timeoutMs))
+    return false;
+  if (!server) return true;
+  size_t count = server->Requests().size();
+  QElapsedTimer quiet;
+  quiet.start();
+  while (quiet.elapsed() < quietMs) {
+    if (clock.elapsed() > timeoutMs) return false;
+    vxtest::WaitFor([] { return false; }, 50);
+    if (server->Requests().size() != count) {
+      count = server->Requests().size();
+      quiet.restart();
+    }
+  }
+  return true;
 }
 
 }  // namespace webtest

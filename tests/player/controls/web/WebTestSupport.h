@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QString>
 #include <QTcpServer>
+#include <QVariantMap>
 #include <vector>
 
 namespace controls {
@@ -53,5 +54,11 @@ bool LoadAndWait(controls::VxWebBrowser& web, const QUrl& url, int timeoutMs = 2
 
 // The player's map page in bin/web/, with the given tile template.
 QUrl MapPage(const QString& tileTemplate);
+// The map page's own account of what it shows (its MapState function).
+QVariantMap MapState(controls::VxWebBrowser& web);
+// Waits until the map page says every tile in view has come or failed, and
+// then until no tile request has arrived for quietMs.
+bool WaitForTilesSettled(controls::VxWebBrowser& web, const TileServer* server = nullptr,
+                         int timeoutMs = 15000, int quietMs = 500);
 
 }  // namespace webtest
