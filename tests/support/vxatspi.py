@@ -19,7 +19,8 @@ Nodes (class Node) wrap pyatspi accessibles: .name, .role (the AT-SPI role
 name: "push button", "radio button", "check box", "list", "list item",
 "table cell", "label", "text", "slider", "dialog", ...), .description,
 .states (set of state names), .checked, .enabled, .showing, .extents
-(x, y, w, h on the screen), .text (label or text contents), .value (slider),
+(x, y, w, h on the screen), .text (a text field's contents; the name of
+nodes without text, such as Qt's labels), .value (slider),
 .rows() (a list's or table's rows as texts), .children(), .press(),
 .find(...)/.find_all(...) by role, name, description or a predicate.
 Searches retry until their timeout (default 10 s) so a window that is still
@@ -225,12 +226,12 @@ class App(Node):
         self.process = process
 
     def window(self, name, timeout=DEFAULT_TIMEOUT):
-        """The top-level window (dialog, frame, window) with this name."""
-        roles = ("dialog", "frame", "window", "alert", "file chooser")
+        """The top-level window with this name (a dialog, a frame, or a plain
+        widget shown as a window, which AT-SPI calls a filler)."""
 
         def look():
             for c in self.acc:
-                if c is not None and c.getRoleName() in roles and (c.name or "") == name:
+                if c is not None and (c.name or "") == name:
                     return Node(c)
             return None
 
@@ -307,6 +308,13 @@ def launch(argv, env=None, cwd=None, timeout=30.0):
         process.kill()
         process.wait()
         raise
+    # Read names and states afresh at every look: the cached copies would
+    # only follow the program's changes if this script listened to its events.
+    try:
+        from gi.repository import Atspi
+        acc.set_cache_mask(Atspi.Cache.NONE)
+    except Exception:
+        pass
     app = App(process, acc)
     _started.append(app)
     return app
