@@ -23,6 +23,7 @@
 namespace controls {
 
 VxWebBrowser::VxWebBrowser(QWidget* parent) : QWidget(parent) {
+  setAccessibleName(QString::fromUtf8("地図"));
   // A profile of our own, kept in memory: the map's tiles are cached for the
   // run, as the tile server's cache headers allow, and nothing of the map is
   // left on disk. Its requests name the program.

@@ -234,6 +234,7 @@ TEST_F(WebBrowserTest, FollowsTheSkinLikeEveryControl) {
   EXPECT_TRUE(c.IsVisible());
   c.Enable(false);
   EXPECT_FALSE(c.IsEnabled());
+  EXPECT_EQ(web.accessibleName(), QString::fromUtf8("地図"));
 }
 
 // The player's own map page, with no network: tiles fail, the mark moves.
