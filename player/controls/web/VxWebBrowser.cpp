@@ -5,7 +5,9 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -24,11 +26,7 @@ namespace controls {
 
 VxWebBrowser::VxWebBrowser(QWidget* parent) : QWidget(parent) {
   setAccessibleName(QString::fromUtf8("地図"));
-  // A profile of our own, kept in memory: the map's tiles are cached for the
-  // run, as the tile server's cache headers allow, and nothing of the map is
-  // left on disk. Its requests name the program.
-  profile_ = new QWebEngineProfile(this);
-  profile_->setHttpUserAgent(UserAgent());
+  profile_ = MapProfile();
   view_ = new QWebEngineView(this);
   view_->setPage(new QWebEnginePage(profile_, view_));
   view_->setContextMenuPolicy(Qt::NoContextMenu);
@@ -45,9 +43,28 @@ VxWebBrowser::VxWebBrowser(QWidget* parent) : QWidget(parent) {
 }
 
 VxWebBrowser::~VxWebBrowser() {
-  // The page must go before its profile.
   delete view_;
   view_ = nullptr;
+}
+
+QWebEngineProfile* VxWebBrowser::MapProfile() {
+  // One profile for every map control of the program, owned by the
+  // application object so it outlives every page. Tiles go to a disk cache
+  // in the program's cache folder and are reused across runs as the tile
+  // server's cache headers allow; no cookies are kept. Its requests name
+  // the program.
+  static QPointer<QWebEngineProfile> profile;
+  if (!profile) {
+    profile = new QWebEngineProfile(QStringLiteral("map"), QCoreApplication::instance());
+    const QString cache =
+        QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/map");
+    profile->setCachePath(cache);
+    profile->setPersistentStoragePath(cache + QStringLiteral("/storage"));
+    profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    profile->setHttpUserAgent(UserAgent());
+  }
+  return profile;
 }
 
 QString VxWebBrowser::UserAgent() {

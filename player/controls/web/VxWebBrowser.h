@@ -16,7 +16,8 @@
 //
 // Threads: the user-interface thread only. Ownership: the telemetry given to
 // SetData is the main window's and must outlive its use here; the browser
-// view and its profile are children of this widget.
+// view is a child of this widget; the profile is shared (MapProfile) and
+// belongs to the application object. Needs a QApplication.
 
 #include <QString>
 #include <QUrl>
@@ -110,6 +111,10 @@ class VxWebBrowser : public QWidget, public skin::ISkinControl {
   static QString UserAgent();
 
   QWebEngineView* View() const { return view_; }
+  // The browser profile every map control shares (created on first use,
+  // owned by the application object): disk cache for tiles under
+  // <XDG cache>/<program>/map, no cookies kept, the user agent above.
+  static QWebEngineProfile* MapProfile();
 
   // skin::ISkinControl
   QRect Geometry() const override { return geometry(); }

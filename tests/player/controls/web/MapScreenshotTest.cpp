@@ -15,7 +15,7 @@
 namespace controls {
 namespace {
 
-const bool kEngineAllowed = (webtest::AllowEngineAsRoot(), true);
+const bool kEngineAllowed = (webtest::AllowEngineAsRoot(), webtest::CacheInBuildTree(), true);
 
 // A short drive north-east through the blocks south of the river.
 void Drive(VxWebBrowser& web, int steps) {

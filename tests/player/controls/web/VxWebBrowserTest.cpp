@@ -21,7 +21,7 @@
 namespace controls {
 namespace {
 
-const bool kEngineAllowed = (webtest::AllowEngineAsRoot(), true);
+const bool kEngineAllowed = (webtest::AllowEngineAsRoot(), webtest::CacheInBuildTree(), true);
 
 // A page that keeps what its functions were given.
 const char* const kProbePage = R"(<!DOCTYPE html><html><head><meta charset="utf-8">
@@ -303,7 +303,8 @@ TEST_F(MapPageTest, TileRequestsNameTheProgramAndStayWithTheView) {
   ASSERT_EQ(web_.RunScript("DrawCurrent", {"127.025000", "37.508333"}), ScriptResult::kRan);
   ASSERT_TRUE(webtest::WaitForTilesSettled(web_, &tiles));
   const size_t first = tiles.Requests().size();
-  // A 400 x 300 view over 256-pixel tiles covers at most 3 x 3 of them.
+  // A 400 x 300 view over 256-pixel tiles covers 2 x 2 to 3 x 3 of them.
+  EXPECT_GE(first, 4u);
   EXPECT_LE(first, 9u);
   for (const webtest::TileRequest& r : tiles.Requests()) {
     EXPECT_EQ(r.userAgent, VxWebBrowser::UserAgent().toUtf8());
@@ -319,6 +320,29 @@ TEST_F(MapPageTest, TileRequestsNameTheProgramAndStayWithTheView) {
   std::set<std::tuple<int, int, int>> seen;
   for (const webtest::TileRequest& r : tiles.Requests())
     EXPECT_TRUE(seen.insert({r.z, r.x, r.y}).second) << "asked twice: " << r.path.toStdString();
+}
+
+TEST(MapPageCache, TilesAreKeptAsLongAsTheServerAllows) {
+  for (const bool cacheable : {true, false}) {
+    SCOPED_TRACE(cacheable ? "cacheable" : "no-store");
+    webtest::TileServer tiles(cacheable);
+    size_t firstVisit = 0;
+    for (int visit = 0; visit < 2; ++visit) {
+      // A fresh control each time, as after a restart of the map.
+      VxWebBrowser web;
+      web.resize(400, 300);
+      web.show();
+      ASSERT_TRUE(webtest::LoadAndWait(web, webtest::MapPage(tiles.Template())));
+      ASSERT_EQ(web.RunScript("DrawCurrent", {"139.767000", "35.681000"}), ScriptResult::kRan);
+      ASSERT_TRUE(webtest::WaitForTilesSettled(web, &tiles));
+      if (visit == 0) firstVisit = tiles.Requests().size();
+    }
+    ASSERT_GE(firstVisit, 4u);
+    if (cacheable)
+      EXPECT_EQ(tiles.Requests().size(), firstVisit) << "cached tiles were asked again";
+    else
+      EXPECT_EQ(tiles.Requests().size(), 2 * firstVisit) << "tiles the server forbade were kept";
+  }
 }
 
 }  // namespace

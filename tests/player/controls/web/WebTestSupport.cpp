@@ -22,7 +22,9 @@ void AllowEngineAsRoot() {
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 }
 
-TileServer::TileServer() {
+void CacheInBuildTree() { qputenv("XDG_CACHE_HOME", QByteArray(VX_TEST_TMP) + "/xdg-cache"); }
+
+TileServer::TileServer(bool cacheable) : cacheable_(cacheable) {
   connect(&server_, &QTcpServer::newConnection, this, &TileServer::OnConnection);
   server_.listen(QHostAddress::LocalHost, 0);
 }
@@ -79,8 +81,9 @@ void TileServer::OnConnection() {
         type = "image/png";
       }
       requests_.push_back(r);
-      s->write("HTTP/1.1 " + status + "\r\nContent-Type: " + type +
-               "\r\nCache-Control: max-age=86400\r\nAccess-Control-Allow-Origin: *\r\n"
+      const QByteArray cache = cacheable_ ? "max-age=86400" : "no-store";
+      s->write("HTTP/1.1 " + status + "\r\nContent-Type: " + type + "\r\nCache-Control: " + cache +
+               "\r\nAccess-Control-Allow-Origin: *\r\n"
                "Connection: close\r\nContent-Length: " +
                QByteArray::number(body.size()) + "\r\n\r\n" + body);
       s->disconnectFromHost();

@@ -19,6 +19,9 @@ namespace webtest {
 // The browser engine refuses to start its sandbox as root; tests that run as
 // root (containers, CI) switch it off. Called before any page is made.
 void AllowEngineAsRoot();
+// The map's tile cache goes below the build tree's test-tmp/, not the
+// user's cache folder. Called before the application object is made.
+void CacheInBuildTree();
 
 struct TileRequest {
   QString path;  // "/16/55884/25383.png"
@@ -31,7 +34,8 @@ struct TileRequest {
 class TileServer : public QObject {
   Q_OBJECT
  public:
-  TileServer();
+  // cacheable: answers allow caching for a day; otherwise "no-store".
+  explicit TileServer(bool cacheable = false);
   bool Listening() const { return server_.isListening(); }
   // http://127.0.0.1:<port>/{z}/{x}/{y}.png
   QString Template() const;
@@ -42,6 +46,7 @@ class TileServer : public QObject {
   void OnConnection();
   QTcpServer server_;
   std::vector<TileRequest> requests_;
+  bool cacheable_;
 };
 
 // A tile template that no server answers (the connection is refused): the
