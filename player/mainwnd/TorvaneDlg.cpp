@@ -1,22 +1,31 @@
 #include "player/mainwnd/TorvaneDlg.h"
 
+#include <QDir>
 #include <QEvent>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QToolTip>
+#include <QVBoxLayout>
 #include <QWindow>
 
+#include "platform/NetworkState.h"
 #include "platform/SettingsStore.h"
 #include "platform/Volumes.h"
 #include "player/controls/VxButton.h"
 #include "player/controls/VxListCtrl.h"
 #include "player/controls/VxSlider.h"
 #include "player/controls/VxVideoView.h"
+#include "player/controls/web/VxWebBrowser.h"
+#include "player/device/AboutDlg.h"
+#include "player/device/SelVavudDlg.h"
+#include "player/device/ShowMessage.h"
 #include "player/mainwnd/PlaybackTick.h"
 #include "player/mainwnd/TorvaneDlgParts.h"
 #include "player/skin/ApplicationDescription.h"
+#include "player/telemetry/ui/GSensorDlg.h"
 
 namespace mainwnd {
 
@@ -155,7 +164,9 @@ CTorvaneDlg::CTorvaneDlg(const skin::ApplicationDescription& description,
   engineBridge_ = std::make_unique<EngineBridge>(&engine_);
   listBridge_ = std::make_unique<ListBridge>(this);
   playlist_ = std::make_unique<recordings::Playlist>(description_, *listBridge_);
+  volumes_ = volumes;
   if (volumes) watcher_ = std::make_unique<platform::VolumeWatcher>(std::move(volumes), 500, this);
+  net_ = std::make_unique<platform::SystemInternetConnection>();
   timer_.setInterval(kUpdateTimerPeriodMs);
   connect(&timer_, &QTimer::timeout, this, &CTorvaneDlg::RunTick);
   setAcceptDrops(true);
@@ -197,6 +208,21 @@ bool CTorvaneDlg::OnInitDialog() {
 
   engine_.Initialise(dynamic_cast<playback::VideoSurface*>(Find(kFrontVideoKey)),
                      dynamic_cast<playback::VideoSurface*>(Find(kRearVideoKey)));
+
+  // The map control: a browser filling the skin's map control, which the
+  // layout moves, shrinks and shows like any other control.
+  if (controls::VxControl* place = Find(kMapKey)) {
+    map_ = new controls::VxWebBrowser(place);
+    auto* fill = new QVBoxLayout(place);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(map_);
+    map_->SetData(&textData_);
+    // The map is never hidden, or it would drop its page: the layout shrinks
+    // it to nothing where it is not shown.
+    place->Move(QRect(0, 0, 0, 0), false);
+    place->Show();
+  }
+  gsensor_ = std::make_unique<telemetry::GSensorWindow>(this, &description_);
 
   layout_->ReadAreas(size());
   if (LayoutMode() != 0) {
@@ -261,18 +287,15 @@ controls::VxSlider* CTorvaneDlg::FindSlider(const char* key) const {
 
 // --- MainLayoutHost ---------------------------------------------------------
 
-bool CTorvaneDlg::IsOnline() const {
-  // The map page is local; without the network only its tiles stay blank.
-  return Find(kMapKey) != nullptr;
-}
+bool CTorvaneDlg::IsOnline() const { return net_->IsOnline(); }
 
 void CTorvaneDlg::NavigateMap() {
-  // The map control loads its own page when it is created; the page counts
-  // as loaded once the control exists and reports it.
-  mapLoaded_ = Find(kMapKey) != nullptr;
+  if (!map_) return;
+  if (map_->Navigate(controls::VxWebBrowser::PageUrl(description_.MapPagePath())))
+    map_->SetPageLoaded(true);
 }
 
-bool CTorvaneDlg::MapPageLoaded() const { return mapLoaded_; }
+bool CTorvaneDlg::MapPageLoaded() const { return map_ && map_->PageLoaded(); }
 
 void CTorvaneDlg::SetChecked(const skin::SkinKey& key, bool checked) {
   if (auto* b = SkinControlAs<controls::VxButton>(key)) b->SetChecked(checked);
@@ -322,6 +345,34 @@ bool CTorvaneDlg::ShowCard(const QString& root) {
 void CTorvaneDlg::ShowFolder(const QString& folder) {
   playlist_->ShowFolder(folder);
   layout_->Apply(MainLayout::kCmdFolderBrowsed);
+}
+
+void CTorvaneDlg::OpenSource() {
+  device::CSelVavudDlg choose(this, volumes_);
+  const char* text = description_.FindSkinText(skin::SkinKey("SELDRIVE"));
+  if (!text || !*text ||
+      !choose.LoadSkin(text, {description_.DefaultFontFace(), description_.DefaultFontSize()}))
+    return;
+  const int result = choose.exec();
+  if (result == QDialog::Accepted && !choose.ChosenRoot().isEmpty()) {
+    commands_->StopPlayback();
+    ShowCard(choose.ChosenRoot());
+    return;
+  }
+  if (result != device::CSelVavudDlg::kBrowse) return;
+  // The saved folder when it still exists, else the current one; the text is
+  // handed over as a path, never interpreted.
+  const QString saved =
+      settings_ ? settings_->GetString(QStringLiteral("K7_QX_DATA"), QStringLiteral("Folder_Path"))
+                : QString();
+  const QString start = !saved.isEmpty() && QDir(saved).exists() ? saved : QDir::currentPath();
+  const QString folder = QFileDialog::getExistingDirectory(
+      nullptr, QStringLiteral("フォルダを選択してください"), start, QFileDialog::ShowDirsOnly);
+  if (folder.isEmpty()) return;
+  if (settings_)
+    settings_->WriteString(QStringLiteral("K7_QX_DATA"), QStringLiteral("Folder_Path"), folder);
+  commands_->StopPlayback();
+  ShowFolder(folder);
 }
 
 // --- Window commands --------------------------------------------------------
@@ -483,6 +534,16 @@ void CTorvaneDlg::OnCommand(int number) {
     case kCtlRoute:
     case kCtlPwrUsr:
       break;  // registered, never shown
+    case kCtlOpen:
+      OpenSource();
+      break;
+    case kCtlAbout:
+      device::ShowAbout(description_);
+      break;
+    case kCtlGSensor:
+      // Shown only when the recording has samples; created on first use.
+      gsensor_->Command(textData_);
+      break;
     case kCtlExit:
       if (services_.command) {
         services_.command(number);
