@@ -8,9 +8,9 @@
 #include <QMimeData>
 #include <QPainter>
 
+#include "platform/NetworkState.h"
 #include "player/controls/VxButton.h"
 #include "player/controls/VxListCtrl.h"
-#include "platform/NetworkState.h"
 #include "player/controls/VxSlider.h"
 #include "player/controls/web/VxWebBrowser.h"
 #include "player/device/NotifyDlg.h"

@@ -1,6 +1,7 @@
 // The main window over the shipped pack, offscreen: its controls, tooltips,
 // keys and maximised geometry.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -21,6 +22,9 @@ class TorvaneDlgTest : public ::testing::Test {
  protected:
   // Also called again by a test for a second start on the same settings.
   void SetUp() override {
+    // The window's map is a browser engine, whose sandbox cannot run as root
+    // (tests only).
+    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     dlg_.reset();
     const char* main = nullptr;
     ASSERT_EQ(app::LoadPlayerResources(vxtest::BinDir(), &description_, &main),
