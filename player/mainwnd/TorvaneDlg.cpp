@@ -72,6 +72,20 @@ constexpr Tip kToolTips[] = {
     {kCtlFileList, "プレイリスト"},
 };
 
+// Names for the controls the tooltip table leaves without one, so a screen
+// reader can tell them apart.
+constexpr Tip kExtraNames[] = {
+    {kCtlVerdo, "運転分析 (Verdo_Vavud)"},
+    {kCtlFps, "コマ送り"},
+    {kCtlTimeSlider, "再生位置"},
+    {1027, "再生速度"},
+    {1030, "明るさ"},
+    {kCtlVolumeSlider, "音量"},
+    {kCtlVolume, "消音"},
+    {kCtlSpeedUnit, "速度の単位 (km/h・mph)"},
+    {kCtlSwap, "前後切替"},
+};
+
 // The keys that do the same as a control, shown on a second line of its
 // tooltip.
 constexpr Tip kShortcuts[] = {
