@@ -251,7 +251,7 @@ void CQuillonDlg::OnEditNumberToggled() {
 }
 
 void CQuillonDlg::OnSave() {
-  const int result = SaveDeviceSettings(location_.folder, prefs_, *this);
+  const SaveResult result = SaveDeviceSettings(location_.folder, prefs_, *this);
   if (result == kSaveDone) {
     RunNotice(kNoticeSaved);
     accept();
