@@ -58,10 +58,21 @@ bool WriteFileAtomic(const QString& path, const std::string& bytes, QString* err
   // over the target on commit; the rename is what makes the write all or nothing.
   f.setDirectWriteFallback(false);
   if (!f.open(QIODevice::WriteOnly)) return WriteFailed(path, f.errorString(), errorText);
-  if (f.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) {
-    const QString why = f.errorString();
-    f.cancelWriting();
-    return WriteFailed(path, why, errorText);
+  // A write that stops short (the disk or the file size limit reached) is
+  // repeated for the rest, so the second one fails with the system's reason.
+  qint64 written = 0;
+  while (written < qint64(bytes.size())) {
+    const qint64 n = f.write(bytes.data() + written, qint64(bytes.size()) - written);
+    if (n <= 0) {
+      const QString why = f.error() != QFileDevice::NoError
+                              ? f.errorString()
+                              : QStringLiteral("only %1 of %2 bytes written")
+                                    .arg(written)
+                                    .arg(qint64(bytes.size()));
+      f.cancelWriting();
+      return WriteFailed(path, why, errorText);
+    }
+    written += n;
   }
   if (!f.flush() || !f.commit()) return WriteFailed(path, f.errorString(), errorText);
   return true;

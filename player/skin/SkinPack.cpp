@@ -1,6 +1,7 @@
 #include "player/skin/SkinPack.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <cstring>
 
 #include "platform/ProgramFolder.h"
@@ -34,6 +35,12 @@ bool SkinPack::Load() {
 }
 
 bool SkinPack::LoadFile(const QString& path) {
+  // Opening a FIFO would wait for a writer, a device might never end.
+  if (QFileInfo(path).exists() && !QFileInfo(path).isFile()) {
+    qCWarning(lcSkin, "skin pack %s: not a regular file", qPrintable(path));
+    Clear();
+    return false;
+  }
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) {
     qCWarning(lcSkin, "skin pack %s: cannot open: %s", qPrintable(path),
