@@ -25,6 +25,7 @@ inline constexpr int kDeviceReadLimit = 1024;
 
 // The popup modes of the notices a save can lead to.
 enum NoticeMode : int {
+  kNoticeOfOwner = -1,   // a popup shows the notice its settings window has set
   kNoticeNotSaved = 0,   // "設定は保存されていません。"
   kNoticeSaved = 1,      // "設定をSDカードに保存しました。"
   kNoticeAskChange = 2,  // "車両ナンバー情報を変更しますか？" YES / NO
@@ -78,7 +79,7 @@ class SaveInteraction {
   virtual QString VehicleNumberText() const = 0;
   // Shows a notice modally; true when it was answered with YES/OK, false for
   // NO or when it was closed any other way.
-  virtual bool ShowNotice(int popupMode) = 0;
+  virtual bool ShowNotice(NoticeMode popupMode) = 0;
   // The settings file could not be written: path and the reason in words.
   virtual void ShowFileError(const QString& path, const QString& reason) = 0;
 };

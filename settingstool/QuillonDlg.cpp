@@ -264,9 +264,11 @@ void CQuillonDlg::OnSave() {
 
 QString CQuillonDlg::VehicleNumberText() const { return number_->text(); }
 
-bool CQuillonDlg::ShowNotice(int popupMode) { return RunNotice(popupMode) == QDialog::Accepted; }
+bool CQuillonDlg::ShowNotice(NoticeMode popupMode) {
+  return RunNotice(popupMode) == QDialog::Accepted;
+}
 
-int CQuillonDlg::RunNotice(int popupMode) {
+int CQuillonDlg::RunNotice(NoticeMode popupMode) {
   popupMode_ = popupMode;
   emit NoticeShown(popupMode);
   CPopupDlg popup(this);

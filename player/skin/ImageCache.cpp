@@ -111,7 +111,7 @@ bool ImageCache::Contains(const SkinKey& key) const {
 int ImageCache::UseCount(const SkinKey& key) const {
   std::lock_guard<std::mutex> g(entriesLock_);
   const auto it = entries_.find(key);
-  return it == entries_.end() ? -1 : it->second.count;
+  return it == entries_.end() ? kNotCached : it->second.count;
 }
 
 int ImageCache::Count() const {

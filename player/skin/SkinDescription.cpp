@@ -297,7 +297,7 @@ bool SkinDescription::Load(const char* skinText) {
 
 void SkinDescription::ReadControl(const XMLElement* e) {
   const int type = SkinControlTypeFromName(Attr(e, "type"));
-  if (type < 0) return;
+  if (type == kKindNone) return;
   const char* id = Attr(e, "id");
   if (!id) return;
   auto record = std::make_unique<VxContainer>(SkinKey(id), type);
@@ -334,7 +334,7 @@ void SkinDescription::ReadControl(const XMLElement* e) {
         for (const XMLElement* s = skins->FirstChildElement("skin"); s;
              s = s->NextSiblingElement("skin")) {
           const int state = ParseButtonState(Attr(s, "type"));
-          if (state < 0) break;
+          if (state == kStateNone) break;
           p->states[size_t(state)] = ReadImage(s);
         }
       }
@@ -366,7 +366,7 @@ void SkinDescription::ReadControl(const XMLElement* e) {
         for (const XMLElement* s = skins->FirstChildElement("skin"); s;
              s = s->NextSiblingElement("skin")) {
           const int part = ParseSliderPart(Attr(s, "type"));
-          if (part < 0) {
+          if (part == kPartNone) {
             completed = false;
             break;
           }

@@ -254,7 +254,7 @@ class ScriptedUser : public quillon::SaveInteraction {
 
   bool VehicleNumberEditOn() const override { return editOn; }
   QString VehicleNumberText() const override { return text; }
-  bool ShowNotice(int mode) override {
+  bool ShowNotice(quillon::NoticeMode mode) override {
     notices.push_back(mode);
     return mode == quillon::kNoticeAskChange ? answerYes : true;
   }

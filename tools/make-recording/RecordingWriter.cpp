@@ -693,12 +693,16 @@ std::string Extension(const std::string& path) {
   return e;
 }
 
+// What FirstStream gives for an input without a stream of the kind.
+constexpr int kNoStream = -1;
+
+// The index of the input's first stream of `type` (cover pictures left out).
 int FirstStream(AVFormatContext* in, AVMediaType type) {
   for (unsigned i = 0; i < in->nb_streams; ++i)
     if (in->streams[i]->codecpar->codec_type == type &&
         !(in->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC))
       return static_cast<int>(i);
-  return -1;
+  return kNoStream;
 }
 
 struct OutputFile {
@@ -807,7 +811,7 @@ bool WriteRecording(const RecordingOrder& order, std::string* error, WriteReport
       return false;
     }
     int idx = FirstStream(in.get(), AVMEDIA_TYPE_VIDEO);
-    if (idx < 0) {
+    if (idx == kNoStream) {
       *error = std::string(role) + " video: '" + v.path + "' has no video stream";
       return false;
     }
@@ -856,7 +860,7 @@ bool WriteRecording(const RecordingOrder& order, std::string* error, WriteReport
         return false;
       }
       idx = FirstStream(in.get(), AVMEDIA_TYPE_AUDIO);
-      if (idx < 0) {
+      if (idx == kNoStream) {
         *error = "audio: '" + order.audio.path + "' has no audio stream";
         return false;
       }

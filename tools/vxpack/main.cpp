@@ -220,7 +220,7 @@ int Preview(int argc, char** argv) {
       if (o.screen.isEmpty()) return Usage();
     } else if (a == u"--state" && i + 1 < argc) {
       o.buttonState = skin::ParseButtonState(argv[++i]);
-      if (o.buttonState < 0) return Fail(QStringLiteral("unknown button state"));
+      if (o.buttonState == skin::kStateNone) return Fail(QStringLiteral("unknown button state"));
     } else if (a == u"--no-samples") {
       o.sampleTexts = false;
     } else {
