@@ -143,6 +143,21 @@ TEST(HostileInput, FifosAndFoldersAreRefusedWithoutWaiting) {
     }
   }
   EXPECT_TRUE(Leftovers(dir.path()).isEmpty()) << Leftovers(dir.path()).join(' ').toStdString();
+
+  // A file nobody may read is refused with the system's reason (root reads
+  // everything, so only other users can see this case).
+  if (geteuid() != 0) {
+    const std::string locked = dir.file("locked.txt").toStdString();
+    ASSERT_TRUE(vxtest::WriteFileBytes(QString::fromStdString(locked), "0\tMx\n"));
+    ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-o", out, "--pattern", "--lines", locked},
+          std::vector<std::string>{"-o", out, "--front", locked}}) {
+      const ToolRun r = RunTool(kMakeRecording, args, 0, 20);
+      EXPECT_EQ(r.code, 2);
+      EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
+    }
+  }
 }
 
 TEST(HostileInput, AFullDiskLeavesNoHalfFile) {
