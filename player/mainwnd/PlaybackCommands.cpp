@@ -16,6 +16,7 @@ constexpr const char* kBrightSlider = "main.slider.bright";
 constexpr const char* kMuteButton = "main.button.volume";
 constexpr const char* kSpeedUnitButton = "main.button.speedunit";
 constexpr const char* kPlayButton = "main.button.play";
+constexpr const char* kFileList = "main.listbox.filelist";
 
 // The text after the last separator of a path (the whole path without one);
 // both separators count, so paths of either platform show their file name.
@@ -27,11 +28,10 @@ QString FileNameOf(const QString& path) {
 }  // namespace
 
 PlaybackCommands::PlaybackCommands(PlayerEngine* engine, PlayerWindow* window,
-                                   PlaylistView* playlist, MainLayout* layout)
+                                   recordings::Playlist* playlist, MainLayout* layout)
     : engine_(engine), window_(window), playlist_(playlist), layout_(layout) {}
 
 bool PlaybackCommands::OpenRecording(const QString& path) {
-  engine_->SetReaderOption(false);
   if (!engine_->Open(path)) {
     window_->Notify("error-invalid-stream");
     return false;
@@ -69,27 +69,13 @@ void PlaybackCommands::StopPlayback() {
   layout_->Apply(MainLayout::kCmdClosedLook);
 }
 
-void PlaybackCommands::StartRow(Caller caller, int32_t row) {
-  const QString path = playlist_->PathAt(row);
-  const bool stepping =
-      caller == Caller::kNext || caller == Caller::kPrevious || caller == Caller::kAdvance;
-  if (caller == Caller::kPlay) {
-    playlist_->SetCurrentIndex(row);
-    playlist_->SetCurrentPath(path);
-  } else if (stepping) {
-    // The index moves on even to a row that cannot be opened; rows always
-    // carry a path, and one without is never opened.
-    playlist_->SetCurrentIndex(row);
-  }
-  if (path.isEmpty() && caller != Caller::kPlay) {
-    if (stepping) playlist_->EnsureVisible(playlist_->CurrentIndex());
-    return;
-  }
-  if (stepping) playlist_->SelectRow(row);
+bool PlaybackCommands::HasList() const { return window_->HasControl(kFileList); }
 
-  if (!OpenRecording(path)) {
+void PlaybackCommands::StartRow(Caller caller, const recordings::Playlist::Step& step) {
+  // Rows always carry a path; one without is never opened.
+  if (!step.Opens()) return;
+  if (!OpenRecording(step.path)) {
     StopPlayback();
-    if (stepping) playlist_->EnsureVisible(playlist_->CurrentIndex());
     return;
   }
   // The double-click keeps a shown G-sensor window even when the new
@@ -97,8 +83,7 @@ void PlaybackCommands::StartRow(Caller caller, int32_t row) {
   const bool hideGSensor = window_->GSensorExists() && !layout_->HasGSensor();
   switch (caller) {
     case Caller::kDoubleClick:
-      playlist_->SetHotItem(row);
-      playlist_->SelectRow(row);
+      playlist_->Opened(step.row);
       window_->ArmTimer();
       engine_->Play();
       layout_->Apply(MainLayout::kCmdAfterOpen);
@@ -116,7 +101,6 @@ void PlaybackCommands::StartRow(Caller caller, int32_t row) {
       window_->ArmTimer();
       layout_->Apply(MainLayout::kCmdAfterOpen);
       if (hideGSensor) window_->GSensorHide();
-      playlist_->EnsureVisible(playlist_->CurrentIndex());
       break;
   }
 }
@@ -136,38 +120,29 @@ void PlaybackCommands::Play() {
     paused_ = true;
     return;
   }
-  if (!playlist_->HasList() || playlist_->RowCount() <= 0) return;
-  int32_t row = playlist_->FirstSelectedRow();
-  if (row < 0) {
-    row = 0;
-    playlist_->SetSelectionMark(0);
-    playlist_->SetHotItem(0);
-    playlist_->SelectRow(0);
-  }
-  StartRow(Caller::kPlay, row);
+  if (!HasList()) return;
+  StartRow(Caller::kPlay, playlist_->Play());
 }
 
 void PlaybackCommands::Next() {
-  const int32_t next = playlist_->CurrentIndex() + 1;
-  if (!playlist_->HasList() || next >= playlist_->RowCount()) {
+  if (!HasList()) {
     StopPlayback();
     return;
   }
-  StartRow(Caller::kNext, next);
+  const recordings::Playlist::Step step = playlist_->Next();
+  if (step.stop)
+    StopPlayback();
+  else
+    StartRow(Caller::kNext, step);
 }
 
 void PlaybackCommands::Previous() {
-  const int32_t current = playlist_->CurrentIndex();
-  if (!playlist_->HasList() || current <= 0 || current - 1 >= playlist_->RowCount()) return;
-  StartRow(Caller::kPrevious, current - 1);
+  if (!HasList()) return;
+  StartRow(Caller::kPrevious, playlist_->Previous());
 }
 
 void PlaybackCommands::DoubleClick(int32_t row) {
-  const QString path = playlist_->PathAt(row);
-  playlist_->SetCurrentPath(path);
-  if (path.isEmpty()) return;
-  playlist_->SetCurrentIndex(row);
-  StartRow(Caller::kDoubleClick, row);
+  StartRow(Caller::kDoubleClick, playlist_->DoubleClick(row));
 }
 
 void PlaybackCommands::Rewind() {
@@ -201,12 +176,10 @@ void PlaybackCommands::Tick(bool leftButtonDown) {
     s.positionMs = engine_->PositionMs();
     s.durationMs = engine_->DurationMs();
   }
-  s.currentIndex = playlist_->CurrentIndex();
-  s.rowCount = playlist_->HasList() ? playlist_->RowCount() : 0;
   const TickPlan plan = PlanTick(s);
   if (plan.idle) return;
   window_->KillTimer();
-  if (plan.advanceTo >= 0) StartRow(Caller::kAdvance, plan.advanceTo);
+  if (plan.advance && HasList()) StartRow(Caller::kAdvance, playlist_->AdvanceAtEnd());
   if (plan.drawTime) {
     window_->DrawTime(s.positionMs);
     layout_->Apply(MainLayout::kCmdTimeSlider);

@@ -4,15 +4,17 @@
 // update timer's tick, the four sliders' notifications, mute and speed unit,
 // and the removal of the card that holds the playlist.
 //
-// Display-free: the engine, the window and the playlist's list are reached
-// through the three small interfaces below, which the main window implements
-// over `playback::PlaybackEngine`, its skinned controls and its playlist, and
-// tests implement with recording fakes. Everything runs on the UI thread.
+// Display-free: the engine and the window are reached through the two small
+// interfaces below, which the main window implements over
+// `playback::PlaybackEngine` and its skinned controls (tests implement them
+// with recording fakes); the playlist's selection rules are its own
+// (`recordings::Playlist`). Everything runs on the UI thread.
 
 #include <QString>
 #include <cstdint>
 
 #include "player/mainwnd/MainLayout.h"
+#include "player/recordings/Playlist.h"
 
 namespace mainwnd {
 
@@ -20,9 +22,6 @@ namespace mainwnd {
 class PlayerEngine {
  public:
   virtual ~PlayerEngine() = default;
-  // Whether the next open reads the telemetry as it opens (the engine's and
-  // the current graph's reader option).
-  virtual void SetReaderOption(bool on) = 0;
   virtual bool Open(const QString& path) = 0;
   virtual void Close() = 0;
   // 0 running, 1 paused, 2 stopped, 3 created, −1 without a media graph.
@@ -46,25 +45,6 @@ class PlayerEngine {
   // volume slider position (the engine's tables).
   virtual float RateForPosition(int32_t position) const = 0;
   virtual uint32_t PackedVolume(int32_t position) const = 0;
-};
-
-// The playlist's rows and selection as the commands see them.
-class PlaylistView {
- public:
-  virtual ~PlaylistView() = default;
-  virtual bool HasList() const = 0;  // the skin has the list control
-  virtual int32_t RowCount() const = 0;
-  virtual QString PathAt(int32_t row) const = 0;  // column 3; empty past the rows
-  virtual int32_t FirstSelectedRow() const = 0;   // −1 none
-  virtual void SelectRow(int32_t row) = 0;
-  virtual void SetHotItem(int32_t row) = 0;
-  virtual void SetSelectionMark(int32_t row) = 0;
-  virtual void EnsureVisible(int32_t row) = 0;
-  virtual int32_t CurrentIndex() const = 0;
-  virtual void SetCurrentIndex(int32_t index) = 0;
-  virtual void SetCurrentPath(const QString& path) = 0;
-  virtual QString SourceRoot() const = 0;
-  virtual void SetSourceRoot(const QString& root) = 0;
 };
 
 // What the open recording's telemetry tells the window.
@@ -107,7 +87,7 @@ class PlayerWindow : public MainLayoutHost {
 class PlaybackCommands {
  public:
   // None is owned; all outlive the commands.
-  PlaybackCommands(PlayerEngine* engine, PlayerWindow* window, PlaylistView* playlist,
+  PlaybackCommands(PlayerEngine* engine, PlayerWindow* window, recordings::Playlist* playlist,
                    MainLayout* layout);
 
   // Opens a recording and prepares everything but playback. False (after
@@ -144,11 +124,12 @@ class PlaybackCommands {
 
  private:
   enum class Caller { kPlay, kDoubleClick, kNext, kPrevious, kAdvance };
-  void StartRow(Caller caller, int32_t row);
+  void StartRow(Caller caller, const recordings::Playlist::Step& step);
+  bool HasList() const;
 
   PlayerEngine* engine_;
   PlayerWindow* window_;
-  PlaylistView* playlist_;
+  recordings::Playlist* playlist_;
   MainLayout* layout_;
   bool paused_ = false;
   bool speedUnitMph_ = false;

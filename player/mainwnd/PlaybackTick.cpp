@@ -12,7 +12,7 @@ TickPlan PlanTick(const TickSnapshot& s) {
   // Created or no graph: nothing follows; the timer stays off.
   if (s.engineState == 3 || s.engineState < 0) return plan;
   if (s.positionMs >= s.durationMs || s.positionMs < 0) {
-    plan.advanceTo = s.currentIndex + 1 < s.rowCount ? s.currentIndex + 1 : 0;
+    plan.advance = true;
   } else {
     plan.drawTime = true;
     plan.rearm = true;

@@ -17,22 +17,21 @@ struct TickSnapshot {
   int32_t engineState = -1;     // 0 running, 1 paused, 2 stopped, 3 created, −1 no graph
   int64_t positionMs = 0;       // 0 without a graph
   int64_t durationMs = 0;
-  int32_t currentIndex = -1;
-  int32_t rowCount = 0;
 };
 
 struct TickPlan {
   bool idle = false;         // left button held: do nothing, the timer stays armed
   bool killTimer = false;    // every other tick starts by killing the timer
-  int32_t advanceTo = -1;    // the row the automatic advance starts, −1 none
+  bool advance = false;      // the recording has ended: the playlist's automatic advance
   bool drawTime = false;     // time read-out for the position and the time slider
   bool rearm = false;        // arm the timer again after the work
   bool instruments = false;  // map, speed read-out and G-sensor graph at the position
 };
 
 // The plan of one tick. The end of a recording (position at or past the
-// duration, or negative) advances to the next row, wrapping to row 0 after
-// the last; the instruments still follow the finished recording's position.
+// duration, or negative) asks for the automatic advance (the playlist's next
+// row, wrapping to row 0 after the last); the instruments still follow the
+// finished recording's position.
 TickPlan PlanTick(const TickSnapshot& s);
 
 // Rewinding that reaches the start (or is at or past the end) moves on to

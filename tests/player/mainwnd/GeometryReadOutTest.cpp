@@ -126,20 +126,20 @@ TEST(UpdateTick, Plans) {
     TickPlan want;
   };
   const Case cases[] = {
-      {"button held", {true, 0, 500, 1000, 0, 3}, {true, false, -1, false, false, false}},
-      {"running", {false, 0, 500, 1000, 0, 3}, {false, true, -1, true, true, true}},
-      {"paused still draws", {false, 1, 500, 1000, 0, 3}, {false, true, -1, true, true, true}},
-      {"created", {false, 3, 0, 1000, 0, 3}, {false, true, -1, false, false, false}},
-      {"no graph", {false, -1, 0, 0, 0, 3}, {false, true, -1, false, false, false}},
-      {"end advances", {false, 0, 1000, 1000, 0, 3}, {false, true, 1, false, false, true}},
-      {"last row wraps", {false, 0, 1200, 1000, 2, 3}, {false, true, 0, false, false, true}},
-      {"negative position", {false, 0, -5, 1000, 1, 3}, {false, true, 2, false, false, true}},
+      {"button held", {true, 0, 500, 1000}, {true, false, false, false, false, false}},
+      {"running", {false, 0, 500, 1000}, {false, true, false, true, true, true}},
+      {"paused still draws", {false, 1, 500, 1000}, {false, true, false, true, true, true}},
+      {"created", {false, 3, 0, 1000}, {false, true, false, false, false, false}},
+      {"no graph", {false, -1, 0, 0}, {false, true, false, false, false, false}},
+      {"end advances", {false, 0, 1000, 1000}, {false, true, true, false, false, true}},
+      {"past the end", {false, 0, 1200, 1000}, {false, true, true, false, false, true}},
+      {"negative position", {false, 0, -5, 1000}, {false, true, true, false, false, true}},
   };
   for (const Case& c : cases) {
     const TickPlan p = PlanTick(c.s);
     EXPECT_EQ(p.idle, c.want.idle) << c.name;
     EXPECT_EQ(p.killTimer, c.want.killTimer) << c.name;
-    EXPECT_EQ(p.advanceTo, c.want.advanceTo) << c.name;
+    EXPECT_EQ(p.advance, c.want.advance) << c.name;
     EXPECT_EQ(p.drawTime, c.want.drawTime) << c.name;
     EXPECT_EQ(p.rearm, c.want.rearm) << c.name;
     EXPECT_EQ(p.instruments, c.want.instruments) << c.name;

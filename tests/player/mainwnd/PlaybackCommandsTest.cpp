@@ -2,12 +2,16 @@
 // that record what the commands asked of them.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QMap>
 #include <QStringList>
 #include <algorithm>
 #include <map>
 
 #include "player/mainwnd/PlaybackCommands.h"
+#include "player/skin/ApplicationDescription.h"
+#include "player/skin/SkinPack.h"
+#include "tests/support/TestSupport.h"
 
 namespace mainwnd {
 
@@ -15,7 +19,6 @@ namespace {
 
 class FakeEngine : public PlayerEngine {
  public:
-  void SetReaderOption(bool on) override { readerOption = on; }
   bool Open(const QString& path) override {
     log << "open " + path;
     if (path.isEmpty() || broken.contains(path)) {
@@ -69,7 +72,6 @@ class FakeEngine : public PlayerEngine {
   QStringList log;
   QStringList broken;
   QMap<QString, int64_t> durations;
-  bool readerOption = true;
   int32_t state = -1;
   int64_t position = 0;
   int64_t duration = 0;
@@ -80,29 +82,24 @@ class FakeEngine : public PlayerEngine {
   std::vector<uint32_t> levels;
 };
 
-class FakePlaylist : public PlaylistView {
+// The list control under the playlist: remembers selection, hot item, mark
+// and what was scrolled into view.
+class FakeList : public recordings::PlaylistView {
  public:
-  bool HasList() const override { return true; }
-  int32_t RowCount() const override { return int32_t(rows.size()); }
-  QString PathAt(int32_t r) const override {
-    return r >= 0 && r < RowCount() ? rows[size_t(r)] : QString();
+  void DeleteAllRows() override { rows.clear(); }
+  void AppendRows(const std::vector<recordings::PlaylistRow>& r) override {
+    rows.insert(rows.end(), r.begin(), r.end());
   }
-  int32_t FirstSelectedRow() const override { return selected; }
-  void SelectRow(int32_t r) override { selected = r; }
-  void SetHotItem(int32_t r) override { hot = r; }
-  void SetSelectionMark(int32_t r) override { mark = r; }
-  void EnsureVisible(int32_t r) override { visible.push_back(r); }
-  int32_t CurrentIndex() const override { return current; }
-  void SetCurrentIndex(int32_t i) override { current = i; }
-  void SetCurrentPath(const QString& p) override { currentPath = p; }
-  QString SourceRoot() const override { return root; }
-  void SetSourceRoot(const QString& r) override { root = r; }
+  void SetRedraw(bool) override {}
+  void SelectOnly(int row) override { selected = row; }
+  int FirstSelectedRow() const override { return selected; }
+  void SetHotItem(int row) override { hot = row; }
+  void SetSelectionMark(int row) override { mark = row; }
+  void EnsureVisible(int row) override { visible.push_back(row); }
 
-  std::vector<QString> rows{"/card/NORMAL/a.mp4", "/card/NORMAL/b.mp4", "/card/NORMAL/c.mp4"};
-  int32_t selected = -1, hot = -1, mark = -1, current = -1;
-  std::vector<int32_t> visible;
-  QString currentPath;
-  QString root = "/media/card/";
+  std::vector<recordings::PlaylistRow> rows;
+  int selected = -1, hot = -1, mark = -1;
+  std::vector<int> visible;
 };
 
 class FakeWindow : public PlayerWindow {
@@ -170,25 +167,59 @@ class FakeWindow : public PlayerWindow {
   int listClears = 0;
 };
 
+// A card folder with three recordings in its normal category, listed by a
+// real playlist over the shipped application description.
 class PlaybackCommandsTest : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() {
+    pack_ = new skin::SkinPack;
+    ASSERT_TRUE(pack_->LoadFile(vxtest::BinDir() + QStringLiteral("/VXUDE.PACK")));
+    description_ = new skin::ApplicationDescription;
+    ASSERT_TRUE(description_->Load(pack_, vxtest::BinDir()));
+  }
+  static void TearDownTestSuite() {
+    delete description_;
+    delete pack_;
+  }
+
   PlaybackCommandsTest()
-      : layout_(nullptr, &window_), commands_(&engine_, &window_, &list_, &layout_) {
+      : playlist_(*description_, list_),
+        layout_(nullptr, &window_),
+        commands_(&engine_, &window_, &playlist_, &layout_) {
     window_.engine = &engine_;
     window_.commands = &commands_;
+    QDir(card_.path()).mkpath(QStringLiteral("NORMAL"));
+    for (const char* name :
+         {"NORM140503_083015.mp4", "NORM140503_083115.mp4", "NORM140503_083215.mp4"}) {
+      const QString path = card_.file(QStringLiteral("NORMAL/") + QLatin1String(name));
+      EXPECT_TRUE(vxtest::WriteFileBytes(path, "x"));
+      rows_.push_back(path);
+    }
+    root_ = card_.path() + QLatin1Char('/');
+    EXPECT_TRUE(playlist_.ShowCard(root_));
+    EXPECT_EQ(playlist_.RowCount(), 3);
   }
+
+  static skin::SkinPack* pack_;
+  static skin::ApplicationDescription* description_;
+  vxtest::TempDir card_;
+  QString root_;
+  std::vector<QString> rows_;
   FakeEngine engine_;
   FakeWindow window_;
-  FakePlaylist list_;
+  FakeList list_;
+  recordings::Playlist playlist_;
   MainLayout layout_;
   PlaybackCommands commands_;
 };
+
+skin::SkinPack* PlaybackCommandsTest::pack_ = nullptr;
+skin::ApplicationDescription* PlaybackCommandsTest::description_ = nullptr;
 
 TEST_F(PlaybackCommandsTest, OpenPreparesEverythingButPlayback) {
   engine_.streams = 1;
   window_.facts = {true, false, 1};
   ASSERT_TRUE(commands_.OpenRecording("/card/NORMAL/2014_0503/x140503_083015.mp4"));
-  EXPECT_FALSE(engine_.readerOption);
   EXPECT_EQ(engine_.levels, std::vector<uint32_t>{kVolumeFull});
   EXPECT_EQ(layout_.StreamCount(), 1);
   EXPECT_TRUE(layout_.HasGps());
@@ -216,8 +247,8 @@ TEST_F(PlaybackCommandsTest, PlayWithNothingSelectedStartsRowZero) {
   EXPECT_EQ(list_.mark, 0);
   EXPECT_EQ(list_.hot, 0);
   EXPECT_EQ(list_.selected, 0);
-  EXPECT_EQ(list_.current, 0);
-  EXPECT_EQ(list_.currentPath, list_.rows[0]);
+  EXPECT_EQ(playlist_.CurrentIndex(), 0);
+  EXPECT_EQ(playlist_.CurrentPath(), rows_[0]);
   EXPECT_EQ(engine_.state, 0);
   EXPECT_TRUE(window_.armed);
   EXPECT_EQ(layout_.Open(), kOpenStateOpen);
@@ -229,7 +260,7 @@ TEST_F(PlaybackCommandsTest, PlayWithNothingSelectedStartsRowZero) {
 TEST_F(PlaybackCommandsTest, PlayTogglesPauseAndResume) {
   list_.selected = 1;
   commands_.Play();
-  EXPECT_EQ(list_.current, 1);
+  EXPECT_EQ(playlist_.CurrentIndex(), 1);
   commands_.Play();
   EXPECT_EQ(engine_.state, 1);
   EXPECT_TRUE(commands_.Paused());
@@ -240,7 +271,7 @@ TEST_F(PlaybackCommandsTest, PlayTogglesPauseAndResume) {
 }
 
 TEST_F(PlaybackCommandsTest, EmptyListPlaysNothing) {
-  list_.rows.clear();
+  playlist_.DeleteAllRows();
   commands_.Play();
   EXPECT_TRUE(engine_.log.isEmpty());
 }
@@ -266,23 +297,23 @@ TEST_F(PlaybackCommandsTest, TheLastRowEndingWrapsToRowZero) {
   commands_.Play();
   engine_.position = engine_.duration;
   commands_.Tick(false);
-  EXPECT_EQ(list_.current, 0);
+  EXPECT_EQ(playlist_.CurrentIndex(), 0);
   EXPECT_EQ(list_.selected, 0);
-  EXPECT_EQ(engine_.log.filter("open").last(), "open " + list_.rows[0]);
+  EXPECT_EQ(engine_.log.filter("open").last(), "open " + rows_[0]);
   EXPECT_EQ(engine_.state, 0);
   EXPECT_TRUE(window_.armed);
   EXPECT_EQ(list_.visible.back(), 0);
   // The instruments followed the finished recording's last position.
   EXPECT_EQ(window_.mapTimes.back(), 60000);
   // The current path stays the row the play command opened.
-  EXPECT_EQ(list_.currentPath, list_.rows[2]);
+  EXPECT_EQ(playlist_.CurrentPath(), rows_[2]);
 }
 
 TEST_F(PlaybackCommandsTest, NextOnTheLastRowStops) {
   list_.selected = 2;
   commands_.Play();
   commands_.Next();
-  EXPECT_EQ(list_.current, -1);
+  EXPECT_EQ(playlist_.CurrentIndex(), -1);
   EXPECT_EQ(engine_.state, -1);
   EXPECT_FALSE(window_.armed);
   EXPECT_EQ(layout_.Open(), kOpenStateClosed);
@@ -294,10 +325,10 @@ TEST_F(PlaybackCommandsTest, PreviousOnRowZeroDoesNothing) {
   engine_.log.clear();
   commands_.Previous();
   EXPECT_TRUE(engine_.log.isEmpty());
-  EXPECT_EQ(list_.current, 0);
+  EXPECT_EQ(playlist_.CurrentIndex(), 0);
   commands_.Next();
   commands_.Previous();
-  EXPECT_EQ(list_.current, 0);
+  EXPECT_EQ(playlist_.CurrentIndex(), 0);
   EXPECT_EQ(engine_.log.filter("open").size(), 2);
 }
 
@@ -305,12 +336,12 @@ TEST_F(PlaybackCommandsTest, RewindReachingTheStartOpensTheNextRow) {
   commands_.Play();
   engine_.position = 600;
   commands_.Rewind();
-  EXPECT_EQ(list_.current, 1);
-  EXPECT_EQ(engine_.log.filter("open").last(), "open " + list_.rows[1]);
+  EXPECT_EQ(playlist_.CurrentIndex(), 1);
+  EXPECT_EQ(engine_.log.filter("open").last(), "open " + rows_[1]);
   // Rewinding within the recording stays on it.
   engine_.position = 5000;
   commands_.Rewind();
-  EXPECT_EQ(list_.current, 1);
+  EXPECT_EQ(playlist_.CurrentIndex(), 1);
   EXPECT_EQ(engine_.position, 4000);
 }
 
@@ -380,7 +411,7 @@ TEST_F(PlaybackCommandsTest, DoubleClickKeepsTheGSensorWindowPlayHidesIt) {
   commands_.DoubleClick(1);
   EXPECT_TRUE(window_.gsensorShown);
   EXPECT_EQ(list_.hot, 1);
-  EXPECT_EQ(list_.currentPath, list_.rows[1]);
+  EXPECT_EQ(playlist_.CurrentPath(), rows_[1]);
   EXPECT_EQ(window_.gsensorHandOvers, 1);
   commands_.StopPlayback();
   window_.gsensorShown = true;
@@ -394,16 +425,16 @@ TEST_F(PlaybackCommandsTest, RemovingTheSourceCardResets) {
   commands_.DriveRemoved("/media/other/");
   EXPECT_EQ(engine_.state, 0);
   EXPECT_TRUE(window_.notices.isEmpty());
-  commands_.DriveRemoved("/media/card/");
+  commands_.DriveRemoved(root_);
   EXPECT_EQ(engine_.state, -1);
   EXPECT_FALSE(window_.armed);
-  EXPECT_EQ(list_.root, QString());
+  EXPECT_EQ(playlist_.SourceRoot(), QString());
   EXPECT_EQ(engine_.levels.back(), kVolumeHalf);
   EXPECT_EQ(window_.listClears, 1);
   EXPECT_EQ(layout_.PhaseNow(), kPhaseNoSource);
   EXPECT_EQ(window_.notices, QStringList{"error-remove-disk"});
   // The current index is kept by a removal (only a stop clears it).
-  EXPECT_EQ(list_.current, 0);
+  EXPECT_EQ(playlist_.CurrentIndex(), 0);
 }
 
 TEST_F(PlaybackCommandsTest, SpeedUnitFollowsItsButton) {
