@@ -48,7 +48,7 @@ struct DragFigures {
 
 // One 5 s drag over the first `spanMs` of the recording.
 DragFigures Drag(PlaybackEngine& engine, HeadlessSurface& front, bool blocking, bool playing,
-                 std::int64_t spanMs) {
+                 int64_t spanMs) {
   DragFigures f;
   if (playing)
     engine.Play();
@@ -88,7 +88,7 @@ DragFigures Drag(PlaybackEngine& engine, HeadlessSurface& front, bool blocking, 
     if (engine.State() != kStateRunning) engine.RefreshStill();
     f.maxTimerMs = std::max(f.maxTimerMs, (clock.nsecsElapsed() - t0) / 1e6);
   });
-  std::int32_t target = 0;
+  int32_t target = 0;
   QTimer slider;
   slider.setTimerType(Qt::PreciseTimer);
   slider.setInterval(16);
@@ -102,7 +102,7 @@ DragFigures Drag(PlaybackEngine& engine, HeadlessSurface& front, bool blocking, 
       QCoreApplication::quit();
       return;
     }
-    target = static_cast<std::int32_t>(spanMs * t / dragNs);
+    target = static_cast<int32_t>(spanMs * t / dragNs);
     const qint64 s0 = clock.nsecsElapsed();
     engine.SeekTo(target);
     if (blocking) {
@@ -119,7 +119,7 @@ DragFigures Drag(PlaybackEngine& engine, HeadlessSurface& front, bool blocking, 
   // The last position asked for lands (while stopped the frame is exactly it).
   for (int i = 0; i < 3000 && engine.SeekPending(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  const std::int64_t shown = front.LastFrame().Timestamp();
+  const int64_t shown = front.LastFrame().Timestamp();
   f.finalLanded =
       playing ? shown >= target * 10000LL : std::llabs(shown - target * 10000LL) <= 10000000 / 30;
   return f;
@@ -135,7 +135,7 @@ int DragBench(int argc, char** argv) {
     std::fprintf(stderr, "bench_playback: cannot open %s as a two-stream recording\n", argv[2]);
     return 1;
   }
-  const std::int64_t span = static_cast<std::int64_t>(engine.GetDurationMs()) * 9 / 10;
+  const int64_t span = static_cast<int64_t>(engine.GetDurationMs()) * 9 / 10;
   for (bool playing : {false, true}) {
     DragFigures f = Drag(engine, front, blocking, playing, span);
     std::printf(
@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
     std::printf("open_ms %.1f\n", openMs);
     return 0;
   }
-  const std::int64_t duration = engine.GetDuration();
+  const int64_t duration = engine.GetDuration();
   const int cuedFront = front.FrameCount(), cuedRear = rear.FrameCount();
   auto t1 = Clock::now();
   engine.Play();

@@ -91,8 +91,8 @@ GstCaps* FindContainerType(const QString& path) {
   return caps.release();
 }
 
-std::int64_t NsToRef(gint64 ns) { return ns / 100; }
-gint64 RefToNs(std::int64_t ref) { return ref * 100; }
+int64_t NsToRef(gint64 ns) { return ns / 100; }
+gint64 RefToNs(int64_t ref) { return ref * 100; }
 
 }  // namespace
 
@@ -317,7 +317,7 @@ struct MediaGraph::SourcePin {
   CapsRef caps;
 };
 
-MediaGraph::MediaGraph(std::int32_t channelMode, VideoSurface* front, VideoSurface* rear,
+MediaGraph::MediaGraph(int32_t channelMode, VideoSurface* front, VideoSurface* rear,
                        bool readerOption, bool brightnessChainOption)
     : channelMode_(channelMode),
       front_(front),
@@ -659,7 +659,7 @@ Result MediaGraph::Build(const QString& path, const std::vector<std::string>& au
       }
     }
   }
-  streamCount_ = static_cast<std::int32_t>(videos.size());
+  streamCount_ = static_cast<int32_t>(videos.size());
   if (streamCount_ != 1 && streamCount_ != 2) {
     // Nothing beyond the source: stop it so it reads no further.
     gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
@@ -688,7 +688,7 @@ Result MediaGraph::Build(const QString& path, const std::vector<std::string>& au
   built_ = true;
   seeker_ = std::make_unique<SeekWorker>(renderers_[0]->Element(), pipeline_.get(), &unflushed_);
 
-  std::int64_t d = 0;
+  int64_t d = 0;
   if (QueryDuration(&d)) cachedDuration_ = d;
   if (renderers_[0]) {
     GstRef<GstPad> pad(gst_element_get_static_pad(renderers_[0]->Element(), "sink"));
@@ -780,7 +780,7 @@ Result MediaGraph::PausePipeline() {
   return kOk;
 }
 
-bool MediaGraph::QueryPosition(std::int64_t* refTime) {
+bool MediaGraph::QueryPosition(int64_t* refTime) {
   if (!pipeline_) return false;
   gint64 ns = 0;
   if (!gst_element_query_position(pipeline_.get(), GST_FORMAT_TIME, &ns) || ns < 0) return false;
@@ -788,7 +788,7 @@ bool MediaGraph::QueryPosition(std::int64_t* refTime) {
   return true;
 }
 
-bool MediaGraph::QueryDuration(std::int64_t* refTime) {
+bool MediaGraph::QueryDuration(int64_t* refTime) {
   if (!pipeline_ || !built_) return false;
   gint64 ns = 0;
   if (!gst_element_query_duration(pipeline_.get(), GST_FORMAT_TIME, &ns) || ns < 0) return false;
@@ -796,7 +796,7 @@ bool MediaGraph::QueryDuration(std::int64_t* refTime) {
   return true;
 }
 
-bool MediaGraph::Seek(double rate, std::int64_t refTime) {
+bool MediaGraph::Seek(double rate, int64_t refTime) {
   if (!seeker_) return false;
   // The seek goes up the front chain, so the demuxer starts from the front
   // stream's keyframe before the target and the decoder decodes up to the
@@ -809,7 +809,7 @@ bool MediaGraph::Seek(double rate, std::int64_t refTime) {
   return true;
 }
 
-bool MediaGraph::StartSeek(std::int64_t refTime) {
+bool MediaGraph::StartSeek(int64_t refTime) {
   if (!pipeline_ || !built_) return false;
   if (refTime < 0) refTime = 0;
   // Ends posted from now on are stale until this seek has flushed; those
@@ -845,12 +845,12 @@ bool MediaGraph::TakeStaleEnd() {
   return stale;
 }
 
-bool MediaGraph::ApplyRate(double rate, std::int64_t refTime) {
+bool MediaGraph::ApplyRate(double rate, int64_t refTime) {
   if (!pipeline_ || !built_) return false;
   if (rate == appliedRate_) return true;
   unflushed_.store(true);
   PumpMessages();
-  if (!Seek(rate, std::max<std::int64_t>(refTime, 0))) return false;
+  if (!Seek(rate, std::max<int64_t>(refTime, 0))) return false;
   appliedRate_ = rate;
   return true;
 }

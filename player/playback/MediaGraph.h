@@ -72,7 +72,7 @@ class FrameSink {
 
 class MediaGraph {
  public:
-  MediaGraph(std::int32_t channelMode, VideoSurface* front, VideoSurface* rear, bool readerOption,
+  MediaGraph(int32_t channelMode, VideoSurface* front, VideoSurface* rear, bool readerOption,
              bool brightnessChainOption);
   ~MediaGraph();
   MediaGraph(const MediaGraph&) = delete;
@@ -87,17 +87,17 @@ class MediaGraph {
   void Teardown();
 
   // The described fields.
-  std::int32_t ChannelMode() const { return channelMode_; }
+  int32_t ChannelMode() const { return channelMode_; }
   VideoSurface* FrontSurface() const { return front_; }
   VideoSurface* RearSurface() const { return rear_; }
   bool Ready() const { return ready_; }
   bool Built() const { return built_; }
   float Rate() const { return rate_; }
-  std::int64_t CachedDuration() const { return cachedDuration_; }
-  std::int32_t State() const { return state_; }
-  std::int32_t NativeWidth() const { return nativeWidth_; }
-  std::int32_t NativeHeight() const { return nativeHeight_; }
-  std::int32_t StreamCount() const { return streamCount_; }
+  int64_t CachedDuration() const { return cachedDuration_; }
+  int32_t State() const { return state_; }
+  int32_t NativeWidth() const { return nativeWidth_; }
+  int32_t NativeHeight() const { return nativeHeight_; }
+  int32_t StreamCount() const { return streamCount_; }
   const QString& Path() const { return path_; }
   bool ReaderOption() const { return readerOption_; }
   bool BrightnessChainOption() const { return brightnessChainOption_; }
@@ -110,14 +110,14 @@ class MediaGraph {
   Result RunPipeline();
   // Waits (bounded, 3 s each) for a seek on its way and for the paused picture.
   Result PausePipeline();
-  bool QueryPosition(std::int64_t* refTime);
-  bool QueryDuration(std::int64_t* refTime);
+  bool QueryPosition(int64_t* refTime);
+  bool QueryDuration(int64_t* refTime);
   // Asks for an absolute seek of the current position (stop position
   // unchanged) at the rate in force and returns at once; false before the
   // recording is cued. The graph's seek thread issues it (the newest request
   // replaces one still waiting; a refused seek goes to the trace) and the
   // picture at the new position arrives on the streaming threads.
-  bool StartSeek(std::int64_t refTime);
+  bool StartSeek(int64_t refTime);
   // True from StartSeek until the pipeline holds the newest target's
   // pictures (each seek is waited for 3 s at most).
   bool SeekInFlight() const;
@@ -125,7 +125,7 @@ class MediaGraph {
   int SeeksIssued() const;
   // Makes `rate` the playback rate from `refTime` (seeks there, without
   // waiting, when the rate changes).
-  bool ApplyRate(double rate, std::int64_t refTime);
+  bool ApplyRate(double rate, int64_t refTime);
   // The rate the last seek asked the pipeline for.
   double AppliedRate() const { return appliedRate_; }
   // The rate the pipeline actually plays at (from its segment), 0 if unknown.
@@ -136,7 +136,7 @@ class MediaGraph {
   bool HasAudioOutput() const { return audioSink_ != nullptr; }
   std::string AudioOutputName() const;  // factory of the audio output in use
   bool AudioOutputIsSilence() const { return audioSilent_; }
-  std::uint64_t AudioBuffersPlayed() const { return audioBuffers_.load(); }
+  uint64_t AudioBuffersPlayed() const { return audioBuffers_.load(); }
   void SetVolume(double linear);  // 0 … 1
   // The volume element's level (0 … 1); kNoVolume without an audio chain.
   static constexpr double kNoVolume = -1.0;
@@ -164,8 +164,8 @@ class MediaGraph {
   friend struct PlaybackEngineTestAccess;  // and look at the pipeline
 
   void SetStoredRate(float rate) { rate_ = rate; }
-  void SetCachedDuration(std::int64_t d) { cachedDuration_ = d; }
-  void SetState(std::int32_t s) { state_ = s; }
+  void SetCachedDuration(int64_t d) { cachedDuration_ = d; }
+  void SetState(int32_t s) { state_ = s; }
   // What a bus message does to the graph.
   void HandleMessage(GstMessage* message);
 
@@ -180,7 +180,7 @@ class MediaGraph {
   void PostApplication(const char* name);
   bool WaitForApplication(const char* name, int timeoutMs);
   bool WaitPrerolled(GstElement* element, int timeoutMs);
-  bool Seek(double rate, std::int64_t refTime);
+  bool Seek(double rate, int64_t refTime);
   GstElement* Add(const char* factory, const char* name);
   GstElement* AddMade(GstRef<GstElement> made);
   GstElement* AddDecoder(GstCaps* caps, bool video, const char* name);
@@ -189,17 +189,17 @@ class MediaGraph {
   GstRef<GstElement> OpenAudioOutput(const std::vector<std::string>& candidates);
   void ReleasePins();
 
-  std::int32_t channelMode_;
+  int32_t channelMode_;
   VideoSurface* front_;
   VideoSurface* rear_;
   bool ready_ = true;
   bool built_ = false;
   float rate_ = 1.0f;
-  std::int64_t cachedDuration_ = 0;
-  std::int32_t state_ = kStateCreated;
-  std::int32_t nativeWidth_ = 0;
-  std::int32_t nativeHeight_ = 0;
-  std::int32_t streamCount_ = 0;
+  int64_t cachedDuration_ = 0;
+  int32_t state_ = kStateCreated;
+  int32_t nativeWidth_ = 0;
+  int32_t nativeHeight_ = 0;
+  int32_t streamCount_ = 0;
   QString path_;
   bool readerOption_;
   bool brightnessChainOption_;
@@ -218,7 +218,7 @@ class MediaGraph {
   GstElement* audioSink_ = nullptr;
   GstElement* volume_ = nullptr;
   bool audioSilent_ = false;
-  std::atomic<std::uint64_t> audioBuffers_{0};
+  std::atomic<uint64_t> audioBuffers_{0};
   GstElement* videoDecoders_[2] = {nullptr, nullptr};
   GstElement* converters_[2] = {nullptr, nullptr};
   GstElement* balances_[2] = {nullptr, nullptr};

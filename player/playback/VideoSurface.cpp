@@ -26,7 +26,7 @@ VideoFrame::VideoFrame(std::shared_ptr<GstSample> sample) : sample_(std::move(sa
       guint64 streamTime = gst_segment_to_stream_time(segment, GST_FORMAT_TIME, t);
       if (streamTime != GST_CLOCK_TIME_NONE) t = streamTime;
     }
-    timestamp_ = static_cast<std::int64_t>(t / 100);
+    timestamp_ = static_cast<int64_t>(t / 100);
   }
 }
 

@@ -33,8 +33,8 @@ using vxtest::SeekLanded;
 
 namespace {
 
-constexpr std::int64_t kSecond = 10'000'000;  // 100-ns units
-constexpr std::int64_t kFrame = kSecond / 30;
+constexpr int64_t kSecond = 10'000'000;  // 100-ns units
+constexpr int64_t kFrame = kSecond / 30;
 
 bool Has(const std::vector<std::string>& names, const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
@@ -323,9 +323,9 @@ TEST(PlaybackEngine, PlayClampsTheRateIntoHalfToDouble) {
 TEST(PlaybackEngine, PositionAndDurationIn100NsUnits) {
   Rig rig;
   ASSERT_TRUE(rig.engine.Open(Media("two.mp4")));
-  std::int64_t d = rig.engine.GetDuration();
+  int64_t d = rig.engine.GetDuration();
   EXPECT_NEAR(static_cast<double>(d), 2.0 * kSecond, kFrame + 1) << d;
-  EXPECT_EQ(rig.engine.GetDurationMs(), static_cast<std::uint64_t>(d / 10000));
+  EXPECT_EQ(rig.engine.GetDurationMs(), static_cast<uint64_t>(d / 10000));
   EXPECT_EQ(rig.engine.GetPosition(), 0);
 
   // A seek while stopped moves the position; the next play starts there.
@@ -337,7 +337,7 @@ TEST(PlaybackEngine, PositionAndDurationIn100NsUnits) {
   ASSERT_TRUE(PollUntil([&] { return rig.front.FrameCount() >= cued + 3; }, 3000));
   // The frames played come from 1 s on, not from the start.
   EXPECT_GE(rig.front.LastFrame().Timestamp(), kSecond);
-  std::int64_t p = rig.engine.GetPosition();
+  int64_t p = rig.engine.GetPosition();
   EXPECT_GE(p, kSecond);
   EXPECT_LT(p, kSecond + kSecond / 2 + 4 * kFrame);
 }
@@ -348,7 +348,7 @@ TEST(PlaybackEngine, SkipsClampAtStartAndEnd) {
   EXPECT_FALSE(rig.engine.SkipBack(1.0)) << "only while running or paused";
   EXPECT_FALSE(rig.engine.SkipForward(1.0));
   rig.engine.Pause();
-  const std::int64_t d = rig.engine.GetDuration();
+  const int64_t d = rig.engine.GetDuration();
 
   ASSERT_TRUE(rig.engine.SeekTo(400));
   ASSERT_TRUE(rig.engine.SkipBack(1.0));
@@ -358,18 +358,17 @@ TEST(PlaybackEngine, SkipsClampAtStartAndEnd) {
   ASSERT_TRUE(rig.engine.SkipForward(1.0));
   EXPECT_NEAR(static_cast<double>(rig.engine.GetPosition()), 1.5 * kSecond, kFrame);
 
-  ASSERT_TRUE(rig.engine.SeekTo(static_cast<std::int32_t>((d - 6 * kSecond / 10) / 10000)));
+  ASSERT_TRUE(rig.engine.SeekTo(static_cast<int32_t>((d - 6 * kSecond / 10) / 10000)));
   ASSERT_TRUE(rig.engine.SkipForward(1.0));
   EXPECT_EQ(rig.engine.GetPosition(), d);
-  EXPECT_GE(rig.engine.GetPosition() / 10000,
-            static_cast<std::int64_t>(rig.engine.GetDurationMs()));
+  EXPECT_GE(rig.engine.GetPosition() / 10000, static_cast<int64_t>(rig.engine.GetDurationMs()));
 }
 
 TEST(PlaybackEngine, PlayAfterTheEndRestartsAtZero) {
   Rig rig;
   ASSERT_TRUE(rig.engine.Open(Media("two.mp4")));
-  const std::int64_t d = rig.engine.GetDuration();
-  ASSERT_TRUE(rig.engine.SeekTo(static_cast<std::int32_t>(d / 10000) - 300));
+  const int64_t d = rig.engine.GetDuration();
+  ASSERT_TRUE(rig.engine.SeekTo(static_cast<int32_t>(d / 10000) - 300));
   ASSERT_GE(rig.engine.Play(), 0);
   ASSERT_TRUE(PollUntil([&] { return rig.engine.GetPosition() >= d; }, 5000))
       << rig.engine.GetPosition();
@@ -495,8 +494,8 @@ TEST(PlaybackGraph, OneStreamDrivesTheFrontOnly) {
 }
 
 TEST(PlaybackGraph, TelemetryTextTrackDoesNotDisturbPlayback) {
-  const std::pair<const char*, std::int32_t> cases[] = {{"telemetry.mp4", 1500},
-                                                        {"telemetry.mkv", 1500}};
+  const std::pair<const char*, int32_t> cases[] = {{"telemetry.mp4", 1500},
+                                                   {"telemetry.mkv", 1500}};
   for (auto [file, from] : cases) {
     SCOPED_TRACE(file);
     Rig rig;
@@ -632,7 +631,7 @@ TEST(PlaybackFrames, StepFramesResumesDeliveryWhileStatePaused) {
   ASSERT_TRUE(rig.engine.Open(Media("two.mp4")));
   rig.engine.Pause();
   const int before = rig.front.FrameCount();
-  const std::int64_t at = rig.engine.GetPosition();
+  const int64_t at = rig.engine.GetPosition();
   ASSERT_TRUE(rig.engine.StepFrames());
   EXPECT_EQ(rig.engine.State(), kStatePaused);
   ASSERT_TRUE(PollUntil([&] { return rig.front.FrameCount() > before + 5; }, 3000));
@@ -652,7 +651,7 @@ TEST(PlaybackFrames, RefreshStillRepaintsWhatTheSurfacesHold) {
   EXPECT_NEAR(static_cast<double>(rig.front.LastFrame().Timestamp()), 0.7 * kSecond, kFrame);
   const int front = rig.front.FrameCount(), rear = rig.rear.FrameCount();
   const int frontPaints = rig.front.RepaintCount(), rearPaints = rig.rear.RepaintCount();
-  const std::int64_t at = rig.engine.GetPosition();
+  const int64_t at = rig.engine.GetPosition();
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(rig.engine.RefreshStill());
   // Nothing about the picture changed: no seek, no decoding, just repaints.
   EXPECT_FALSE(rig.engine.SeekPending());
@@ -672,7 +671,7 @@ TEST(PlaybackFrames, BrightnessShiftsTheLumaAndZeroLeavesItAlone) {
   ASSERT_TRUE(rig.engine.GrabFrame(0, &plain));
   // While paused or stopped, RefreshStill decodes the frame again without
   // waiting; the new picture reaches the surfaces on its own.
-  auto refreshed = [&](std::int32_t value, QImage* picture) {
+  auto refreshed = [&](int32_t value, QImage* picture) {
     const int before = rig.front.FrameCount();
     rig.engine.SetBrightness(value);
     ASSERT_TRUE(rig.engine.RefreshStill());
@@ -753,7 +752,7 @@ TEST(PlaybackFrames, SeeksInMatroskaFilesFromOtherMuxersShowWholePictures) {
   ASSERT_TRUE(rig.engine.Open(Media("remuxed.mkv")));
   ASSERT_EQ(rig.engine.GetStreamCount(), 2);
   ASSERT_GT(rig.engine.GetDurationMs(), 3900u);
-  for (std::int32_t ms : {1500, 2000, 2033, 700, 3400, 1030, 2967, 0}) {
+  for (int32_t ms : {1500, 2000, 2033, 700, 3400, 1030, 2967, 0}) {
     SCOPED_TRACE(ms);
     ASSERT_TRUE(rig.engine.SeekTo(ms));
     ASSERT_TRUE(SeekLanded(rig.engine));
@@ -773,7 +772,7 @@ TEST(PlaybackFrames, SeeksInMatroskaFilesFromOtherMuxersShowWholePictures) {
   // gst-written Matroska file (telemetry.mkv).
   Rig text;
   ASSERT_TRUE(text.engine.Open(Media("telemetry.mkv")));
-  for (std::int32_t ms : {1500, 1200, 700}) {
+  for (int32_t ms : {1500, 1200, 700}) {
     SCOPED_TRACE(ms);
     ASSERT_TRUE(text.engine.SeekTo(ms));
     ASSERT_TRUE(SeekLanded(text.engine));
@@ -793,7 +792,7 @@ TEST(PlaybackSeeks, ADragOfSeeksIsCoalescedAndTheLastLands) {
   MediaGraph* g = Graph(rig.engine);
   const int before = g->SeeksIssued();
   // A slider drag: a notification every few milliseconds, each a new target.
-  std::int32_t last = 0;
+  int32_t last = 0;
   for (int i = 1; i <= 40; ++i) {
     last = 50 * i + 7;
     ASSERT_TRUE(rig.engine.SeekTo(last));
@@ -812,7 +811,7 @@ TEST(PlaybackSeeks, ADragOfSeeksIsCoalescedAndTheLastLands) {
 
   // While playing, too: the last target lands and playback goes on from it.
   ASSERT_GE(rig.engine.Play(), 0);
-  for (std::int32_t ms : {500, 900, 1300, 1700}) ASSERT_TRUE(rig.engine.SeekTo(ms));
+  for (int32_t ms : {500, 900, 1300, 1700}) ASSERT_TRUE(rig.engine.SeekTo(ms));
   ASSERT_TRUE(SeekLanded(rig.engine));
   ASSERT_TRUE(PollUntil([&] { return rig.front.LastFrame().Timestamp() > 17000000; }, 3000));
   EXPECT_LT(rig.front.LastFrame().Timestamp(), 17000000 + kSecond);

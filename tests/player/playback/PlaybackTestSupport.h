@@ -24,7 +24,7 @@ struct PlaybackEngineTestAccess {
 };
 struct MediaGraphTestAccess {
   static void Feed(MediaGraph& graph, GstMessage* message) { graph.HandleMessage(message); }
-  static void SetCachedDuration(MediaGraph& graph, std::int64_t d) { graph.SetCachedDuration(d); }
+  static void SetCachedDuration(MediaGraph& graph, int64_t d) { graph.SetCachedDuration(d); }
 };
 }  // namespace playback
 
