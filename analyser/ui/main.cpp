@@ -1,12 +1,12 @@
 // Verdo_Vavud, the driving analyser.
 #include <QApplication>
 #include <QCoreApplication>
-#include <QLabel>
-#include <QMainWindow>
+#include <QDir>
 #include <clocale>
 #include <cstdio>
 
 #include "analyser/analysis/CommandLine.h"
+#include "analyser/ui/VerdoVavudDlg.h"
 #include "platform/StandardOptions.h"
 
 namespace {
@@ -34,11 +34,15 @@ int main(int argc, char** argv) {
               analysis::CommandLineUsage()))
     return *code;
   if (analysis::WantsCommandLineRun(argc, argv)) return RunFromCommandLine(argc, argv);
+  // The map pages' browser shares its drawing context with the window.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
-  QMainWindow window;
-  window.setWindowTitle(QStringLiteral("Verdo_Vavud"));
-  window.setCentralWidget(new QLabel(QStringLiteral("Verdo_Vavud"), &window));
-  window.resize(1024, 700);
+  std::setlocale(LC_NUMERIC, "C");
+  Q_INIT_RESOURCE(verdo_art);
+  const QString workdir = analysis::DefaultWorkFolder();
+  QDir().mkpath(workdir);
+  analysisui::CVerdo_VavudDlg window(workdir, QCoreApplication::applicationDirPath());
   window.show();
-  return app.exec();
+  window.exec();
+  return 0;
 }
