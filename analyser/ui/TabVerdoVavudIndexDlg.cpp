@@ -6,6 +6,10 @@
 
 #include "analyser/ui/LineChart.h"
 
+// The pictures are compiled into this static library; their registration
+// must be asked for by name.
+static void InitVerdoArt() { Q_INIT_RESOURCE(verdo_art); }
+
 namespace analysisui {
 
 namespace {
@@ -33,6 +37,8 @@ const Line kLines[] = {
 }  // namespace
 
 QString CTabVerdoVavudIndexDlg::GradePicture(char grade) {
+  static const bool registered = (InitVerdoArt(), true);
+  (void)registered;
   int id = 144;
   switch (grade) {
     case 'A':

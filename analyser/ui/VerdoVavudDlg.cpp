@@ -61,6 +61,7 @@ CVerdo_VavudDlg::CVerdo_VavudDlg(QString workdir, QString pageFolder, QWidget* p
   setObjectName(QStringLiteral("102"));
   settings_.Load(workdir_);
   // 1. Icons, 2. a fresh "Temp", 3. caption and texts.
+  CTabVerdoVavudIndexDlg::GradePicture('-');  // registers the pictures
   setWindowIcon(QIcon(QStringLiteral(":/verdo/icon_128.png")));
   analysis::TempFiles::Clear(workdir_);
   setWindowTitle(QString::fromLatin1(kCaption));

@@ -38,7 +38,6 @@ int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
-  Q_INIT_RESOURCE(verdo_art);
   const QString workdir = analysis::DefaultWorkFolder();
   QDir().mkpath(workdir);
   analysisui::CVerdo_VavudDlg window(workdir, QCoreApplication::applicationDirPath());
