@@ -109,7 +109,7 @@ void MLineChartCtrl::DrawTo(QImage& image) const {
     const QString text = YLabel(data_.yLabelFormat, v);
     p.drawText(s.plot.left() - 6 - fm.horizontalAdvance(text), y + fm.ascent() / 2, text);
   }
-  p.drawText(4, s.plot.top() - 10, data_.yTitle);
+  p.drawText(4, fm.ascent() + 1, data_.yTitle);  // above the top label
 
   // Frame.
   p.setPen(QPen(data_.framePen, data_.frameWidth));
