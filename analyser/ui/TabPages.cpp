@@ -162,7 +162,13 @@ CTabListPage::CTabListPage(QWidget* parent, const ListPageSpec& spec, const QStr
   list_->setShowGrid(false);
   list_->setWordWrap(false);
   list_->setAccessibleName(headings.join(QStringLiteral(", ")));
-  connect(list_, &QTableWidget::cellClicked, this, [this](int row, int) { RowClicked(row); });
+  // A header click sorts by that column; a row click still means the row as
+  // filled, which the first cell remembers.
+  list_->horizontalHeader()->setSortIndicatorShown(true);
+  connect(list_, &QTableWidget::cellClicked, this, [this](int row, int) {
+    const QTableWidgetItem* first = list_->item(row, 0);
+    RowClicked(first ? first->data(Qt::UserRole).toInt() : row);
+  });
   if (spec.addressId != 0) {
     address_ = new QLabel(QStringLiteral("Address :"), this);
     address_->setObjectName(QString::number(spec.addressId));
@@ -186,6 +192,7 @@ void CTabListPage::ShowPosition(const std::string& latitude, const std::string& 
 }
 
 void CTabListPage::BeginFill(const std::string& criteria, const std::string& period) {
+  list_->setSortingEnabled(false);
   list_->setRowCount(0);
   criteria_->setText(Latin1(criteria));
   period_->setText(Latin1(period));
@@ -197,8 +204,15 @@ void CTabListPage::AddRow(const std::vector<QString>& cells) {
   for (int c = 0; c < list_->columnCount(); ++c) {
     auto* item = new QTableWidgetItem(size_t(c) < cells.size() ? cells[size_t(c)] : QString());
     item->setTextAlignment(Qt::AlignCenter);
+    if (c == 0) item->setData(Qt::UserRole, row);
     list_->setItem(row, c, item);
   }
+}
+
+void CTabListPage::EndFill() {
+  list_->setSortingEnabled(true);
+  // Filled order first; a header click sorts from there.
+  list_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
 }
 
 QString CTabListPage::RowsAsText(bool selectedOnly) const {
@@ -240,6 +254,7 @@ void CTabTourDiaryDlg::Fill(const analysis::AnalysisResult& shown) {
   }
   AddRow({});
   AddRow({QString(), QStringLiteral("Total"), Latin1(analysis::FormatFixed(total, 2))});
+  EndFill();
   if (!shown.trips.empty())
     ShowPosition(shown.trips[0].startLatitude, shown.trips[0].startLongitude);
 }
@@ -284,6 +299,7 @@ void CTabParkDlg::Fill(const analysis::AnalysisResult& shown) {
             e.duration == "00:00:00" ? QStringLiteral("Stopping") : Latin1(e.duration)});
     positions_.emplace_back(e.latitude, e.longitude);
   }
+  EndFill();
   if (!positions_.empty()) ShowPosition(positions_[0].first, positions_[0].second);
 }
 
@@ -314,6 +330,7 @@ void CTabOverSpeedDlg::Fill(const analysis::AnalysisResult& shown) {
   positions_.clear();
   if (shown.counters.overspeedLines == 0) return;
   FillPoints(*this, shown, fileName_, true, positions_, [this](const auto& c) { AddRow(c); });
+  EndFill();
 }
 
 CTabAccelDlg::CTabAccelDlg(QWidget* parent, const QString& pageFolder)
@@ -325,6 +342,7 @@ void CTabAccelDlg::Fill(const analysis::AnalysisResult& shown) {
   positions_.clear();
   if (shown.counters.accelerationCount == 0) return;
   FillPoints(*this, shown, fileName_, false, positions_, [this](const auto& c) { AddRow(c); });
+  EndFill();
 }
 
 CTabDecelDlg::CTabDecelDlg(QWidget* parent, const QString& pageFolder)
@@ -336,6 +354,7 @@ void CTabDecelDlg::Fill(const analysis::AnalysisResult& shown) {
   positions_.clear();
   if (shown.counters.brakingCount == 0) return;
   FillPoints(*this, shown, fileName_, false, positions_, [this](const auto& c) { AddRow(c); });
+  EndFill();
 }
 
 // ---------------------------------------------------------------- report
@@ -357,6 +376,7 @@ void CTabTourReportDlg::Fill(const analysis::AnalysisResult& shown) {
           Latin1(analysis::FormatInt(s.averageSpeed)),
           Latin1(analysis::FormatInt(s.totalAccelerations)),
           Latin1(analysis::FormatInt(s.totalBrakings))});
+  EndFill();
   if (!shown.trips.empty()) {
     std::string ignored;
     CallScript("updateMap", 2, shown.trips[0].startLatitude + ',' + shown.trips[0].startLongitude,

@@ -43,7 +43,8 @@ class CTabListPage : public QWidget {
 
   // Clears the list, sets the labels and fills the rows from the run.
   virtual void Fill(const analysis::AnalysisResult& shown) = 0;
-  // A click on row (as filled).
+  // A click on row (as filled: after a sort by a header click, the list's
+  // click handler passes the row's filled index).
   virtual void RowClicked(int row) = 0;
 
   // CallScript on this page's host: n arguments joined by commas.
@@ -56,6 +57,8 @@ class CTabListPage : public QWidget {
  protected:
   void BeginFill(const std::string& criteria, const std::string& period);
   void AddRow(const std::vector<QString>& cells);
+  // Turns header sorting back on after the rows are in.
+  void EndFill();
   void keyPressEvent(QKeyEvent* event) override;
   const analysis::AnalysisResult* shown_ = nullptr;
 

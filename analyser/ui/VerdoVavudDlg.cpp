@@ -301,6 +301,7 @@ void CVerdo_VavudDlg::OnRunFinished(std::shared_ptr<analysis::AnalysisResult> re
   worker_->wait();
   delete worker_;
   worker_ = nullptr;
+  emit runEnded();
   QApplication::restoreOverrideCursor();
   progress_->hide();
   reading_->clear();

@@ -82,6 +82,9 @@ class CVerdo_VavudDlg : public QDialog {
   void SetShowMessages(bool on) { showMessages_ = on; }
 
  signals:
+  // The worker has ended; the tabs fill next (on this thread).
+  void runEnded();
+  // The tabs are filled (or the run's message shown).
   void runFinished();
 
  protected:

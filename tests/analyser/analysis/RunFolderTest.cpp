@@ -213,3 +213,19 @@ TEST(EventFiles, ReaderSplitsMarkersAndSkipsShortLines) {
   EXPECT_FALSE(ReadPointEvents(dir.path(), TempFiles::kAccel, none));
   EXPECT_TRUE(none.empty());
 }
+
+TEST(RunAnalysis, ALogFolderThatVanishesDuringTheRunEndsWithTheDaysRead) {
+  Week w;
+  struct Vanish : RunObserver {
+    QString folder;
+    void FileStarted(int index, int, const QString&) override {
+      if (index == 2) QDir(folder).removeRecursively();
+    }
+  } vanish;
+  vanish.folder = w.logs;
+  const AnalysisResult r = w.Run(&vanish);
+  EXPECT_TRUE(r.hadData);
+  EXPECT_FALSE(r.failed);
+  EXPECT_EQ(r.rows.size(), 2u);
+  EXPECT_EQ(r.logFileNames.size(), 7u);  // the chart still labels the period's files
+}

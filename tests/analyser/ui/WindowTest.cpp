@@ -366,6 +366,22 @@ TEST(Window, RowClicksCallThePageFunctions) {
   travel->RowClicked(2);
   travel->RowClicked(3);
   EXPECT_TRUE(uitest::TakeCalls(travel->Map()).empty());
+  // Sorted by a header click, a click still means the row it shows.
+  QTableWidget* list = travel->List();
+  list->sortByColumn(0, Qt::AscendingOrder);  // the empty first cells come first
+  int endRow = -1;
+  for (int r = 0; r < list->rowCount(); ++r)
+    if (list->item(r, 0)->text().startsWith(u'\u2517')) endRow = r;
+  ASSERT_GE(endRow, 0);
+  EXPECT_NE(endRow, 1);
+  emit list->cellClicked(endRow, 0);
+  calls = uitest::TakeCalls(travel->Map());
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0], (QStringList{"updateMap", "37.5870", "127.0270"}));
+  // The rows copy as tab-separated text.
+  const QString text = travel->RowsAsText(false);
+  EXPECT_TRUE(text.contains(QStringLiteral("\tTotal\t"))) << text.toStdString();
+  EXPECT_EQ(text.count(u'\n'), 4);
 
   // Over speed: row 1 is the run's end line.
   CTabListPage* over = w.dlg->ListPage(2);
