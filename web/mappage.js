@@ -101,7 +101,15 @@
     var p = [num(lat), num(lon)];
     if (!r || isNaN(p[0]) || isNaN(p[1])) return;
     r.points.push(p);
-    if (r.line) r.line.addLatLng(p);
+    // A day's route has thousands of points: the line is redrawn once, after
+    // the calls of this round, rather than once per point.
+    if (r.line && !r.pending) {
+      r.pending = true;
+      setTimeout(function () {
+        r.pending = false;
+        if (r.line) r.line.setLatLngs(r.points);
+      }, 0);
+    }
   };
 
   // Every trip of the period, coloured by speed (green slow, red fast), with a

@@ -394,13 +394,24 @@ void CTabTourReportDlg::DrawRoute(int day) {
   for (int i = 0; i < segments + 1; ++i) CallScript("drawPolyline", 0, std::string(), ignored);
   std::vector<std::string> lines;
   platform::ReadLines8(analysis::TempFiles::RouteFileIn(shown_->TempFolder(), day), lines);
+  // One addPolyLatLng call per point, as CallScript would make them (the
+  // first two commas separate, the rest is the third argument), sent to the
+  // page in one round trip: a day of 1 Hz logs has thousands of points.
+  std::vector<std::vector<std::string>> points;
   const std::string* before = nullptr;
   for (const std::string& line : lines) {
     if (before && *before == line) continue;
     before = &line;
     if (line.empty()) continue;
-    CallScript("addPolyLatLng", 3, line, ignored);
+    const size_t a = line.find(',');
+    const size_t b = a == std::string::npos ? a : line.find(',', a + 1);
+    if (b == std::string::npos) {
+      points.push_back({line.substr(0, a), a == std::string::npos ? "" : line.substr(a + 1), ""});
+      continue;
+    }
+    points.push_back({line.substr(0, a), line.substr(a + 1, b - a - 1), line.substr(b + 1)});
   }
+  if (!points.empty()) Map()->InvokeBatch("addPolyLatLng", points);
 }
 
 void CTabTourReportDlg::RowClicked(int row) {

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <string>
 
 #include "analyser/ui/TabPages.h"
 #include "analyser/ui/VerdoVavudDlg.h"
@@ -51,25 +52,35 @@ int main(int argc, char** argv) {
     stallOverall = std::max(stallOverall, gap);
     if (reading) stallReading = std::max(stallReading, gap);
   });
+  qint64 readMs = 0, wall = 0;
+  size_t days = 0;
+  std::string firstDistance;
   QObject::connect(&dlg, &analysisui::CVerdo_VavudDlg::runEnded, [&] {
-    stallReading = std::max(stallReading, clock.elapsed() - lastTick);
+    readMs = clock.elapsed();
+    stallReading = std::max(stallReading, readMs - lastTick);
     reading = false;
   });
   QObject::connect(&dlg, &analysisui::CVerdo_VavudDlg::runFinished, [&] {
-    stallOverall = std::max(stallOverall, clock.elapsed() - lastTick);
+    wall = clock.elapsed();
+    stallOverall = std::max(stallOverall, wall - lastTick);
+    // Read now: quitting closes the window, which lets the result go.
+    if (const auto* shown = dlg.Shown()) {
+      days = shown->rows.size();
+      if (!shown->trips.empty()) firstDistance = shown->trips[0].distance;
+    }
     QTimer::singleShot(0, &app, &QCoreApplication::quit);
   });
   clock.start();
   ticker.start();
   dlg.RunAnalysis();
   app.exec();
-  const qint64 wall = clock.elapsed();
-  const auto* shown = dlg.Shown();
   std::printf(
-      "{\"wall_ms\": %lld, \"stall_reading_ms\": %lld, \"stall_overall_ms\": %lld, "
-      "\"round_trips\": %d, \"days\": %zu, \"first_distance\": \"%s\"}\n",
-      (long long)wall, (long long)stallReading, (long long)stallOverall, dlg.Bridge().RoundTrips(),
-      shown ? shown->rows.size() : size_t(0),
-      shown && !shown->trips.empty() ? shown->trips[0].distance.c_str() : "");
-  return shown ? 0 : 1;
+      "{\"wall_ms\": %lld, \"read_ms\": %lld, \"stall_reading_ms\": %lld, "
+      "\"stall_overall_ms\": %lld, \"round_trips\": %d, \"days\": %zu, "
+      "\"first_distance\": \"%s\"}\n",
+      (long long)wall, (long long)readMs, (long long)stallReading, (long long)stallOverall,
+      dlg.Bridge().RoundTrips(), days, firstDistance.c_str());
+  if (days == 0)
+    std::fprintf(stderr, "bench_analysis_window: no result: %s\n", qPrintable(dlg.LastMessage()));
+  return days > 0 ? 0 : 1;
 }
