@@ -578,21 +578,54 @@ void AnalysisEngine::FlushRoute() {
   batch_.clear();
 }
 
+namespace {
+// A trip's distance from its flushes' steps: each flush rounded on its own.
+std::string TripDistance(const std::string& before, const std::vector<size_t>& flushEnds,
+                         const std::vector<ScriptValue>& values) {
+  std::string distance = before;
+  size_t k = 0;
+  for (const size_t end : flushEnds) {
+    double sum = 0.0;
+    for (; k < end; ++k) sum += k < values.size() ? ParseNumber(ScriptResultText(values[k])) : 0.0;
+    distance = FormatFixed(sum + ParseNumber(distance), 2);
+  }
+  return distance;
+}
+}  // namespace
+
 void AnalysisEngine::ResolveDistances() {
   if (pendingFlushEnds_.empty()) return;
   if (size_t(tripCount_) >= trips_.size()) trips_.resize(size_t(tripCount_) + 1);
   Trip& t = trips_[size_t(tripCount_)];
-  std::vector<ScriptValue> values;
-  if (!pendingSteps_.empty())
-    values = bridge_.InvokeBatch(MapHost::TravelLog, "getDistance", pendingSteps_);
-  size_t k = 0;
-  for (const size_t end : pendingFlushEnds_) {
-    double sum = 0.0;
-    for (; k < end; ++k) sum += k < values.size() ? ParseNumber(ScriptResultText(values[k])) : 0.0;
-    t.distance = FormatFixed(sum + ParseNumber(t.distance), 2);
+  if (deferDistances_) {
+    PendingFile file;
+    file.trip = size_t(tripCount_);
+    file.day = size_t(dayIndex_);
+    file.flushEnds = std::move(pendingFlushEnds_);
+    if (!pendingSteps_.empty())
+      file.values = bridge_.InvokeBatchLater(MapHost::TravelLog, "getDistance", pendingSteps_);
+    pendingFiles_.push_back(std::move(file));
+  } else {
+    std::vector<ScriptValue> values;
+    if (!pendingSteps_.empty())
+      values = bridge_.InvokeBatch(MapHost::TravelLog, "getDistance", pendingSteps_);
+    t.distance = TripDistance(t.distance, pendingFlushEnds_, values);
   }
   pendingSteps_.clear();
   pendingFlushEnds_.clear();
+}
+
+void AnalysisEngine::FinishDistances() {
+  for (PendingFile& file : pendingFiles_) {
+    const std::vector<ScriptValue> values =
+        file.values ? file.values() : std::vector<ScriptValue>();
+    if (file.trip >= trips_.size()) continue;
+    Trip& t = trips_[file.trip];
+    t.distance = TripDistance(t.distance, file.flushEnds, values);
+    // The file's day had this one trip: its distance is the day's.
+    if (file.day < rows_.size()) rows_[file.day].distance = FormatFixed(ParseNumber(t.distance), 2);
+  }
+  pendingFiles_.clear();
 }
 
 void AnalysisEngine::MakeReportRow() {
@@ -678,6 +711,7 @@ AnalysisResult RunAnalysis(const AnalysisSettings& settings, const QDate& from, 
     return result;
   };
   if (!engine.StartRun()) return cannotWrite();
+  engine.SetDeferDistances(true);
   auto cancelled = [&] {
     if (!observer || !observer->Cancelled()) return false;
     result.cancelled = true;
@@ -720,6 +754,7 @@ AnalysisResult RunAnalysis(const AnalysisSettings& settings, const QDate& from, 
     std::fclose(fp);
     if (engine.WriteFailed()) return cannotWrite();
   }
+  engine.FinishDistances();
   if (cancelled()) return result;
   result.hadData = engine.DayIndex() > 0;
   result.trips = engine.Trips();

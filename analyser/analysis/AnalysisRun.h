@@ -152,6 +152,12 @@ class AnalysisEngine {
   void FlushRoute();
   void ResolveDistances();
   void MakeReportRow();
+  // With deferral on, a file's distances are only asked for when its trip
+  // closes and filled into its trip and report row by FinishDistances, so
+  // the page measures one file while the run reads the next. The figures are
+  // the same either way.
+  void SetDeferDistances(bool on) { deferDistances_ = on; }
+  void FinishDistances();
 
   const std::vector<Trip>& Trips() const { return trips_; }
   std::vector<Trip>& Trips() { return trips_; }
@@ -210,6 +216,13 @@ class AnalysisEngine {
   std::vector<size_t> pendingFlushEnds_;
   std::vector<int> daySegments_;
   bool writeFailed_ = false;
+  struct PendingFile {
+    size_t trip = 0, day = 0;
+    std::vector<size_t> flushEnds;
+    MapScriptBridge::PendingValues values;
+  };
+  bool deferDistances_ = false;
+  std::vector<PendingFile> pendingFiles_;
 
   std::vector<Trip> trips_;
   int tripCount_ = 0;

@@ -122,9 +122,11 @@ void CExplorer::StartWhenLoaded(std::function<void()> start) {
 void CExplorer::InvokeBatchAsync(const std::string& function,
                                  const std::vector<std::vector<std::string>>& argLists,
                                  BatchDone done) {
-  const size_t n = argLists.size();
+  RunBatchScriptAsync(BatchCallScript(function, argLists), argLists.size(), std::move(done));
+}
+
+void CExplorer::RunBatchScriptAsync(const QString& script, size_t n, BatchDone done) {
   QPointer<CExplorer> self(this);
-  const QString script = BatchCallScript(function, argLists);
   StartWhenLoaded([self, script, n, done = std::move(done)]() mutable {
     if (!self) return;
     if (self->state_ != LoadState::Loaded) {

@@ -54,6 +54,9 @@ class CExplorer : public QWidget {
   using BatchDone = std::function<void(std::vector<analysis::ScriptValue>)>;
   void InvokeBatchAsync(const std::string& function,
                         const std::vector<std::vector<std::string>>& argLists, BatchDone done);
+  // The same with the call's script already made by BatchCallScript (any
+  // thread may make it; it is run here).
+  void RunBatchScriptAsync(const QString& script, size_t count, BatchDone done);
   // As InvokeBatchAsync, waiting nested for the result (bounded).
   std::vector<analysis::ScriptValue> InvokeBatch(
       const std::string& function, const std::vector<std::vector<std::string>>& argLists);

@@ -26,16 +26,26 @@ analysis::ScriptValue PageBridge::Invoke(analysis::MapHost host, const std::stri
 std::vector<analysis::ScriptValue> PageBridge::InvokeBatch(
     analysis::MapHost host, const std::string& function,
     const std::vector<std::vector<std::string>>& argLists) {
-  const size_t n = argLists.size();
-  if (n == 0) return {};
-  ++roundTrips_;
+  if (argLists.empty()) return {};
   if (!context_ || QThread::currentThread() == context_->thread()) {
+    ++roundTrips_;
     CExplorer* explorer = hosts_[size_t(host)];
-    if (!explorer) return std::vector<analysis::ScriptValue>(n);
+    if (!explorer) return std::vector<analysis::ScriptValue>(argLists.size());
     return explorer->InvokeBatch(function, argLists);
   }
-  // From the worker: the page is called on the UI thread; the answer comes
-  // back through a shared slot that outlives whichever side gives up first.
+  return InvokeBatchLater(host, function, argLists)();
+}
+
+analysis::MapScriptBridge::PendingValues PageBridge::InvokeBatchLater(
+    analysis::MapHost host, const std::string& function,
+    const std::vector<std::vector<std::string>>& argLists) {
+  const size_t n = argLists.size();
+  if (n == 0) return [] { return std::vector<analysis::ScriptValue>(); };
+  if (!context_ || QThread::currentThread() == context_->thread())
+    return MapScriptBridge::InvokeBatchLater(host, function, argLists);
+  ++roundTrips_;
+  // The answer comes back through a shared slot that outlives whichever
+  // side gives up first.
   struct Slot {
     std::mutex m;
     std::condition_variable cv;
@@ -44,9 +54,10 @@ std::vector<analysis::ScriptValue> PageBridge::InvokeBatch(
   };
   auto slot = std::make_shared<Slot>();
   QPointer<CExplorer> explorer = hosts_[size_t(host)];
+  QString script = BatchCallScript(function, argLists);  // made here, off the UI thread
   QMetaObject::invokeMethod(
       context_.data(),
-      [slot, explorer, function, argLists, n] {
+      [slot, explorer, script = std::move(script), n] {
         auto finish = [slot](std::vector<analysis::ScriptValue> v) {
           std::lock_guard<std::mutex> lock(slot->m);
           slot->values = std::move(v);
@@ -56,18 +67,20 @@ std::vector<analysis::ScriptValue> PageBridge::InvokeBatch(
         if (!explorer)
           finish(std::vector<analysis::ScriptValue>(n));
         else
-          explorer->InvokeBatchAsync(function, argLists, finish);
+          explorer->RunBatchScriptAsync(script, n, finish);
       },
       Qt::QueuedConnection);
-  const auto deadline =
-      std::chrono::steady_clock::now() +
-      std::chrono::milliseconds(CExplorer::kCallTimeoutMs + CExplorer::kLoadTimeoutMs);
-  std::unique_lock<std::mutex> lock(slot->m);
-  while (!slot->done && !cancelled_ && std::chrono::steady_clock::now() < deadline)
-    slot->cv.wait_for(lock, std::chrono::milliseconds(50));
-  if (!slot->done) return std::vector<analysis::ScriptValue>(n);
-  slot->values.resize(n);
-  return slot->values;
+  const auto started = std::chrono::steady_clock::now();
+  return [this, slot, n, started] {
+    const auto deadline =
+        started + std::chrono::milliseconds(CExplorer::kCallTimeoutMs + CExplorer::kLoadTimeoutMs);
+    std::unique_lock<std::mutex> lock(slot->m);
+    while (!slot->done && !cancelled_ && std::chrono::steady_clock::now() < deadline)
+      slot->cv.wait_for(lock, std::chrono::milliseconds(50));
+    if (!slot->done) return std::vector<analysis::ScriptValue>(n);
+    slot->values.resize(n);
+    return slot->values;
+  };
 }
 
 }  // namespace analysisui

@@ -31,6 +31,11 @@ class PageBridge : public analysis::MapScriptBridge {
   std::vector<analysis::ScriptValue> InvokeBatch(
       analysis::MapHost host, const std::string& function,
       const std::vector<std::vector<std::string>>& argLists) override;
+  // From the worker: the call's script is made here, the page runs it on the
+  // UI thread while the caller goes on; the returned call waits (bounded,
+  // ended early by SetCancelled).
+  PendingValues InvokeBatchLater(analysis::MapHost host, const std::string& function,
+                                 const std::vector<std::vector<std::string>>& argLists) override;
 
   // While set, waiting workers give up at once (their calls answer nothing).
   void SetCancelled(bool on) { cancelled_ = on; }

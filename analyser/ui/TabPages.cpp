@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QTableWidget>
+#include <QTableView>
+#include <algorithm>
 
 #include "analyser/analysis/EventFiles.h"
 #include "analyser/analysis/Report.h"
@@ -129,6 +131,66 @@ QString MonthDayStamp(const std::string& d, const std::string& t) {
   return Latin1(std::string{At(d, 4), At(d, 5), '-', At(d, 6), At(d, 7), ' '}) + ColonTimeText(t);
 }
 
+// ---------------------------------------------------------------- model
+
+ListModel::ListModel(QObject* parent, QStringList headings)
+    : QAbstractTableModel(parent), headings_(std::move(headings)) {}
+
+void ListModel::SetRows(std::vector<Row> rows) {
+  beginResetModel();
+  rows_ = std::move(rows);
+  endResetModel();
+}
+
+int ListModel::FilledIndex(int row) const {
+  return row >= 0 && size_t(row) < rows_.size() ? rows_[size_t(row)].filled : -1;
+}
+
+QString ListModel::Text(int row, int column) const {
+  if (row < 0 || size_t(row) >= rows_.size() || column < 0) return QString();
+  const auto& cells = rows_[size_t(row)].cells;
+  return size_t(column) < cells.size() ? cells[size_t(column)] : QString();
+}
+
+int ListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : int(rows_.size());
+}
+
+int ListModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : int(headings_.size());
+}
+
+QVariant ListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid()) return QVariant();
+  if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+    return Text(index.row(), index.column());
+  if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
+  return QVariant();
+}
+
+QVariant ListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+      section < headings_.size())
+    return headings_[section];
+  if (orientation == Qt::Horizontal && role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
+  return QVariant();
+}
+
+void ListModel::sort(int column, Qt::SortOrder order) {
+  emit layoutAboutToBeChanged();
+  if (column < 0 || column >= headings_.size()) {
+    std::stable_sort(rows_.begin(), rows_.end(),
+                     [](const Row& a, const Row& b) { return a.filled < b.filled; });
+  } else {
+    const size_t c = size_t(column);
+    std::stable_sort(rows_.begin(), rows_.end(), [c, order](const Row& a, const Row& b) {
+      const int cmp = QString::compare(a.cells[c], b.cells[c]);
+      return order == Qt::AscendingOrder ? cmp < 0 : cmp > 0;
+    });
+  }
+  emit layoutChanged();
+}
+
 // ---------------------------------------------------------------- base
 
 CTabListPage::CTabListPage(QWidget* parent, const ListPageSpec& spec, const QString& pageFolder)
@@ -144,18 +206,19 @@ CTabListPage::CTabListPage(QWidget* parent, const ListPageSpec& spec, const QStr
   period_ = new QLabel(QStringLiteral("Date and time :"), this);
   period_->setObjectName(QString::number(spec.periodId));
   period_->setGeometry(Dlu(lx, 33, report ? 352 : 258, 12));
-  list_ = new QTableWidget(this);
-  list_->setObjectName(QString::number(spec.listId));
-  list_->setGeometry(report ? Dlu(280, 51, 352, 306) : Dlu(374, 51, 258, 283));
-  list_->setColumnCount(int(spec.columns.size()));
   QStringList headings;
   for (const auto& c : spec.columns) headings << QString::fromLatin1(c.first);
-  list_->setHorizontalHeaderLabels(headings);
+  model_ = new ListModel(this, headings);
+  list_ = new QTableView(this);
+  list_->setObjectName(QString::number(spec.listId));
+  list_->setModel(model_);
+  list_->setGeometry(report ? Dlu(280, 51, 352, 306) : Dlu(374, 51, 258, 283));
   for (int i = 0; i < int(spec.columns.size()); ++i)
     list_->setColumnWidth(i, spec.columns[size_t(i)].second);
   list_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
   list_->horizontalHeader()->setHighlightSections(false);
   list_->verticalHeader()->hide();
+  list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 8);
   list_->setSelectionBehavior(QAbstractItemView::SelectRows);
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -163,12 +226,11 @@ CTabListPage::CTabListPage(QWidget* parent, const ListPageSpec& spec, const QStr
   list_->setWordWrap(false);
   list_->setAccessibleName(headings.join(QStringLiteral(", ")));
   // A header click sorts by that column; a row click still means the row as
-  // filled, which the first cell remembers.
-  list_->horizontalHeader()->setSortIndicatorShown(true);
-  connect(list_, &QTableWidget::cellClicked, this, [this](int row, int) {
-    const QTableWidgetItem* first = list_->item(row, 0);
-    RowClicked(first ? first->data(Qt::UserRole).toInt() : row);
-  });
+  // filled.
+  list_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+  list_->setSortingEnabled(true);
+  connect(list_, &QTableView::clicked, this,
+          [this](const QModelIndex& index) { RowClicked(model_->FilledIndex(index.row())); });
   if (spec.addressId != 0) {
     address_ = new QLabel(QStringLiteral("Address :"), this);
     address_->setObjectName(QString::number(spec.addressId));
@@ -192,36 +254,36 @@ void CTabListPage::ShowPosition(const std::string& latitude, const std::string& 
 }
 
 void CTabListPage::BeginFill(const std::string& criteria, const std::string& period) {
-  list_->setSortingEnabled(false);
-  list_->setRowCount(0);
+  filling_.clear();
+  model_->SetRows({});
+  list_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
   criteria_->setText(Latin1(criteria));
   period_->setText(Latin1(period));
 }
 
 void CTabListPage::AddRow(const std::vector<QString>& cells) {
-  const int row = list_->rowCount();
-  list_->insertRow(row);
-  for (int c = 0; c < list_->columnCount(); ++c) {
-    auto* item = new QTableWidgetItem(size_t(c) < cells.size() ? cells[size_t(c)] : QString());
-    item->setTextAlignment(Qt::AlignCenter);
-    if (c == 0) item->setData(Qt::UserRole, row);
-    list_->setItem(row, c, item);
-  }
+  ListModel::Row row;
+  row.filled = int(filling_.size());
+  row.cells = cells;
+  row.cells.resize(spec_.columns.size());
+  filling_.push_back(std::move(row));
 }
 
 void CTabListPage::EndFill() {
-  list_->setSortingEnabled(true);
-  // Filled order first; a header click sorts from there.
-  list_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+  model_->SetRows(std::move(filling_));
+  filling_.clear();
 }
+
+int CTabListPage::RowCount() const { return model_->rowCount(); }
+
+QString CTabListPage::CellText(int row, int column) const { return model_->Text(row, column); }
 
 QString CTabListPage::RowsAsText(bool selectedOnly) const {
   QString out;
-  for (int r = 0; r < list_->rowCount(); ++r) {
+  for (int r = 0; r < model_->rowCount(); ++r) {
     if (selectedOnly && !list_->selectionModel()->isRowSelected(r, QModelIndex())) continue;
     QStringList cells;
-    for (int c = 0; c < list_->columnCount(); ++c)
-      cells << (list_->item(r, c) ? list_->item(r, c)->text() : QString());
+    for (int c = 0; c < model_->columnCount(); ++c) cells << model_->Text(r, c);
     out += cells.join(u'\t') + u'\n';
   }
   return out;
@@ -260,7 +322,7 @@ void CTabTourDiaryDlg::Fill(const analysis::AnalysisResult& shown) {
 }
 
 void CTabTourDiaryDlg::RowClicked(int row) {
-  if (!shown_ || row < 0 || row >= List()->rowCount() - 2) return;  // the total rows
+  if (!shown_ || row < 0 || row >= RowCount() - 2) return;  // the total rows
   const size_t trip = size_t(row / 2);
   if (trip >= shown_->trips.size()) return;
   const analysis::Trip& t = shown_->trips[trip];
@@ -304,8 +366,8 @@ void CTabParkDlg::Fill(const analysis::AnalysisResult& shown) {
 }
 
 namespace {
-void FillPoints(CTabEventPage& page, const analysis::AnalysisResult& shown, const char* fileName,
-                bool marked, std::vector<std::pair<std::string, std::string>>& positions,
+void FillPoints(const analysis::AnalysisResult& shown, const char* fileName, bool marked,
+                std::vector<std::pair<std::string, std::string>>& positions,
                 const std::function<void(const std::vector<QString>&)>& add) {
   std::vector<analysis::PointEvent> events;
   analysis::ReadPointEvents(shown.TempFolder(), fileName, events);
@@ -317,7 +379,6 @@ void FillPoints(CTabEventPage& page, const analysis::AnalysisResult& shown, cons
     add({date, ColonTimeText(e.time), Latin1(e.value)});
     positions.emplace_back(e.latitude, e.longitude);
   }
-  if (!positions.empty()) page.ShowPosition(positions[0].first, positions[0].second);
 }
 }  // namespace
 
@@ -329,8 +390,9 @@ void CTabOverSpeedDlg::Fill(const analysis::AnalysisResult& shown) {
   BeginFill(std::string(), shown.headings.period);  // no criteria for over speed
   positions_.clear();
   if (shown.counters.overspeedLines == 0) return;
-  FillPoints(*this, shown, fileName_, true, positions_, [this](const auto& c) { AddRow(c); });
+  FillPoints(shown, fileName_, true, positions_, [this](const auto& c) { AddRow(c); });
   EndFill();
+  if (!positions_.empty()) ShowPosition(positions_[0].first, positions_[0].second);
 }
 
 CTabAccelDlg::CTabAccelDlg(QWidget* parent, const QString& pageFolder)
@@ -341,8 +403,9 @@ void CTabAccelDlg::Fill(const analysis::AnalysisResult& shown) {
   BeginFill(shown.headings.acceleration, shown.headings.period);
   positions_.clear();
   if (shown.counters.accelerationCount == 0) return;
-  FillPoints(*this, shown, fileName_, false, positions_, [this](const auto& c) { AddRow(c); });
+  FillPoints(shown, fileName_, false, positions_, [this](const auto& c) { AddRow(c); });
   EndFill();
+  if (!positions_.empty()) ShowPosition(positions_[0].first, positions_[0].second);
 }
 
 CTabDecelDlg::CTabDecelDlg(QWidget* parent, const QString& pageFolder)
@@ -353,8 +416,9 @@ void CTabDecelDlg::Fill(const analysis::AnalysisResult& shown) {
   BeginFill(shown.headings.braking, shown.headings.period);
   positions_.clear();
   if (shown.counters.brakingCount == 0) return;
-  FillPoints(*this, shown, fileName_, false, positions_, [this](const auto& c) { AddRow(c); });
+  FillPoints(shown, fileName_, false, positions_, [this](const auto& c) { AddRow(c); });
   EndFill();
+  if (!positions_.empty()) ShowPosition(positions_[0].first, positions_[0].second);
 }
 
 // ---------------------------------------------------------------- report
@@ -415,7 +479,7 @@ void CTabTourReportDlg::DrawRoute(int day) {
 }
 
 void CTabTourReportDlg::RowClicked(int row) {
-  if (!shown_ || row < 0 || row >= List()->rowCount() - 2) return;  // the total rows
+  if (!shown_ || row < 0 || row >= RowCount() - 2) return;  // the total rows
   if (size_t(row) < shown_->trips.size()) {
     std::string ignored;
     const analysis::Trip& t = shown_->trips[size_t(row)];

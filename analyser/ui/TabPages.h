@@ -7,6 +7,7 @@
 // a row click by moving the map and showing the address.
 // UI thread only; the pages are owned by the tab control.
 
+#include <QAbstractTableModel>
 #include <QString>
 #include <QWidget>
 #include <string>
@@ -17,9 +18,37 @@
 #include "analyser/ui/Explorer.h"
 
 class QLabel;
-class QTableWidget;
+class QTableView;
 
 namespace analysisui {
+
+// The rows of a list: text cells, each row remembering its place in the fill
+// so a click on a sorted list still means the row as filled. Filling is one
+// reset, so thousands of rows cost the window no noticeable stall; the view
+// asks only for the rows it shows.
+class ListModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  ListModel(QObject* parent, QStringList headings);
+  struct Row {
+    int filled = 0;
+    std::vector<QString> cells;
+  };
+  void SetRows(std::vector<Row> rows);
+  int FilledIndex(int row) const;
+  QString Text(int row, int column) const;
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  // column -1: the filled order.
+  void sort(int column, Qt::SortOrder order) override;
+
+ private:
+  QStringList headings_;
+  std::vector<Row> rows_;
+};
 
 // The list tab's template numbers and texts.
 struct ListPageSpec {
@@ -36,7 +65,10 @@ class CTabListPage : public QWidget {
   CTabListPage(QWidget* parent, const ListPageSpec& spec, const QString& pageFolder);
 
   CExplorer* Map() const { return map_; }
-  QTableWidget* List() const { return list_; }
+  QTableView* List() const { return list_; }
+  ListModel* Model() const { return model_; }
+  int RowCount() const;
+  QString CellText(int row, int column) const;  // as shown (after any sort)
   QLabel* Criteria() const { return criteria_; }
   QLabel* Period() const { return period_; }
   QLabel* Address() const { return address_; }
@@ -57,7 +89,7 @@ class CTabListPage : public QWidget {
  protected:
   void BeginFill(const std::string& criteria, const std::string& period);
   void AddRow(const std::vector<QString>& cells);
-  // Turns header sorting back on after the rows are in.
+  // Hands the rows of the fill to the list, in one go.
   void EndFill();
   void keyPressEvent(QKeyEvent* event) override;
   const analysis::AnalysisResult* shown_ = nullptr;
@@ -65,7 +97,9 @@ class CTabListPage : public QWidget {
  private:
   ListPageSpec spec_;
   CExplorer* map_;
-  QTableWidget* list_;
+  QTableView* list_;
+  ListModel* model_;
+  std::vector<ListModel::Row> filling_;
   QLabel *criteria_, *period_, *address_ = nullptr;
 };
 

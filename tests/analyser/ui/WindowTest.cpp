@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 
 #include "analyser/analysis/ExportTab.h"
 #include "analyser/analysis/MapScriptBridge.h"
@@ -36,8 +36,9 @@ W* Child(QWidget* w, int id) {
   return w->findChild<W*>(QString::number(id));
 }
 
-QString Cell(QTableWidget* t, int r, int c) {
-  return t->item(r, c) ? t->item(r, c)->text() : QStringLiteral("<none>");
+QString Cell(CTabListPage* page, int r, int c) {
+  if (r < 0 || r >= page->RowCount()) return QStringLiteral("<none>");
+  return page->CellText(r, c);
 }
 
 // A month of simulated logs, made once.
@@ -136,9 +137,9 @@ TEST(Window, ControlsTextsAndMovedRectangles) {
   for (const Columns& c : columns) {
     SCOPED_TRACE(c.tab);
     CTabListPage* page = d->ListPage(c.tab);
-    ASSERT_EQ(page->List()->columnCount(), int(c.cols.size()));
+    ASSERT_EQ(page->Model()->columnCount(), int(c.cols.size()));
     for (int i = 0; i < int(c.cols.size()); ++i) {
-      EXPECT_EQ(page->List()->horizontalHeaderItem(i)->text(),
+      EXPECT_EQ(page->Model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString(),
                 QString::fromLatin1(c.cols[size_t(i)].first));
       EXPECT_EQ(page->List()->columnWidth(i), c.cols[size_t(i)].second);
     }
@@ -194,14 +195,14 @@ TEST(Window, AMonthFillsEveryTabWithTheRowsOfTheExports) {
     std::vector<QStringList> rows;
     for (size_t i = 4; i < lines.size(); ++i)
       if (!lines[i].empty()) rows.push_back(CsvFields(lines[i]));
-    QTableWidget* list = w.dlg->ListPage(tab)->List();
+    CTabListPage* list = w.dlg->ListPage(tab);
     if (tab == 0 || tab == 5) {
       // The final total line is its own row, after an empty row.
-      ASSERT_EQ(list->rowCount(), int(rows.size()) + 1);
-      EXPECT_EQ(Cell(list, list->rowCount() - 2, 0), QString());
+      ASSERT_EQ(list->RowCount(), int(rows.size()) + 1);
+      EXPECT_EQ(Cell(list, list->RowCount() - 2, 0), QString());
     } else {
-      ASSERT_EQ(list->rowCount(), int(rows.size()));
-      ASSERT_GT(list->rowCount(), 0);
+      ASSERT_EQ(list->RowCount(), int(rows.size()));
+      ASSERT_GT(list->RowCount(), 0);
     }
     for (int r = 0; r < int(rows.size()); ++r) {
       const QStringList& f = rows[size_t(r)];
@@ -239,7 +240,7 @@ TEST(Window, AMonthFillsEveryTabWithTheRowsOfTheExports) {
           break;
         case 5:
           if (f[0] == QStringLiteral("Statistics")) {
-            const int t = list->rowCount() - 1;
+            const int t = list->RowCount() - 1;
             EXPECT_EQ(Cell(list, t, 0), QStringLiteral("Total"));
             EXPECT_EQ(Cell(list, t, 2), f[6]);
             EXPECT_EQ(Cell(list, t, 3), f[8]);
@@ -322,13 +323,13 @@ TEST(Window, DisplayOffsetMovesGpsTimesFourHoursEarlier) {
                                      rmc("035959", "010115") + rmc("040000", "010115")));
   Window w;
   ASSERT_TRUE(w.Run(logs.path(), 0, QDate(2012, 3, 1), QDate(2015, 1, 1)));
-  QTableWidget* travel = w.dlg->ListPage(0)->List();
+  CTabListPage* travel = w.dlg->ListPage(0);
   EXPECT_EQ(Cell(travel, 0, 0), QStringLiteral("\u250F2012-02-29"));
   EXPECT_EQ(Cell(travel, 0, 1), QStringLiteral("22:30:00"));
   EXPECT_EQ(Cell(travel, 2, 0), QStringLiteral("\u250F2014-12-31"));
   EXPECT_EQ(Cell(travel, 2, 1), QStringLiteral("23:59:59"));
   EXPECT_EQ(Cell(travel, 3, 1), QStringLiteral("00:00:00"));
-  QTableWidget* report = w.dlg->ListPage(5)->List();
+  CTabListPage* report = w.dlg->ListPage(5);
   EXPECT_EQ(Cell(report, 0, 0), QStringLiteral("02-29 22:30:00"));
   EXPECT_EQ(Cell(report, 1, 0), QStringLiteral("12-31 23:59:59"));
   EXPECT_EQ(Cell(report, 1, 1), QStringLiteral("01-01 00:00:00"));
@@ -367,14 +368,14 @@ TEST(Window, RowClicksCallThePageFunctions) {
   travel->RowClicked(3);
   EXPECT_TRUE(uitest::TakeCalls(travel->Map()).empty());
   // Sorted by a header click, a click still means the row it shows.
-  QTableWidget* list = travel->List();
+  QTableView* list = travel->List();
   list->sortByColumn(0, Qt::AscendingOrder);  // the empty first cells come first
   int endRow = -1;
-  for (int r = 0; r < list->rowCount(); ++r)
-    if (list->item(r, 0)->text().startsWith(u'\u2517')) endRow = r;
+  for (int r = 0; r < travel->RowCount(); ++r)
+    if (travel->CellText(r, 0).startsWith(u'\u2517')) endRow = r;
   ASSERT_GE(endRow, 0);
   EXPECT_NE(endRow, 1);
-  emit list->cellClicked(endRow, 0);
+  emit list->clicked(travel->Model()->index(endRow, 0));
   calls = uitest::TakeCalls(travel->Map());
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0], (QStringList{"updateMap", "37.5870", "127.0270"}));
@@ -385,7 +386,7 @@ TEST(Window, RowClicksCallThePageFunctions) {
 
   // Over speed: row 1 is the run's end line.
   CTabListPage* over = w.dlg->ListPage(2);
-  ASSERT_EQ(over->List()->rowCount(), 2);
+  ASSERT_EQ(over->RowCount(), 2);
   uitest::TakeCalls(over->Map());
   over->RowClicked(1);
   calls = uitest::TakeCalls(over->Map());
@@ -414,24 +415,24 @@ TEST(Window, RunsThatFindNothingKeepTheShownResult) {
   Month& m = SharedMonth();
   Window w;
   ASSERT_TRUE(w.Run(m.logs, 1, QDate(2014, 3, 1), QDate(2014, 3, 3)));
-  const int rows = w.dlg->ListPage(0)->List()->rowCount();
+  const int rows = w.dlg->ListPage(0)->RowCount();
   ASSERT_EQ(rows, 3 * 2 + 2);
   // No log in the period: the message, the tabs stay.
   ASSERT_TRUE(w.Run(m.logs, 1, QDate(2015, 3, 1), QDate(2015, 3, 3)));
   EXPECT_EQ(w.dlg->LastMessage(), QStringLiteral("Cannot find \".csv\" file."));
-  EXPECT_EQ(w.dlg->ListPage(0)->List()->rowCount(), rows);
+  EXPECT_EQ(w.dlg->ListPage(0)->RowCount(), rows);
   // Files without a usable line: no message, the tabs stay, export does nothing.
   vxtest::TempDir junk;
   ASSERT_TRUE(vxtest::WriteFileBytes(junk.file("20140301.csv"), "not a log line at all\r\n"));
   ASSERT_TRUE(w.Run(junk.path(), 1, QDate(2014, 3, 1), QDate(2014, 3, 3)));
-  EXPECT_EQ(w.dlg->ListPage(0)->List()->rowCount(), rows);
+  EXPECT_EQ(w.dlg->ListPage(0)->RowCount(), rows);
   vxtest::TempDir out;
   w.dlg->ExportCurrentTab(out.path());
   EXPECT_TRUE(QDir(out.path()).isEmpty());
   // A folder that is gone: the no-file message.
   ASSERT_TRUE(w.Run(junk.file("gone"), 0, QDate(2014, 3, 1), QDate(2014, 3, 3)));
   EXPECT_EQ(w.dlg->LastMessage(), QStringLiteral("Cannot find \".gps\" file."));
-  EXPECT_EQ(w.dlg->ListPage(0)->List()->rowCount(), rows);
+  EXPECT_EQ(w.dlg->ListPage(0)->RowCount(), rows);
 }
 
 TEST(Window, ExportWritesTheCurrentTab) {
