@@ -13,7 +13,13 @@ QImage CHelperPrint::Snapshot(QWidget* window) {
 }
 
 bool CHelperPrint::PrintSnapshot(const QImage& snapshot, QPrinter& printer) {
-  if (snapshot.isNull()) return false;
+  return PrintSnapshots({snapshot}, printer);
+}
+
+bool CHelperPrint::PrintSnapshots(const std::vector<QImage>& snapshots, QPrinter& printer) {
+  if (snapshots.empty()) return false;
+  for (const QImage& s : snapshots)
+    if (s.isNull()) return false;
   printer.setPageOrientation(QPageLayout::Landscape);
   printer.setDocName(QString::fromLatin1(kDocumentName));
   QPainter painter;
@@ -21,7 +27,10 @@ bool CHelperPrint::PrintSnapshot(const QImage& snapshot, QPrinter& printer) {
   // Width and height are scaled each on their own: the page is filled.
   const QRect area(QPoint(0, 0), printer.pageLayout().paintRectPixels(printer.resolution()).size());
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(area, snapshot);
+  for (size_t i = 0; i < snapshots.size(); ++i) {
+    if (i > 0 && !printer.newPage()) return false;
+    painter.drawImage(area, snapshots[i]);
+  }
   return painter.end();
 }
 

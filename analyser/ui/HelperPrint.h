@@ -6,6 +6,7 @@
 // UI thread only; the object keeps nothing after a print.
 
 #include <QImage>
+#include <vector>
 
 class QPrinter;
 class QWidget;
@@ -24,6 +25,8 @@ class CHelperPrint {
   // print to PDF): landscape, document "DUD", the snapshot stretched over
   // the printable area. False when the printer cannot be drawn on.
   static bool PrintSnapshot(const QImage& snapshot, QPrinter& printer);
+  // Several pictures, one landscape page each, in one document.
+  static bool PrintSnapshots(const std::vector<QImage>& snapshots, QPrinter& printer);
   // The window as displayed.
   static QImage Snapshot(QWidget* window);
 };
