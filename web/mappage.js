@@ -14,7 +14,7 @@
   function num(s) { return parseFloat(s); }
 
   if (typeof L !== 'undefined') {
-    map = L.map('map').setView([37.5665, 126.978], 13);
+    map = L.map('map', { preferCanvas: true }).setView([37.5665, 126.978], 13);
     L.tileLayer('https://tile.openstreetmap.org/{z}/{x}/{y}.png', {
       maxZoom: 19,
       attribution: '&copy; OpenStreetMap contributors'
@@ -123,13 +123,23 @@
       var t = Math.min(1, Math.max(0, v / top));
       return 'hsl(' + Math.round(120 * (1 - t)) + ',80%,42%)';
     }
+    // Consecutive steps of one colour band share a line.
     var n = 0;
     for (var k = 0; k < list.length; ++k) {
-      var pts = list[k].points;
+      var pts = list[k].points, run = [], band = -1;
       for (var j = 0; j + 1 < pts.length; ++j) {
-        var seg = L.polyline([[pts[j][0], pts[j][1]], [pts[j + 1][0], pts[j + 1][1]]],
-                             { color: colour(pts[j + 1][2]), weight: 3 }).addTo(map);
-        trips.push(seg);
+        var b = Math.round(Math.min(1, Math.max(0, pts[j + 1][2] / top)) * 10);
+        if (b !== band && run.length > 1) {
+          trips.push(L.polyline(run, { color: colour(band * top / 10), weight: 3 }).addTo(map));
+          ++n;
+          run = [run[run.length - 1]];
+        }
+        if (run.length === 0) run.push([pts[j][0], pts[j][1]]);
+        run.push([pts[j + 1][0], pts[j + 1][1]]);
+        band = b;
+      }
+      if (run.length > 1) {
+        trips.push(L.polyline(run, { color: colour(band * top / 10), weight: 3 }).addTo(map));
         ++n;
       }
     }

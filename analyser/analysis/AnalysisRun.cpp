@@ -291,6 +291,7 @@ bool AnalysisEngine::StartRun() {
   rows_.clear();
   dayIndex_ = 0;
   daySegments_.clear();
+  daySpeedPoints_.clear();
   writeFailed_ = false;
   bool ok = QDir().mkpath(folder_) && QFileInfo(folder_).isDir();
   for (const char* name :
@@ -523,10 +524,23 @@ void AnalysisEngine::OpenTrip() {
   t.startPosition = previous_.latitude + ',' + previous_.longitude;
   batch_.clear();
   batch_.emplace_back(previous_.latitude, previous_.longitude);
+  KeepSpeedPoint(previous_);
   samplesSinceRoutePoint_ = 0;
 }
 
+void AnalysisEngine::KeepSpeedPoint(const VavudSample& s) {
+  if (!keepSpeedPoints_) return;
+  if (size_t(dayIndex_) >= daySpeedPoints_.size()) daySpeedPoints_.resize(size_t(dayIndex_) + 1);
+  SpeedPoint p;
+  p.latitude = float(ParseNumber(s.latitude));
+  p.longitude = float(ParseNumber(s.longitude));
+  p.kmh = int16_t(std::clamp<int64_t>(WholeKmh(kind_, s), -32768, 32767));
+  p.segment = int16_t(std::min(segment_, 32767));
+  daySpeedPoints_[size_t(dayIndex_)].push_back(p);
+}
+
 void AnalysisEngine::AddRoutePoint() {
+  KeepSpeedPoint(current_);
   batch_.emplace_back(current_.latitude, current_.longitude);
   if (batch_.size() >= 100) FlushRoute();
   samplesSinceRoutePoint_ = 0;
@@ -548,6 +562,7 @@ void AnalysisEngine::CloseTrip() {
   t.endLongitude = previous_.longitude;
   t.endPosition = previous_.latitude + ',' + previous_.longitude;
   batch_.emplace_back(previous_.latitude, previous_.longitude);
+  KeepSpeedPoint(previous_);
   FlushRoute();
   ResolveDistances();
   samplesSinceRoutePoint_ = 0;
@@ -674,7 +689,8 @@ void Fail(AnalysisResult& result, const std::string& message) {
 }  // namespace
 
 AnalysisResult RunAnalysis(const AnalysisSettings& settings, const QDate& from, const QDate& to,
-                           MapScriptBridge& bridge, const QString& workdir, RunObserver* observer) {
+                           MapScriptBridge& bridge, const QString& workdir, RunObserver* observer,
+                           RunOptions options) {
   AnalysisResult result;
   if (settings.DataPath.isEmpty()) return result;
   result.ran = true;
@@ -712,6 +728,7 @@ AnalysisResult RunAnalysis(const AnalysisSettings& settings, const QDate& from, 
   };
   if (!engine.StartRun()) return cannotWrite();
   engine.SetDeferDistances(true);
+  engine.SetKeepSpeedPoints(options.keepSpeedPoints);
   auto cancelled = [&] {
     if (!observer || !observer->Cancelled()) return false;
     result.cancelled = true;
@@ -762,6 +779,8 @@ AnalysisResult RunAnalysis(const AnalysisSettings& settings, const QDate& from, 
   result.rows = engine.Rows();
   result.counters = engine.Counters();
   result.daySegments = engine.DaySegments();
+  result.daySpeedPoints = engine.DaySpeedPoints();
+  result.daySpeedPoints.resize(std::min(result.daySpeedPoints.size(), result.rows.size()));
   return result;
 }
 

@@ -41,6 +41,13 @@ struct EventCounters {
   int64_t parkingSeconds = 0;
 };
 
+// A route point with the speed there, for drawing a day's route by speed.
+struct SpeedPoint {
+  float latitude = 0, longitude = 0;
+  int16_t kmh = 0;
+  int16_t segment = 0;
+};
+
 struct HeadingTexts {
   std::string travelLog, parking, acceleration, braking, report, period;
 };
@@ -157,6 +164,9 @@ class AnalysisEngine {
   // the page measures one file while the run reads the next. The figures are
   // the same either way.
   void SetDeferDistances(bool on) { deferDistances_ = on; }
+  // Keeps every route point with its speed, per day (DaySpeedPoints).
+  void SetKeepSpeedPoints(bool on) { keepSpeedPoints_ = on; }
+  const std::vector<std::vector<SpeedPoint>>& DaySpeedPoints() const { return daySpeedPoints_; }
   void FinishDistances();
 
   const std::vector<Trip>& Trips() const { return trips_; }
@@ -222,6 +232,9 @@ class AnalysisEngine {
     MapScriptBridge::PendingValues values;
   };
   bool deferDistances_ = false;
+  bool keepSpeedPoints_ = false;
+  std::vector<std::vector<SpeedPoint>> daySpeedPoints_;
+  void KeepSpeedPoint(const VavudSample& s);
   std::vector<PendingFile> pendingFiles_;
 
   std::vector<Trip> trips_;
@@ -254,6 +267,9 @@ struct AnalysisResult {
   // Per day index, the segment number the day ended with (its route has
   // that many ignition-off gaps, one polyline more).
   std::vector<int> daySegments;
+  // Per day index, the route points with their speeds, when asked for
+  // (RunOptions::keepSpeedPoints).
+  std::vector<std::vector<SpeedPoint>> daySpeedPoints;
   // The run's own folder with its event and route files; they stay as long
   // as a result refers to it.
   std::shared_ptr<RunFolder> folder;
@@ -264,8 +280,11 @@ struct AnalysisResult {
 // period, in its own folder below workdir's "Temp". The trips and rows are as
 // the run made them (before the display time offset). Runs on the calling
 // thread; bridge and observer are called from it. observer may be null.
+struct RunOptions {
+  bool keepSpeedPoints = false;  // fill AnalysisResult::daySpeedPoints
+};
 AnalysisResult RunAnalysis(const AnalysisSettings& settings, const QDate& from, const QDate& to,
                            MapScriptBridge& bridge, const QString& workdir,
-                           RunObserver* observer = nullptr);
+                           RunObserver* observer = nullptr, RunOptions options = {});
 
 }  // namespace analysis

@@ -317,8 +317,53 @@ void CTabTourDiaryDlg::Fill(const analysis::AnalysisResult& shown) {
   AddRow({});
   AddRow({QString(), QStringLiteral("Total"), Latin1(analysis::FormatFixed(total, 2))});
   EndFill();
+  DrawTripsBySpeed(shown);
   if (!shown.trips.empty())
     ShowPosition(shown.trips[0].startLatitude, shown.trips[0].startLongitude);
+}
+
+QString TripsBySpeedScript(const analysis::AnalysisResult& shown, size_t maxPoints) {
+  size_t total = 0;
+  for (const auto& day : shown.daySpeedPoints) total += day.size();
+  if (total == 0) return QString();
+  // Thinned evenly so a month of 1 Hz logs stays quick to draw.
+  const size_t stride = (total + maxPoints - 1) / maxPoints;
+  QString lists;
+  int top = 0;
+  for (const auto& day : shown.daySpeedPoints) {
+    QString points;
+    int segment = day.empty() ? 0 : day.front().segment;
+    auto flush = [&] {
+      if (points.isEmpty()) return;
+      if (!lists.isEmpty()) lists += u',';
+      lists += QStringLiteral("{\"points\":[") + points + QStringLiteral("]}");
+      points.clear();
+    };
+    for (size_t i = 0; i < day.size(); ++i) {
+      const analysis::SpeedPoint& p = day[i];
+      if (p.segment != segment) {  // an ignition-off gap ends the line
+        flush();
+        segment = p.segment;
+      }
+      if (i % stride != 0 && i + 1 != day.size()) continue;
+      top = std::max(top, int(p.kmh));
+      if (!points.isEmpty()) points += u',';
+      points += QStringLiteral("[%1,%2,%3]")
+                    .arg(double(p.latitude), 0, 'f', 5)
+                    .arg(double(p.longitude), 0, 'f', 5)
+                    .arg(int(p.kmh));
+    }
+    flush();
+  }
+  // Numbers only, made here: no outside text reaches the script.
+  return QStringLiteral("typeof vxDrawTrips==='function'&&vxDrawTrips([%1],%2)")
+      .arg(lists)
+      .arg(std::max(60, (top + 19) / 20 * 20));
+}
+
+void CTabTourDiaryDlg::DrawTripsBySpeed(const analysis::AnalysisResult& shown) {
+  const QString script = TripsBySpeedScript(shown);
+  if (!script.isEmpty()) Map()->RunOwnScript(script);
 }
 
 void CTabTourDiaryDlg::RowClicked(int row) {

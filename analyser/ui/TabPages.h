@@ -109,7 +109,13 @@ class CTabTourDiaryDlg : public CTabListPage {
   CTabTourDiaryDlg(QWidget* parent, const QString& pageFolder);
   void Fill(const analysis::AnalysisResult& shown) override;
   void RowClicked(int row) override;
+  // Every trip of the period on the map, coloured by speed (green slow, red
+  // fast) with a legend, when the page offers vxDrawTrips.
+  void DrawTripsBySpeed(const analysis::AnalysisResult& shown);
 };
+
+// The page call that draws the trips by speed: at most maxPoints points.
+QString TripsBySpeedScript(const analysis::AnalysisResult& shown, size_t maxPoints = 20000);
 
 // The four event lists share their shape: one row per line of their file.
 class CTabEventPage : public CTabListPage {

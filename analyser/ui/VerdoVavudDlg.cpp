@@ -279,7 +279,9 @@ void CVerdo_VavudDlg::RunAnalysis() {
   PageBridge* bridge = &bridge_;
   const QString workdir = workdir_;
   worker_ = QThread::create([=] {
-    *result = analysis::RunAnalysis(settings, from, to, *bridge, workdir, observer.get());
+    analysis::RunOptions options;
+    options.keepSpeedPoints = true;  // the travel log's map draws the trips by speed
+    *result = analysis::RunAnalysis(settings, from, to, *bridge, workdir, observer.get(), options);
   });
   worker_->setObjectName(QStringLiteral("analysis run"));
   connect(worker_, &QThread::finished, this, [this, result] { OnRunFinished(result); });

@@ -229,3 +229,23 @@ TEST(RunAnalysis, ALogFolderThatVanishesDuringTheRunEndsWithTheDaysRead) {
   EXPECT_EQ(r.rows.size(), 2u);
   EXPECT_EQ(r.logFileNames.size(), 7u);  // the chart still labels the period's files
 }
+
+TEST(RunAnalysis, SpeedPointsFollowTheRouteFilesWhenAskedFor) {
+  Week w(3);
+  NativeMapBridge bridge;
+  RunOptions options;
+  options.keepSpeedPoints = true;
+  const AnalysisResult r = RunAnalysis(w.Settings(0), QDate(2014, 3, 1), QDate(2014, 3, 31), bridge,
+                                       w.work, nullptr, options);
+  ASSERT_EQ(r.daySpeedPoints.size(), 3u);
+  for (size_t day = 0; day < 3; ++day) {
+    std::vector<std::string> route;
+    ASSERT_TRUE(platform::ReadLines8(TempFiles::RouteFileIn(r.TempFolder(), int(day)), route));
+    ASSERT_EQ(r.daySpeedPoints[day].size(), route.size()) << day;
+    const std::string& last = route.back();
+    EXPECT_EQ(r.daySpeedPoints[day].back().segment, std::stoi(last.substr(last.rfind(',') + 1)));
+    EXPECT_NEAR(r.daySpeedPoints[day].front().latitude, std::stod(route.front()), 1e-4);
+  }
+  // Not asked for: none kept.
+  EXPECT_TRUE(w.Run(nullptr, 0).daySpeedPoints.empty());
+}

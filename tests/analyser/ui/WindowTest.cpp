@@ -577,3 +577,21 @@ TEST(ProgramInfo, CaptionAndVersionLine) {
   EXPECT_FALSE(dlg.findChild<QLabel*>("1089")->text().isEmpty());
   EXPECT_FALSE(dlg.findChild<QLabel*>("1090")->text().isEmpty());
 }
+
+TEST(TripsBySpeed, ThinnedSplitAtGapsAndNumbersOnly) {
+  analysis::AnalysisResult r;
+  r.daySpeedPoints.resize(2);
+  for (int i = 0; i < 1000; ++i)
+    r.daySpeedPoints[0].push_back(
+        {37.5f + i * 1e-4f, 127.0f, int16_t(i % 130), int16_t(i < 500 ? 0 : 1)});
+  r.daySpeedPoints[1].push_back({35.0f, 129.0f, 10, 0});
+  r.daySpeedPoints[1].push_back({35.1f, 129.1f, 20, 0});
+  const QString script = TripsBySpeedScript(r, 100);
+  ASSERT_FALSE(script.isEmpty());
+  EXPECT_TRUE(script.startsWith(QStringLiteral("typeof vxDrawTrips==='function'&&vxDrawTrips([")));
+  // Three lines: day 0's two segments and day 1.
+  EXPECT_EQ(script.count(QStringLiteral("{\"points\"")), 3);
+  EXPECT_LE(script.count(u'[') - 1 - 3, 100 + 3);          // points, plus each line's last
+  EXPECT_TRUE(script.endsWith(QStringLiteral("],140)")));  // the top speed band, 129 → 140
+  EXPECT_FALSE(TripsBySpeedScript(analysis::AnalysisResult()).size());
+}
