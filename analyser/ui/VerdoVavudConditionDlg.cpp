@@ -7,12 +7,15 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
+#include "platform/SettingsStore.h"
+
 namespace analysisui {
 
 namespace {
 // The template's push buttons are placed in dialog units; this dialog's
 // units are 2 × 2.4 pixels, which keeps every moved control inside it.
-constexpr double kDluX = 2.0, kDluY = 2.4;
+constexpr double kDluX = 2.0, kDluY = 2.6;
+const char* const kOptionsFile = "/VerdoVavudOptions.ini";
 QRect Dlu(int x, int y, int w, int h) {
   return QRect(int(x * kDluX), int(y * kDluY), int(w * kDluX), int(h * kDluY));
 }
@@ -77,6 +80,10 @@ CVerdoVavudConditionDlg::CVerdoVavudConditionDlg(QWidget* parent,
   unitOfSpeed_->setGeometry(340, 318, 100, 32);
   unitOfSpeed_->setCurrentIndex(
       settings_.UnitOfSpeed >= 0 && settings_.UnitOfSpeed < 3 ? settings_.UnitOfSpeed : -1);
+  online_ = new QCheckBox(QStringLiteral("Look up street addresses online (OpenStreetMap)"), this);
+  online_->setObjectName(QStringLiteral("onlineAddresses"));
+  online_->setGeometry(15, 352, 450, 20);
+  online_->setChecked(OnlineAddresses(workdir_));
   auto* save = new QPushButton(QStringLiteral("Save"), this);
   save->setObjectName(QStringLiteral("1"));
   save->setGeometry(Dlu(64, 149, 50, 14));
@@ -108,7 +115,20 @@ void CVerdoVavudConditionDlg::Save() {
   settings_.StopingFlag = idle_->isChecked() ? 1 : 0;
   settings_.UnitOfSpeed = unitOfSpeed_->currentIndex();
   settings_.Save(workdir_);
+  SetOnlineAddresses(workdir_, online_->isChecked());
   accept();
+}
+
+bool CVerdoVavudConditionDlg::OnlineAddresses(const QString& workdir) {
+  platform::SettingsStore store(workdir + QLatin1String(kOptionsFile));
+  return store.GetString(QStringLiteral("Map"), QStringLiteral("OnlineAddresses")) ==
+         QStringLiteral("1");
+}
+
+bool CVerdoVavudConditionDlg::SetOnlineAddresses(const QString& workdir, bool on) {
+  platform::SettingsStore store(workdir + QLatin1String(kOptionsFile));
+  return store.WriteString(QStringLiteral("Map"), QStringLiteral("OnlineAddresses"),
+                           on ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 }  // namespace analysisui

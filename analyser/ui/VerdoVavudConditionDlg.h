@@ -25,12 +25,18 @@ class CVerdoVavudConditionDlg : public QDialog {
   // The "Save" command: controls → record → file, then close.
   void Save();
 
+  // Street addresses looked up online (OpenStreetMap's Nominatim) when the
+  // map page has none: off unless switched on here. Kept apart from
+  // VerdoVavud.ini, whose ten lines other copies of the program read.
+  static bool OnlineAddresses(const QString& workdir);
+  static bool SetOnlineAddresses(const QString& workdir, bool on);
+
  private:
   QLineEdit* Edit(int id, int x, int y, int value);
   analysis::AnalysisSettings& settings_;
   QString workdir_;
   QLineEdit *speed_, *minute_, *second_, *up_, *down_, *unit_;
-  QCheckBox* idle_;
+  QCheckBox *idle_, *online_;
   QComboBox* unitOfSpeed_;
 };
 

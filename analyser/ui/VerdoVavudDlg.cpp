@@ -153,6 +153,7 @@ CVerdo_VavudDlg::CVerdo_VavudDlg(QString workdir, QString pageFolder, QWidget* p
   path_->setText(settings_.DataPath);
   gps_->setChecked(settings_.CSV_File == 0);
   csv_->setChecked(settings_.CSV_File == 1);
+  ApplyOnlineAddresses();
 }
 
 CVerdo_VavudDlg::~CVerdo_VavudDlg() {
@@ -238,7 +239,14 @@ void CVerdo_VavudDlg::ExportCurrentTab(const QString& folder) {
 
 void CVerdo_VavudDlg::OpenSettings() {
   CVerdoVavudConditionDlg dlg(this, settings_, workdir_);
-  dlg.exec();
+  if (dlg.exec() == QDialog::Accepted) ApplyOnlineAddresses();
+}
+
+void CVerdo_VavudDlg::ApplyOnlineAddresses() {
+  const QString script = CVerdoVavudConditionDlg::OnlineAddresses(workdir_)
+                             ? QStringLiteral("window.vxGeocoding = true;")
+                             : QStringLiteral("window.vxGeocoding = false;");
+  for (int i = 0; i < 6; ++i) ListPage(i)->Map()->RunOwnScript(script);
 }
 
 void CVerdo_VavudDlg::OpenProgramInfo() {

@@ -95,6 +95,8 @@ class CVerdo_VavudDlg : public QDialog {
   void OnRunFinished(std::shared_ptr<analysis::AnalysisResult> result);
   void OnFileStarted(int index, int count, const QString& fileName);
   void ShowMessage(const QString& text);
+  // Tells the pages whether they may look addresses up online.
+  void ApplyOnlineAddresses();
 
   QString workdir_, pageFolder_;
   analysis::AnalysisSettings settings_;

@@ -94,7 +94,8 @@ struct Window {
     QDir().mkpath(work);
     if (recordingPages)
       WriteRecordingPages(pages, batch,
-                          QStringLiteral("window.vxNumber=function(n){return window[n];};"));
+                          QStringLiteral("window.vxNumber=function(n){return window[n];};"
+                                         "window.vxText=function(n){return String(window[n]);};"));
     dlg = std::make_unique<analysisui::CVerdo_VavudDlg>(work,
                                                         recordingPages ? pages : vxtest::BinDir());
     dlg->SetShowMessages(false);

@@ -3,6 +3,7 @@
 // the display offset, the settings and version dialogs, bad input.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -13,6 +14,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 
 #include "analyser/analysis/ExportTab.h"
 #include "analyser/analysis/MapScriptBridge.h"
@@ -567,6 +569,29 @@ TEST(SettingsDialog, SaveCopiesTheControlsAndCancelChangesNothing) {
   EXPECT_EQ(back, s);
   EXPECT_EQ(DecimalValue(QStringLiteral("-12x3")), -12);
   EXPECT_EQ(DecimalValue(QStringLiteral("abc")), 0);
+}
+
+TEST(SettingsDialog, OnlineAddressesAreOffUntilSwitchedOnAndReachThePages) {
+  Window w;
+  CExplorer* page = w.dlg->ListPage(1)->Map();
+  auto flag = [&] {
+    const analysis::ScriptValue v = page->Invoke("vxText", {"vxGeocoding"});
+    return std::get_if<std::string>(&v) ? *std::get_if<std::string>(&v) : std::string("?");
+  };
+  EXPECT_EQ(flag(), "false");
+  EXPECT_FALSE(CVerdoVavudConditionDlg::OnlineAddresses(w.work));
+  QTimer::singleShot(0, [&] {
+    auto* dlg = qobject_cast<CVerdoVavudConditionDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(dlg, nullptr);
+    dlg->findChild<QCheckBox*>("onlineAddresses")->setChecked(true);
+    dlg->findChild<QPushButton*>("1")->click();
+  });
+  w.dlg->OpenSettings();
+  EXPECT_TRUE(CVerdoVavudConditionDlg::OnlineAddresses(w.work));
+  EXPECT_TRUE(vxtest::WaitFor([&] { return flag() == "true"; }, 5000));
+  // The ten-line settings file is not touched by it.
+  EXPECT_EQ(vxtest::ReadFileBytes(w.work + QStringLiteral("/VerdoVavud.ini")),
+            w.dlg->Settings().FileBytes());
 }
 
 TEST(ProgramInfo, CaptionAndVersionLine) {
