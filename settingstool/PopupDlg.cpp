@@ -74,9 +74,12 @@ CPopupDlg::CPopupDlg(QWidget* parent, int popupMode)
     ok_->SetPictures(Picture("yes_normal"), Picture("yes_pressed"));
     cancel_->setGeometry(191, 150, 74, 31);
     cancel_->SetPictures(Picture("no_normal"), Picture("no_pressed"));
+    ok_->setAccessibleName(QString::fromUtf8("はい"));
+    cancel_->setAccessibleName(QString::fromUtf8("いいえ"));
   } else {
     ok_->setGeometry(87, 150, 148, 31);
     ok_->SetPictures(Picture("ok_normal"), Picture("ok_pressed"));
+    ok_->setAccessibleName(QStringLiteral("OK"));
     cancel_->setGeometry(191, 150, 74, 31);
     cancel_->hide();
     cancel_->setEnabled(false);

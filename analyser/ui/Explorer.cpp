@@ -72,8 +72,8 @@ analysis::ScriptValue ScriptValueOf(const QVariant& v) {
   }
 }
 
-QString CExplorer::PagePath(const QString& pageFile) {
-  return QCoreApplication::applicationDirPath() + u'/' + pageFile;
+QString CExplorer::PageFolder() {
+  return QCoreApplication::applicationDirPath() + QStringLiteral("/web");
 }
 
 CExplorer::CExplorer(QWidget* parent, int controlId, const QString& pagePath) : QWidget(parent) {

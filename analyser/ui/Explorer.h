@@ -35,8 +35,9 @@ class CExplorer : public QWidget {
   CExplorer(QWidget* parent, int controlId, const QString& pagePath);
   ~CExplorer() override;
 
-  // The page file beside the program ("GoogleMapWide.html", "GoogleMap.html").
-  static QString PagePath(const QString& pageFile);
+  // The folder of the map pages: "web" beside the program, shared with the
+  // player's page and the one copy of Leaflet.
+  static QString PageFolder();
 
   enum class LoadState { Loading, Loaded, Failed };
   LoadState State() const { return state_; }

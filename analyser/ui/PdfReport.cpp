@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "analyser/analysis/CommandLine.h"
+#include "analyser/ui/Explorer.h"
 #include "analyser/ui/HelperPrint.h"
 #include "analyser/ui/TabPages.h"
 #include "analyser/ui/TabVerdoVavudIndexDlg.h"
@@ -81,7 +82,7 @@ int RunPdfReport(const QStringList& args, std::string& out, std::string& err) {
     return analysis::kExitCannotWrite;
   }
 
-  CVerdo_VavudDlg dlg(workdir, QCoreApplication::applicationDirPath());
+  CVerdo_VavudDlg dlg(workdir, analysisui::CExplorer::PageFolder());
   dlg.SetShowMessages(false);
   dlg.show();
   dlg.SetDataPath(QDir(data).absolutePath());

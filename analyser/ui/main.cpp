@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "analyser/analysis/CommandLine.h"
+#include "analyser/ui/Explorer.h"
 #include "analyser/ui/PdfReport.h"
 #include "analyser/ui/VerdoVavudDlg.h"
 #include "platform/StandardOptions.h"
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
   const QString workdir = analysis::DefaultWorkFolder();
   QDir().mkpath(workdir);
-  analysisui::CVerdo_VavudDlg window(workdir, QCoreApplication::applicationDirPath());
+  analysisui::CVerdo_VavudDlg window(workdir, analysisui::CExplorer::PageFolder());
   window.show();
   window.exec();
   return 0;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <string>
 
+#include "analyser/ui/Explorer.h"
 #include "analyser/ui/TabPages.h"
 #include "analyser/ui/VerdoVavudDlg.h"
 
@@ -24,7 +25,7 @@ int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QTemporaryDir work;
-  analysisui::CVerdo_VavudDlg dlg(work.path(), QCoreApplication::applicationDirPath());
+  analysisui::CVerdo_VavudDlg dlg(work.path(), analysisui::CExplorer::PageFolder());
   dlg.SetShowMessages(false);
   dlg.show();
   for (int tab = 0; tab < 6; ++tab)

@@ -18,12 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "player/telemetry/StreamKind.h"
 #include "player/telemetry/TextData.h"
 #include "player/telemetry/TextReader.h"
 
 namespace telemetry {
-
-enum class PinKind { Video, Audio };
 
 struct StreamPin {
   std::string name;  // "Video 1", "Audio 1", ...

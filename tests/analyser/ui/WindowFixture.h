@@ -35,7 +35,7 @@ inline bool WriteRecordingPages(const QString& folder, bool batch = true,
                                 const QString& extraScript = QString()) {
   QDir().mkpath(folder);
   const QString script =
-      QUrl::fromLocalFile(vxtest::BinDir() + QStringLiteral("/mappage.js")).toString();
+      QUrl::fromLocalFile(vxtest::BinDir() + QStringLiteral("/web/mappage.js")).toString();
   QString html = QStringLiteral(
                      "<!DOCTYPE html><html><head><meta charset='utf-8'></head><body>"
                      "<div id='map' style='height:100%'></div>"
@@ -96,8 +96,8 @@ struct Window {
       WriteRecordingPages(pages, batch,
                           QStringLiteral("window.vxNumber=function(n){return window[n];};"
                                          "window.vxText=function(n){return String(window[n]);};"));
-    dlg = std::make_unique<analysisui::CVerdo_VavudDlg>(work,
-                                                        recordingPages ? pages : vxtest::BinDir());
+    dlg = std::make_unique<analysisui::CVerdo_VavudDlg>(
+        work, recordingPages ? pages : vxtest::BinDir() + QStringLiteral("/web"));
     dlg->SetShowMessages(false);
     dlg->show();
   }
