@@ -1,10 +1,13 @@
 // The chart's scales and drawing, the grade pictures and printing to PDF.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTimer>
 
 #include "analyser/ui/HelperPrint.h"
 #include "analyser/ui/LineChart.h"
@@ -105,4 +108,22 @@ TEST(Print, APdfPageInLandscapeCarriesTheWindow) {
                                                                                    "D\x00U\x00"
                                                                                    "D")));
   snapshot.save(vxtest::ScreenshotDir() + QStringLiteral("/analyser-print-snapshot.png"));
+}
+
+TEST(Print, TheDialogOffersNoSelectionRangeOrFileAndCancelEndsThePrint) {
+  uitest::Window w(false);
+  bool seen = false;
+  QTimer::singleShot(200, [&] {
+    auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    seen = true;
+    EXPECT_FALSE(dialog->testOption(QAbstractPrintDialog::PrintSelection));
+    EXPECT_FALSE(dialog->testOption(QAbstractPrintDialog::PrintPageRange));
+    EXPECT_FALSE(dialog->testOption(QAbstractPrintDialog::PrintToFile));
+    EXPECT_EQ(dialog->printer()->pageLayout().orientation(), QPageLayout::Landscape);
+    dialog->reject();
+  });
+  CHelperPrint print;
+  print.PrintWindowSnapshot(w.dlg.get());
+  EXPECT_TRUE(seen);
 }
