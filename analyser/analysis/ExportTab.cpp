@@ -31,16 +31,32 @@ std::string ColonTime(const std::string& t) {  // HH:MM:SS
   return std::string{At(t, 0), At(t, 1), ':', At(t, 2), At(t, 3), ':', At(t, 4), At(t, 5)};
 }
 
-// The address of a position from the tab's page; the coordinates when the
-// page has none.
-std::string Address(MapScriptBridge& bridge, MapHost host, const std::string& lat,
-                    const std::string& lon) {
-  std::string result;
-  bridge.CallScript(host, "getAddress", 2, lat + ',' + lon, result);
+// The address text of a position from the page's answer; the coordinates
+// when the page has none.
+std::string AddressText(const std::string& result, const std::string& lat, const std::string& lon) {
   if (result.empty() || result == lat || result == lon)
     return "Latitude(" + lat + "), Longitude(" + lon + ")";
   // The page answers in UTF-8; the file carries Windows-1252.
   return platform::ToWindows1252(QString::fromUtf8(result.data(), qsizetype(result.size())));
+}
+
+// The addresses of many positions: one getAddress call each (with the two
+// texts, as CallScript passes them), asked of the page in one batch, so an
+// export of thousands of rows is not thousands of round trips.
+template <class Event>
+std::vector<std::string> Addresses(MapScriptBridge& bridge, MapHost host,
+                                   const std::vector<Event>& events) {
+  std::vector<std::vector<std::string>> args;
+  args.reserve(events.size());
+  for (const Event& e : events) args.push_back({e.latitude, e.longitude});
+  std::vector<ScriptValue> values;
+  if (!args.empty()) values = bridge.InvokeBatch(host, "getAddress", args);
+  std::vector<std::string> out;
+  out.reserve(events.size());
+  for (size_t i = 0; i < events.size(); ++i)
+    out.push_back(AddressText(i < values.size() ? ScriptResultText(values[i]) : std::string(),
+                              events[i].latitude, events[i].longitude));
+  return out;
 }
 
 }  // namespace
@@ -86,12 +102,14 @@ std::string ExportBytes(int tabIndex, const AnalysisResult& result, const QStrin
       line("");
       std::vector<ParkEvent> events;
       ReadParkEvents(folder, events);
-      for (const ParkEvent& e : events) {
+      const std::vector<std::string> addresses = Addresses(bridge, MapHost::Parking, events);
+      for (size_t i = 0; i < events.size(); ++i) {
+        const ParkEvent& e = events[i];
         auto stamp = [](const std::string& d, const std::string& t) {
           return std::string{At(d, 4), At(d, 5), At(d, 6), At(d, 7), ' '} + ColonTime(t);
         };
         line(stamp(e.startDate, e.startTime) + ",," + stamp(e.endDate, e.endTime) + ",," +
-             Address(bridge, MapHost::Parking, e.latitude, e.longitude) + ",,,,,," +
+             addresses[i] + ",,,,,," +
              (e.duration == "00:00:00" ? std::string("Stopping") : e.duration));
       }
       break;
@@ -103,9 +121,10 @@ std::string ExportBytes(int tabIndex, const AnalysisResult& result, const QStrin
       line("");
       std::vector<PointEvent> events;
       ReadPointEvents(folder, TempFiles::kOverspeed, events);
-      for (const PointEvent& e : events)
-        line(DashedDate(e.date) + ",," + ColonTime(e.time) + ",," +
-             Address(bridge, MapHost::OverSpeed, e.latitude, e.longitude) + ",,,,,," + e.value);
+      const std::vector<std::string> addresses = Addresses(bridge, MapHost::OverSpeed, events);
+      for (size_t i = 0; i < events.size(); ++i)
+        line(DashedDate(events[i].date) + ",," + ColonTime(events[i].time) + ",," + addresses[i] +
+             ",,,,,," + events[i].value);
       break;
     }
     case 3:
@@ -117,9 +136,10 @@ std::string ExportBytes(int tabIndex, const AnalysisResult& result, const QStrin
       const MapHost host = tabIndex == 3 ? MapHost::Acceleration : MapHost::Braking;
       std::vector<PointEvent> events;
       ReadPointEvents(folder, tabIndex == 3 ? TempFiles::kAccel : TempFiles::kDecel, events);
-      for (const PointEvent& e : events)
-        line(DashedDate(e.date) + ",," + ColonTime(e.time) + ",," +
-             Address(bridge, host, e.latitude, e.longitude) + ",,,,,," + e.value);
+      const std::vector<std::string> addresses = Addresses(bridge, host, events);
+      for (size_t i = 0; i < events.size(); ++i)
+        line(DashedDate(events[i].date) + ",," + ColonTime(events[i].time) + ",," + addresses[i] +
+             ",,,,,," + events[i].value);
       break;
     }
     case 5: {
