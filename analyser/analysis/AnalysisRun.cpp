@@ -727,7 +727,7 @@ AnalysisResult RunAnalysis(const AnalysisSettings& settings, const QDate& from, 
     return result;
   };
   if (!engine.StartRun()) return cannotWrite();
-  engine.SetDeferDistances(true);
+  engine.SetDeferDistances(options.deferDistances);
   engine.SetKeepSpeedPoints(options.keepSpeedPoints);
   auto cancelled = [&] {
     if (!observer || !observer->Cancelled()) return false;

@@ -282,6 +282,10 @@ struct AnalysisResult {
 // thread; bridge and observer are called from it. observer may be null.
 struct RunOptions {
   bool keepSpeedPoints = false;  // fill AnalysisResult::daySpeedPoints
+  // Ask for each file's distances without waiting and collect them at the
+  // run's end (AnalysisEngine::SetDeferDistances): worth it when the bridge
+  // answers later (a page on another thread), a waste of memory otherwise.
+  bool deferDistances = false;
 };
 AnalysisResult RunAnalysis(const AnalysisSettings& settings, const QDate& from, const QDate& to,
                            MapScriptBridge& bridge, const QString& workdir,

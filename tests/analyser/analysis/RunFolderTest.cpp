@@ -249,3 +249,22 @@ TEST(RunAnalysis, SpeedPointsFollowTheRouteFilesWhenAskedFor) {
   // Not asked for: none kept.
   EXPECT_TRUE(w.Run(nullptr, 0).daySpeedPoints.empty());
 }
+
+TEST(RunAnalysis, DeferredDistancesGiveTheSameTripsAndRows) {
+  Week w;
+  NativeMapBridge bridge;
+  RunOptions deferred;
+  deferred.deferDistances = true;
+  for (int kind : {0, 1}) {
+    const AnalysisResult a = RunAnalysis(w.Settings(kind), QDate(2014, 3, 1), QDate(2014, 3, 31),
+                                         bridge, w.work, nullptr, deferred);
+    const AnalysisResult b = w.Run(nullptr, kind);
+    ASSERT_EQ(a.trips.size(), 7u);
+    ASSERT_EQ(a.rows.size(), b.rows.size());
+    for (size_t i = 0; i < a.trips.size(); ++i) {
+      EXPECT_EQ(a.trips[i].distance, b.trips[i].distance) << kind << " " << i;
+      EXPECT_EQ(a.rows[i].distance, b.rows[i].distance) << kind << " " << i;
+      EXPECT_NE(a.rows[i].distance, "0.00");
+    }
+  }
+}
