@@ -44,6 +44,7 @@ struct StreamSource::Impl {
   int fd = -1;
   uint64_t fileSize = 0;
   uint64_t bytesRead = 0;
+  bool readFailed = false;  // a read of the demuxer failed (not the end of the file)
   // MP4/MOV: the text samples straight from the sample index (next entry).
   bool fromIndex = false;
   std::vector<Mp4TextSample> samples;
@@ -81,7 +82,10 @@ struct StreamSource::Impl {
     do {
       n = ::read(self->fd, buf, static_cast<size_t>(size));
     } while (n < 0 && errno == EINTR);
-    if (n < 0) return AVERROR(EIO);
+    if (n < 0) {
+      self->readFailed = true;
+      return AVERROR(EIO);
+    }
     if (n == 0) return AVERROR_EOF;
     self->bytesRead += static_cast<uint64_t>(n);
     return static_cast<int>(n);
@@ -151,6 +155,24 @@ StreamSource::StreamSource() : impl_(std::make_unique<Impl>()) {
 }
 StreamSource::~StreamSource() = default;
 
+const char* LoadResultName(LoadResult result) {
+  switch (result) {
+    case LoadResult::Ok:
+      return "ok";
+    case LoadResult::NotFound:
+      return "no such file";
+    case LoadResult::PermissionDenied:
+      return "permission denied";
+    case LoadResult::NotARegularFile:
+      return "not a regular file";
+    case LoadResult::ReadError:
+      return "the file cannot be read";
+    case LoadResult::NotARecording:
+      return "not a recording (unknown file type)";
+  }
+  return "not a recording (unknown file type)";
+}
+
 uint64_t StreamSource::BytesRead() const { return impl_->bytesRead; }
 
 int StreamSource::VideoPinCount() const {
@@ -160,8 +182,15 @@ int StreamSource::VideoPinCount() const {
 }
 
 bool StreamSource::Load(const std::string& path, bool probeStreams) {
+  lastLoad_ = Open(path, probeStreams);
+  if (lastLoad_ != LoadResult::Ok) impl_->Close();
+  return lastLoad_ == LoadResult::Ok;
+}
+
+LoadResult StreamSource::Open(const std::string& path, bool probeStreams) {
   impl_->Close();
   impl_->bytesRead = 0;
+  impl_->readFailed = false;
   pins_.clear();
   textStream_ = -1;
   textCodec_.clear();
@@ -175,18 +204,22 @@ bool StreamSource::Load(const std::string& path, bool probeStreams) {
   // per read; O_NOATIME is refused for files of other users, so fall back.
   impl_->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
   if (impl_->fd < 0 && errno == EPERM) impl_->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (impl_->fd < 0) return false;
-  struct stat st {};
-  if (::fstat(impl_->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    impl_->Close();
-    return false;
+  if (impl_->fd < 0) {
+    if (errno == EACCES || errno == EPERM) return LoadResult::PermissionDenied;
+    if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG || errno == ELOOP)
+      return LoadResult::NotFound;
+    return LoadResult::ReadError;
   }
+  struct stat st {};
+  if (::fstat(impl_->fd, &st) != 0) return LoadResult::ReadError;
+  if (!S_ISREG(st.st_mode)) return LoadResult::NotARegularFile;
   impl_->fileSize = static_cast<uint64_t>(st.st_size);
 
   // Pick the demuxer from the file's first bytes for the containers we know,
   // so that opening does not read ahead to probe the format.
   unsigned char head[12] = {};
   ssize_t read = ::pread(impl_->fd, head, sizeof head, 0);
+  if (read < 0) return errno == EISDIR ? LoadResult::NotARegularFile : LoadResult::ReadError;
   size_t got = read > 0 ? static_cast<size_t>(read) : 0;
   impl_->bytesRead += got;
   const AVInputFormat* known = nullptr;
@@ -203,7 +236,7 @@ bool StreamSource::Load(const std::string& path, bool probeStreams) {
     uint64_t before = impl_->bytesRead;
     if (index.Parse(impl_->fd, &impl_->bytesRead)) {
       LoadFromMp4Index(index);
-      return true;
+      return LoadResult::Ok;
     }
     (void)before;
   }
@@ -215,30 +248,27 @@ bool StreamSource::Load(const std::string& path, bool probeStreams) {
       LoadFromMatroskaTracks(*walker);
       impl_->walker = std::move(walker);
       PreloadIfAsked();
-      return true;
+      return LoadResult::Ok;
     }
   }
   auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
-  if (!buffer) return false;
+  if (!buffer) return LoadResult::ReadError;
   impl_->io =
       avio_alloc_context(buffer, kIoBufferSize, 0, impl_.get(), &Impl::Read, nullptr, &Impl::Seek);
   if (!impl_->io) {
     av_free(buffer);
-    return false;
+    return LoadResult::ReadError;
   }
   impl_->format = avformat_alloc_context();
-  if (!impl_->format) return false;
+  if (!impl_->format) return LoadResult::ReadError;
   impl_->format->pb = impl_->io;
   impl_->format->flags |= AVFMT_FLAG_CUSTOM_IO;
   if (avformat_open_input(&impl_->format, nullptr, known, nullptr) < 0) {
     impl_->format = nullptr;  // freed by the failed open
-    impl_->Close();
-    return false;
+    return impl_->readFailed ? LoadResult::ReadError : LoadResult::NotARecording;
   }
-  if (probeStreams && avformat_find_stream_info(impl_->format, nullptr) < 0) {
-    impl_->Close();
-    return false;
-  }
+  if (probeStreams && avformat_find_stream_info(impl_->format, nullptr) < 0)
+    return impl_->readFailed ? LoadResult::ReadError : LoadResult::NotARecording;
   container_ = impl_->format->iformat->name;
   if (impl_->format->duration != AV_NOPTS_VALUE && impl_->format->duration > 0)
     durationMs_ = impl_->format->duration / (AV_TIME_BASE / 1000);
@@ -276,10 +306,7 @@ bool StreamSource::Load(const std::string& path, bool probeStreams) {
     }
   }
   impl_->packet = av_packet_alloc();
-  if (!impl_->packet) {
-    impl_->Close();
-    return false;
-  }
+  if (!impl_->packet) return LoadResult::ReadError;
   if (textStream_ < 0) ended_ = true;
   // In MP4/MOV files the sample index already says where every text sample
   // lies and how long it is: read those bytes alone, and skip the empty
@@ -306,7 +333,7 @@ bool StreamSource::Load(const std::string& path, bool probeStreams) {
   }
 
   PreloadIfAsked();
-  return true;
+  return LoadResult::Ok;
 }
 
 void StreamSource::PreloadIfAsked() {

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,20 @@ TEST(RecordingInfo, StreamsReport) {
   Result notMedia = RecordingInfo({Write(dir, "x.mp4", "hello")});
   EXPECT_EQ(notMedia.code, 1);
   EXPECT_NE(notMedia.err.find("not a recording"), std::string::npos);
+  Result missing = RecordingInfo({Path(dir, "missing.mkv")});
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_NE(missing.err.find("no such file"), std::string::npos) << missing.err;
+  // An unreadable recording says so. Root reads any file, so the tool runs
+  // without the right to override file permissions (setpriv drops it).
+  std::string locked = Path(dir, "locked.mkv");
+  ASSERT_EQ(std::system(("cp '" + two + "' '" + locked + "' && chmod 0 '" + locked + "'").c_str()),
+            0);
+  Result denied = geteuid() == 0
+                      ? RunTool("setpriv", {"--bounding-set=-dac_override,-dac_read_search",
+                                            VX_BIN_DIR "/recording-info", locked, "--telemetry"})
+                      : RecordingInfo({locked, "--telemetry"});
+  EXPECT_EQ(denied.code, 1) << denied.err;
+  EXPECT_EQ(denied.err, "recording-info: '" + locked + "': permission denied\n");
   EXPECT_EQ(RecordingInfo({two, "--at", "-5"}).code, 2);
   EXPECT_EQ(RecordingInfo({two, "--bogus"}).code, 2);
 }

@@ -4,7 +4,10 @@
 // samples that are not lines).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <spawn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -346,17 +349,48 @@ TEST(StreamSource, RecordingWithoutTextTrack) {
   }
 }
 
+// Loads `path` in a child process that has given up reading files regardless
+// of their rights (what root may do), so an unreadable file is unreadable
+// even when the tests run as root. Returns the child's LoadResult.
+LoadResult LoadWithoutOverride(const std::string& path) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct caps[2] = {};
+    if (syscall(SYS_capget, &header, caps) == 0) {
+      caps[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+      if (syscall(SYS_capset, &header, caps) != 0) _exit(100);
+    }
+    StreamSource source;
+    source.Load(path);
+    _exit(static_cast<int>(source.LastLoadResult()));
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+      WEXITSTATUS(status) == 100)
+    return LoadResult::Ok;  // the caller's expectation fails and says so
+  return static_cast<LoadResult>(WEXITSTATUS(status));
+}
+
 TEST(StreamSource, FilesThatAreNotRecordings) {
   vxtest::TempDir dir;
   StreamSource source;
   EXPECT_FALSE(source.Load(dir.file(QStringLiteral("missing.mp4")).toStdString()));
+  EXPECT_EQ(source.LastLoadResult(), LoadResult::NotFound);
   EXPECT_EQ(source.QueryTextReader(), nullptr);
+  EXPECT_FALSE(source.Load(dir.file(QStringLiteral("missing/x.mkv")).toStdString()));
+  EXPECT_EQ(source.LastLoadResult(), LoadResult::NotFound);
+  EXPECT_FALSE(source.Load(dir.path().toStdString()));
+  EXPECT_EQ(source.LastLoadResult(), LoadResult::NotARegularFile);
   QString text = dir.file(QStringLiteral("notes.mp4"));
   vxtest::WriteFileBytes(text, "this is not a recording\n");
   EXPECT_FALSE(source.Load(text.toStdString()));
+  EXPECT_EQ(source.LastLoadResult(), LoadResult::NotARecording);
+  EXPECT_STREQ(LoadResultName(source.LastLoadResult()), "not a recording (unknown file type)");
   QString empty = dir.file(QStringLiteral("empty.mkv"));
   vxtest::WriteFileBytes(empty, "");
   EXPECT_FALSE(source.Load(empty.toStdString()));
+  EXPECT_EQ(source.LastLoadResult(), LoadResult::NotARecording);
   QString fakeBox = dir.file(QStringLiteral("box.mp4"));
   vxtest::WriteFileBytes(fakeBox, std::string("\0\0\0\x10"
                                               "ftypisom\0\0\0\0",
@@ -364,6 +398,21 @@ TEST(StreamSource, FilesThatAreNotRecordings) {
                                       std::string(64, '\xff'));
   if (source.Load(fakeBox.toStdString())) {
     EXPECT_TRUE(ReadAll(source).empty());
+  }
+}
+
+TEST(StreamSource, UnreadableRecordingIsPermissionDenied) {
+  vxtest::TempDir dir;
+  for (const char* name : {"locked.mp4", "locked.mkv"}) {
+    SCOPED_TRACE(name);
+    QString out = dir.file(QString::fromLatin1(name));
+    ASSERT_EQ(MakeRecording({QStringLiteral("-o"), out, QStringLiteral("--pattern")}), 0);
+    const std::string path = out.toStdString();
+    EXPECT_EQ(LoadWithoutOverride(path), LoadResult::Ok);  // readable: it is a recording
+    ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+    EXPECT_EQ(LoadWithoutOverride(path), LoadResult::PermissionDenied);
+    EXPECT_STREQ(LoadResultName(LoadResult::PermissionDenied), "permission denied");
+    ::chmod(path.c_str(), 0644);
   }
 }
 
