@@ -330,7 +330,11 @@ bool MatroskaTextWalker::Init() {
     at = c.data + c.size;
     pos_ = at;
   }
-  if (!haveTracks || textTrack_ == 0) return false;
+  if (!haveTracks) return false;
+  if (textTrack_ == 0) {
+    done_ = true;  // a recording without telemetry: the track list is all there is
+    return true;
+  }
   if (useCues_ && cuesAt_ != kUnknown) cueMode_ = ReadFromCues();
   return true;
 }

@@ -20,8 +20,9 @@ class MatroskaTextWalker {
   MatroskaTextWalker(int fd, uint64_t* bytesRead, bool useCues = true);
 
   // Reads the header and the track list up to the first cluster. False when
-  // the file has no usable text track this walker understands (the caller
-  // then reads the track another way).
+  // this walker cannot read them (the caller then reads the file another
+  // way). A file without a text track it understands gives true with
+  // TextTrackNumber() 0, and Next() reports the end at once.
   bool Init();
 
   struct Sample {
@@ -44,7 +45,7 @@ class MatroskaTextWalker {
     int bitDepth = 0;
   };
   const std::vector<Track>& Tracks() const { return tracks_; }
-  // The number of the text track the walker reads (Init found one).
+  // The number of the text track the walker reads; 0 when there is none.
   uint64_t TextTrackNumber() const { return textTrack_; }
   // The segment's duration in ms; -1 when the file does not say.
   int64_t DurationMs() const { return durationMs_; }

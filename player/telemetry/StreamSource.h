@@ -11,7 +11,7 @@
 // track list and the text blocks the cue index names (or, without one, found
 // by stepping over the other tracks' blocks), so no video or audio payload is
 // read. Other files, and reports that want codec details, go through
-// libavformat.
+// libavformat, which is loaded only then (LibAv.h).
 
 #include <cstdint>
 #include <memory>
