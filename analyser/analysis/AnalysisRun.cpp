@@ -1,8 +1,13 @@
 #include "analyser/analysis/AnalysisRun.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -31,13 +36,26 @@ std::string TwoDigits(int v) {
 // sits in memory. Lines end at LF with one CR before it dropped; a last line
 // without a line end counts. A line longer than kMaxLine cannot be a log line
 // and is passed on cut to kMaxLine (it is rejected by the parser or read by
-// its first tokens, like any other line).
+// its first tokens, like any other line). A line that lies whole in the
+// buffer is handed out where it lies; only one that straddles two reads is
+// put together in a string of its own.
 class LineReader {
  public:
   static constexpr size_t kMaxLine = 1 << 24;
   explicit LineReader(std::FILE* f) : f_(f), buf_(1 << 20) {}
-  bool Next(std::string& line) {
-    line.clear();
+  // The view stays valid until the next call.
+  bool Next(std::string_view& line) {
+    if (pos_ < len_) {
+      const char* start = buf_.data() + pos_;
+      if (const void* nl = std::memchr(start, '\n', len_ - pos_)) {
+        const size_t take = size_t(static_cast<const char*>(nl) - start);
+        pos_ += take + 1;
+        line = Trimmed(std::string_view(start, take));
+        return true;
+      }
+    }
+    // The line runs past the buffer (or the buffer is used up).
+    carry_.clear();
     bool any = false;
     for (;;) {
       if (pos_ == len_) {
@@ -52,20 +70,31 @@ class LineReader {
       const char* start = buf_.data() + pos_;
       const void* nl = std::memchr(start, '\n', len_ - pos_);
       const size_t take = nl ? size_t(static_cast<const char*>(nl) - start) : len_ - pos_;
-      if (line.size() < kMaxLine) line.append(start, std::min(take, kMaxLine - line.size()));
+      if (nl && carry_.empty()) {
+        // The whole line is in the fresh buffer.
+        pos_ += take + 1;
+        line = Trimmed(std::string_view(start, std::min(take, kMaxLine)));
+        return true;
+      }
+      if (carry_.size() < kMaxLine) carry_.append(start, std::min(take, kMaxLine - carry_.size()));
       pos_ += take;
       if (nl) {
         ++pos_;
         break;
       }
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    line = Trimmed(carry_);
     return true;
   }
 
  private:
+  static std::string_view Trimmed(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
+  }
   std::FILE* f_;
   std::vector<char> buf_;
+  std::string carry_;
   size_t pos_ = 0, len_ = 0;
 };
 
@@ -179,17 +208,51 @@ AnalysisEngine::AnalysisEngine(const AnalysisSettings& settings, LogKind kind, Q
   decelPath_ = Encoded(folder + u'/' + QLatin1String(TempFiles::kDecel));
 }
 
+// Event lines are kept per event file and appended in batches: at the end of
+// every log file, and whenever a file's batch grows past kEventBatchBytes.
 void AnalysisEngine::Append(const std::string& path, const std::string& line) {
-  // Opened in append mode for every line and closed again; a file that cannot
-  // be opened loses the line, the counters are kept regardless.
-  std::FILE* f = std::fopen(path.c_str(), "ab");
-  if (!f) return;
-  std::fwrite(line.data(), 1, line.size(), f);
-  std::fwrite("\r\n", 1, 2, f);
-  std::fclose(f);
+  EventBatch* batch = nullptr;
+  for (EventBatch& b : eventBatches_)
+    if (b.path == &path) batch = &b;
+  if (!batch) batch = &eventBatches_.emplace_back(EventBatch{&path, {}});
+  batch->text.append(line);
+  batch->text.append("\r\n", 2);
+  if (batch->text.size() >= kEventBatchBytes) WriteBatch(*batch);
 }
 
+// One open, one write and one close per batch. The batch lands whole or not
+// at all: a write that fails part-way is cut back to the file's old end, so
+// the file never holds a broken line. A file that cannot be opened loses the
+// batch; the counters are kept regardless.
+void AnalysisEngine::WriteBatch(EventBatch& batch) {
+  if (batch.text.empty()) return;
+  const int fd = ::open(batch.path->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    struct stat st {};
+    const bool sized = ::fstat(fd, &st) == 0;
+    size_t done = 0;
+    while (done < batch.text.size()) {
+      const ssize_t n = ::write(fd, batch.text.data() + done, batch.text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += size_t(n);
+    }
+    if (done < batch.text.size() && sized && ::ftruncate(fd, st.st_size) != 0) {
+      // Nothing more can be done about a file that can be neither written nor cut.
+    }
+    ::close(fd);
+  }
+  batch.text.clear();
+}
+
+void AnalysisEngine::FlushEvents() {
+  for (EventBatch& b : eventBatches_) WriteBatch(b);
+}
+
+AnalysisEngine::~AnalysisEngine() { FlushEvents(); }
+
 void AnalysisEngine::StartRun() {
+  for (EventBatch& b : eventBatches_) b.text.clear();  // the files start empty
   counters_ = EventCounters();
   trips_.clear();
   tripCount_ = 0;
@@ -203,6 +266,7 @@ void AnalysisEngine::StartRun() {
 }
 
 void AnalysisEngine::BeginFile() {
+  FlushEvents();
   overspeedRun_ = 0;
   inParking_ = false;
   dayState_ = 0;
@@ -222,11 +286,12 @@ void AnalysisEngine::BeginFile() {
 }
 
 int AnalysisEngine::ParseLogLine(std::string_view line) {
-  VavudSample s;
-  if (!ParseSampleLine(kind_, line, s)) return 0;
+  // Parsed into a sample kept for the purpose, so the fields' storage is
+  // reused from line to line; a rejected line leaves the samples as they are.
+  if (!ParseSampleLineInPlace(kind_, line, parsed_)) return 0;
   ++samplesSinceRoutePoint_;
   if (firstSample_) {
-    previous_ = std::move(s);
+    std::swap(previous_, parsed_);
     OpenTrip();
     daySpeedSum_ += WholeKmh(kind_, previous_);
     daySpeedCount_ += 1;
@@ -234,7 +299,7 @@ int AnalysisEngine::ParseLogLine(std::string_view line) {
     haveData_ = true;
     return 1;
   }
-  current_ = std::move(s);
+  std::swap(current_, parsed_);
   if (current_.date < previous_.date ||
       (current_.date == previous_.date && current_.time < previous_.time))
     return 0;  // earlier than its predecessor: dropped, the previous sample stays
@@ -244,12 +309,14 @@ int AnalysisEngine::ParseLogLine(std::string_view line) {
 }
 
 void AnalysisEngine::EndFile() {
-  if (!haveData_) return;
-  endOfFile_ = true;
-  CloseTrip();
-  if (inParking_) EndParking();
-  MakeReportRow();
-  endOfFile_ = false;
+  if (haveData_) {
+    endOfFile_ = true;
+    CloseTrip();
+    if (inParking_) EndParking();
+    MakeReportRow();
+    endOfFile_ = false;
+  }
+  FlushEvents();
 }
 
 void AnalysisEngine::ProcessSamplePair() {
@@ -513,7 +580,7 @@ AnalysisResult RunAnalysis(const AnalysisSettings& settings, const QDate& from, 
     return result;
   }
   engine.StartRun();
-  std::string line;
+  std::string_view line;
   for (const LogFileName& file : files) {
     if (engine.DayIndex() >= 31) break;
     engine.BeginFile();

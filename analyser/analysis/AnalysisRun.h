@@ -79,6 +79,10 @@ class AnalysisEngine {
  public:
   AnalysisEngine(const AnalysisSettings& settings, LogKind kind, QString workdir,
                  MapScriptBridge& bridge);
+  // Writes the event lines still held back.
+  ~AnalysisEngine();
+  AnalysisEngine(const AnalysisEngine&) = delete;
+  AnalysisEngine& operator=(const AnalysisEngine&) = delete;
 
   // Resets every counter and table, creates "Temp" and the four empty event files.
   void StartRun();
@@ -88,8 +92,12 @@ class AnalysisEngine {
   // (or first) sample, 0 when it was rejected.
   int ParseLogLine(std::string_view line);
   // End of the file: when it had data, closes the trip, ends an open parking
-  // event and makes the day's report row.
+  // event and makes the day's report row. The file's event lines are in the
+  // event files when it returns.
   void EndFile();
+  // Appends the event lines held back so far to their files (EndFile, the
+  // next BeginFile and the destructor do it too).
+  void FlushEvents();
 
   // The steps, callable on their own.
   void ProcessSamplePair();
@@ -122,6 +130,13 @@ class AnalysisEngine {
   void OverspeedDetector();
   void WriteParkingEvent();
   void Append(const std::string& path, const std::string& line);
+  struct EventBatch {
+    const std::string* path;  // one of the four event paths below
+    std::string text;         // whole lines, each ended by CR LF
+  };
+  static constexpr size_t kEventBatchBytes = 64 * 1024;
+  void WriteBatch(EventBatch& batch);
+  std::vector<EventBatch> eventBatches_;
 
   AnalysisSettings settings_;
   LogKind kind_;
@@ -130,7 +145,7 @@ class AnalysisEngine {
   int64_t stopSeconds_;
   std::string parkPath_, overspeedPath_, accelPath_, decelPath_, routePath_;
 
-  VavudSample previous_, current_;
+  VavudSample previous_, current_, parsed_;
   bool firstSample_ = true, endOfFile_ = false, haveData_ = false;
   int64_t samplesSinceRoutePoint_ = 0;
 

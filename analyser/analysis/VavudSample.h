@@ -26,6 +26,9 @@ struct VavudSample {
 // Parses one line of the given kind into a sample. False when the line is not
 // a usable sample (header, other sentence, invalid fix, missing token).
 bool ParseSampleLine(LogKind kind, std::string_view line, VavudSample& out);
+// The same parse written straight over `s`, reusing its fields' storage (the
+// run's way, one line after another). On false `s` is unspecified.
+bool ParseSampleLineInPlace(LogKind kind, std::string_view line, VavudSample& s);
 
 // Degrees-and-minutes token (ddmm.mmmm / dddmm.mmmm) to the "%.4f" decimal
 // degrees text, negated for 'S' and 'W'.
