@@ -286,12 +286,11 @@ void AnalysisEngine::BeginFile() {
 }
 
 int AnalysisEngine::ParseLogLine(std::string_view line) {
-  // Parsed into a sample kept for the purpose, so the fields' storage is
-  // reused from line to line; a rejected line leaves the samples as they are.
-  if (!ParseSampleLineInPlace(kind_, line, parsed_)) return 0;
+  // Parsed straight into the sample it becomes, reusing the fields' storage
+  // from line to line; a line that does not parse leaves the sample as it was.
+  if (!ParseSampleLineInPlace(kind_, line, firstSample_ ? previous_ : current_)) return 0;
   ++samplesSinceRoutePoint_;
   if (firstSample_) {
-    std::swap(previous_, parsed_);
     OpenTrip();
     daySpeedSum_ += WholeKmh(kind_, previous_);
     daySpeedCount_ += 1;
@@ -299,7 +298,6 @@ int AnalysisEngine::ParseLogLine(std::string_view line) {
     haveData_ = true;
     return 1;
   }
-  std::swap(current_, parsed_);
   if (current_.date < previous_.date ||
       (current_.date == previous_.date && current_.time < previous_.time))
     return 0;  // earlier than its predecessor: dropped, the previous sample stays

@@ -145,7 +145,7 @@ class AnalysisEngine {
   int64_t stopSeconds_;
   std::string parkPath_, overspeedPath_, accelPath_, decelPath_, routePath_;
 
-  VavudSample previous_, current_, parsed_;
+  VavudSample previous_, current_;
   bool firstSample_ = true, endOfFile_ = false, haveData_ = false;
   int64_t samplesSinceRoutePoint_ = 0;
 

@@ -44,7 +44,7 @@ double ParseNumberGeneral(const char* first, const char* last) {
 
 }  // namespace
 
-double ParseNumber(std::string_view text) {
+double ParseNumberDirect(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
   if (i < text.size() && text[i] == '+') ++i;
@@ -82,57 +82,168 @@ double ParseNumber(std::string_view text) {
   return negative ? -value : value;
 }
 
-std::string FormatFixed(double value, int digits) {
-  // Fixed-point text of the exact binary value, rounded half to even, as
-  // to_chars writes it; done in integers for the sizes the analysis writes
-  // (positions, distances, speeds), through to_chars for the rest.
-  if (std::isfinite(value) && std::fabs(value) < 1e9 && digits >= 0 && digits <= 9) {
-    uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    const bool negative = bits >> 63;
-    const int exponentBits = static_cast<int>((bits >> 52) & 0x7FF);
-    uint64_t m = bits & ((uint64_t{1} << 52) - 1);
-    int e = -1074;  // value = m x 2^e
-    if (exponentBits != 0) {
-      m |= uint64_t{1} << 52;
-      e = exponentBits - 1075;
+namespace {
+
+// A short text as two words and its length, the key of the memo below.
+struct ShortKey {
+  uint64_t a = 0, b = 0;
+  size_t n = ~size_t{0};
+  bool operator==(const ShortKey&) const = default;
+};
+
+bool MakeKey(std::string_view text, ShortKey* key) {
+  const size_t n = text.size();
+  if (n > 16) return false;
+  key->n = n;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  if (n >= 8) {
+    std::memcpy(&key->a, p, 8);
+    std::memcpy(&key->b, p + n - 8, 8);  // overlapping: with n the bytes are one text
+  } else {
+    uint64_t a = 0;
+    for (size_t k = 0; k < n; ++k) a |= uint64_t{p[k]} << (8 * k);
+    key->a = a;
+    key->b = 0;
+  }
+  return true;
+}
+
+}  // namespace
+
+double ParseNumber(std::string_view text) {
+  // The detectors read the same two speeds (the previous and the current
+  // sample's) several times per line: the last two readings are kept, per
+  // thread, keyed by the whole text.
+  struct Memo {
+    ShortKey key[2];
+    double value[2] = {0.0, 0.0};
+    int next = 0;
+  };
+  thread_local Memo memo;
+  ShortKey key;
+  if (!MakeKey(text, &key)) return ParseNumberDirect(text);
+  if (memo.key[0] == key) return memo.value[0];
+  if (memo.key[1] == key) return memo.value[1];
+  const double value = ParseNumberDirect(text);
+  memo.key[memo.next] = key;
+  memo.value[memo.next] = value;
+  memo.next ^= 1;
+  return value;
+}
+
+namespace {
+
+// Fixed-point text of the exact binary value with `Digits` decimals, rounded
+// half to even, as to_chars writes it, for |value| < 1e9. Returns the length
+// written at the end of buf[48].
+template <int Digits>
+size_t FixedDigits(double value, char* buf) {
+  static_assert(Digits >= 0 && Digits <= 9);
+  constexpr uint64_t kScale = [] {
+    uint64_t v = 1;
+    for (int k = 0; k < Digits; ++k) v *= 10;
+    return v;
+  }();
+  uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  const bool negative = bits >> 63;
+  const int exponentBits = static_cast<int>((bits >> 52) & 0x7FF);
+  uint64_t m = bits & ((uint64_t{1} << 52) - 1);
+  int e = -1074;  // value = m x 2^e
+  if (exponentBits != 0) {
+    m |= uint64_t{1} << 52;
+    e = exponentBits - 1075;
+  }
+  // |value| < 1e9 < 2^52, so e < 0 whenever m is not 0, and the scaled value
+  // stays below 1e18.
+  uint64_t n = 0;
+  if (m != 0) {
+    const unsigned __int128 p = static_cast<unsigned __int128>(m) * kScale;
+    const int shift = -e;
+    if (shift < 128) {
+      const unsigned __int128 q = p >> shift;
+      const unsigned __int128 r = p - (q << shift);
+      const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+      n = static_cast<uint64_t>(q);
+      if (r > half || (r == half && (n & 1))) ++n;
     }
-    static constexpr uint64_t kPow10[] = {1,      10,      100,      1000,      10000,
-                                          100000, 1000000, 10000000, 100000000, 1000000000};
-    const uint64_t scale = kPow10[digits];
-    // |value| < 1e9 < 2^52, so e < 0 whenever m is not 0.
-    uint64_t n = 0;
-    if (m != 0) {
-      const unsigned __int128 p = static_cast<unsigned __int128>(m) * scale;
-      const int shift = -e;
-      if (shift < 128) {
-        const unsigned __int128 q = p >> shift;
-        const unsigned __int128 r = p - (q << shift);
-        const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
-        n = static_cast<uint64_t>(q);
-        if (r > half || (r == half && (n & 1))) ++n;
-      }
-    }
+  }
+  char* end = buf + 48;
+  char* at = end;
+  uint64_t whole = n / kScale, fraction = n % kScale;
+  for (int k = 0; k < Digits; ++k) {
+    *--at = static_cast<char>('0' + fraction % 10);
+    fraction /= 10;
+  }
+  if (Digits > 0) *--at = '.';
+  do {
+    *--at = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole != 0);
+  if (negative) *--at = '-';
+  return size_t(end - at);
+}
+
+}  // namespace
+
+void AssignFixed(std::string& out, double value, int digits) {
+  // Done in integers for the sizes the analysis writes (positions,
+  // distances, speeds), through to_chars for the rest.
+  if (std::isfinite(value) && std::fabs(value) < 1e9) {
     char buf[48];
-    char* end = buf + sizeof buf;
-    char* at = end;
-    uint64_t whole = n / scale, fraction = n % scale;
-    for (int k = 0; k < digits; ++k) {
-      *--at = static_cast<char>('0' + fraction % 10);
-      fraction /= 10;
+    size_t n = 0;
+    switch (digits) {
+      case 0:
+        n = FixedDigits<0>(value, buf);
+        break;
+      case 1:
+        n = FixedDigits<1>(value, buf);
+        break;
+      case 2:
+        n = FixedDigits<2>(value, buf);
+        break;
+      case 3:
+        n = FixedDigits<3>(value, buf);
+        break;
+      case 4:
+        n = FixedDigits<4>(value, buf);
+        break;
+      case 5:
+        n = FixedDigits<5>(value, buf);
+        break;
+      case 6:
+        n = FixedDigits<6>(value, buf);
+        break;
+      case 7:
+        n = FixedDigits<7>(value, buf);
+        break;
+      case 8:
+        n = FixedDigits<8>(value, buf);
+        break;
+      case 9:
+        n = FixedDigits<9>(value, buf);
+        break;
+      default:
+        break;
     }
-    if (digits > 0) *--at = '.';
-    do {
-      *--at = static_cast<char>('0' + whole % 10);
-      whole /= 10;
-    } while (whole != 0);
-    if (negative) *--at = '-';
-    return std::string(at, end);
+    if (n != 0) {
+      out.assign(buf + sizeof buf - n, n);
+      return;
+    }
   }
   char buf[400];
   const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, digits);
-  if (r.ec != std::errc()) return std::string();
-  return std::string(buf, r.ptr);
+  if (r.ec != std::errc()) {
+    out.clear();
+    return;
+  }
+  out.assign(buf, size_t(r.ptr - buf));
+}
+
+std::string FormatFixed(double value, int digits) {
+  std::string text;
+  AssignFixed(text, value, digits);
+  return text;
 }
 
 int64_t TruncateToWhole(double value) {

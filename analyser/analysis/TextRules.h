@@ -17,8 +17,13 @@ int32_t ParseDecimalInt(std::string_view text);
 // The leading floating-point number of a token (leading blanks and a '+' are
 // allowed); no number gives 0.
 double ParseNumber(std::string_view text);
+// The same reading without the memo of the last two texts ParseNumber keeps,
+// for texts that are read once (positions).
+double ParseNumberDirect(std::string_view text);
 // "%.<digits>f" of the value.
 std::string FormatFixed(double value, int digits);
+// The same text written over `out`, reusing its storage.
+void AssignFixed(std::string& out, double value, int digits);
 // Truncation toward zero, kept inside a safe range (not-a-number gives 0).
 int64_t TruncateToWhole(double value);
 // HH × 3600 + MM × 60 + SS from the first six characters of a time field.

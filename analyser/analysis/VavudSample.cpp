@@ -8,36 +8,47 @@ namespace analysis {
 
 namespace {
 
-// Tokens of a log line: split at commas, a run of commas being one separator
-// (an empty column is skipped, not counted). Each token remembers whether an
-// empty column stood right before it, which is how an empty GPS course field
-// is told apart from a present one.
-struct Tokens {
+// Tokens of a log line, taken one by one: split at commas, a run of commas
+// being one separator (an empty column is skipped, not counted). At most
+// kMax tokens are taken from a line. Whether an empty column stood right
+// before a token is how an empty GPS course field is told apart from a
+// present one.
+class Tokens {
+ public:
   static constexpr int kMax = 24;
-  std::string_view tok[kMax];
-  bool afterEmpty[kMax] = {};
-  int count = 0;
-};
-
-void Split(std::string_view line, Tokens& t) {
-  size_t i = 0;
-  const size_t n = line.size();
-  bool first = true;
-  while (i < n && t.count < Tokens::kMax) {
-    size_t commas = 0;
-    while (i < n && line[i] == ',') {
-      ++commas;
-      ++i;
-    }
-    if (i >= n) break;
-    const size_t start = i;
-    while (i < n && line[i] != ',') ++i;
-    t.tok[t.count] = line.substr(start, i - start);
-    t.afterEmpty[t.count] = first ? commas > 0 : commas > 1;
-    ++t.count;
-    first = false;
+  explicit Tokens(std::string_view line) : p_(line.data()), end_(line.data() + line.size()) {}
+  bool Next(std::string_view& tok) {
+    if (count_ >= kMax) return false;
+    const char* p = p_;
+    while (p < end_ && *p == ',') ++p;
+    if (p >= end_) return false;
+    const char* start = p;
+    while (p < end_ && *p != ',') ++p;
+    tok = std::string_view(start, size_t(p - start));
+    p_ = p;
+    first_ = false;
+    ++count_;
+    return true;
   }
-}
+  // Whether a next token exists with no empty column right before it.
+  bool NextFollowsDirectly() const {
+    if (count_ >= kMax) return false;
+    const char* p = p_;
+    size_t commas = 0;
+    while (p < end_ && *p == ',') {
+      ++commas;
+      ++p;
+    }
+    if (p >= end_) return false;
+    return !(first_ ? commas > 0 : commas > 1);
+  }
+
+ private:
+  const char* p_;
+  const char* end_;
+  int count_ = 0;
+  bool first_ = true;
+};
 
 }  // namespace
 
@@ -50,7 +61,7 @@ void AssignField(std::string& field, std::string_view token) {
 }
 
 double DegreesMinutes(std::string_view token, char hemisphere) {
-  const double v = ParseNumber(token);
+  const double v = ParseNumberDirect(token);
   // Whole degrees are the integer part divided by 100 (truncated), done in
   // floating point so that any number in a damaged line stays well defined.
   const double degrees = std::trunc(std::trunc(v) / 100.0);
@@ -59,8 +70,106 @@ double DegreesMinutes(std::string_view token, char hemisphere) {
   return result;
 }
 
+// The exact part of AssignDegreesMinutesExact for a token of `m` / 10^Decimals.
+template <int Decimals>
+bool FormatDegreesMinutes(std::string& field, uint64_t m, bool negative, char hemisphere) {
+  constexpr uint64_t scale = [] {
+    uint64_t v = 1;
+    for (int k = 0; k < Decimals; ++k) v *= 10;
+    return v;
+  }();
+  const uint64_t whole = m / scale;
+  if (whole >= 100000) return false;
+  // value = m / scale; degrees = whole / 100; minutes x scale = the rest.
+  const uint64_t degrees = whole / 100;
+  const uint64_t minutes = m - degrees * 100 * scale;
+  // Four decimals of minutes / 60, with the remainder against one half.
+  const uint64_t num = minutes * 10000;
+  constexpr uint64_t den = 60 * scale;
+  uint64_t q = num / den;
+  const uint64_t twice = 2 * (num % den);
+  const uint64_t gap = twice > den ? twice - den : den - twice;
+  if (gap * 1000000 <= den) return false;
+  if (twice > den) ++q;
+  const uint64_t n = degrees * 10000 + q;
+  char buf[32];
+  char* bufEnd = buf + sizeof buf;
+  char* at = bufEnd;
+  uint64_t fraction = n % 10000, integer = n / 10000;
+  for (int k = 0; k < 4; ++k) {
+    *--at = static_cast<char>('0' + fraction % 10);
+    fraction /= 10;
+  }
+  *--at = '.';
+  do {
+    *--at = static_cast<char>('0' + integer % 10);
+    integer /= 10;
+  } while (integer != 0);
+  if (negative != (hemisphere == 'S' || hemisphere == 'W')) *--at = '-';
+  field.assign(at, size_t(bufEnd - at));
+  return true;
+}
+
+// The "%.4f" text of a plain token (blanks, a sign, at most 12 digits of which
+// at most 8 decimals, fewer than 100000 before the point, not zero) worked
+// out exactly in integers. The double reading above rounds the same exact
+// value to the same four decimals unless that value lies within a millionth
+// of a unit of the fourth decimal of halfway between two texts (its error is
+// far below that), so such values, and every other token, are left to it:
+// false, and nothing is written.
+bool AssignDegreesMinutesExact(std::string& field, std::string_view token, char hemisphere) {
+  const char* p = token.data();
+  const char* end = p + token.size();
+  while (p < end && (*p == ' ' || *p == '\t')) ++p;
+  if (p < end && *p == '+') ++p;
+  bool negative = false;
+  if (p < end && *p == '-') {
+    negative = true;
+    ++p;
+  }
+  constexpr uint64_t kMaxDigits = 1000000000000;  // 12 digits
+  uint64_t m = 0;
+  int decimals = 0;
+  bool digits = false;
+  for (; p < end && static_cast<unsigned char>(*p - '0') <= 9; ++p) {
+    m = m * 10 + static_cast<uint64_t>(*p - '0');
+    digits = true;
+    if (m >= kMaxDigits) return false;
+  }
+  if (p < end && *p == '.') {
+    for (++p; p < end && static_cast<unsigned char>(*p - '0') <= 9; ++p) {
+      m = m * 10 + static_cast<uint64_t>(*p - '0');
+      digits = true;
+      if (m >= kMaxDigits || ++decimals > 8) return false;
+    }
+  }
+  if (!digits || m == 0 || (p < end && (*p == 'e' || *p == 'E'))) return false;
+  // Constant divisors per number of decimals: no division instruction.
+  switch (decimals) {
+    case 0:
+      return FormatDegreesMinutes<0>(field, m, negative, hemisphere);
+    case 1:
+      return FormatDegreesMinutes<1>(field, m, negative, hemisphere);
+    case 2:
+      return FormatDegreesMinutes<2>(field, m, negative, hemisphere);
+    case 3:
+      return FormatDegreesMinutes<3>(field, m, negative, hemisphere);
+    case 4:
+      return FormatDegreesMinutes<4>(field, m, negative, hemisphere);
+    case 5:
+      return FormatDegreesMinutes<5>(field, m, negative, hemisphere);
+    case 6:
+      return FormatDegreesMinutes<6>(field, m, negative, hemisphere);
+    case 7:
+      return FormatDegreesMinutes<7>(field, m, negative, hemisphere);
+    default:
+      return FormatDegreesMinutes<8>(field, m, negative, hemisphere);
+  }
+}
+
 void AssignDegreesMinutes(std::string& field, std::string_view token, char hemisphere) {
-  field = FormatFixed(DegreesMinutes(token, hemisphere), 4);
+  if (AssignDegreesMinutesExact(field, token, hemisphere)) return;
+  AssignFixed(field, DegreesMinutes(token, hemisphere), 4);
   if (field.size() > 14) field.resize(14);
 }
 
@@ -80,14 +189,8 @@ double SpeedKmh(LogKind kind, const VavudSample& s) {
 int64_t WholeKmh(LogKind kind, const VavudSample& s) { return TruncateToWhole(SpeedKmh(kind, s)); }
 
 bool ParseSampleLineInPlace(LogKind kind, std::string_view line, VavudSample& s) {
-  Tokens t;
-  Split(line, t);
-  int i = 0;
-  auto next = [&](std::string_view& tok) {
-    if (i >= t.count) return false;
-    tok = t.tok[i++];
-    return true;
-  };
+  Tokens t(line);
+  auto next = [&](std::string_view& tok) { return t.Next(tok); };
   std::string_view tok;
   if (kind == LogKind::Csv) {
     if (!next(tok)) return false;
@@ -129,7 +232,7 @@ bool ParseSampleLineInPlace(LogKind kind, std::string_view line, VavudSample& s)
     // The course is read only when the field right after the speed is not
     // empty; an empty course field is passed over.
     std::string_view course;
-    if (i < t.count && !t.afterEmpty[i]) next(course);
+    if (t.NextFollowsDirectly()) next(course);
     std::string_view date;
     if (!next(date) || date.size() < 6) return false;
     AssignField(s.time, timeTok);

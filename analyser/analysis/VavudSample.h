@@ -27,7 +27,8 @@ struct VavudSample {
 // a usable sample (header, other sentence, invalid fix, missing token).
 bool ParseSampleLine(LogKind kind, std::string_view line, VavudSample& out);
 // The same parse written straight over `s`, reusing its fields' storage (the
-// run's way, one line after another). On false `s` is unspecified.
+// run's way, one line after another). On false `s` is left as it was: every
+// check comes before the first field is written.
 bool ParseSampleLineInPlace(LogKind kind, std::string_view line, VavudSample& s);
 
 // Degrees-and-minutes token (ddmm.mmmm / dddmm.mmmm) to the "%.4f" decimal

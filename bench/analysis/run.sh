@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # The analyser's command-line run (native page bridge, with the six CSV
-# exports) on 31 days × 86 400 lines of each log kind, beside gpsbabel
-# converting the same GPS files (nmea → unicsv). Wall time and peak memory of
-# each, measured in this run; the targets are at most 1.0× gpsbabel's time and
-# at most 64 MB peak memory.
+# exports) on 31 days × 86 400 lines of each log kind, beside an awk one-liner
+# that splits the same lines at their commas and sums the speeds (the least
+# any tool reading these logs must do). Wall time and peak memory of each,
+# measured in this run; the targets are at most 1.0× the one-liner's time and
+# a peak memory of about 20 MB (at most 24 MB).
 set -euo pipefail
 root="${VX_SOURCE_DIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}"
 bin="${VX_BENCH_BIN:-$root/build-bench/bin}"
 data="${VX_BENCH_DATA:-$root/build-bench/bench-data/analysis}"
-runs="${VX_BENCH_RUNS:-3}"
-for tool in gpsbabel /usr/bin/time python3; do
+runs="${VX_BENCH_RUNS:-5}"
+for tool in awk /usr/bin/time python3; do
   command -v "$tool" >/dev/null || { echo "analysis: $tool is not installed (scripts/setup installs it)"; exit 1; }
 done
 
@@ -20,37 +21,50 @@ if [ ! -f "$data/20140331.gps" ] || [ ! -f "$data/20140331.csv" ]; then
 fi
 lines=$(cat "$data"/*.gps | wc -l)
 echo "GPS logs: $(cat "$data"/*.gps | wc -c | awk '{printf "%.0f MB", $1/1e6}'), $lines lines; CSV logs: $(cat "$data"/*.csv | wc -c | awk '{printf "%.0f MB", $1/1e6}')"
+echo "awk is $(readlink -f "$(command -v awk)")"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-gps_files=()
-for f in "$data"/*.gps; do gps_files+=(-f "$f"); done
 
-# Runs a command $runs times; prints the best wall time (s) and the highest peak RSS (KB).
-measure() {
-  local best="" peak=0
+# The one-liners: valid fixes' speed over ground (field 8) of every GPS
+# sentence line, and valid rows' speed (field 6) of every CSV row.
+awk_gps=(awk -F, '$1 == "$GPRMC" && $3 == "A" { s += $8 } END { print s }')
+awk_csv=(awk -F, '$2 == "1" { s += $6 } END { print s }')
+
+# One timed run: prints the wall time (s) and the peak RSS (KB).
+once() {
+  /usr/bin/time -f "%e %M" -o "$work/t" "$@" >/dev/null 2>"$work/err" || { cat "$work/err"; exit 1; }
+  cat "$work/t"
+}
+# Ours and the one-liner, alternately, $runs times each (so both see the same
+# machine); prints the best wall time of each and our highest peak RSS.
+pair() {
+  local kind=$1
+  shift
+  local -a peer=("$@")
+  local ob="" pb="" peak=0
   for _ in $(seq "$runs"); do
-    /usr/bin/time -f "%e %M" -o "$work/t" "$@" >/dev/null 2>"$work/err" || { cat "$work/err"; exit 1; }
-    read -r wall rss <"$work/t"
-    if [ -z "$best" ] || python3 -c "import sys; sys.exit(0 if $wall < $best else 1)"; then best=$wall; fi
-    [ "$rss" -gt "$peak" ] && peak=$rss
+    read -r ow orss < <(once "$bin/Verdo_Vavud" --analyse --data "$data" --kind "$kind" \
+      --from 2014-03-01 --to 2014-03-31 --workdir "$work/wd" --export "$work/out")
+    read -r pw _ < <(once "${peer[@]}" "$data"/*."$kind")
+    if [ -z "$ob" ] || python3 -c "import sys; sys.exit(0 if $ow < $ob else 1)"; then ob=$ow; fi
+    if [ -z "$pb" ] || python3 -c "import sys; sys.exit(0 if $pw < $pb else 1)"; then pb=$pw; fi
+    [ "$orss" -gt "$peak" ] && peak=$orss
   done
-  echo "$best $peak"
+  echo "$ob $peak $pb"
 }
 
-read -r babel_t babel_m < <(measure gpsbabel -i nmea "${gps_files[@]}" -o unicsv -F /dev/null)
-read -r gps_t gps_m < <(measure "$bin/Verdo_Vavud" --analyse --data "$data" --kind gps --from 2014-03-01 --to 2014-03-31 \
-  --workdir "$work/wd" --export "$work/out")
-read -r csv_t csv_m < <(measure "$bin/Verdo_Vavud" --analyse --data "$data" --kind csv --from 2014-03-01 --to 2014-03-31 \
-  --workdir "$work/wd" --export "$work/out")
+read -r gps_t gps_m awk_gps_t < <(pair gps "${awk_gps[@]}")
+read -r csv_t csv_m awk_csv_t < <(pair csv "${awk_csv[@]}")
 
-python3 - "$babel_t" "$babel_m" "$gps_t" "$gps_m" "$csv_t" "$csv_m" <<'PY'
+python3 - "$gps_t" "$gps_m" "$awk_gps_t" "$csv_t" "$csv_m" "$awk_csv_t" <<'PY'
 import sys
-bt, bm, gt, gm, ct, cm = map(float, sys.argv[1:])
-print(f"{'':34}{'wall s':>8}{'peak MB':>9}{'time vs gpsbabel':>18}")
-print(f"{'gpsbabel nmea -> unicsv (GPS)':34}{bt:8.2f}{bm/1024:9.1f}{'1.00x':>18}")
-print(f"{'Verdo_Vavud --analyse gps +export':34}{gt:8.2f}{gm/1024:9.1f}{gt/bt:17.2f}x")
-print(f"{'Verdo_Vavud --analyse csv +export':34}{ct:8.2f}{cm/1024:9.1f}{ct/bt:17.2f}x")
-ok = gt <= bt and ct <= bt and gm / 1024 <= 64 and cm / 1024 <= 64
-print("targets (<= 1.0x gpsbabel, <= 64 MB):", "met" if ok else "NOT met")
+gt, gm, ag, ct, cm, ac = map(float, sys.argv[1:])
+print(f"{'':40}{'wall s':>8}{'peak MB':>9}{'ours/awk':>10}")
+print(f"{'awk one-liner (GPS: split, sum speeds)':40}{ag:8.2f}{'':>9}{'':>10}")
+print(f"{'Verdo_Vavud --analyse gps +export':40}{gt:8.2f}{gm/1024:9.1f}{gt/ag:9.2f}x")
+print(f"{'awk one-liner (CSV: split, sum speeds)':40}{ac:8.2f}{'':>9}{'':>10}")
+print(f"{'Verdo_Vavud --analyse csv +export':40}{ct:8.2f}{cm/1024:9.1f}{ct/ac:9.2f}x")
+ok = gt <= ag and ct <= ac and gm / 1024 <= 24 and cm / 1024 <= 24
+print("targets (<= 1.0x the awk one-liner, peak <= 24 MB):", "met" if ok else "NOT met")
 PY
