@@ -42,6 +42,7 @@ constexpr uint32_t kSeekId = 0x53AB;
 constexpr uint32_t kSeekPosition = 0x53AC;
 constexpr uint32_t kCues = 0x1C53BB6B;
 constexpr uint32_t kCuePoint = 0xBB;
+constexpr uint32_t kCueTime = 0xB3;
 constexpr uint32_t kCueTrackPositions = 0xB7;
 constexpr uint32_t kCueTrack = 0xF7;
 constexpr uint32_t kCueClusterPosition = 0xF1;
@@ -135,6 +136,8 @@ bool IsTopLevel(uint32_t id) {
 
 // Bytes read after a jump: enough for a block head and a few small blocks.
 constexpr size_t kWindow = 512;
+// Bytes read for a cued text block: its head and a line of telemetry.
+constexpr size_t kCueBlockRead = 192;
 // At most this much is read at once for cued text blocks lying close together.
 constexpr uint64_t kMaxCueSpan = 8192;
 // Internal: a block that is not a line of ours, stepped over quietly.
@@ -363,6 +366,13 @@ void MatroskaTextWalker::ParseSeekHead(const Element& head) {
 // Reads every text block named by the cue index. False, with nothing kept,
 // when the index does not name the text blocks or a position does not lead to
 // one; the caller then walks the clusters instead.
+//
+// A block's time is its cluster's time plus the block's own offset. A cue
+// point carries the cued block's time too, so the cluster's time follows from
+// it without reading the cluster: it is taken so where it is known to match,
+// that is when this file's writer was seen to write cue times that way (the
+// first cluster's time is read and compared) and the cued blocks of the
+// cluster agree on it. Any other cluster has its time read as before.
 bool MatroskaTextWalker::ReadFromCues() {
   if (cuesAt_ > fileSize_ - std::min(fileSize_, segmentData_)) return false;
   Element cues;
@@ -375,10 +385,11 @@ bool MatroskaTextWalker::ReadFromCues() {
 
   struct Place {
     uint64_t cluster, relative;
+    uint64_t cueTime;  // the cue point's time in ticks, kUnknown when not given
     bool operator<(const Place& o) const {
       return cluster != o.cluster ? cluster < o.cluster : relative < o.relative;
     }
-    bool operator==(const Place& o) const = default;
+    bool operator==(const Place& o) const { return cluster == o.cluster && relative == o.relative; }
   };
   std::vector<Place> places;
   BufferElements points(b, 0, b.size());
@@ -389,7 +400,10 @@ bool MatroskaTextWalker::ReadFromCues() {
     BufferElements inPoint(b, data, data + size);
     uint32_t pid = 0;
     size_t pdata = 0, psize = 0;
+    uint64_t cueTime = kUnknown;
+    const size_t first = places.size();
     while (inPoint.Next(&pid, &pdata, &psize)) {
+      if (pid == kCueTime && psize <= 8) cueTime = BufferElements::Uint(b, pdata, psize);
       if (pid != kCueTrackPositions) continue;
       BufferElements fields(b, pdata, pdata + psize);
       uint32_t fid = 0;
@@ -405,86 +419,142 @@ bool MatroskaTextWalker::ReadFromCues() {
       // A text cue without the block's place inside its cluster would mean
       // walking that cluster anyway: walk the whole file instead.
       if (cluster == kUnknown || relative == kUnknown) return false;
-      places.push_back({cluster, relative});
+      places.push_back({cluster, relative, kUnknown});
     }
+    // The time may stand before or after the positions inside the point.
+    for (size_t k = first; k < places.size(); ++k) places[k].cueTime = cueTime;
   }
   if (places.empty()) return false;
   std::sort(places.begin(), places.end());
   places.erase(std::unique(places.begin(), places.end()), places.end());
 
+  // The time of the cluster at `cluster` (relative to the segment), read from
+  // its first Timecode element; false when it has none before its blocks.
+  auto readClusterTime = [&](uint64_t cluster, uint64_t* time, uint64_t* data) {
+    Element cl;
+    bool end = false;
+    if (cluster > fileSize_ - std::min(fileSize_, segmentData_) ||
+        !ReadHeader(segmentData_ + cluster, &cl, &end) || cl.id != kCluster)
+      return false;
+    *data = cl.data;
+    const uint64_t stop = cl.size == kUnknown ? fileSize_ : cl.data + cl.size;
+    for (uint64_t at = cl.data; at < stop;) {
+      Element e;
+      if (!ReadHeader(at, &e, &end) || e.size == kUnknown) return false;
+      if (e.id == kTimecode) return ReadUint(e, time);
+      if (e.id == kSimpleBlock || e.id == kBlockGroup) return false;  // no time before the blocks
+      at = e.data + e.size;
+    }
+    return false;
+  };
+
   std::vector<Sample> samples;
   samples.reserve(places.size());
-  uint64_t clusterAt = kUnknown, clusterData = 0;
-  for (size_t k = 0; k < places.size(); ++k) {
-    const Place& p = places[k];
-    if (p.cluster != clusterAt) {
+  // Whether this writer's cue times are block times (seen on the first cluster).
+  int cueTimesMatch = -1;  // -1 not yet known
+  struct Read {
+    Sample sample;
+    int16_t offset;
+    uint64_t cueTime;
+  };
+  std::vector<Read> group;
+  for (size_t k = 0; k < places.size();) {
+    // The text blocks cued in one cluster.
+    size_t groupEnd = k;
+    while (groupEnd < places.size() && places[groupEnd].cluster == places[k].cluster) ++groupEnd;
+    const uint64_t cluster = places[k].cluster;
+    // The cluster's payload starts right after its head: an ID of 4 bytes and
+    // a size of 1 to 8; its real start is read below when it is needed, the
+    // head's length is found from the cluster's first byte of size.
+    uint64_t clusterData = 0;
+    {
       Element cl;
-      if (p.cluster > fileSize_ - std::min(fileSize_, segmentData_) ||
-          !ReadHeader(segmentData_ + p.cluster, &cl, &atEnd) || cl.id != kCluster)
-        return false;
-      // The cluster's time is its first Timecode element.
-      clusterTime_ = 0;
-      const uint64_t end = cl.size == kUnknown ? fileSize_ : cl.data + cl.size;
-      bool haveTime = false;
-      for (uint64_t at = cl.data; at < end && !haveTime;) {
-        Element e;
-        if (!ReadHeader(at, &e, &atEnd) || e.size == kUnknown) return false;
-        if (e.id == kTimecode) {
-          uint64_t v = 0;
-          if (!ReadUint(e, &v)) return false;
-          clusterTime_ = v;
-          haveTime = true;
-        }
-        if (e.id == kSimpleBlock || e.id == kBlockGroup) break;  // no time before the blocks
-        at = e.data + e.size;
-      }
-      if (!haveTime) return false;
-      clusterAt = p.cluster;
+      if (cluster > fileSize_ - std::min(fileSize_, segmentData_)) return false;
+      // Only the head: 12 bytes, inside the window when blocks lie close.
+      if (!ReadHeader(segmentData_ + cluster, &cl, &atEnd) || cl.id != kCluster) return false;
       clusterData = cl.data;
     }
-    // Writers that keep a second's lines together put their blocks back to
-    // back: the blocks cued close behind this one come in the same read.
-    const uint64_t at = clusterData + p.relative;
-    if (at < windowAt_ || at + kWindow > windowAt_ + window_.size()) {
-      uint64_t span = kWindow;
-      for (size_t j = k + 1; j < places.size() && places[j].cluster == p.cluster &&
-                             places[j].relative >= p.relative &&
-                             places[j].relative - p.relative + kWindow <= kMaxCueSpan;
-           ++j)
-        span = places[j].relative - p.relative + kWindow;
-      Fill(at, static_cast<size_t>(span));
-    }
-    Element e;
-    if (!ReadHeader(at, &e, &atEnd) || e.size == kUnknown) return false;
-    if (e.id == kBlockGroup) {
-      Element inner;
-      bool found = false;
-      for (uint64_t at = e.data; at < e.data + e.size;) {
-        if (!ReadHeader(at, &inner, &atEnd) || inner.size == kUnknown) return false;
-        if (inner.id == kBlock) {
-          found = true;
-          break;
-        }
-        at = inner.data + inner.size;
+    group.clear();
+    for (size_t j = k; j < groupEnd; ++j) {
+      const Place& p = places[j];
+      // Writers that keep a second's lines together put their blocks back to
+      // back: the blocks cued close behind this one come in the same read.
+      const uint64_t at = clusterData + p.relative;
+      if (at < windowAt_ || at + kCueBlockRead > windowAt_ + window_.size()) {
+        uint64_t span = kCueBlockRead;
+        for (size_t n = j + 1; n < groupEnd && places[n].relative >= p.relative &&
+                               places[n].relative - p.relative + kCueBlockRead <= kMaxCueSpan;
+             ++n)
+          span = places[n].relative - p.relative + kCueBlockRead;
+        Fill(at, static_cast<size_t>(span));
       }
-      if (!found) return false;
-      e = inner;
-    } else if (e.id != kSimpleBlock) {
-      return false;
+      Element e;
+      if (!ReadHeader(at, &e, &atEnd) || e.size == kUnknown) return false;
+      if (e.id == kBlockGroup) {
+        Element inner;
+        bool found = false;
+        for (uint64_t in = e.data; in < e.data + e.size;) {
+          if (!ReadHeader(in, &inner, &atEnd) || inner.size == kUnknown) return false;
+          if (inner.id == kBlock) {
+            found = true;
+            break;
+          }
+          in = inner.data + inner.size;
+        }
+        if (!found) return false;
+        e = inner;
+      } else if (e.id != kSimpleBlock) {
+        return false;
+      }
+      lastBlockTrack_ = 0;
+      clusterTime_ = 0;  // the time is put right below, once the cluster's is known
+      Sample s = Block(e);
+      if (s.result == kSkip) {
+        // Another track's block at a text cue: the index is not ours to trust.
+        if (lastBlockTrack_ != 0 && lastBlockTrack_ != textTrack_) return false;
+        continue;  // an empty text sample: nothing to deliver, as when walking
+      }
+      if (s.result == kReadLineFailed) return false;
+      group.push_back({std::move(s), lastBlockOffset_, p.cueTime});
     }
-    lastBlockTrack_ = 0;
-    Sample s = Block(e);
-    if (s.result == kSkip) {
-      // Another track's block at a text cue: the index is not ours to trust.
-      if (lastBlockTrack_ != 0 && lastBlockTrack_ != textTrack_) return false;
-      continue;  // an empty text sample: nothing to deliver, as when walking
+    if (!group.empty()) {
+      // The cluster's time as the cue times give it, when they all agree.
+      bool agree = true;
+      int64_t fromCues = 0;
+      for (size_t j = 0; j < group.size() && agree; ++j) {
+        const int64_t t = group[j].cueTime == kUnknown || group[j].cueTime > (uint64_t{1} << 62)
+                              ? -1
+                              : static_cast<int64_t>(group[j].cueTime) - group[j].offset;
+        if (t < 0 || (j > 0 && t != fromCues)) agree = false;
+        fromCues = t;
+      }
+      uint64_t clusterTime = 0;
+      if (agree && cueTimesMatch == 1 && group.size() >= 2) {
+        clusterTime = static_cast<uint64_t>(fromCues);
+      } else {
+        uint64_t dataAt = 0;
+        if (!readClusterTime(cluster, &clusterTime, &dataAt)) return false;
+        if (cueTimesMatch < 0)
+          cueTimesMatch = agree && static_cast<uint64_t>(fromCues) == clusterTime ? 1 : 0;
+      }
+      for (Read& r : group) {
+        r.sample.time = TimeOfTicks(static_cast<int64_t>(clusterTime) + r.offset);
+        samples.push_back(std::move(r.sample));
+      }
     }
-    if (s.result == kReadLineFailed) return false;
-    samples.push_back(std::move(s));
+    k = groupEnd;
   }
   cued_ = std::move(samples);
   nextCued_ = 0;
   return true;
+}
+
+uint32_t MatroskaTextWalker::TimeOfTicks(int64_t ticks) const {
+  if (ticks < 0) ticks = 0;
+  // ticks x scale ns, in ms, without overflow for any sane scale.
+  long double ms =
+      static_cast<long double>(ticks) * static_cast<long double>(timecodeScale_) / 1e6L;
+  return ms > 4294967295.0L ? 0xFFFFFFFFu : static_cast<uint32_t>(ms + 0.5L);
 }
 
 MatroskaTextWalker::Sample MatroskaTextWalker::Block(const Element& e) {
@@ -524,12 +594,8 @@ MatroskaTextWalker::Sample MatroskaTextWalker::Block(const Element& e) {
   int16_t rel = static_cast<int16_t>((static_cast<unsigned char>(head[len]) << 8) |
                                      static_cast<unsigned char>(head[len + 1]));
   unsigned flags = static_cast<unsigned char>(head[len + 2]);
-  int64_t ticks = static_cast<int64_t>(clusterTime_) + rel;
-  if (ticks < 0) ticks = 0;
-  // ticks x scale ns, in ms, without overflow for any sane scale.
-  long double ms =
-      static_cast<long double>(ticks) * static_cast<long double>(timecodeScale_) / 1e6L;
-  s.time = ms > 4294967295.0L ? 0xFFFFFFFFu : static_cast<uint32_t>(ms + 0.5L);
+  lastBlockOffset_ = rel;
+  s.time = TimeOfTicks(static_cast<int64_t>(clusterTime_) + rel);
   const uint64_t payload = e.size - (len + 3);
   if (flags & 0x06) return s;  // laced: several frames in one block, not one line
   if (payload == 0) {

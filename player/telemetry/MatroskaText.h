@@ -96,6 +96,9 @@ class MatroskaTextWalker {
   bool cueMode_ = false;
   std::vector<Sample> cued_;
   uint64_t lastBlockTrack_ = 0;  // the track of the block Block() looked at last
+  int16_t lastBlockOffset_ = 0;  // its time offset in ticks from its cluster's time
+  // A block time in ticks as ms, clamped to the 32-bit range.
+  uint32_t TimeOfTicks(int64_t ticks) const;
   size_t nextCued_ = 0;
   // A small read-ahead window, so the heads of neighbouring small blocks
   // (audio) come in one read.

@@ -600,6 +600,63 @@ TEST(MatroskaText, CueIndexAndClusterWalkAgree) {
   StreamSource source;
   ASSERT_TRUE(source.Load(damaged.toStdString()));
   EXPECT_EQ(ReadAll(source).size(), SampleLines().size());
+
+  // Cue times stand in for the clusters' times only where they are seen to
+  // match: shifting every cue time, or one in the middle, changes no line's
+  // time (the clusters' own times are read instead).
+  const std::string original = vxtest::ReadFileBytes(out);
+  std::vector<size_t> cueTimes;  // offsets of the last byte of each CueTime value
+  {
+    auto vint = [&](size_t at, size_t* length, bool marker) {
+      const unsigned first = static_cast<unsigned char>(original[at]);
+      size_t n = 1;
+      while (n <= 8 && !(first & (0x80u >> (n - 1)))) ++n;
+      uint64_t v = marker ? first : first & (0xFFu >> n);
+      for (size_t i = 1; i < n; ++i) v = (v << 8) | static_cast<unsigned char>(original[at + i]);
+      *length = n;
+      return v;
+    };
+    const size_t cuesAt = original.rfind(cuesId);
+    size_t n = 0;
+    vint(cuesAt, &n, true);
+    size_t sizeLength = 0;
+    const uint64_t cuesSize = vint(cuesAt + 4, &sizeLength, false);
+    size_t at = cuesAt + 4 + sizeLength;
+    const size_t cuesEnd = at + cuesSize;
+    while (at < cuesEnd) {  // CuePoint elements
+      size_t idLength = 0, lenLength = 0;
+      const uint64_t id = vint(at, &idLength, true);
+      const uint64_t size = vint(at + idLength, &lenLength, false);
+      size_t child = at + idLength + lenLength;
+      const size_t pointEnd = child + size;
+      while (id == 0xBB && child < pointEnd) {
+        size_t cid = 0, clen = 0;
+        const uint64_t childId = vint(child, &cid, true);
+        const uint64_t childSize = vint(child + cid, &clen, false);
+        if (childId == 0xB3) cueTimes.push_back(child + cid + clen + childSize - 1);
+        child += cid + clen + childSize;
+      }
+      at = pointEnd;
+    }
+  }
+  ASSERT_GT(cueTimes.size(), 4u);
+  for (int variant = 0; variant < 2; ++variant) {
+    SCOPED_TRACE(variant == 0 ? "every cue time shifted" : "one cue time shifted");
+    std::string shifted = original;
+    for (size_t k = 0; k < cueTimes.size(); ++k)
+      if (variant == 0 || k == cueTimes.size() / 2) shifted[cueTimes[k]] ^= 0x04;
+    const QString path = dir.file(QStringLiteral("shifted-%1.mkv").arg(variant));
+    ASSERT_TRUE(vxtest::WriteFileBytes(path, shifted));
+    bool usedCues = false;
+    uint64_t shiftedBytes = 0;
+    const auto viaShifted = drain(path, true, &usedCues, &shiftedBytes);
+    EXPECT_TRUE(usedCues);
+    ASSERT_EQ(viaShifted.size(), viaWalk.size());
+    for (size_t i = 0; i < viaShifted.size(); ++i) {
+      EXPECT_EQ(viaShifted[i].time, viaWalk[i].time) << i;
+      EXPECT_EQ(viaShifted[i].bytes, viaWalk[i].bytes) << i;
+    }
+  }
 }
 
 }  // namespace telemetry
