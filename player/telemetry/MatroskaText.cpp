@@ -118,6 +118,14 @@ class BufferElements {
   size_t at_, end_;
 };
 
+// Bytes of the shortest size field that holds `size` (all ones is reserved
+// for an unknown size).
+size_t SizeLength(uint64_t size) {
+  size_t n = 1;
+  while (n < 8 && size >= (uint64_t{1} << (7 * n)) - 1) ++n;
+  return n;
+}
+
 bool IsTopLevel(uint32_t id) {
   switch (id) {
     case kCluster:
@@ -370,9 +378,11 @@ void MatroskaTextWalker::ParseSeekHead(const Element& head) {
 // A block's time is its cluster's time plus the block's own offset. A cue
 // point carries the cued block's time too, so the cluster's time follows from
 // it without reading the cluster: it is taken so where it is known to match,
-// that is when this file's writer was seen to write cue times that way (the
-// first cluster's time is read and compared) and the cued blocks of the
-// cluster agree on it. Any other cluster has its time read as before.
+// that is when this file's writer was seen to write cue times and cluster
+// heads that way (the first cluster is read and compared) and at least two
+// cued blocks of the cluster, found where the index says, agree on it. Any
+// other cluster has its head and time read. So a recording whose lines lie
+// apart costs one read per line, not one more per cluster.
 bool MatroskaTextWalker::ReadFromCues() {
   if (cuesAt_ > fileSize_ - std::min(fileSize_, segmentData_)) return false;
   Element cues;
@@ -392,6 +402,7 @@ bool MatroskaTextWalker::ReadFromCues() {
     bool operator==(const Place& o) const { return cluster == o.cluster && relative == o.relative; }
   };
   std::vector<Place> places;
+  std::vector<uint64_t> clusterStarts;
   BufferElements points(b, 0, b.size());
   uint32_t id = 0;
   size_t data = 0, size = 0;
@@ -415,6 +426,8 @@ bool MatroskaTextWalker::ReadFromCues() {
         if (fid == kCueClusterPosition) cluster = BufferElements::Uint(b, fdata, fsize);
         if (fid == kCueRelativePosition) relative = BufferElements::Uint(b, fdata, fsize);
       }
+      if (cluster != kUnknown && clusterStarts.size() < (1u << 22))
+        clusterStarts.push_back(cluster);
       if (track != textTrack_) continue;
       // A text cue without the block's place inside its cluster would mean
       // walking that cluster anyway: walk the whole file instead.
@@ -450,46 +463,34 @@ bool MatroskaTextWalker::ReadFromCues() {
 
   std::vector<Sample> samples;
   samples.reserve(places.size());
-  // Whether this writer's cue times are block times (seen on the first cluster).
-  int cueTimesMatch = -1;  // -1 not yet known
   struct Read {
     Sample sample;
     int16_t offset;
     uint64_t cueTime;
   };
   std::vector<Read> group;
-  for (size_t k = 0; k < places.size();) {
-    // The text blocks cued in one cluster.
-    size_t groupEnd = k;
-    while (groupEnd < places.size() && places[groupEnd].cluster == places[k].cluster) ++groupEnd;
-    const uint64_t cluster = places[k].cluster;
-    // The cluster's payload starts right after its head: an ID of 4 bytes and
-    // a size of 1 to 8; its real start is read below when it is needed, the
-    // head's length is found from the cluster's first byte of size.
-    uint64_t clusterData = 0;
-    {
-      Element cl;
-      if (cluster > fileSize_ - std::min(fileSize_, segmentData_)) return false;
-      // Only the head: 12 bytes, inside the window when blocks lie close.
-      if (!ReadHeader(segmentData_ + cluster, &cl, &atEnd) || cl.id != kCluster) return false;
-      clusterData = cl.data;
-    }
+  // Reads the text blocks places[from, to) of one cluster whose payload
+  // starts at `clusterData` and ends at `clusterEnd`. False when a place does
+  // not lead to a text block of ours.
+  auto readGroup = [&](size_t from, size_t to, uint64_t clusterData, uint64_t clusterEnd) {
     group.clear();
-    for (size_t j = k; j < groupEnd; ++j) {
+    for (size_t j = from; j < to; ++j) {
       const Place& p = places[j];
       // Writers that keep a second's lines together put their blocks back to
       // back: the blocks cued close behind this one come in the same read.
       const uint64_t at = clusterData + p.relative;
+      if (at < clusterData || at >= clusterEnd) return false;
       if (at < windowAt_ || at + kCueBlockRead > windowAt_ + window_.size()) {
         uint64_t span = kCueBlockRead;
-        for (size_t n = j + 1; n < groupEnd && places[n].relative >= p.relative &&
+        for (size_t n = j + 1; n < to && places[n].relative >= p.relative &&
                                places[n].relative - p.relative + kCueBlockRead <= kMaxCueSpan;
              ++n)
           span = places[n].relative - p.relative + kCueBlockRead;
         Fill(at, static_cast<size_t>(span));
       }
       Element e;
-      if (!ReadHeader(at, &e, &atEnd) || e.size == kUnknown) return false;
+      if (!ReadHeader(at, &e, &atEnd) || e.size == kUnknown || e.data + e.size > clusterEnd)
+        return false;
       if (e.id == kBlockGroup) {
         Element inner;
         bool found = false;
@@ -517,30 +518,68 @@ bool MatroskaTextWalker::ReadFromCues() {
       if (s.result == kReadLineFailed) return false;
       group.push_back({std::move(s), lastBlockOffset_, p.cueTime});
     }
-    if (!group.empty()) {
-      // The cluster's time as the cue times give it, when they all agree.
-      bool agree = true;
-      int64_t fromCues = 0;
-      for (size_t j = 0; j < group.size() && agree; ++j) {
-        const int64_t t = group[j].cueTime == kUnknown || group[j].cueTime > (uint64_t{1} << 62)
-                              ? -1
-                              : static_cast<int64_t>(group[j].cueTime) - group[j].offset;
-        if (t < 0 || (j > 0 && t != fromCues)) agree = false;
-        fromCues = t;
+    return true;
+  };
+  // The cluster's time as the group's cue times give it, or -1 when they do
+  // not all give the same.
+  auto timeFromCues = [&]() -> int64_t {
+    int64_t fromCues = -1;
+    for (size_t j = 0; j < group.size(); ++j) {
+      if (group[j].cueTime == kUnknown || group[j].cueTime > (uint64_t{1} << 62)) return -1;
+      const int64_t t = static_cast<int64_t>(group[j].cueTime) - group[j].offset;
+      if (t < 0 || (j > 0 && t != fromCues)) return -1;
+      fromCues = t;
+    }
+    return fromCues;
+  };
+  // Every cluster start the index names, of any track: clusters lie back to
+  // back, so the next start tells where a cluster ends.
+  std::sort(clusterStarts.begin(), clusterStarts.end());
+  clusterStarts.erase(std::unique(clusterStarts.begin(), clusterStarts.end()), clusterStarts.end());
+  // Learnt on the first cluster, whose head and time are read: whether this
+  // writer's cue times are block times, and whether its cluster heads are as
+  // short as their sizes allow, with clusters back to back. Then a later
+  // cluster's start and time follow from the index alone; its blocks must
+  // still be text blocks of ours that agree on the time, or the cluster is
+  // read as well.
+  bool learnt = false, predictable = false;
+  const uint64_t segmentBytes = fileSize_ - std::min(fileSize_, segmentData_);
+  for (size_t k = 0; k < places.size();) {
+    size_t groupEnd = k;
+    while (groupEnd < places.size() && places[groupEnd].cluster == places[k].cluster) ++groupEnd;
+    const uint64_t cluster = places[k].cluster;
+    if (cluster > segmentBytes) return false;
+    const auto next = std::upper_bound(clusterStarts.begin(), clusterStarts.end(), cluster);
+    const uint64_t total = next == clusterStarts.end() ? 0 : *next - cluster;
+    int64_t clusterTime = -1;
+    if (predictable && total > 0 && groupEnd - k >= 2) {
+      for (size_t length = 1; length <= 8; ++length) {
+        if (total <= 4 + length || SizeLength(total - 4 - length) != length) continue;
+        const uint64_t data = segmentData_ + cluster + 4 + length;
+        if (readGroup(k, groupEnd, data, segmentData_ + cluster + total))
+          clusterTime = timeFromCues();
+        break;
       }
-      uint64_t clusterTime = 0;
-      if (agree && cueTimesMatch == 1 && group.size() >= 2) {
-        clusterTime = static_cast<uint64_t>(fromCues);
-      } else {
-        uint64_t dataAt = 0;
-        if (!readClusterTime(cluster, &clusterTime, &dataAt)) return false;
-        if (cueTimesMatch < 0)
-          cueTimesMatch = agree && static_cast<uint64_t>(fromCues) == clusterTime ? 1 : 0;
+    }
+    if (clusterTime < 0) {
+      Element cl;
+      if (!ReadHeader(segmentData_ + cluster, &cl, &atEnd) || cl.id != kCluster) return false;
+      const uint64_t clusterEnd = cl.size == kUnknown ? fileSize_ : cl.data + cl.size;
+      uint64_t time = 0, dataAt = 0;
+      if (!readClusterTime(cluster, &time, &dataAt)) return false;
+      if (!readGroup(k, groupEnd, cl.data, clusterEnd)) return false;
+      clusterTime = static_cast<int64_t>(time);
+      if (!learnt && !group.empty()) {
+        learnt = true;
+        const uint64_t headLength = cl.data - (segmentData_ + cluster);
+        predictable = timeFromCues() == clusterTime && cl.size != kUnknown &&
+                      headLength == 4 + SizeLength(cl.size) &&
+                      (total == 0 || total == headLength + cl.size);
       }
-      for (Read& r : group) {
-        r.sample.time = TimeOfTicks(static_cast<int64_t>(clusterTime) + r.offset);
-        samples.push_back(std::move(r.sample));
-      }
+    }
+    for (Read& r : group) {
+      r.sample.time = TimeOfTicks(clusterTime + r.offset);
+      samples.push_back(std::move(r.sample));
     }
     k = groupEnd;
   }
