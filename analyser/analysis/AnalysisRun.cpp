@@ -302,7 +302,7 @@ int AnalysisEngine::ParseLogLine(std::string_view line) {
       (current_.date == previous_.date && current_.time < previous_.time))
     return 0;  // earlier than its predecessor: dropped, the previous sample stays
   ProcessSamplePair();
-  previous_ = current_;
+  CopySample(previous_, current_);
   return 1;
 }
 

@@ -96,13 +96,18 @@ bool MakeKey(std::string_view text, ShortKey* key) {
   if (n > 16) return false;
   key->n = n;
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  // Overlapping loads: together with n they give every byte of the text.
   if (n >= 8) {
     std::memcpy(&key->a, p, 8);
-    std::memcpy(&key->b, p + n - 8, 8);  // overlapping: with n the bytes are one text
+    std::memcpy(&key->b, p + n - 8, 8);
+  } else if (n >= 4) {
+    uint32_t lo = 0, hi = 0;
+    std::memcpy(&lo, p, 4);
+    std::memcpy(&hi, p + n - 4, 4);
+    key->a = lo;
+    key->b = hi;
   } else {
-    uint64_t a = 0;
-    for (size_t k = 0; k < n; ++k) a |= uint64_t{p[k]} << (8 * k);
-    key->a = a;
+    key->a = n == 0 ? 0 : uint64_t{p[0]} | uint64_t{p[n / 2]} << 8 | uint64_t{p[n - 1]} << 16;
     key->b = 0;
   }
   return true;

@@ -5,6 +5,7 @@
 // locale, because a Qt program sets LC_NUMERIC from the environment.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -32,5 +33,42 @@ int64_t SecondsOfDay(std::string_view time);
 std::string Field14(std::string_view text);
 // "%d" of an integer.
 std::string FormatInt(int64_t value);
+
+// Writes the n characters at p over `out`. For the short texts of a sample
+// (at most 15 characters, what a string holds in place) this reuses out's
+// storage and copies with a fixed-size copy per length, without the general
+// assign's checks and library call: the run does it a dozen times a line.
+inline void AssignShortText(std::string& out, const char* p, size_t n) {
+  if (n > 15 || out.size() < n) {
+    out.assign(p, n);
+    return;
+  }
+  out.resize(n);  // never longer: only sets the length
+  char* d = out.data();
+  switch (n) {
+#define VX_COPY_CASE(N)   \
+  case N:                 \
+    std::memcpy(d, p, N); \
+    break;
+    VX_COPY_CASE(1)
+    VX_COPY_CASE(2)
+    VX_COPY_CASE(3)
+    VX_COPY_CASE(4)
+    VX_COPY_CASE(5)
+    VX_COPY_CASE(6)
+    VX_COPY_CASE(7)
+    VX_COPY_CASE(8)
+    VX_COPY_CASE(9)
+    VX_COPY_CASE(10)
+    VX_COPY_CASE(11)
+    VX_COPY_CASE(12)
+    VX_COPY_CASE(13)
+    VX_COPY_CASE(14)
+    VX_COPY_CASE(15)
+#undef VX_COPY_CASE
+    default:
+      break;
+  }
+}
 
 }  // namespace analysis

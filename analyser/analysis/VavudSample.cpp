@@ -57,7 +57,7 @@ namespace {
 // A sample field: the token cut to the 14 characters a field holds, written
 // over the field's old text (no allocation: 14 characters fit in place).
 void AssignField(std::string& field, std::string_view token) {
-  field.assign(token.data(), token.size() < 14 ? token.size() : 14);
+  AssignShortText(field, token.data(), token.size() < 14 ? token.size() : 14);
 }
 
 double DegreesMinutes(std::string_view token, char hemisphere) {
@@ -106,7 +106,7 @@ bool FormatDegreesMinutes(std::string& field, uint64_t m, bool negative, char he
     integer /= 10;
   } while (integer != 0);
   if (negative != (hemisphere == 'S' || hemisphere == 'W')) *--at = '-';
-  field.assign(at, size_t(bufEnd - at));
+  AssignShortText(field, at, size_t(bufEnd - at));
   return true;
 }
 
@@ -210,12 +210,12 @@ bool ParseSampleLineInPlace(LogKind kind, std::string_view line, VavudSample& s)
     if (!next(tok)) return false;
     // The line is usable: only now are the fields written.
     const char date[8] = {ts[0], ts[1], ts[2], ts[3], ts[5], ts[6], ts[8], ts[9]};
-    s.date.assign(date, 8);
+    AssignShortText(s.date, date, 8);
     const char time[9] = {ts[11], ts[12], ts[14], ts[15], ts[17], ts[18], '.', '0', '0'};
-    s.time.assign(time, 9);
-    s.latHemisphere.assign(1, lat[0]);
+    AssignShortText(s.time, time, 9);
+    AssignShortText(s.latHemisphere, lat.data(), 1);
     AssignDegreesMinutes(s.latitude, lat.substr(1), lat[0]);
-    s.lonHemisphere.assign(1, lon[0]);
+    AssignShortText(s.lonHemisphere, lon.data(), 1);
     AssignDegreesMinutes(s.longitude, lon.substr(1), lon[0]);
     AssignField(s.speed, speed);
     s.course.clear();
@@ -243,13 +243,21 @@ bool ParseSampleLineInPlace(LogKind kind, std::string_view line, VavudSample& s)
     AssignField(s.speed, speed);
     AssignField(s.course, course);
     const char d[8] = {'2', '0', date[4], date[5], date[2], date[3], date[0], date[1]};
-    s.date.assign(d, 8);
+    AssignShortText(s.date, d, 8);
     s.overspeedCode = 0;
     std::string_view extra1, extra2;
     if (next(extra1) && next(extra2) && !extra2.empty() && extra2[0] >= '0' && extra2[0] <= '3')
       s.overspeedCode = extra2[0] - '0';
   }
   return true;
+}
+
+void CopySample(VavudSample& to, const VavudSample& from) {
+  for (auto field : {&VavudSample::time, &VavudSample::latitude, &VavudSample::latHemisphere,
+                     &VavudSample::longitude, &VavudSample::lonHemisphere, &VavudSample::speed,
+                     &VavudSample::course, &VavudSample::date})
+    AssignShortText(to.*field, (from.*field).data(), (from.*field).size());
+  to.overspeedCode = from.overspeedCode;
 }
 
 bool ParseSampleLine(LogKind kind, std::string_view line, VavudSample& out) {

@@ -31,6 +31,10 @@ bool ParseSampleLine(LogKind kind, std::string_view line, VavudSample& out);
 // check comes before the first field is written.
 bool ParseSampleLineInPlace(LogKind kind, std::string_view line, VavudSample& s);
 
+// Copies `from` over `to`, reusing to's storage (the run's previous sample
+// taking the current one's place, once a line).
+void CopySample(VavudSample& to, const VavudSample& from);
+
 // Degrees-and-minutes token (ddmm.mmmm / dddmm.mmmm) to the "%.4f" decimal
 // degrees text, negated for 'S' and 'W'.
 std::string DegreesMinutesToText(std::string_view token, char hemisphere);
