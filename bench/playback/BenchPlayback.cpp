@@ -12,7 +12,6 @@
 #include <cstring>
 #include <thread>
 
-#include "player/playback/MediaGraph.h"
 #include "player/playback/PlaybackEngine.h"
 #include "player/playback/VideoSurface.h"
 
@@ -56,7 +55,7 @@ int main(int argc, char** argv) {
   double playS = std::chrono::duration<double>(Clock::now() - t1).count();
   std::printf("play_s %.2f frames_front %d frames_rear %d audio_buffers %llu silent %d\n", playS,
               front.FrameCount() - cuedFront, rear.FrameCount() - cuedRear,
-              static_cast<unsigned long long>(engine.Graph()->AudioBuffersPlayed()),
-              engine.Graph()->AudioOutputIsSilence() ? 1 : 0);
+              static_cast<unsigned long long>(engine.Stats().audioBuffers),
+              engine.Stats().audioSilent ? 1 : 0);
   return 0;
 }

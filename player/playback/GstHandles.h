@@ -1,6 +1,9 @@
 #pragma once
 // Owning handles for the GStreamer objects the playback engine holds, so that
-// every reference taken is given back exactly once, on every path.
+// every reference taken is given back exactly once, on every path. This is the
+// one place in the engine that gives references back; everything else holds
+// them in these handles. Internal to the engine: its public headers do not
+// include GStreamer.
 
 #include <gst/gst.h>
 
@@ -28,6 +31,26 @@ struct GstMessageUnref {
     if (p) gst_message_unref(p);
   }
 };
+struct GstQueryUnref {
+  void operator()(GstQuery* p) const {
+    if (p) gst_query_unref(p);
+  }
+};
+struct GstBufferUnref {
+  void operator()(GstBuffer* p) const {
+    if (p) gst_buffer_unref(p);
+  }
+};
+struct GstIteratorFree {
+  void operator()(GstIterator* p) const {
+    if (p) gst_iterator_free(p);
+  }
+};
+struct GstFeatureListFree {
+  void operator()(GList* p) const {
+    if (p) gst_plugin_feature_list_free(p);
+  }
+};
 struct GErrorFree {
   void operator()(GError* p) const {
     if (p) g_error_free(p);
@@ -36,17 +59,54 @@ struct GErrorFree {
 struct GFreeChars {
   void operator()(gchar* p) const { g_free(p); }
 };
+struct GStrvFree {
+  void operator()(gchar** p) const { g_strfreev(p); }
+};
 
+// An object reference (element, pipeline, bus, pad, factory, ...).
 template <class T>
 using GstRef = std::unique_ptr<T, GstObjectUnref>;
 using CapsRef = std::unique_ptr<GstCaps, GstCapsUnref>;
 using MessageRef = std::unique_ptr<GstMessage, GstMessageUnref>;
+using QueryRef = std::unique_ptr<GstQuery, GstQueryUnref>;
+using BufferRef = std::unique_ptr<GstBuffer, GstBufferUnref>;
+using IteratorRef = std::unique_ptr<GstIterator, GstIteratorFree>;
+// A list of plugin features (element factories), each with a reference.
+using FeatureListRef = std::unique_ptr<GList, GstFeatureListFree>;
 using ErrorRef = std::unique_ptr<GError, GErrorFree>;
 using CharsRef = std::unique_ptr<gchar, GFreeChars>;
+using StrvRef = std::unique_ptr<gchar*, GStrvFree>;
+
+// Takes ownership of a newly made object: a floating reference (a fresh
+// element) is sunk, so the handle holds a plain one either way.
+template <class T>
+GstRef<T> Adopt(T* made) {
+  return GstRef<T>(made ? static_cast<T*>(gst_object_ref_sink(made)) : nullptr);
+}
+// A new reference to an object someone else holds.
+template <class T>
+GstRef<T> Share(T* held) {
+  return GstRef<T>(held ? static_cast<T*>(gst_object_ref(held)) : nullptr);
+}
 
 // A sample shared between the frame sink that received it, the surface that
 // shows it and a caller that grabs it.
 using SampleRef = std::shared_ptr<GstSample>;
 inline SampleRef ShareSample(GstSample* owned) { return SampleRef(owned, GstSampleUnref{}); }
+
+// The error and debug text of an error or warning message.
+struct ParsedError {
+  ErrorRef error;
+  CharsRef debug;
+};
+inline ParsedError ParseError(GstMessage* message) {
+  GError* error = nullptr;
+  gchar* debug = nullptr;
+  if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_WARNING)
+    gst_message_parse_warning(message, &error, &debug);
+  else
+    gst_message_parse_error(message, &error, &debug);
+  return {ErrorRef(error), CharsRef(debug)};
+}
 
 }  // namespace playback

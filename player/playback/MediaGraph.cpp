@@ -12,6 +12,9 @@
 #include <cstring>
 #include <mutex>
 
+#include "player/playback/PlaybackLog.h"
+#include "player/telemetry/StreamKind.h"
+
 namespace playback {
 
 namespace {
@@ -31,12 +34,13 @@ std::atomic<int> gLiveElements{0};
 void PipelineFinalised(gpointer, GObject*) { gLivePipelines.fetch_sub(1); }
 void ElementFinalised(gpointer, GObject*) { gLiveElements.fetch_sub(1); }
 
-// Counts the element until it is finalised, so tests can see that teardown
-// really released everything a graph made.
-GstElement* Track(GstElement* e) {
+// Takes the newly made element and counts it until it is finalised, so tests
+// can see that teardown really released everything a graph made.
+GstRef<GstElement> Track(GstElement* made) {
+  GstRef<GstElement> e = Adopt(made);
   if (e) {
     gLiveElements.fetch_add(1);
-    g_object_weak_ref(G_OBJECT(e), &ElementFinalised, nullptr);
+    g_object_weak_ref(G_OBJECT(e.get()), &ElementFinalised, nullptr);
   }
   return e;
 }
@@ -46,25 +50,24 @@ bool IsPcm(GstCaps* caps) {
   return gst_structure_has_name(gst_caps_get_structure(caps, 0), "audio/x-raw");
 }
 
-bool HasPrefix(GstCaps* caps, const char* prefix) {
-  if (!caps || gst_caps_get_size(caps) == 0) return false;
-  return g_str_has_prefix(gst_structure_get_name(gst_caps_get_structure(caps, 0)), prefix);
+// The media type of a stream's caps ("video/x-h264"), empty without caps.
+std::string MediaType(GstCaps* caps) {
+  if (!caps || gst_caps_get_size(caps) == 0) return {};
+  return gst_structure_get_name(gst_caps_get_structure(caps, 0));
 }
 
 // Factories of the given kind that accept `caps`, best rank first.
-GList* FactoriesFor(GstElementFactoryListType type, GstCaps* caps) {
-  GList* all = gst_element_factory_list_get_elements(type, GST_RANK_MARGINAL);
-  GList* fit = gst_element_factory_list_filter(all, caps, GST_PAD_SINK, FALSE);
-  gst_plugin_feature_list_free(all);
-  return g_list_sort(fit, gst_plugin_feature_rank_compare_func);
+FeatureListRef FactoriesFor(GstElementFactoryListType type, GstCaps* caps) {
+  FeatureListRef all(gst_element_factory_list_get_elements(type, GST_RANK_MARGINAL));
+  GList* fit = gst_element_factory_list_filter(all.get(), caps, GST_PAD_SINK, FALSE);
+  return FeatureListRef(g_list_sort(fit, gst_plugin_feature_rank_compare_func));
 }
 
-GstElement* MakeFromList(GList* factories, const char* name) {
+GstRef<GstElement> MakeFromList(const FeatureListRef& factories, const char* name) {
   GstElement* made = nullptr;
-  for (GList* l = factories; l && !made; l = l->next) {
+  for (GList* l = factories.get(); l && !made; l = l->next) {
     made = gst_element_factory_create(GST_ELEMENT_FACTORY(l->data), name);
   }
-  gst_plugin_feature_list_free(factories);
   return Track(made);
 }
 
@@ -76,14 +79,11 @@ GstCaps* FindContainerType(const QString& path) {
   if (head.isEmpty()) return nullptr;
   GstTypeFindProbability probability = GST_TYPE_FIND_NONE;
   QByteArray ext = QFileInfo(path).suffix().toLower().toLatin1();
-  GstCaps* caps = gst_type_find_helper_for_data_with_extension(
+  CapsRef caps(gst_type_find_helper_for_data_with_extension(
       nullptr, reinterpret_cast<const guint8*>(head.constData()), static_cast<gsize>(head.size()),
-      ext.isEmpty() ? nullptr : ext.constData(), &probability);
-  if (caps && probability < GST_TYPE_FIND_POSSIBLE) {
-    gst_caps_unref(caps);
-    return nullptr;
-  }
-  return caps;
+      ext.isEmpty() ? nullptr : ext.constData(), &probability));
+  if (caps && probability < GST_TYPE_FIND_POSSIBLE) return nullptr;
+  return caps.release();
 }
 
 std::int64_t NsToRef(gint64 ns) { return ns / 100; }
@@ -95,9 +95,12 @@ bool EnsureGStreamer() {
   static std::once_flag once;
   static bool ok = false;
   std::call_once(once, [] {
-    GError* error = nullptr;
-    ok = gst_init_check(nullptr, nullptr, &error);
-    if (error) g_error_free(error);
+    GError* failure = nullptr;
+    ok = gst_init_check(nullptr, nullptr, &failure);
+    ErrorRef error(failure);
+    if (!ok)
+      qCWarning(lcPlayback) << "GStreamer does not start:"
+                            << (error ? error->message : "no reason given");
   });
   return ok;
 }
@@ -106,12 +109,10 @@ std::vector<std::string> DefaultAudioOutputs() {
   const char* env = g_getenv("VX_AUDIO_OUTPUT");
   std::vector<std::string> out;
   if (env && *env) {
-    CharsRef copy(g_strdup(env));
-    gchar** parts = g_strsplit(copy.get(), ",", -1);
-    for (gchar** p = parts; *p; ++p) {
+    StrvRef parts(g_strsplit(env, ",", -1));
+    for (gchar** p = parts.get(); *p; ++p) {
       if (**p) out.emplace_back(*p);
     }
-    g_strfreev(parts);
     return out;
   }
   return {"pulsesink", "alsasink"};
@@ -158,8 +159,8 @@ VideoFrame FrameSink::LastFrame() const {
 // ---------------------------------------------------------------- MediaGraph
 
 struct MediaGraph::SourcePin {
-  std::string name;       // "Video 1", "Audio 1", "Data 1"
-  GstPad* pad = nullptr;  // ref held
+  std::string name;  // "Video 1", "Audio 1", "Data 1"
+  GstRef<GstPad> pad;
   gulong probe = 0;
   CapsRef caps;
 };
@@ -180,18 +181,27 @@ int MediaGraph::LivePipelines() { return gLivePipelines.load(); }
 int MediaGraph::LiveElements() { return gLiveElements.load(); }
 
 GstElement* MediaGraph::Add(const char* factory, const char* name) {
-  GstElement* e = Track(gst_element_factory_make(factory, name));
-  if (!e) return nullptr;
-  if (!gst_bin_add(GST_BIN(pipeline_), e)) {
-    gst_object_unref(e);
+  GstRef<GstElement> made = Track(gst_element_factory_make(factory, name));
+  if (!made) qCWarning(lcPlayback) << "no element" << factory << "can be made for" << name;
+  return AddMade(std::move(made));
+}
+
+// Puts the element into the pipeline, which then holds it; the returned
+// pointer is borrowed. Null when there is no element or it cannot be added.
+GstElement* MediaGraph::AddMade(GstRef<GstElement> made) {
+  if (!made) return nullptr;
+  if (!gst_bin_add(GST_BIN(pipeline_.get()), made.get())) {
+    qCWarning(lcPlayback) << "element" << GST_OBJECT_NAME(made.get())
+                          << "cannot be added to the graph";
     return nullptr;
   }
-  return e;
+  return made.get();
 }
 
 void MediaGraph::PostApplication(const char* name) {
   GstStructure* s = gst_structure_new_empty(name);
-  gst_element_post_message(pipeline_, gst_message_new_application(GST_OBJECT(pipeline_), s));
+  gst_element_post_message(pipeline_.get(),
+                           gst_message_new_application(GST_OBJECT(pipeline_.get()), s));
 }
 
 GstPadProbeReturn MediaGraph::BlockPad(GstPad*, GstPadProbeInfo*, gpointer) {
@@ -201,7 +211,7 @@ GstPadProbeReturn MediaGraph::BlockPad(GstPad*, GstPadProbeInfo*, gpointer) {
 void MediaGraph::OnPadAdded(GstElement*, GstPad* pad, gpointer data) {
   auto* self = static_cast<MediaGraph*>(data);
   auto pin = std::make_unique<SourcePin>();
-  pin->pad = GST_PAD(gst_object_ref(pad));
+  pin->pad = Share(pad);
   pin->caps.reset(gst_pad_get_current_caps(pad));
   if (!pin->caps) pin->caps.reset(gst_pad_query_caps(pad, nullptr));
   // Hold the stream back until the graph behind it exists.
@@ -217,10 +227,12 @@ void MediaGraph::OnPadAdded(GstElement*, GstPad* pad, gpointer data) {
     else
       ++others;
   }
-  if (HasPrefix(pin->caps.get(), "video/") || HasPrefix(pin->caps.get(), "image/"))
-    pin->name = "Video " + std::to_string(videos + 1);
-  else if (HasPrefix(pin->caps.get(), "audio/"))
-    pin->name = "Audio " + std::to_string(audios + 1);
+  const std::optional<telemetry::PinKind> kind =
+      telemetry::ClassifyStream(MediaType(pin->caps.get()));
+  if (kind == telemetry::PinKind::Video)
+    pin->name = telemetry::PinName(*kind, videos + 1);
+  else if (kind == telemetry::PinKind::Audio)
+    pin->name = telemetry::PinName(*kind, audios + 1);
   else
     pin->name = "Data " + std::to_string(others + 1);
   self->pins_.push_back(std::move(pin));
@@ -236,15 +248,19 @@ void MediaGraph::HandleMessage(GstMessage* message) {
       atEnd_ = true;
       break;
     case GST_MESSAGE_ERROR: {
-      GError* error = nullptr;
-      gchar* debug = nullptr;
-      gst_message_parse_error(message, &error, &debug);
-      lastError_ = error ? error->message : "error";
-      if (error) g_error_free(error);
-      g_free(debug);
+      ParsedError parsed = ParseError(message);
+      lastError_ = parsed.error ? parsed.error->message : "error";
+      qCWarning(lcPlayback) << "streaming error from"
+                            << (GST_MESSAGE_SRC(message) ? GST_MESSAGE_SRC_NAME(message) : "?")
+                            << ":" << lastError_.c_str()
+                            << (parsed.debug ? parsed.debug.get() : "");
       if (!padsComplete_) loadFailed_ = true;
       break;
     }
+    case GST_MESSAGE_ASYNC_DONE:
+      // The sinks hold the picture of the last seek (or state change).
+      seekInFlight_ = false;
+      break;
     case GST_MESSAGE_APPLICATION: {
       const GstStructure* s = gst_message_get_structure(message);
       if (!s) break;
@@ -261,10 +277,15 @@ void MediaGraph::HandleMessage(GstMessage* message) {
 
 void MediaGraph::PumpMessages() {
   if (!bus_) return;
-  while (GstMessage* m = gst_bus_pop(bus_)) {
-    HandleMessage(m);
-    gst_message_unref(m);
-  }
+  while (MessageRef m{gst_bus_pop(bus_.get())}) HandleMessage(m.get());
+}
+
+GstBusSyncReply MediaGraph::OnBusMessage(GstBus*, GstMessage* message, gpointer data) {
+  // A streaming thread: the message stays on the bus for the graph's own
+  // thread; only tell the owner that there is something to read.
+  auto* self = static_cast<MediaGraph*>(data);
+  if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ASYNC_DONE && self->seekLanded_) self->seekLanded_();
+  return GST_BUS_PASS;
 }
 
 bool MediaGraph::WaitForApplication(const char* name, int timeoutMs) {
@@ -274,10 +295,8 @@ bool MediaGraph::WaitForApplication(const char* name, int timeoutMs) {
     auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
         end - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
-    GstMessage* m = gst_bus_timed_pop(bus_, static_cast<GstClockTime>(left.count()));
-    if (!m) continue;
-    HandleMessage(m);
-    gst_message_unref(m);
+    MessageRef m(gst_bus_timed_pop(bus_.get(), static_cast<GstClockTime>(left.count())));
+    if (m) HandleMessage(m.get());
   }
   return false;
 }
@@ -293,31 +312,33 @@ GstElement* MediaGraph::AddDecoder(GstCaps* caps, bool video, const char* name) 
   auto type = GST_ELEMENT_FACTORY_TYPE_DECODER |
               (video ? GST_ELEMENT_FACTORY_TYPE_MEDIA_VIDEO | GST_ELEMENT_FACTORY_TYPE_MEDIA_IMAGE
                      : GST_ELEMENT_FACTORY_TYPE_MEDIA_AUDIO);
-  GstElement* e = MakeFromList(FactoriesFor(type, caps), name);
-  if (!e) return nullptr;
-  if (!gst_bin_add(GST_BIN(pipeline_), e)) {
-    gst_object_unref(e);
-    return nullptr;
-  }
-  return e;
+  GstRef<GstElement> made = MakeFromList(FactoriesFor(type, caps), name);
+  if (!made) qCWarning(lcPlayback) << "no decoder for" << MediaType(caps).c_str() << "can be made";
+  return AddMade(std::move(made));
 }
 
-GstElement* MediaGraph::OpenAudioOutput(const std::vector<std::string>& candidates) {
+GstRef<GstElement> MediaGraph::OpenAudioOutput(const std::vector<std::string>& candidates) {
   for (const std::string& name : candidates) {
-    GstElement* sink = Track(gst_element_factory_make(name.c_str(), "audio-renderer"));
-    if (!sink) continue;
+    GstRef<GstElement> sink = Track(gst_element_factory_make(name.c_str(), "audio-renderer"));
+    if (!sink) {
+      qCWarning(lcPlayback) << "audio output" << name.c_str() << "cannot be made; skipped";
+      continue;
+    }
     // An output that cannot open its device fails here, before it is part of
     // the graph, so a machine without sound simply plays silently.
-    if (gst_element_set_state(sink, GST_STATE_READY) == GST_STATE_CHANGE_SUCCESS) return sink;
-    gst_element_set_state(sink, GST_STATE_NULL);
-    gst_object_unref(sink);
+    if (gst_element_set_state(sink.get(), GST_STATE_READY) == GST_STATE_CHANGE_SUCCESS) return sink;
+    qCWarning(lcPlayback) << "audio output" << name.c_str() << "does not open its device; skipped";
+    gst_element_set_state(sink.get(), GST_STATE_NULL);
   }
-  GstElement* silence = Track(gst_element_factory_make("fakeaudiosink", "audio-renderer"));
+  GstRef<GstElement> silence = Track(gst_element_factory_make("fakeaudiosink", "audio-renderer"));
   if (!silence) {
     silence = Track(gst_element_factory_make("fakesink", "audio-renderer"));
-    if (silence) g_object_set(silence, "sync", TRUE, nullptr);
+    if (silence) g_object_set(silence.get(), "sync", TRUE, nullptr);
   }
-  if (silence) audioSilent_ = true;
+  if (silence) {
+    audioSilent_ = true;
+    qCWarning(lcPlayback) << "no audio output opens: the recording plays silently";
+  }
   return silence;
 }
 
@@ -343,33 +364,33 @@ Result MediaGraph::BuildAudio(const std::vector<std::string>& audioOutputs) {
   if (!convert || !resample || !volume_) return kBuildNoElement;
   g_object_set(volume_, "volume", volume_level_, nullptr);
 
-  audioSink_ = OpenAudioOutput(audioOutputs);
-  if (audioSink_ && !gst_bin_add(GST_BIN(pipeline_), audioSink_)) {
-    gst_object_unref(audioSink_);
-    audioSink_ = nullptr;
-  }
+  audioSink_ = AddMade(OpenAudioOutput(audioOutputs));
   if (!audioSink_) {
     // No output at all: the recording plays without sound; leave the edge
     // unconnected as a failed connection would.
     return kOk;
   }
-  GstPad* volSrc = gst_element_get_static_pad(volume_, "src");
+  GstRef<GstPad> volSrc(gst_element_get_static_pad(volume_, "src"));
   gst_pad_add_probe(
-      volSrc, GST_PAD_PROBE_TYPE_BUFFER,
+      volSrc.get(), GST_PAD_PROBE_TYPE_BUFFER,
       [](GstPad*, GstPadProbeInfo*, gpointer self) {
         static_cast<MediaGraph*>(self)->audioBuffers_.fetch_add(1);
         return GST_PAD_PROBE_OK;
       },
       this, nullptr);
-  gst_object_unref(volSrc);
 
   bool linked = pcm ? gst_element_link_many(queue, convert, resample, volume_, audioSink_, nullptr)
                     : gst_element_link_many(queue, audioDecoder_, convert, resample, volume_,
                                             audioSink_, nullptr);
-  GstPad* sinkPad = gst_element_get_static_pad(queue, "sink");
-  if (linked) linked = gst_pad_link(first->pad, sinkPad) == GST_PAD_LINK_OK;
-  gst_object_unref(sinkPad);
+  GstRef<GstPad> sinkPad(gst_element_get_static_pad(queue, "sink"));
+  GstPadLinkReturn edge = GST_PAD_LINK_REFUSED;
+  if (linked) edge = gst_pad_link(first->pad.get(), sinkPad.get());
   // A failed edge leaves the recording silent; it is not an error of the build.
+  if (!linked)
+    qCWarning(lcPlayback) << "the audio chain cannot be linked: the recording plays silently";
+  else if (edge != GST_PAD_LINK_OK)
+    qCWarning(lcPlayback) << "audio stream not connected (" << gst_pad_link_get_name(edge)
+                          << "): the recording plays silently";
   return kOk;
 }
 
@@ -398,19 +419,23 @@ Result MediaGraph::BuildVideo(int index, GstPad* pad) {
   g_object_set(sink, "caps", sinkCaps.get(), "sync", TRUE, "enable-last-sample", FALSE,
                "max-buffers", 1u, "drop", FALSE, nullptr);
   renderers_[index] = std::make_unique<FrameSink>(sink, index == 0 ? front_ : rear_);
-  if (!gst_element_link_many(queue, decoder, balance, convert, sink, nullptr))
+  if (!gst_element_link_many(queue, decoder, balance, convert, sink, nullptr)) {
+    qCWarning(lcPlayback) << "video chain" << index + 1 << "cannot be linked";
     return kBuildNotAdded;
-  GstPad* sinkPad = gst_element_get_static_pad(queue, "sink");
-  gst_pad_link(pad, sinkPad);  // a failed edge gives a dark surface, not a failed build
-  gst_object_unref(sinkPad);
+  }
+  GstRef<GstPad> sinkPad(gst_element_get_static_pad(queue, "sink"));
+  // A failed edge gives a dark surface, not a failed build.
+  GstPadLinkReturn edge = gst_pad_link(pad, sinkPad.get());
+  if (edge != GST_PAD_LINK_OK)
+    qCWarning(lcPlayback) << "video stream" << index + 1 << "not connected ("
+                          << gst_pad_link_get_name(edge) << "): its surface stays dark";
   return kOk;
 }
 
 void MediaGraph::ReleasePins() {
   std::lock_guard<std::mutex> lock(pinMutex_);
   for (auto& pin : pins_) {
-    if (pin->probe) gst_pad_remove_probe(pin->pad, pin->probe);
-    gst_object_unref(pin->pad);
+    if (pin->probe) gst_pad_remove_probe(pin->pad.get(), pin->probe);
   }
   pins_.clear();
 }
@@ -422,58 +447,60 @@ Result MediaGraph::Build(const QString& path, const std::vector<std::string>& au
   path_ = path;
   if (!EnsureGStreamer()) return kBuildNoSource;
 
-  pipeline_ = gst_pipeline_new("recording");
+  pipeline_ = Adopt(gst_pipeline_new("recording"));
   if (!pipeline_) return kBuildNoSource;
-  gst_object_ref_sink(pipeline_);
   gLivePipelines.fetch_add(1);
-  g_object_weak_ref(G_OBJECT(pipeline_), &PipelineFinalised, nullptr);
-  bus_ = gst_element_get_bus(pipeline_);
+  g_object_weak_ref(G_OBJECT(pipeline_.get()), &PipelineFinalised, nullptr);
+  bus_.reset(gst_element_get_bus(pipeline_.get()));
+  gst_bus_set_sync_handler(bus_.get(), &MediaGraph::OnBusMessage, this, nullptr);
 
   // The container decides the demuxer (MP4/MOV, Matroska, AVI, ...). Its
   // type is found here from the file's first bytes, so no streaming thread
   // ever changes the graph.
-  GstElement* source = Add("filesrc", "source");
-  if (!source) return kBuildNoSource;
+  source_ = Add("filesrc", "source");
+  if (!source_) return kBuildNoSource;
   CapsRef type(FindContainerType(path));
   if (!type) {
     lastError_ = "not a recording (unknown file type)";
     return kFalse;
   }
-  demux_ = MakeFromList(FactoriesFor(GST_ELEMENT_FACTORY_TYPE_DEMUXER, type.get()), "demuxer");
-  if (!demux_) {
+  GstRef<GstElement> demux =
+      MakeFromList(FactoriesFor(GST_ELEMENT_FACTORY_TYPE_DEMUXER, type.get()), "demuxer");
+  if (!demux) {
     lastError_ = "not a recording (no demuxer for this file type)";
     return kFalse;
   }
-  if (!gst_bin_add(GST_BIN(pipeline_), demux_)) {
-    gst_object_unref(demux_);
-    demux_ = nullptr;
+  demux_ = AddMade(std::move(demux));
+  if (!demux_) return kBuildNotAdded;
+  QByteArray local = path.toLocal8Bit();
+  g_object_set(source_, "location", local.constData(), nullptr);
+  if (!gst_element_link(source_, demux_)) {
+    qCWarning(lcPlayback) << "the source cannot be linked to the demuxer";
     return kBuildNotAdded;
   }
-  QByteArray local = path.toLocal8Bit();
-  g_object_set(source, "location", local.constData(), nullptr);
-  if (!gst_element_link(source, demux_)) return kBuildNotAdded;
   g_signal_connect(demux_, "pad-added", G_CALLBACK(&MediaGraph::OnPadAdded), this);
   g_signal_connect(demux_, "no-more-pads", G_CALLBACK(&MediaGraph::OnNoMorePads), this);
 
   // Load: let the demuxer read the container and announce its streams.
   padsComplete_ = false;
   loadFailed_ = false;
-  if (gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
+  if (gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
     loadFailed_ = true;
     PumpMessages();  // the reason
   }
   if (loadFailed_ || !WaitForApplication(kPadsComplete, kLoadTimeoutMs)) {
     if (lastError_.empty()) lastError_ = "the recording could not be loaded";
+    qCWarning(lcPlayback) << "cannot load" << path << ":" << lastError_.c_str();
     return kFalse;
   }
-  if (demux_) g_signal_handlers_disconnect_by_data(demux_, this);
+  g_signal_handlers_disconnect_by_data(demux_, this);
 
   std::vector<GstPad*> videos;
   {
     std::lock_guard<std::mutex> lock(pinMutex_);
     audioClass_ = 0;
     for (auto& pin : pins_) {
-      if (pin->name.find("Video") != std::string::npos) videos.push_back(pin->pad);
+      if (pin->name.find("Video") != std::string::npos) videos.push_back(pin->pad.get());
       if (pin->name.find("Audio") != std::string::npos) {
         audioClass_ += 1;
         if (IsPcm(pin->caps.get())) audioClass_ += kAudioPcmWeight;
@@ -483,7 +510,7 @@ Result MediaGraph::Build(const QString& path, const std::vector<std::string>& au
   streamCount_ = static_cast<std::int32_t>(videos.size());
   if (streamCount_ != 1 && streamCount_ != 2) {
     // Nothing beyond the source: stop it so it reads no further.
-    gst_element_set_state(pipeline_, GST_STATE_NULL);
+    gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
     ReleasePins();
     return kOk;
   }
@@ -498,7 +525,7 @@ Result MediaGraph::Build(const QString& path, const std::vector<std::string>& au
 
   // Cue: bring the new chains to the paused state, let the streams flow and
   // wait (bounded) until every output holds its first frame.
-  gst_bin_sync_children_states(GST_BIN(pipeline_));
+  gst_bin_sync_children_states(GST_BIN(pipeline_.get()));
   ReleasePins();
   for (int i = 0; i < 2; ++i) {
     if (renderers_[i]) WaitPrerolled(renderers_[i]->Element(), kPrerollTimeoutMs);
@@ -511,9 +538,8 @@ Result MediaGraph::Build(const QString& path, const std::vector<std::string>& au
   std::int64_t d = 0;
   if (QueryDuration(&d)) cachedDuration_ = d;
   if (renderers_[0]) {
-    GstPad* pad = gst_element_get_static_pad(renderers_[0]->Element(), "sink");
-    CapsRef caps(gst_pad_get_current_caps(pad));
-    gst_object_unref(pad);
+    GstRef<GstPad> pad(gst_element_get_static_pad(renderers_[0]->Element(), "sink"));
+    CapsRef caps(gst_pad_get_current_caps(pad.get()));
     GstVideoInfo info;
     if (caps && gst_video_info_from_caps(&info, caps.get())) {
       nativeWidth_ = GST_VIDEO_INFO_WIDTH(&info);
@@ -523,77 +549,80 @@ Result MediaGraph::Build(const QString& path, const std::vector<std::string>& au
   return kOk;
 }
 
+namespace {
+// The first element of the bin, with a reference; null when it is empty.
+GstRef<GstElement> FirstElement(GstBin* bin) {
+  IteratorRef it(gst_bin_iterate_elements(bin));
+  GValue item = G_VALUE_INIT;
+  GstRef<GstElement> first;
+  if (gst_iterator_next(it.get(), &item) == GST_ITERATOR_OK) {
+    first.reset(GST_ELEMENT(g_value_dup_object(&item)));
+    g_value_unset(&item);
+  }
+  return first;
+}
+}  // namespace
+
 void MediaGraph::Teardown() {
   if (!pipeline_) return;
   state_ = kStateStopped;
-  gst_element_set_state(pipeline_, GST_STATE_NULL);
+  // Every streaming thread has ended once the pipeline is stopped, so nothing
+  // calls back into the graph after this.
+  gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
+  gst_bus_set_sync_handler(bus_.get(), nullptr, nullptr, nullptr);
+  gst_bus_set_flushing(bus_.get(), TRUE);
   ReleasePins();
-  if (bus_) gst_bus_set_flushing(bus_, TRUE);
 
   // Remove the outputs first, then decoders, the source and the converters,
   // then every element still left (queues, brightness, volume, demuxer, ...).
+  GstBin* bin = GST_BIN(pipeline_.get());
   GstElement* ordered[] = {audioSink_,
                            renderers_[0] ? renderers_[0]->Element() : nullptr,
                            renderers_[1] ? renderers_[1]->Element() : nullptr,
                            videoDecoders_[0],
                            videoDecoders_[1],
                            audioDecoder_,
-                           gst_bin_get_by_name(GST_BIN(pipeline_), "source"),
+                           source_,
                            converters_[0],
                            converters_[1]};
-  GstElement* looked = ordered[6];
   for (GstElement* e : ordered) {
-    if (e && GST_OBJECT_PARENT(e) == GST_OBJECT(pipeline_)) gst_bin_remove(GST_BIN(pipeline_), e);
+    if (e && GST_OBJECT_PARENT(e) == GST_OBJECT(bin)) gst_bin_remove(bin, e);
   }
-  if (looked) gst_object_unref(looked);
-  for (;;) {
-    GstIterator* it = gst_bin_iterate_elements(GST_BIN(pipeline_));
-    GValue item = G_VALUE_INIT;
-    GstElement* next = nullptr;
-    if (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-      next = GST_ELEMENT(g_value_dup_object(&item));
-      g_value_unset(&item);
-    }
-    gst_iterator_free(it);
-    if (!next) break;
-    gst_bin_remove(GST_BIN(pipeline_), next);
-    gst_object_unref(next);
-  }
+  while (GstRef<GstElement> next = FirstElement(bin)) gst_bin_remove(bin, next.get());
 
   renderers_[0].reset();
   renderers_[1].reset();
-  audioSink_ = audioDecoder_ = volume_ = demux_ = nullptr;
+  audioSink_ = audioDecoder_ = volume_ = demux_ = source_ = nullptr;
   videoDecoders_[0] = videoDecoders_[1] = nullptr;
   converters_[0] = converters_[1] = nullptr;
   balances_[0] = balances_[1] = nullptr;
-  if (bus_) {
-    gst_object_unref(bus_);
-    bus_ = nullptr;
-  }
-  gst_object_unref(pipeline_);
-  pipeline_ = nullptr;
+  bus_.reset();
+  pipeline_.reset();
   built_ = false;
   atEnd_ = false;
+  seekInFlight_ = false;
 }
 
 Result MediaGraph::RunPipeline() {
   if (!pipeline_) return kNoInterface;
-  return gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE ? kFail
-                                                                                         : kOk;
+  return gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE
+             ? kFail
+             : kOk;
 }
 
 Result MediaGraph::PausePipeline() {
   if (!pipeline_) return kNoInterface;
-  GstStateChangeReturn r = gst_element_set_state(pipeline_, GST_STATE_PAUSED);
+  GstStateChangeReturn r = gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED);
   if (r == GST_STATE_CHANGE_FAILURE) return kFail;
-  if (r == GST_STATE_CHANGE_ASYNC && !WaitPrerolled(pipeline_, kStateTimeoutMs)) return kFalse;
+  if (r == GST_STATE_CHANGE_ASYNC && !WaitPrerolled(pipeline_.get(), kStateTimeoutMs))
+    return kFalse;
   return kOk;
 }
 
 bool MediaGraph::QueryPosition(std::int64_t* refTime) {
   if (!pipeline_) return false;
   gint64 ns = 0;
-  if (!gst_element_query_position(pipeline_, GST_FORMAT_TIME, &ns) || ns < 0) return false;
+  if (!gst_element_query_position(pipeline_.get(), GST_FORMAT_TIME, &ns) || ns < 0) return false;
   *refTime = NsToRef(ns);
   return true;
 }
@@ -601,51 +630,63 @@ bool MediaGraph::QueryPosition(std::int64_t* refTime) {
 bool MediaGraph::QueryDuration(std::int64_t* refTime) {
   if (!pipeline_ || !built_) return false;
   gint64 ns = 0;
-  if (!gst_element_query_duration(pipeline_, GST_FORMAT_TIME, &ns) || ns < 0) return false;
+  if (!gst_element_query_duration(pipeline_.get(), GST_FORMAT_TIME, &ns) || ns < 0) return false;
   *refTime = NsToRef(ns);
   return true;
 }
 
-bool MediaGraph::SetPosition(std::int64_t refTime) {
-  if (!pipeline_ || !built_) return false;
-  if (refTime < 0) refTime = 0;
-  if (!gst_element_seek(pipeline_, appliedRate_, GST_FORMAT_TIME,
-                        static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
-                        GST_SEEK_TYPE_SET, RefToNs(refTime), GST_SEEK_TYPE_NONE, -1)) {
+bool MediaGraph::Seek(double rate, std::int64_t refTime) {
+  // Read what is on the bus first: an older report must not end this seek.
+  PumpMessages();
+  // The seek goes up the front chain, so the demuxer starts from the front
+  // stream's keyframe before the target and the decoder decodes up to the
+  // target. Sent to the whole pipeline it reaches the demuxer through
+  // whichever output comes first: Matroska's then follows the rear stream's
+  // keyframe index, and in files from other muxers (whose clusters start at
+  // the rear's keyframes, after the front's) the front decoder starts without
+  // its reference picture and shows grey up to the next keyframe.
+  GstElement* to = renderers_[0] ? renderers_[0]->Element() : pipeline_.get();
+  const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+  if (!gst_element_send_event(
+          to, gst_event_new_seek(rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, RefToNs(refTime),
+                                 GST_SEEK_TYPE_NONE, static_cast<gint64>(GST_CLOCK_TIME_NONE)))) {
+    qCWarning(lcPlayback) << "the pipeline refuses a seek to" << refTime << "at rate" << rate;
     return false;
   }
-  WaitPrerolled(pipeline_, kStateTimeoutMs);
-  PumpMessages();
+  seekInFlight_ = true;
+  seekIssued_ = std::chrono::steady_clock::now();
+  ++seeksIssued_;
+  return true;
+}
+
+bool MediaGraph::StartSeek(std::int64_t refTime) {
+  if (!pipeline_ || !built_) return false;
+  if (refTime < 0) refTime = 0;
+  if (!Seek(appliedRate_, refTime)) return false;
   // A position at (or past) the end is the end, as the finished recording's.
   atEnd_ = cachedDuration_ > 0 && refTime >= cachedDuration_;
   return true;
 }
 
-bool MediaGraph::ApplyRate(double rate) {
+bool MediaGraph::SeekInFlight() const {
+  return seekInFlight_ && std::chrono::steady_clock::now() - seekIssued_ <
+                              std::chrono::milliseconds(kStateTimeoutMs);
+}
+
+bool MediaGraph::ApplyRate(double rate, std::int64_t refTime) {
   if (!pipeline_ || !built_) return false;
   if (rate == appliedRate_) return true;
-  std::int64_t pos = 0;
-  if (atEnd_ && cachedDuration_ > 0)
-    pos = cachedDuration_;
-  else if (!QueryPosition(&pos))
-    pos = 0;
-  if (!gst_element_seek(pipeline_, rate, GST_FORMAT_TIME,
-                        static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
-                        GST_SEEK_TYPE_SET, RefToNs(pos), GST_SEEK_TYPE_NONE, -1)) {
-    return false;
-  }
+  if (!Seek(rate, std::max<std::int64_t>(refTime, 0))) return false;
   appliedRate_ = rate;
-  WaitPrerolled(pipeline_, kStateTimeoutMs);
-  PumpMessages();
   return true;
 }
 
 double MediaGraph::PipelineRate() {
   if (!pipeline_) return 0.0;
-  GstQuery* q = gst_query_new_segment(GST_FORMAT_TIME);
+  QueryRef q(gst_query_new_segment(GST_FORMAT_TIME));
   double rate = 0.0;
-  if (gst_element_query(pipeline_, q)) gst_query_parse_segment(q, &rate, nullptr, nullptr, nullptr);
-  gst_query_unref(q);
+  if (gst_element_query(pipeline_.get(), q.get()))
+    gst_query_parse_segment(q.get(), &rate, nullptr, nullptr, nullptr);
   return rate;
 }
 
@@ -656,7 +697,7 @@ FrameSink* MediaGraph::Renderer(int index) const {
 
 std::string MediaGraph::AudioOutputName() const {
   if (!audioSink_) return {};
-  GstElementFactory* f = gst_element_get_factory(audioSink_);
+  GstElementFactory* f = gst_element_get_factory(audioSink_);  // not a new reference
   return f ? GST_OBJECT_NAME(f) : "";
 }
 
@@ -666,7 +707,7 @@ void MediaGraph::SetVolume(double linear) {
 }
 
 double MediaGraph::Volume() const {
-  if (!volume_) return -1.0;
+  if (!volume_) return kNoVolume;
   gdouble v = 0;
   g_object_get(volume_, "volume", &v, nullptr);
   return v;
@@ -682,25 +723,24 @@ void MediaGraph::SetBrightness(double offset) {
 std::vector<std::string> MediaGraph::ElementNames() const {
   std::vector<std::string> names;
   if (!pipeline_) return names;
-  GstIterator* it = gst_bin_iterate_elements(GST_BIN(pipeline_));
+  IteratorRef it(gst_bin_iterate_elements(GST_BIN(pipeline_.get())));
   GValue item = G_VALUE_INIT;
   bool done = false;
   while (!done) {
-    switch (gst_iterator_next(it, &item)) {
+    switch (gst_iterator_next(it.get(), &item)) {
       case GST_ITERATOR_OK:
         names.emplace_back(GST_OBJECT_NAME(g_value_get_object(&item)));
         g_value_reset(&item);
         break;
       case GST_ITERATOR_RESYNC:
         names.clear();
-        gst_iterator_resync(it);
+        gst_iterator_resync(it.get());
         break;
       default:
         done = true;
     }
   }
   g_value_unset(&item);
-  gst_iterator_free(it);
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -15,29 +15,30 @@
 //
 // Every wait on the pipeline is bounded. All calls come from one thread (the
 // user-interface thread); streaming threads only hand frames to the surfaces
-// and post messages on the pipeline's bus, which that thread reads.
+// and post messages on the pipeline's bus, which that thread reads. Seeks are
+// issued without waiting: the bus tells when the picture at the new position
+// has arrived (SeekInFlight turns false).
+//
+// Internal to the engine: only PlaybackEngine (and the tests, through
+// MediaGraphTestAccess) use this header.
 
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "player/playback/GstHandles.h"
-
-typedef struct _GstAppSink GstAppSink;
 #include "player/playback/PlaybackResult.h"
 #include "player/playback/VideoSurface.h"
 
-namespace playback {
+typedef struct _GstAppSink GstAppSink;
 
-// MediaGraph states.
-inline constexpr std::int32_t kStateRunning = 0;
-inline constexpr std::int32_t kStatePaused = 1;
-inline constexpr std::int32_t kStateStopped = 2;
-inline constexpr std::int32_t kStateCreated = 3;
+namespace playback {
 
 // Audio classification sums: one per audio stream, plus 1000 when a stream
 // carries PCM (raw samples).
@@ -61,7 +62,7 @@ class FrameSink {
   static GstFlowReturn OnSample(GstAppSink* sink, gpointer self);
   void Take(SampleRef sample);
 
-  GstElement* appsink_;  // owned by the pipeline
+  GstElement* appsink_;  // borrowed: the pipeline holds it
   VideoSurface* surface_;
   mutable std::mutex mutex_;
   VideoFrame last_;
@@ -80,7 +81,8 @@ class MediaGraph {
   // nothing beyond the source); 1 the file could not be loaded as a
   // recording; negative when an element could not be created or added.
   Result Build(const QString& path, const std::vector<std::string>& audioOutputs);
-  // Stops the pipeline, removes every element and releases the pipeline.
+  // Stops the pipeline, removes the outputs, decoders, source and converters
+  // in that order, then every element left, and releases the pipeline.
   void Teardown();
 
   // The described fields.
@@ -90,11 +92,8 @@ class MediaGraph {
   bool Ready() const { return ready_; }
   bool Built() const { return built_; }
   float Rate() const { return rate_; }
-  void SetStoredRate(float rate) { rate_ = rate; }
   std::int64_t CachedDuration() const { return cachedDuration_; }
-  void SetCachedDuration(std::int64_t d) { cachedDuration_ = d; }
   std::int32_t State() const { return state_; }
-  void SetState(std::int32_t s) { state_ = s; }
   std::int32_t NativeWidth() const { return nativeWidth_; }
   std::int32_t NativeHeight() const { return nativeHeight_; }
   std::int32_t StreamCount() const { return streamCount_; }
@@ -106,14 +105,24 @@ class MediaGraph {
   // Control of the pipeline (the engine applies the state rules).
   bool HasPipeline() const { return pipeline_ != nullptr; }
   Result RunPipeline();
-  Result PausePipeline();  // waits (bounded) for the paused picture
+  Result PausePipeline();  // waits (bounded, 3 s) for the paused picture
   bool QueryPosition(std::int64_t* refTime);
   bool QueryDuration(std::int64_t* refTime);
-  // Absolute seek of the current position (stop position unchanged), at the
-  // rate in force; waits (bounded) for the picture at the new position.
-  bool SetPosition(std::int64_t refTime);
-  // Makes `rate` the playback rate from the current position.
-  bool ApplyRate(double rate);
+  // Issues an absolute seek of the current position (stop position
+  // unchanged) at the rate in force and returns at once; false when the
+  // pipeline refuses it. The picture at the new position arrives on the
+  // streaming threads; SeekInFlight is true until it has.
+  bool StartSeek(std::int64_t refTime);
+  // True from StartSeek until the pipeline reports the new position's
+  // picture (or 3 s have passed, so a lost report cannot hold seeks back).
+  bool SeekInFlight() const;
+  // Seeks issued to the pipeline since the build (for checks of coalescing).
+  int SeeksIssued() const { return seeksIssued_; }
+  // Makes `rate` the playback rate from `refTime` (seeks there, without
+  // waiting, when the rate changes).
+  bool ApplyRate(double rate, std::int64_t refTime);
+  // The rate the last seek asked the pipeline for.
+  double AppliedRate() const { return appliedRate_; }
   // The rate the pipeline actually plays at (from its segment), 0 if unknown.
   double PipelineRate();
   bool AtEnd() const { return atEnd_; }
@@ -124,9 +133,11 @@ class MediaGraph {
   bool AudioOutputIsSilence() const { return audioSilent_; }
   std::uint64_t AudioBuffersPlayed() const { return audioBuffers_.load(); }
   void SetVolume(double linear);  // 0 … 1
-  // The volume element's level (0 … 1); -1 without an audio chain.
+  // The volume element's level (0 … 1); kNoVolume without an audio chain.
+  static constexpr double kNoVolume = -1.0;
   double Volume() const;
   void SetBrightness(double offset);  // -1 … 1, 0 leaves the picture unchanged
+  double Brightness() const { return brightness_; }
   bool CanStep() const { return renderers_[0] != nullptr; }
 
   // Names of the elements in the pipeline (for checks of the graph's shape).
@@ -136,9 +147,10 @@ class MediaGraph {
 
   // Reads every pending bus message (called before each engine operation).
   void PumpMessages();
-  // What a bus message does to the graph; public so the logic can be fed
-  // messages directly.
-  void HandleMessage(GstMessage* message);
+  // Called on a streaming thread whenever a seek's picture has arrived, so
+  // the owner can queue its next step onto its own thread. It must not call
+  // back into the graph. Set before Build.
+  void SetSeekLandedNotice(std::function<void()> notice) { seekLanded_ = std::move(notice); }
 
   // Pipelines alive in the process (each is counted until it is finalised).
   static int LivePipelines();
@@ -146,18 +158,30 @@ class MediaGraph {
   static int LiveElements();
 
  private:
+  friend class PlaybackEngine;         // applies the state rules to the fields
+  friend struct MediaGraphTestAccess;  // tests feed bus messages
+
+  void SetStoredRate(float rate) { rate_ = rate; }
+  void SetCachedDuration(std::int64_t d) { cachedDuration_ = d; }
+  void SetState(std::int32_t s) { state_ = s; }
+  // What a bus message does to the graph.
+  void HandleMessage(GstMessage* message);
+
   struct SourcePin;
   static void OnPadAdded(GstElement* demux, GstPad* pad, gpointer self);
   static void OnNoMorePads(GstElement* demux, gpointer self);
   static GstPadProbeReturn BlockPad(GstPad* pad, GstPadProbeInfo* info, gpointer self);
+  static GstBusSyncReply OnBusMessage(GstBus* bus, GstMessage* message, gpointer self);
   void PostApplication(const char* name);
   bool WaitForApplication(const char* name, int timeoutMs);
   bool WaitPrerolled(GstElement* element, int timeoutMs);
+  bool Seek(double rate, std::int64_t refTime);
   GstElement* Add(const char* factory, const char* name);
+  GstElement* AddMade(GstRef<GstElement> made);
   GstElement* AddDecoder(GstCaps* caps, bool video, const char* name);
   Result BuildAudio(const std::vector<std::string>& audioOutputs);
   Result BuildVideo(int index, GstPad* pad);
-  GstElement* OpenAudioOutput(const std::vector<std::string>& candidates);
+  GstRef<GstElement> OpenAudioOutput(const std::vector<std::string>& candidates);
   void ReleasePins();
 
   std::int32_t channelMode_;
@@ -175,14 +199,15 @@ class MediaGraph {
   bool readerOption_;
   bool brightnessChainOption_;
 
-  GstElement* pipeline_ = nullptr;  // owned
-  GstBus* bus_ = nullptr;           // owned
-  GstElement* demux_ = nullptr;     // owned by the pipeline
+  GstRef<GstElement> pipeline_;
+  GstRef<GstBus> bus_;
+  // The elements below are borrowed: the pipeline holds them.
+  GstElement* source_ = nullptr;
+  GstElement* demux_ = nullptr;
   std::mutex pinMutex_;
   std::vector<std::unique_ptr<SourcePin>> pins_;
   bool padsComplete_ = false;
   bool loadFailed_ = false;
-  std::vector<std::string> appMessages_;
   int audioClass_ = 0;
   GstElement* audioDecoder_ = nullptr;
   GstElement* audioSink_ = nullptr;
@@ -197,10 +222,18 @@ class MediaGraph {
   double volume_level_ = 1.0;
   double brightness_ = 0.0;
   bool atEnd_ = false;
+  bool seekInFlight_ = false;
+  int seeksIssued_ = 0;
+  std::chrono::steady_clock::time_point seekIssued_;
+  // Seeks land on the keyframe at or before the target instead of decoding
+  // up to it (see Build).
+  bool snapToKeyframe_ = false;
+  std::function<void()> seekLanded_;
   std::string lastError_;
 };
 
-// Starts GStreamer once per process; false when it cannot start.
+// Starts GStreamer once per process; false when it cannot start (the reason
+// goes to the vx.playback trace).
 bool EnsureGStreamer();
 
 }  // namespace playback

@@ -1,11 +1,18 @@
 #include "player/playback/PlaybackEngine.h"
 
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QObject>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
 
 #include "platform/SettingsStore.h"
 #include "player/playback/MediaGraph.h"
+#include "player/playback/PlaybackLog.h"
+#include "player/telemetry/StreamSource.h"
 
 namespace playback {
 
@@ -15,26 +22,32 @@ constexpr double kRefPerSecond = 10000.0 * 1000.0;
 
 GstElementFactory* BestFactory(GstElementFactoryListType type, const char* caps) {
   CapsRef c(gst_caps_from_string(caps));
-  GList* all = gst_element_factory_list_get_elements(type, GST_RANK_MARGINAL);
-  GList* fit = gst_element_factory_list_filter(all, c.get(), GST_PAD_SINK, FALSE);
-  gst_plugin_feature_list_free(all);
-  fit = g_list_sort(fit, gst_plugin_feature_rank_compare_func);
-  GstElementFactory* best = nullptr;
-  for (GList* l = fit; l && !best; l = l->next) {
-    GstElement* probe = gst_element_factory_create(GST_ELEMENT_FACTORY(l->data), nullptr);
-    if (probe) {
-      best = GST_ELEMENT_FACTORY(l->data);
-      gst_object_unref(gst_object_ref_sink(probe));
-    }
+  FeatureListRef all(gst_element_factory_list_get_elements(type, GST_RANK_MARGINAL));
+  FeatureListRef fit(gst_element_factory_list_filter(all.get(), c.get(), GST_PAD_SINK, FALSE));
+  fit.reset(g_list_sort(fit.release(), gst_plugin_feature_rank_compare_func));
+  for (GList* l = fit.get(); l; l = l->next) {
+    if (Adopt(gst_element_factory_create(GST_ELEMENT_FACTORY(l->data), nullptr)))
+      return GST_ELEMENT_FACTORY(l->data);  // the registry keeps factories alive
+    qCWarning(lcPlayback) << "factory" << GST_OBJECT_NAME(l->data) << "for" << caps
+                          << "makes no element";
   }
-  gst_plugin_feature_list_free(fit);
-  return best;
+  return nullptr;
 }
 
 bool CanMake(const char* factory) {
-  GstElement* e = gst_element_factory_make(factory, nullptr);
-  if (!e) return false;
-  gst_object_unref(gst_object_ref_sink(e));
+  return Adopt(gst_element_factory_make(factory, nullptr)) != nullptr;
+}
+
+// A FIFO, device or folder would block (or fail) deep inside the open; only
+// regular files (also behind a link) are recordings.
+bool IsRegularFile(const QString& path, std::string* why) {
+  struct stat st {};
+  // A path that cannot be looked at is left to the open, which reports it.
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return true;
+  if (!S_ISREG(st.st_mode)) {
+    *why = "not a regular file";
+    return false;
+  }
   return true;
 }
 }  // namespace
@@ -52,7 +65,8 @@ std::uint32_t VolumeLevel(int position) {
   return static_cast<std::uint32_t>(level);
 }
 
-PlaybackEngine::PlaybackEngine() : audioOutputs_(DefaultAudioOutputs()) {
+PlaybackEngine::PlaybackEngine()
+    : wake_(std::make_unique<QObject>()), audioOutputs_(DefaultAudioOutputs()) {
   EnsureGStreamer();
   platform::SettingsStore::ForSystem("Ombrix", "Ombrix").WriteString("Ombrix", "usingDShow", "1");
 }
@@ -90,46 +104,139 @@ bool PlaybackEngine::Open(const QString& path) {
     SeekTo(0);
     Close();
   }
+  std::string why;
+  if (!IsRegularFile(path, &why)) {
+    lastOpenError_ = why;
+    qCWarning(lcPlayback) << "refused to open" << path << ":" << why.c_str();
+    return false;
+  }
   readerOption_ = false;
   graph_ = std::make_unique<MediaGraph>(channelMode_, front_, rear_, readerOption_,
                                         brightnessChainOption_);
+  // A streaming thread reports a landed seek; the next one is issued on this
+  // thread (a queued call when an event loop runs here, else the next poll).
+  QObject* wake = wake_.get();
+  graph_->SetSeekLandedNotice([this, wake] {
+    if (QCoreApplication::instance())
+      QMetaObject::invokeMethod(
+          wake, [this] { Poll(); }, Qt::QueuedConnection);
+  });
   graph_->SetVolume((outputLevel_ & 0xFFFF) / 65535.0);
   Result r = graph_->Build(path, audioOutputs_);
   lastOpenError_.clear();
   if (r == kFalse) {
     lastOpenError_ =
         graph_->LastError().empty() ? "the file could not be loaded" : graph_->LastError();
+    qCWarning(lcPlayback) << "cannot open" << path << ":" << lastOpenError_.c_str();
     Close();
     return false;
   }
+  if (r != kOk) qCWarning(lcPlayback) << "graph of" << path << "not built:" << ResultName(r);
   SetOutputLevel(0xFFFFFFFFu);
   return true;
 }
 
 void PlaybackEngine::Close() {
+  text_.reset();
+  textLoaded_ = false;
+  pendingSeek_.reset();
+  pictureStale_ = false;
   if (!graph_) return;
   graph_->Teardown();
   graph_.reset();
 }
 
-std::int32_t PlaybackEngine::State() const { return graph_ ? graph_->State() : -1; }
+void PlaybackEngine::Poll() {
+  if (!graph_) return;
+  graph_->PumpMessages();
+  if (pendingSeek_ && !graph_->SeekInFlight()) {
+    const std::int64_t target = *pendingSeek_;
+    pendingSeek_.reset();
+    graph_->StartSeek(target);
+  }
+}
+
+bool PlaybackEngine::Seeking() const { return graph_ && (pendingSeek_ || graph_->SeekInFlight()); }
+
+bool PlaybackEngine::SeekPending() {
+  Poll();
+  return Seeking();
+}
+
+bool PlaybackEngine::RequestSeek(std::int64_t refTime) {
+  if (!graph_->Built()) return false;
+  Poll();
+  seekTarget_ = std::max<std::int64_t>(refTime, 0);
+  if (graph_->SeekInFlight()) {
+    pendingSeek_ = seekTarget_;  // replaces any older waiting target
+    return true;
+  }
+  pendingSeek_.reset();
+  return graph_->StartSeek(seekTarget_);
+}
+
+bool PlaybackEngine::CurrentPosition(std::int64_t* refTime) {
+  if (Seeking()) {
+    const std::int64_t duration = GetDuration();
+    *refTime = duration > 0 ? std::min(seekTarget_, duration) : seekTarget_;
+    return true;
+  }
+  if (graph_->AtEnd() && GetDuration() > 0) {
+    *refTime = GetDuration();
+    return true;
+  }
+  return graph_->QueryPosition(refTime);
+}
+
+telemetry::ITextReaderProvider* PlaybackEngine::TextSource() {
+  if (!graph_ || !graph_->Built() || graph_->Path().isEmpty()) return nullptr;
+  if (!textLoaded_) {
+    textLoaded_ = true;
+    text_ = std::make_unique<telemetry::StreamSource>();
+    text_->SetOption(readerOption_);
+    // A file the reader cannot open gives a source without a line reader.
+    if (!text_->Load(QFile::encodeName(graph_->Path()).toStdString()))
+      qCWarning(lcPlayback) << "no telemetry can be read from" << graph_->Path();
+  }
+  return text_.get();
+}
+
+PlaybackStats PlaybackEngine::Stats() const {
+  PlaybackStats stats;
+  if (!graph_) return stats;
+  stats.rate = graph_->Rate();
+  stats.audioOutput = graph_->HasAudioOutput();
+  stats.audioSilent = graph_->AudioOutputIsSilence();
+  stats.audioOutputName = graph_->AudioOutputName();
+  stats.audioBuffers = graph_->AudioBuffersPlayed();
+  return stats;
+}
+
+std::int32_t PlaybackEngine::State() const { return graph_ ? graph_->State() : kStateNone; }
 
 Result PlaybackEngine::Play() {
-  if (!graph_ || !graph_->Ready()) return -1;
-  graph_->PumpMessages();
+  if (!graph_ || !graph_->Ready()) return kNoGraph;
+  Poll();
   if (graph_->State() != kStatePaused && graph_->State() != kStateStopped) return kWrongState;
   if (!graph_->HasPipeline()) return kNoInterface;
 
   std::int64_t position = GetPosition();
   std::int64_t duration = GetDuration();
-  if (duration > 0 && std::llabs(duration - position) < 1) SeekTo(0);
+  if (duration > 0 && std::llabs(duration - position) < 1) {
+    SeekTo(0);
+    position = 0;
+  }
 
   float rate = graph_->Rate();
   if (rate != 1.0f) {
     rate = std::clamp(rate, 0.5f, 2.0f);
     graph_->SetStoredRate(rate);
   }
-  if (!graph_->ApplyRate(rate)) return kNoInterface;
+  // A new rate is a seek to the position (the newest target while seeking),
+  // which takes the place of any seek still waiting.
+  const bool reseeks = graph_->Built() && rate != graph_->AppliedRate();
+  if (!graph_->ApplyRate(rate, position)) return kNoInterface;
+  if (reseeks) pendingSeek_.reset();
   graph_->RunPipeline();
   graph_->SetState(kStateRunning);
   // Balance to the centre: our output has no balance of its own, so the call
@@ -138,7 +245,8 @@ Result PlaybackEngine::Play() {
 }
 
 Result PlaybackEngine::Pause() {
-  if (!graph_ || !graph_->Ready()) return -1;
+  if (!graph_ || !graph_->Ready()) return kNoGraph;
+  Poll();
   if (!graph_->HasPipeline()) return kNoInterface;
   Result r = graph_->PausePipeline();
   graph_->SetState(kStatePaused);
@@ -146,7 +254,8 @@ Result PlaybackEngine::Pause() {
 }
 
 Result PlaybackEngine::Stop() {
-  if (!graph_ || !graph_->Ready()) return -1;
+  if (!graph_ || !graph_->Ready()) return kNoGraph;
+  Poll();
   if (graph_->State() != kStateRunning && graph_->State() != kStatePaused) return kWrongState;
   // Stopped keeps the cued picture and the position (the next play starts
   // there); only the state differs from paused.
@@ -166,44 +275,37 @@ bool PlaybackEngine::SetRate(float rate) {
 
 bool PlaybackEngine::SeekTo(std::int32_t milliseconds) {
   if (!graph_) return true;
-  return graph_->SetPosition(static_cast<std::int64_t>(milliseconds) * kRefPerMs);
+  return RequestSeek(static_cast<std::int64_t>(milliseconds) * kRefPerMs);
 }
 
 bool PlaybackEngine::SkipBack(double seconds) {
   if (!graph_ || (graph_->State() != kStateRunning && graph_->State() != kStatePaused))
     return false;
-  graph_->PumpMessages();
+  Poll();
   std::int64_t position = 0;
-  if (graph_->AtEnd())
-    position = GetDuration();
-  else if (!graph_->QueryPosition(&position))
-    return false;
+  if (!CurrentPosition(&position)) return false;
   std::int64_t target = position - static_cast<std::int64_t>(seconds * kRefPerSecond);
-  return graph_->SetPosition(std::max<std::int64_t>(target, 0));
+  return RequestSeek(std::max<std::int64_t>(target, 0));
 }
 
 bool PlaybackEngine::SkipForward(double seconds) {
   if (!graph_ || (graph_->State() != kStateRunning && graph_->State() != kStatePaused))
     return false;
-  graph_->PumpMessages();
+  Poll();
   std::int64_t duration = GetDuration();
   std::int64_t position = 0;
   if (duration <= 0) return false;
-  if (graph_->AtEnd())
-    position = duration;
-  else if (!graph_->QueryPosition(&position))
-    return false;
+  if (!CurrentPosition(&position)) return false;
   std::int64_t target = position + static_cast<std::int64_t>(seconds * kRefPerSecond);
-  return graph_->SetPosition(std::min(target, duration));
+  return RequestSeek(std::min(target, duration));
 }
 
 std::int64_t PlaybackEngine::GetPosition() {
   if (!graph_) return 0;
-  graph_->PumpMessages();
-  std::int64_t duration = graph_->Built() ? GetDuration() : 0;
-  if (graph_->AtEnd() && duration > 0) return duration;
+  Poll();
   std::int64_t position = 0;
-  if (!graph_->QueryPosition(&position)) return 0;
+  if (!CurrentPosition(&position)) return 0;
+  std::int64_t duration = graph_->Built() ? GetDuration() : 0;
   if (duration > 0) position = std::min(position, duration);
   return position;
 }
@@ -232,11 +334,17 @@ bool PlaybackEngine::StepFrames() {
 
 bool PlaybackEngine::RefreshStill() {
   if (!graph_ || graph_->State() == kStateRunning || !graph_->Built()) return true;
-  graph_->PumpMessages();
-  if (graph_->AtEnd()) return true;  // the last picture is already shown
-  std::int64_t position = 0;
-  if (!graph_->QueryPosition(&position)) return true;
-  return graph_->SetPosition(position);
+  Poll();
+  if (pictureStale_ && !graph_->AtEnd()) {
+    // Decode the frame again with the new brightness; it arrives on its own.
+    pictureStale_ = false;
+    std::int64_t position = 0;
+    if (!CurrentPosition(&position)) return true;
+    return RequestSeek(position);
+  }
+  // Nothing about the picture changed: the surfaces already hold it.
+  RepaintSurfaces();
+  return true;
 }
 
 void PlaybackEngine::RepaintSurfaces() {
@@ -267,7 +375,11 @@ bool PlaybackEngine::GrabFrame(int channel, QImage* picture) {
 
 void PlaybackEngine::SetBrightness(std::int32_t value) {
   if (!graph_) return;
+  const double before = graph_->Brightness();
   graph_->SetBrightness(std::clamp(value, -255, 255) / 255.0);
+  // Frames that flow pick the new value up; a still frame has to be decoded
+  // again.
+  if (graph_->Brightness() != before && graph_->State() != kStateRunning) pictureStale_ = true;
 }
 
 std::int32_t PlaybackEngine::GetStreamCount() const { return graph_ ? graph_->StreamCount() : 0; }
@@ -284,12 +396,10 @@ int PlaybackEngine::AudioDeviceCount() {
   if (audioDevices_ >= 0) return audioDevices_;
   audioDevices_ = 0;
   for (const std::string& name : audioOutputs_) {
-    GstElement* sink = gst_element_factory_make(name.c_str(), nullptr);
+    GstRef<GstElement> sink = Adopt(gst_element_factory_make(name.c_str(), nullptr));
     if (!sink) continue;
-    gst_object_ref_sink(sink);
-    bool opens = gst_element_set_state(sink, GST_STATE_READY) == GST_STATE_CHANGE_SUCCESS;
-    gst_element_set_state(sink, GST_STATE_NULL);
-    gst_object_unref(sink);
+    bool opens = gst_element_set_state(sink.get(), GST_STATE_READY) == GST_STATE_CHANGE_SUCCESS;
+    gst_element_set_state(sink.get(), GST_STATE_NULL);
     if (opens) {
       audioDevices_ = 1;
       break;

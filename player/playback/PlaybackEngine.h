@@ -5,7 +5,11 @@
 // through these commands and queries (it polls position and state on its
 // update timer; the engine never calls into windows). Every operation runs on
 // the user-interface thread; decoding and rendering run on the media
-// framework's own threads behind the graph.
+// framework's own threads behind the graph. No operation waits for a picture
+// except Open (the first frame), Pause and Stop (bounded); seeks are issued
+// and the pictures reach the surfaces on their own. The engine also queues
+// its own polls onto the thread it was made on when a Qt event loop runs
+// there, so a seek waiting behind another lands without the timer.
 //
 // Units: positions and durations are 100-ns counts inside the engine; the
 // millisecond value m of the main window is m × 10000; skips are seconds.
@@ -14,17 +18,33 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "player/playback/PlaybackResult.h"
 
+class QObject;
 class QPainter;
+
+namespace telemetry {
+class ITextReaderProvider;
+class StreamSource;
+}  // namespace telemetry
 
 namespace playback {
 
 class MediaGraph;
 class VideoSurface;
+
+// What the open recording's graph is doing, for status lines and benchmarks.
+struct PlaybackStats {
+  float rate = 1.0f;               // the stored playback rate
+  bool audioOutput = false;        // the recording plays its audio into an output
+  bool audioSilent = false;        // that output is silence: no audio device opened
+  std::string audioOutputName;     // the output's GStreamer factory, empty without one
+  std::uint64_t audioBuffers = 0;  // audio buffers played so far
+};
 
 class PlaybackEngine {
  public:
@@ -42,21 +62,43 @@ class PlaybackEngine {
   // Each probe makes one element and releases it at once.
   Result CheckInstalledFilters();
 
+  // Closes the open recording, then builds the graph of `path` and cues its
+  // first frame (waits, bounded, for it). False when the file cannot be
+  // loaded, and at once for anything that is not a regular file (a FIFO or
+  // device would block the open); LastOpenError says why.
   bool Open(const QString& path);
   void Close();
+  // Pause and Stop wait (bounded, 3 s) for the pipeline's paused picture;
+  // Play does not wait. Each returns kNoGraph (-1) without a ready MediaGraph.
   Result Play();
   Result Pause();
   Result Stop();
   bool SetRate(float rate);
+  // Moves the current position to m × 10000 and returns at once: the picture
+  // at the new position arrives on its own (surfaces get PresentFrame).
+  // Seeks are coalesced: at most one is in flight, a seek asked for meanwhile
+  // replaces any earlier one still waiting, and the newest is issued as soon
+  // as the one in flight has landed, so the last position asked for always
+  // lands. False only when the pipeline refuses the seek issued now (or the
+  // recording was never cued); true without a MediaGraph.
   bool SeekTo(std::int32_t milliseconds);
+  // Relative seeks from the current position, clamped at 0 and the
+  // duration; only while running or paused. As SeekTo, they do not wait.
   bool SkipBack(double seconds);
   bool SkipForward(double seconds);
+  // While a seek is in flight or waiting, the position is its target.
   std::int64_t GetPosition();
   std::int64_t GetDuration();
   std::uint64_t GetDurationMs();
+  // True while a seek is in flight or waiting to be issued.
+  bool SeekPending();
   // Resumes frame delivery while the engine's state stays as it is (the main
   // window pauses before stepping); true when the graph can step.
   bool StepFrames();
+  // When not running: repaints the surfaces with the frame they hold (no
+  // decoding, no waiting); when the brightness changed since that frame was
+  // decoded, issues a seek to the current position instead, so the frame is
+  // decoded again with the new brightness and arrives on its own.
   bool RefreshStill();
   void RepaintSurfaces();
   // Draws the front picture stretched over the front surface's area.
@@ -67,9 +109,17 @@ class PlaybackEngine {
   bool GrabFrame(int channel, QImage* picture);
   // The brightness slider's value v shifts the picture's luma by v levels of
   // 255 (videobalance brightness v / 255, clamped to ±255): 0 leaves the
-  // picture exactly as decoded, positive is brighter, negative darker.
+  // picture exactly as decoded, positive is brighter, negative darker. While
+  // not running the shown frame changes at the next RefreshStill.
   void SetBrightness(std::int32_t value);
   std::int32_t GetStreamCount() const;
+
+  // The telemetry of the open recording: its stream source, read with the
+  // engine's reader option (loaded on the first call after an open), for
+  // CTextData::Load. Null without an open recording; its reader is null when
+  // the recording has no text track. Owned by the engine, valid until the
+  // next Open or Close.
+  telemetry::ITextReaderProvider* TextSource();
 
   // The player's own output level: left channel in the low 16 bits, right in
   // the high 16 bits, as the wave output's volume. Full (0xFFFFFFFF) at
@@ -81,18 +131,32 @@ class PlaybackEngine {
   // Audio outputs to try, in order (default: the sound server, then ALSA).
   void SetAudioOutputs(std::vector<std::string> factories) { audioOutputs_ = std::move(factories); }
 
-  // State of the current MediaGraph, -1 without one.
+  // State of the current MediaGraph (kStateRunning … kStateCreated),
+  // kStateNone (-1) without one.
   std::int32_t State() const;
-  MediaGraph* Graph() const { return graph_.get(); }
   std::int32_t ChannelMode() const { return channelMode_; }
   // Why the last open failed (empty after a successful one).
   const std::string& LastOpenError() const { return lastOpenError_; }
   bool ReaderOption() const { return readerOption_; }
+  // Rate and audio output of the open recording (defaults without one).
+  PlaybackStats Stats() const;
 
  private:
+  friend struct PlaybackEngineTestAccess;  // tests look at the graph
+
+  // Reads the bus and issues the waiting seek once the one in flight landed.
+  // Every operation starts with it; a bus callback queues it onto the
+  // engine's thread when the pipeline reports a landed seek.
+  void Poll();
+  bool Seeking() const;
+  bool RequestSeek(std::int64_t refTime);
+  // The position: the seek target while seeking, the duration at the end.
+  bool CurrentPosition(std::int64_t* refTime);
+
   std::int32_t channelMode_ = 0;
   VideoSurface* front_ = nullptr;
   VideoSurface* rear_ = nullptr;
+  std::unique_ptr<QObject> wake_;  // receives the queued polls; outlives the graph
   std::unique_ptr<MediaGraph> graph_;
   bool brightnessChainOption_ = false;
   bool readerOption_ = true;
@@ -100,6 +164,11 @@ class PlaybackEngine {
   std::vector<std::string> audioOutputs_;
   int audioDevices_ = -1;
   std::string lastOpenError_;
+  std::optional<std::int64_t> pendingSeek_;  // newest target, not yet issued
+  std::int64_t seekTarget_ = 0;              // target of the newest seek asked for
+  bool pictureStale_ = false;                // brightness changed since the shown frame
+  std::unique_ptr<telemetry::StreamSource> text_;
+  bool textLoaded_ = false;
 };
 
 // Playback rate of the speed slider's position (1 … 9; any other 1.0).

@@ -4,9 +4,11 @@
 
 #include <QPainter>
 
+#include "player/playback/GstHandles.h"
+
 namespace playback {
 
-VideoFrame::VideoFrame(SampleRef sample) : sample_(std::move(sample)) {
+VideoFrame::VideoFrame(std::shared_ptr<GstSample> sample) : sample_(std::move(sample)) {
   if (!sample_) return;
   GstVideoInfo info;
   GstCaps* caps = gst_sample_get_caps(sample_.get());
@@ -55,10 +57,10 @@ QImage VideoFrame::ToImage() const {
   // Wrap the picture's own memory so the converter writes straight into it.
   out.stride[0] = static_cast<gint>(image.bytesPerLine());
   out.size = static_cast<gsize>(image.sizeInBytes());
-  GstBuffer* wrapped = gst_buffer_new_wrapped_full(
+  BufferRef wrapped(gst_buffer_new_wrapped_full(
       static_cast<GstMemoryFlags>(0), image.bits(), static_cast<gsize>(image.sizeInBytes()), 0,
-      static_cast<gsize>(image.sizeInBytes()), nullptr, nullptr);
-  bool ok = gst_video_frame_map(&dst, &out, wrapped, GST_MAP_WRITE);
+      static_cast<gsize>(image.sizeInBytes()), nullptr, nullptr));
+  bool ok = gst_video_frame_map(&dst, &out, wrapped.get(), GST_MAP_WRITE);
   if (ok) {
     GstVideoConverter* converter = gst_video_converter_new(&in, &out, nullptr);
     if (converter) {
@@ -69,7 +71,6 @@ QImage VideoFrame::ToImage() const {
     }
     gst_video_frame_unmap(&dst);
   }
-  gst_buffer_unref(wrapped);
   gst_video_frame_unmap(&src);
   return ok ? image : QImage();
 }

@@ -11,10 +11,11 @@
 #include <QSize>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
-#include "player/playback/GstHandles.h"
-
+// The decoded sample a frame shares; only the engine's sources see inside it.
+typedef struct _GstSample GstSample;
 class QPainter;
 class QRect;
 
@@ -26,7 +27,9 @@ namespace playback {
 class VideoFrame {
  public:
   VideoFrame() = default;
-  explicit VideoFrame(SampleRef sample);
+  // A share of a decoded sample (made by the engine's frame sinks, which give
+  // the sample its release).
+  explicit VideoFrame(std::shared_ptr<GstSample> sample);
   bool IsNull() const { return !sample_; }
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -37,7 +40,7 @@ class VideoFrame {
   QImage ToImage() const;
 
  private:
-  SampleRef sample_;
+  std::shared_ptr<GstSample> sample_;
   int width_ = 0;
   int height_ = 0;
   std::int64_t timestamp_ = -1;
@@ -46,9 +49,11 @@ class VideoFrame {
 class VideoSurface {
  public:
   virtual ~VideoSurface() = default;
-  // Streaming thread: the newest frame for this surface.
+  // Streaming thread: the newest frame for this surface. Keep it, schedule a
+  // repaint on the user-interface thread, return at once; never call widgets
+  // from here.
   virtual void PresentFrame(const VideoFrame& frame) = 0;
-  // User-interface thread: show the newest frame again.
+  // User-interface thread: show the newest frame again (no decoding).
   virtual void Repaint() = 0;
   // Size of the area the picture is stretched to (the window's client size).
   virtual QSize SurfaceSize() const = 0;

@@ -53,6 +53,7 @@ bool Load(LibAv* t) {
   ok &= Bind(util, "av_freep", &t->freep);
   ok &= Bind(util, "av_rescale_q", &t->rescale_q);
   ok &= Bind(util, "av_log_set_level", &t->log_set_level);
+  ok &= Bind(util, "av_get_media_type_string", &t->get_media_type_string);
   if (!ok) return false;
   // The player keeps no log: a damaged recording is reported through the
   // reader's results, not as demuxer chatter on the terminal.

@@ -43,6 +43,7 @@ struct LibAv {
   decltype(&::av_freep) freep;
   decltype(&::av_rescale_q) rescale_q;
   decltype(&::av_log_set_level) log_set_level;
+  decltype(&::av_get_media_type_string) get_media_type_string;
 };
 
 }  // namespace telemetry

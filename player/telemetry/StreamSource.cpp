@@ -13,6 +13,7 @@
 #include "player/telemetry/LibAv.h"
 #include "player/telemetry/MatroskaText.h"
 #include "player/telemetry/Mp4Index.h"
+#include "player/telemetry/StreamKind.h"
 
 namespace telemetry {
 
@@ -276,20 +277,22 @@ LoadResult StreamSource::Open(const std::string& path, bool probeStreams) {
     AVStream* st = impl_->format->streams[i];
     const AVCodecParameters* par = st->codecpar;
     st->discard = AVDISCARD_ALL;
-    if (par->codec_type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+    const char* type = av->get_media_type_string(par->codec_type);
+    const std::optional<PinKind> kind = ClassifyStream(type ? type : "");
+    if (kind == PinKind::Video && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
       StreamPin pin;
       pin.kind = PinKind::Video;
-      pin.name = "Video " + std::to_string(++videos);
+      pin.name = PinName(PinKind::Video, ++videos);
       pin.codec = av->codec_get_name(par->codec_id);
       pin.width = par->width;
       pin.height = par->height;
       AVRational r = st->avg_frame_rate.num ? st->avg_frame_rate : st->r_frame_rate;
       if (r.num > 0 && r.den > 0) pin.frameRate = av_q2d(r);
       pins_.push_back(pin);
-    } else if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
+    } else if (kind == PinKind::Audio) {
       StreamPin pin;
       pin.kind = PinKind::Audio;
-      pin.name = "Audio " + std::to_string(++audios);
+      pin.name = PinName(PinKind::Audio, ++audios);
       pin.codec = av->codec_get_name(par->codec_id);
       pin.pcm = IsPcmCodec(par->codec_id);
       pin.sampleRate = par->sample_rate;
@@ -376,15 +379,19 @@ void StreamSource::LoadFromMatroskaTracks(const MatroskaTextWalker& walker) {
       textCodec_ = t.codec == "S_TEXT/ASCII" ? "text" : "subrip";  // as the demuxer names them
     }
     StreamPin pin;
-    if (t.type == 1) {
+    // Matroska track types: 1 video, 2 audio (17 subtitles, 33 metadata, ...).
+    const std::optional<PinKind> kind = ClassifyStream(t.type == 1   ? "video"
+                                                       : t.type == 2 ? "audio"
+                                                                     : "");
+    if (kind == PinKind::Video) {
       pin.kind = PinKind::Video;
-      pin.name = "Video " + std::to_string(++videos);
+      pin.name = PinName(PinKind::Video, ++videos);
       pin.width = t.width;
       pin.height = t.height;
       pin.frameRate = t.frameRate;
-    } else if (t.type == 2) {
+    } else if (kind == PinKind::Audio) {
       pin.kind = PinKind::Audio;
-      pin.name = "Audio " + std::to_string(++audios);
+      pin.name = PinName(PinKind::Audio, ++audios);
       pin.sampleRate = t.sampleRate;
       pin.channels = t.channels;
     } else {
@@ -419,15 +426,18 @@ void StreamSource::LoadFromMp4Index(Mp4Index& index) {
   };
   for (const Mp4Track& t : index.tracks) {
     StreamPin pin;
-    if (t.handler == fourcc("vide")) {
+    const std::optional<PinKind> kind = ClassifyStream(t.handler == fourcc("vide")   ? "video"
+                                                       : t.handler == fourcc("soun") ? "audio"
+                                                                                     : "");
+    if (kind == PinKind::Video) {
       pin.kind = PinKind::Video;
-      pin.name = "Video " + std::to_string(++videos);
+      pin.name = PinName(PinKind::Video, ++videos);
       pin.width = t.width;
       pin.height = t.height;
       pin.frameRate = t.frameRate;
-    } else if (t.handler == fourcc("soun")) {
+    } else if (kind == PinKind::Audio) {
       pin.kind = PinKind::Audio;
-      pin.name = "Audio " + std::to_string(++audios);
+      pin.name = PinName(PinKind::Audio, ++audios);
       static const char* const kPcm[] = {"lpcm", "sowt", "twos", "in24",
                                          "in32", "fl32", "fl64", "raw "};
       for (const char* e : kPcm) pin.pcm = pin.pcm || t.entry == e;

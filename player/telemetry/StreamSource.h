@@ -18,12 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "player/telemetry/StreamKind.h"
 #include "player/telemetry/TextData.h"
 #include "player/telemetry/TextReader.h"
 
 namespace telemetry {
-
-enum class PinKind { Video, Audio };
 
 // Why StreamSource::Load failed. The library keeps no log: this code is how a
 // failed open reaches the user (the tools print LoadResultName of it).

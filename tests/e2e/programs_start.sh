@@ -7,6 +7,12 @@ export VX_BUILD_TESTS_DIR="$PWD"
 source "$VX_SOURCE_DIR/tests/support/xwindow.sh"
 shots="$PWD/screenshots"
 mkdir -p "$shots"
+# A single-instance socket and settings of this test's own, so players that
+# other tests run at the same time are not taken for a first instance.
+private=$(mktemp -d)
+trap 'rm -rf "$private"' EXIT
+export XDG_RUNTIME_DIR="$private/run" XDG_CONFIG_HOME="$private/config"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 check() { # program caption
   local prog=$1 caption=$2

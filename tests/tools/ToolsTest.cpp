@@ -3,13 +3,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "player/telemetry/StreamSource.h"
@@ -358,3 +362,29 @@ TEST(MakeRecording, VideoFilesAreRemuxedWhenTheyFit) {
 }
 
 }  // namespace
+
+TEST(RecordingInfo, RefusesAFifoBeforeOpeningIt) {
+  vxtest::TempDir dir;
+  const std::string fifo = Path(dir, "drive.mp4");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // A reader blocked on the FIFO would wait for ever: a watchdog lets it go
+  // (and notes that it had to) instead of hanging the test.
+  std::atomic<bool> done{false}, hadToRelease{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 100 && !done; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) {  // only possible while a reader holds it open
+        hadToRelease = true;
+        close(fd);
+      }
+    }
+  });
+  Result r = RecordingInfo({fifo, "--telemetry"});
+  done = true;
+  watchdog.join();
+  EXPECT_FALSE(hadToRelease) << "recording-info opened the FIFO";
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
+  EXPECT_TRUE(r.out.empty()) << r.out;
+}

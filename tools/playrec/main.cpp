@@ -18,11 +18,12 @@
 #include <cstdio>
 
 #include "platform/StandardOptions.h"
-#include "player/playback/MediaGraph.h"
 #include "player/playback/PlaybackEngine.h"
-#include "player/playback/WidgetSurface.h"
+#include "player/playback/VideoSurface.h"
+#include "tools/playrec/WidgetSurface.h"
 
 using namespace playback;
+using playrec::WidgetSurface;
 
 namespace {
 
@@ -178,17 +179,17 @@ class PlayerWindow : public QWidget {
     QString state = s >= 0 && s <= 3 ? kStates[s] : "closed";
     std::int64_t p = engine_.GetPosition() / 10000;
     std::uint64_t d = engine_.GetDurationMs();
-    MediaGraph* g = engine_.Graph();
+    const PlaybackStats stats = engine_.Stats();
     status_->setText(
         QStringLiteral("%1 / %2   %3   speed %4 (%5×)   streams %6   brightness %7   audio %8")
             .arg(Clock(p), Clock(static_cast<std::int64_t>(d)), state)
             .arg(speed_)
-            .arg(g ? g->Rate() : 1.0f)
+            .arg(stats.rate)
             .arg(engine_.GetStreamCount())
             .arg(brightness_)
-            .arg(g && g->HasAudioOutput()
-                     ? QString::fromStdString(g->AudioOutputIsSilence() ? "silent (no device)"
-                                                                        : g->AudioOutputName())
+            .arg(stats.audioOutput
+                     ? QString::fromStdString(stats.audioSilent ? "silent (no device)"
+                                                                : stats.audioOutputName)
                      : QStringLiteral("none")));
   }
 

@@ -1,5 +1,7 @@
 // recording-info: what a recording holds and its telemetry exactly as the
 // player reads it, for users and for checking our reader against others.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -158,6 +160,13 @@ int main(int argc, char** argv) {
   }
   if (!streams && !telemetry && !gpx && times.empty()) streams = true;
 
+  // A FIFO or device would block the open for ever: only regular files (also
+  // behind a link) are recordings.
+  struct stat st {};
+  if (::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    std::fprintf(stderr, "recording-info: '%s' is not a regular file\n", file.c_str());
+    return 1;
+  }
   StreamSource source;
   source.SetOption(false);
   if (!source.Load(file, streams)) {

@@ -4,26 +4,33 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "platform/SettingsStore.h"
 #include "player/playback/MediaGraph.h"
 #include "player/playback/PlaybackEngine.h"
-#include "player/playback/WidgetSurface.h"
+#include "player/telemetry/StreamSource.h"
+#include "player/telemetry/TextData.h"
 #include "tests/player/playback/PlaybackTestSupport.h"
 #include "tests/support/QtTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tools/playrec/WidgetSurface.h"
 
 using namespace playback;
+using vxtest::Graph;
 using vxtest::MeanColour;
 using vxtest::Media;
 using vxtest::Near;
 using vxtest::PollUntil;
 using vxtest::Rig;
+using vxtest::SeekLanded;
 
 namespace {
 
@@ -131,9 +138,9 @@ TEST(PlaybackEngine, InitialisedGraphIsCreatedAndRefusesTransport) {
   Rig rig;
   EXPECT_EQ(rig.engine.ChannelMode(), 2);
   EXPECT_TRUE(rig.engine.ReaderOption());
-  ASSERT_NE(rig.engine.Graph(), nullptr);
-  EXPECT_TRUE(rig.engine.Graph()->Ready());
-  EXPECT_FALSE(rig.engine.Graph()->Built());
+  ASSERT_NE(Graph(rig.engine), nullptr);
+  EXPECT_TRUE(Graph(rig.engine)->Ready());
+  EXPECT_FALSE(Graph(rig.engine)->Built());
   EXPECT_EQ(rig.engine.State(), kStateCreated);
   EXPECT_EQ(rig.engine.Play(), kWrongState);
   EXPECT_EQ(rig.engine.Stop(), kWrongState);
@@ -223,7 +230,7 @@ TEST(PlaybackEngine, StateTableWithRefusals) {
   Rig rig;
   ASSERT_TRUE(rig.engine.Open(Media("two.mp4")));
   EXPECT_FALSE(rig.engine.ReaderOption());
-  MediaGraph* g = rig.engine.Graph();
+  MediaGraph* g = Graph(rig.engine);
   ASSERT_NE(g, nullptr);
   EXPECT_TRUE(g->Built());
   EXPECT_EQ(rig.engine.State(), kStateStopped);  // cued
@@ -261,7 +268,7 @@ TEST(PlaybackEngine, StateTableWithRefusals) {
 
   rig.engine.Close();
   EXPECT_EQ(rig.engine.State(), -1);
-  EXPECT_EQ(rig.engine.Graph(), nullptr);
+  EXPECT_EQ(Graph(rig.engine), nullptr);
   EXPECT_EQ(MediaGraph::LivePipelines(), 0);
   EXPECT_EQ(MediaGraph::LiveElements(), 0) << "every element made for the graph is released";
 }
@@ -276,9 +283,12 @@ TEST(PlaybackEngine, PlayClampsTheRateIntoHalfToDouble) {
     EXPECT_EQ(rig.engine.State(), kStatePaused);
     rig.engine.Play();
     ASSERT_EQ(rig.engine.State(), kStateRunning);
-    EXPECT_NEAR(rig.engine.Graph()->Rate(), expected, 1e-6) << "stored, position " << position;
-    EXPECT_NEAR(rig.engine.Graph()->PipelineRate(), expected, 1e-6)
-        << "played, position " << position;
+    EXPECT_NEAR(Graph(rig.engine)->Rate(), expected, 1e-6) << "stored, position " << position;
+    EXPECT_NEAR(rig.engine.Stats().rate, expected, 1e-6);
+    // The new rate reaches the pipeline with the seek it is applied by.
+    EXPECT_TRUE(PollUntil(
+        [&] { return std::abs(Graph(rig.engine)->PipelineRate() - expected) < 1e-6; }, 3000))
+        << "played, position " << position << ": " << Graph(rig.engine)->PipelineRate();
     rig.engine.Pause();
     rig.engine.SeekTo(0);
   }
@@ -346,27 +356,56 @@ TEST(PlaybackEngine, PlayAfterTheEndRestartsAtZero) {
   EXPECT_LT(rig.engine.GetPosition(), d);
 }
 
-TEST(PlaybackEngine, BusMessagesFedDirectly) {
+TEST(PlaybackGraph, BusMessagesFedToAGraphWithoutAFile) {
+  HeadlessSurface front, rear;
+  MediaGraph g(2, &front, &rear, false, false);
+  auto feed = [&](GstMessage* made) {
+    MessageRef m(made);
+    MediaGraphTestAccess::Feed(g, m.get());
+  };
+  EXPECT_FALSE(g.AtEnd());
+  feed(gst_message_new_eos(nullptr));
+  EXPECT_TRUE(g.AtEnd());
+
+  ErrorRef error(g_error_new_literal(GST_STREAM_ERROR, GST_STREAM_ERROR_DECODE, "broken frame"));
+  feed(gst_message_new_error(nullptr, error.get(), "debug"));
+  EXPECT_EQ(g.LastError(), "broken frame");
+  ErrorRef warning(g_error_new_literal(GST_STREAM_ERROR, GST_STREAM_ERROR_DECODE, "late"));
+  feed(gst_message_new_warning(nullptr, warning.get(), "debug"));
+  EXPECT_EQ(g.LastError(), "broken frame") << "a warning is no error";
+
+  MediaGraphTestAccess::SetCachedDuration(g, 5 * kSecond);
+  feed(gst_message_new_duration_changed(nullptr));
+  EXPECT_EQ(g.CachedDuration(), 0) << "the duration is asked again";
+
+  // A seek is in flight until the sinks report their pictures.
+  MediaGraphTestAccess::MarkSeekIssued(g);
+  EXPECT_TRUE(g.SeekInFlight());
+  feed(gst_message_new_state_changed(nullptr, GST_STATE_PAUSED, GST_STATE_PLAYING,
+                                     GST_STATE_VOID_PENDING));
+  EXPECT_TRUE(g.SeekInFlight()) << "other messages leave it in flight";
+  feed(gst_message_new_async_done(nullptr, GST_CLOCK_TIME_NONE));
+  EXPECT_FALSE(g.SeekInFlight());
+
+  // Application messages other than the graph's own change nothing.
+  feed(gst_message_new_application(nullptr, gst_structure_new_empty("someone-else")));
+  EXPECT_TRUE(g.AtEnd());
+  EXPECT_FALSE(g.Built());
+}
+
+TEST(PlaybackEngine, EndOfStreamMessageEndsThePositionAndPlayRestarts) {
   Rig rig;
   ASSERT_TRUE(rig.engine.Open(Media("silent.mp4")));
-  MediaGraph* g = rig.engine.Graph();
+  MediaGraph* g = Graph(rig.engine);
   EXPECT_FALSE(g->AtEnd());
-  GstMessage* eos = gst_message_new_eos(nullptr);
-  g->HandleMessage(eos);
-  gst_message_unref(eos);
+  MessageRef eos(gst_message_new_eos(nullptr));
+  MediaGraphTestAccess::Feed(*g, eos.get());
   EXPECT_TRUE(g->AtEnd());
   EXPECT_EQ(rig.engine.GetPosition(), rig.engine.GetDuration());
   rig.engine.Pause();
   rig.engine.Play();  // at the end: starts again
   EXPECT_FALSE(g->AtEnd());
   EXPECT_LT(rig.engine.GetPosition(), kSecond / 2);
-
-  GError* error = g_error_new_literal(GST_STREAM_ERROR, GST_STREAM_ERROR_DECODE, "broken frame");
-  GstMessage* m = gst_message_new_error(nullptr, error, "debug");
-  g->HandleMessage(m);
-  gst_message_unref(m);
-  g_error_free(error);
-  EXPECT_EQ(g->LastError(), "broken frame");
 }
 
 // ------------------------------------------------------------ graphs
@@ -374,7 +413,7 @@ TEST(PlaybackEngine, BusMessagesFedDirectly) {
 TEST(PlaybackGraph, TwoStreamsDriveFrontAndRear) {
   Rig rig;
   ASSERT_TRUE(rig.engine.Open(Media("two.mp4")));
-  MediaGraph* g = rig.engine.Graph();
+  MediaGraph* g = Graph(rig.engine);
   EXPECT_EQ(rig.engine.GetStreamCount(), 2);
   EXPECT_EQ(g->NativeWidth(), 160);
   EXPECT_EQ(g->NativeHeight(), 90);
@@ -414,7 +453,7 @@ TEST(PlaybackGraph, OneStreamDrivesTheFrontOnly) {
   Rig rig;
   ASSERT_TRUE(rig.engine.Open(Media("one.mp4")));
   EXPECT_EQ(rig.engine.GetStreamCount(), 1);
-  auto names = rig.engine.Graph()->ElementNames();
+  auto names = Graph(rig.engine)->ElementNames();
   EXPECT_TRUE(Has(names, "video-renderer-1"));
   EXPECT_FALSE(Has(names, "video-renderer-2"));
   EXPECT_FALSE(Has(names, "video-decoder-2"));
@@ -432,12 +471,8 @@ TEST(PlaybackGraph, OneStreamDrivesTheFrontOnly) {
 }
 
 TEST(PlaybackGraph, TelemetryTextTrackDoesNotDisturbPlayback) {
-  // The Matroska file is played from its start: in files written by ffmpeg
-  // with two video tracks the demuxer resumes the front track after a seek
-  // at a frame that is not a keyframe, and the decoder conceals (grey) up to
-  // the next keyframe; that is the demuxer's, not the engine's, doing.
   const std::pair<const char*, std::int32_t> cases[] = {{"telemetry.mp4", 1500},
-                                                        {"telemetry.mkv", 0}};
+                                                        {"telemetry.mkv", 1500}};
   for (auto [file, from] : cases) {
     SCOPED_TRACE(file);
     Rig rig;
@@ -448,12 +483,37 @@ TEST(PlaybackGraph, TelemetryTextTrackDoesNotDisturbPlayback) {
     ASSERT_GE(rig.engine.Play(), 0);
     ASSERT_TRUE(
         PollUntil([&] { return rig.engine.GetPosition() >= rig.engine.GetDuration(); }, 4000));
-    EXPECT_TRUE(rig.engine.Graph()->LastError().empty()) << rig.engine.Graph()->LastError();
+    EXPECT_TRUE(Graph(rig.engine)->LastError().empty()) << Graph(rig.engine)->LastError();
     QImage front, rear;
     ASSERT_TRUE(rig.engine.GrabFrame(0, &front));
     ASSERT_TRUE(rig.engine.GrabFrame(1, &rear));
     ExpectFrontPicture(front);
     ExpectRearPicture(rear);
+  }
+}
+
+TEST(PlaybackGraph, StreamsAreClassifiedAsTheTelemetryReaderClassifiesThem) {
+  // The player and recording-info count the same video and audio streams.
+  for (const char* file : {"two.mp4", "one.mp4", "pcm.mkv", "silent.mp4", "zero.mp4", "three.mp4",
+                           "telemetry.mp4", "telemetry.mkv", "remuxed.mkv"}) {
+    SCOPED_TRACE(file);
+    Rig rig;
+    rig.engine.SetAudioOutputs({"no-such-output"});
+    ASSERT_TRUE(rig.engine.Open(Media(file)));
+    telemetry::StreamSource source;
+    ASSERT_TRUE(source.Load(QFile::encodeName(Media(file)).toStdString(), true));
+    EXPECT_EQ(rig.engine.GetStreamCount(), source.VideoPinCount());
+    if (rig.engine.GetStreamCount() < 1 || rig.engine.GetStreamCount() > 2) continue;
+    int audio = 0;
+    bool pcm = false;
+    for (const telemetry::StreamPin& pin : source.Pins()) {
+      if (pin.kind != telemetry::PinKind::Audio) continue;
+      ++audio;
+      pcm = pcm || pin.pcm;
+    }
+    const int sum = Graph(rig.engine)->AudioClassification();
+    EXPECT_EQ(sum % kAudioPcmWeight, audio);
+    EXPECT_EQ(sum >= kAudioPcmWeight, pcm);
   }
 }
 
@@ -473,7 +533,7 @@ TEST(PlaybackGraph, AudioPathFollowsThePcmClassification) {
     Rig rig;
     rig.engine.SetAudioOutputs({"no-such-output"});
     ASSERT_TRUE(rig.engine.Open(Media(c.file)));
-    MediaGraph* g = rig.engine.Graph();
+    MediaGraph* g = Graph(rig.engine);
     auto names = g->ElementNames();
     EXPECT_GE(g->AudioClassification(), c.minClass);
     EXPECT_LE(g->AudioClassification(), c.maxClass);
@@ -494,7 +554,7 @@ TEST(PlaybackGraph, NoAudioDevicePlaysSilentlyToTheEnd) {
   rig.engine.SetAudioOutputs({"no-such-output", "alsasink-that-is-not"});
   EXPECT_EQ(rig.engine.AudioDeviceCount(), 0);
   ASSERT_TRUE(rig.engine.Open(Media("pcm.mkv")));
-  MediaGraph* g = rig.engine.Graph();
+  MediaGraph* g = Graph(rig.engine);
   EXPECT_TRUE(g->AudioOutputIsSilence());
   rig.engine.SetRate(RateForPosition(9));
   ASSERT_TRUE(rig.engine.SeekTo(1000));
@@ -508,8 +568,8 @@ TEST(PlaybackGraph, NoAudioDevicePlaysSilentlyToTheEnd) {
   withDevice.engine.SetAudioOutputs({"no-such-output", "fakesink"});
   EXPECT_EQ(withDevice.engine.AudioDeviceCount(), 1);
   ASSERT_TRUE(withDevice.engine.Open(Media("two.mp4")));
-  EXPECT_FALSE(withDevice.engine.Graph()->AudioOutputIsSilence());
-  EXPECT_EQ(withDevice.engine.Graph()->AudioOutputName(), "fakesink");
+  EXPECT_FALSE(Graph(withDevice.engine)->AudioOutputIsSilence());
+  EXPECT_EQ(Graph(withDevice.engine)->AudioOutputName(), "fakesink");
 }
 
 TEST(PlaybackGraph, OutputLevelFullAtOpenAndFollowsTheSlider) {
@@ -518,13 +578,13 @@ TEST(PlaybackGraph, OutputLevelFullAtOpenAndFollowsTheSlider) {
   EXPECT_EQ(rig.engine.OutputLevel(), PackedVolume(3));
   ASSERT_TRUE(rig.engine.Open(Media("two.mp4")));
   EXPECT_EQ(rig.engine.OutputLevel(), 0xFFFFFFFFu) << "every open resets to full";
-  EXPECT_DOUBLE_EQ(rig.engine.Graph()->Volume(), 1.0);
+  EXPECT_DOUBLE_EQ(Graph(rig.engine)->Volume(), 1.0);
   rig.engine.SetOutputLevel(PackedVolume(5));
-  EXPECT_NEAR(rig.engine.Graph()->Volume(), 0x7FFF / 65535.0, 1e-9);
+  EXPECT_NEAR(Graph(rig.engine)->Volume(), 0x7FFF / 65535.0, 1e-9);
   rig.engine.SetOutputLevel(PackedVolume(0));
-  EXPECT_DOUBLE_EQ(rig.engine.Graph()->Volume(), 0.0);
+  EXPECT_DOUBLE_EQ(Graph(rig.engine)->Volume(), 0.0);
   rig.engine.SetOutputLevel(0x7FFF7FFF);  // card removal: half
-  EXPECT_NEAR(rig.engine.Graph()->Volume(), 0.5, 1e-4);
+  EXPECT_NEAR(Graph(rig.engine)->Volume(), 0.5, 1e-4);
 }
 
 TEST(PlaybackGraph, SecondOpenTearsTheFirstGraphDown) {
@@ -560,15 +620,23 @@ TEST(PlaybackFrames, StepFramesResumesDeliveryWhileStatePaused) {
   EXPECT_LE(rig.front.FrameCount(), stopped + 1);
 }
 
-TEST(PlaybackFrames, RefreshStillPresentsTheCurrentFrameAgain) {
+TEST(PlaybackFrames, RefreshStillRepaintsWhatTheSurfacesHold) {
   Rig rig;
   ASSERT_TRUE(rig.engine.Open(Media("two.mp4")));
   ASSERT_TRUE(rig.engine.SeekTo(700));
+  ASSERT_TRUE(SeekLanded(rig.engine));
+  EXPECT_NEAR(static_cast<double>(rig.front.LastFrame().Timestamp()), 0.7 * kSecond, kFrame);
   const int front = rig.front.FrameCount(), rear = rig.rear.FrameCount();
+  const int frontPaints = rig.front.RepaintCount(), rearPaints = rig.rear.RepaintCount();
   const std::int64_t at = rig.engine.GetPosition();
-  ASSERT_TRUE(rig.engine.RefreshStill());
-  EXPECT_GT(rig.front.FrameCount(), front);
-  EXPECT_GT(rig.rear.FrameCount(), rear);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(rig.engine.RefreshStill());
+  // Nothing about the picture changed: no seek, no decoding, just repaints.
+  EXPECT_FALSE(rig.engine.SeekPending());
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(rig.front.FrameCount(), front);
+  EXPECT_EQ(rig.rear.FrameCount(), rear);
+  EXPECT_EQ(rig.front.RepaintCount(), frontPaints + 3);
+  EXPECT_EQ(rig.rear.RepaintCount(), rearPaints + 3);
   EXPECT_EQ(rig.engine.GetPosition(), at);
   EXPECT_NEAR(static_cast<double>(rig.front.LastFrame().Timestamp()), 0.7 * kSecond, kFrame);
 }
@@ -578,15 +646,19 @@ TEST(PlaybackFrames, BrightnessShiftsTheLumaAndZeroLeavesItAlone) {
   ASSERT_TRUE(rig.engine.Open(Media("two.mp4")));
   QImage plain, brighter, darker, again;
   ASSERT_TRUE(rig.engine.GrabFrame(0, &plain));
-  rig.engine.SetBrightness(60);
-  rig.engine.RefreshStill();
-  ASSERT_TRUE(rig.engine.GrabFrame(0, &brighter));
-  rig.engine.SetBrightness(-60);
-  rig.engine.RefreshStill();
-  ASSERT_TRUE(rig.engine.GrabFrame(0, &darker));
-  rig.engine.SetBrightness(0);
-  rig.engine.RefreshStill();
-  ASSERT_TRUE(rig.engine.GrabFrame(0, &again));
+  // While paused or stopped, RefreshStill decodes the frame again without
+  // waiting; the new picture reaches the surfaces on its own.
+  auto refreshed = [&](std::int32_t value, QImage* picture) {
+    const int before = rig.front.FrameCount();
+    rig.engine.SetBrightness(value);
+    ASSERT_TRUE(rig.engine.RefreshStill());
+    ASSERT_TRUE(PollUntil([&] { return rig.front.FrameCount() > before; }, 3000)) << value;
+    ASSERT_TRUE(SeekLanded(rig.engine));
+    ASSERT_TRUE(rig.engine.GrabFrame(0, picture));
+  };
+  refreshed(60, &brighter);
+  refreshed(-60, &darker);
+  refreshed(0, &again);
   // The green bar: mid luma, so neither shift clips.
   const int x = 160 / 7 * 3 + 11;
   auto luma = [&](const QImage& i) { return qGray(MeanColour(i, x, 20).rgb()); };
@@ -613,7 +685,7 @@ TEST(PlaybackFrames, RepaintsReachTheSurfaces) {
 }
 
 TEST(PlaybackFrames, WidgetSurfacesShowStretchedPictures) {
-  WidgetSurface front, rear;
+  playrec::WidgetSurface front, rear;
   front.resize(320, 120);  // not the video's aspect: stretched, no bars
   rear.resize(64, 64);
   front.show();
@@ -633,6 +705,205 @@ TEST(PlaybackFrames, WidgetSurfacesShowStretchedPictures) {
   engine.Close();
 }
 
+// Luma spread of a picture: a concealed (grey) frame is all one value.
+double LumaSpread(const QImage& image) {
+  double sum = 0, sq = 0;
+  int n = 0;
+  for (int y = 0; y < image.height(); y += 2)
+    for (int x = 0; x < image.width(); x += 2) {
+      const int l = qGray(image.pixel(x, y));
+      sum += l;
+      sq += double(l) * l;
+      ++n;
+    }
+  const double mean = sum / n;
+  return std::sqrt(std::max(0.0, sq / n - mean * mean));
+}
+
+TEST(PlaybackFrames, SeeksInMatroskaFilesFromOtherMuxersShowWholePictures) {
+  // ffmpeg starts each cluster at the rear stream's keyframe, just after the
+  // front's: a seek that followed the rear's index showed a grey front (all
+  // one luma) up to the next keyframe. Targets on, just after and between
+  // keyframes (one a second).
+  Rig rig;
+  ASSERT_TRUE(rig.engine.Open(Media("remuxed.mkv")));
+  ASSERT_EQ(rig.engine.GetStreamCount(), 2);
+  const bool bothRoad = rig.engine.GetDurationMs() > 3000;  // else the pcm.mkv copy
+  for (std::int32_t ms : {1500, 2000, 2033, 700, 3400, 1030, 2967, 0}) {
+    SCOPED_TRACE(ms);
+    ASSERT_TRUE(rig.engine.SeekTo(ms));
+    ASSERT_TRUE(SeekLanded(rig.engine));
+    QImage front, rear;
+    ASSERT_TRUE(rig.engine.GrabFrame(0, &front));
+    ASSERT_TRUE(rig.engine.GrabFrame(1, &rear));
+    const std::int64_t at = std::min<std::int64_t>(ms * 10000LL, rig.engine.GetDuration() - kFrame);
+    EXPECT_NEAR(static_cast<double>(rig.front.LastFrame().Timestamp()), at, kFrame);
+    EXPECT_GT(LumaSpread(front), 20.0) << "the front picture is whole, not concealed grey";
+    if (bothRoad) {
+      EXPECT_GT(LumaSpread(rear), 20.0);
+    }
+  }
+  QDir().mkpath(vxtest::ScreenshotDir());
+  rig.front.LastFrame().ToImage().save(vxtest::ScreenshotDir() + "/playback-remuxed-mkv-front.png");
+
+  // The camera-format pictures after a seek into ffmpeg's copy of the
+  // gst-written Matroska file (telemetry.mkv).
+  Rig text;
+  ASSERT_TRUE(text.engine.Open(Media("telemetry.mkv")));
+  for (std::int32_t ms : {1500, 1200, 700}) {
+    SCOPED_TRACE(ms);
+    ASSERT_TRUE(text.engine.SeekTo(ms));
+    ASSERT_TRUE(SeekLanded(text.engine));
+    QImage front, rear;
+    ASSERT_TRUE(text.engine.GrabFrame(0, &front));
+    ASSERT_TRUE(text.engine.GrabFrame(1, &rear));
+    ExpectFrontPicture(front);
+    ExpectRearPicture(rear);
+  }
+}
+
+// ------------------------------------------------------------ seeks
+
+TEST(PlaybackSeeks, ADragOfSeeksIsCoalescedAndTheLastLands) {
+  Rig rig;
+  ASSERT_TRUE(rig.engine.Open(Media("remuxed.mkv")));
+  MediaGraph* g = Graph(rig.engine);
+  const int before = g->SeeksIssued();
+  // A slider drag: a notification every few milliseconds, each a new target.
+  std::int32_t last = 0;
+  for (int i = 1; i <= 40; ++i) {
+    last = 50 * i + 7;
+    ASSERT_TRUE(rig.engine.SeekTo(last));
+    // The position reads as the newest target at once.
+    ASSERT_EQ(rig.engine.GetPosition(), last * 10000LL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_TRUE(SeekLanded(rig.engine));
+  const int issued = g->SeeksIssued() - before;
+  EXPECT_GE(issued, 2) << "the first and the last target are issued";
+  EXPECT_LT(issued, 40) << "seeks asked for while one was in flight waited and were replaced";
+  EXPECT_NEAR(static_cast<double>(rig.front.LastFrame().Timestamp()), last * 10000.0, kFrame);
+  EXPECT_NEAR(static_cast<double>(rig.rear.LastFrame().Timestamp()), last * 10000.0, kFrame);
+  EXPECT_EQ(rig.engine.GetPosition(), last * 10000LL);
+  std::printf("40 seeks asked for, %d issued\n", issued);
+
+  // While playing, too: the last target lands and playback goes on from it.
+  ASSERT_GE(rig.engine.Play(), 0);
+  for (std::int32_t ms : {500, 900, 1300, 1700}) ASSERT_TRUE(rig.engine.SeekTo(ms));
+  ASSERT_TRUE(SeekLanded(rig.engine));
+  ASSERT_TRUE(PollUntil([&] { return rig.front.LastFrame().Timestamp() > 17000000; }, 3000));
+  EXPECT_LT(rig.front.LastFrame().Timestamp(), 17000000 + kSecond);
+}
+
+TEST(PlaybackSeeks, AWaitingSeekLandsFromTheEventLoopAlone) {
+  // The main window polls every 100 ms; a waiting seek must not wait for
+  // that poll: the landed seek queues the next one onto the engine's thread.
+  Rig rig;
+  ASSERT_TRUE(rig.engine.Open(Media("two.mp4")));
+  ASSERT_TRUE(rig.engine.SeekTo(500));
+  ASSERT_TRUE(rig.engine.SeekTo(1400));  // waits behind the first
+  ASSERT_TRUE(rig.engine.SeekPending());
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < end &&
+         std::abs(rig.front.LastFrame().Timestamp() - 14000000) > kFrame)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);  // no engine call here
+  EXPECT_NEAR(static_cast<double>(rig.front.LastFrame().Timestamp()), 1.4 * kSecond, kFrame);
+}
+
+TEST(PlaybackSeeks, RefusedWithoutACuedRecording) {
+  Rig rig;
+  EXPECT_FALSE(rig.engine.SeekTo(100)) << "the created graph has nothing to seek";
+  EXPECT_FALSE(rig.engine.SeekPending());
+  ASSERT_TRUE(rig.engine.Open(Media("zero.mp4")));
+  EXPECT_FALSE(rig.engine.SeekTo(100));
+  EXPECT_EQ(rig.engine.GetPosition(), 0);
+}
+
+// ------------------------------------------------------------ telemetry
+
+TEST(PlaybackTelemetry, TheOpenRecordingsLinesComeFromTheEngine) {
+  Rig rig;
+  EXPECT_EQ(rig.engine.TextSource(), nullptr) << "no recording open";
+  for (const char* file : {"telemetry.mp4", "telemetry.mkv"}) {
+    SCOPED_TRACE(file);
+    ASSERT_TRUE(rig.engine.Open(Media(file)));
+    EXPECT_FALSE(rig.engine.ReaderOption()) << "lines are read on demand after an open";
+    telemetry::ITextReaderProvider* source = rig.engine.TextSource();
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(rig.engine.TextSource(), source) << "loaded once per open";
+    telemetry::CTextData data;
+    EXPECT_TRUE(data.Load(*source));
+    EXPECT_EQ(data.GSensorCount(), 1u);
+    EXPECT_EQ(data.GpsCount(), 1u);
+    EXPECT_EQ(data.GetText(), u" 1234");  // the text after the "P"
+    // Reading the lines leaves playback as it was.
+    ASSERT_GE(rig.engine.Play(), 0);
+    const int frames = rig.front.FrameCount();
+    EXPECT_TRUE(PollUntil([&] { return rig.front.FrameCount() > frames + 3; }, 3000));
+  }
+  ASSERT_TRUE(rig.engine.Open(Media("two.mp4")));
+  ASSERT_NE(rig.engine.TextSource(), nullptr);
+  EXPECT_EQ(rig.engine.TextSource()->QueryTextReader(), nullptr) << "no text track";
+  rig.engine.Close();
+  EXPECT_EQ(rig.engine.TextSource(), nullptr);
+}
+
+// ------------------------------------------------------------ names and traces
+
+TEST(PlaybackRules, EveryResultHasAName) {
+  const std::pair<Result, const char*> cases[] = {
+      {kOk, "ok"},
+      {kFalse, "not completed"},
+      {kNoGraph, "no graph / no source"},
+      {kBuildNoSource, "no graph / no source"},
+      {kBuildNoVideoDecoder, "no video decoder"},
+      {kBuildNoElement, "element not created"},
+      {kBuildNotAdded, "element not added or linked"},
+      {kNotImplemented, "not implemented"},
+      {kNoInterface, "no interface"},
+      {kFail, "failed"},
+      {kWrongState, "wrong state"},
+      {0x12345678, "result 0x12345678"},
+      {-7, "result 0xFFFFFFF9"},
+  };
+  for (auto [code, name] : cases) EXPECT_STREQ(ResultName(code), name) << code;
+}
+
+namespace {
+std::vector<std::string>* gTraces = nullptr;
+void Collect(QtMsgType, const QMessageLogContext& context, const QString& text) {
+  if (gTraces && context.category && std::string(context.category) == "vx.playback")
+    gTraces->push_back(text.toStdString());
+}
+}  // namespace
+
+TEST(PlaybackRules, TracesAreSilentUntilTurnedOn) {
+  std::vector<std::string> traces;
+  gTraces = &traces;
+  QtMessageHandler previous = qInstallMessageHandler(&Collect);
+  {
+    Rig rig;
+    EXPECT_FALSE(rig.engine.Open(Media("notrec.mp4")));
+    EXPECT_TRUE(traces.empty()) << traces.front();
+    QLoggingCategory::setFilterRules(QStringLiteral("vx.playback.warning=true"));
+    EXPECT_FALSE(rig.engine.Open(Media("notrec.mp4")));
+    // A deliberately ignored failure says what was skipped and why.
+    rig.engine.SetAudioOutputs({"no-such-output"});
+    EXPECT_TRUE(rig.engine.Open(Media("two.mp4")));
+    QLoggingCategory::setFilterRules(QString());
+  }
+  qInstallMessageHandler(previous);
+  gTraces = nullptr;
+  auto has = [&](const char* part) {
+    return std::any_of(traces.begin(), traces.end(),
+                       [&](const std::string& t) { return t.find(part) != std::string::npos; });
+  };
+  EXPECT_TRUE(has("cannot open")) << traces.size();
+  EXPECT_TRUE(has("unknown file type"));
+  EXPECT_TRUE(has("no-such-output"));
+  EXPECT_TRUE(has("plays silently"));
+}
+
 // ------------------------------------------------------------ bad input
 
 TEST(PlaybackBadInput, OpensFailOrReadAsZeroDuration) {
@@ -641,8 +912,9 @@ TEST(PlaybackBadInput, OpensFailOrReadAsZeroDuration) {
     bool opens;
     int streams;
   } cases[] = {
-      {"notrec.mp4", false, 0}, {"truncated.mp4", false, 0}, {"does-not-exist.mp4", false, 0},
-      {"zero.mp4", true, 0},    {"three.mp4", true, 3},
+      {"notrec.mp4", false, 0},         {"truncated.mp4", false, 0},
+      {"does-not-exist.mp4", false, 0}, {"zero.mp4", true, 0},
+      {"three.mp4", true, 3},           {".", false, 0},  // a folder: not a regular file
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -651,7 +923,7 @@ TEST(PlaybackBadInput, OpensFailOrReadAsZeroDuration) {
     EXPECT_EQ(rig.engine.GetDurationMs(), 0u);
     if (c.opens) {
       EXPECT_EQ(rig.engine.GetStreamCount(), c.streams);
-      auto names = rig.engine.Graph()->ElementNames();
+      auto names = Graph(rig.engine)->ElementNames();
       EXPECT_TRUE(Has(names, "source"));
       EXPECT_FALSE(Has(names, "video-renderer-1"));
       EXPECT_FALSE(Has(names, "audio-renderer"));

@@ -9,8 +9,26 @@
 #include <functional>
 #include <thread>
 
+#include "player/playback/MediaGraph.h"
 #include "player/playback/PlaybackEngine.h"
 #include "player/playback/VideoSurface.h"
+
+namespace playback {
+// The tests' way inside the engine: the graph of the open recording and the
+// bus handling of a graph, which no caller of the engine reaches.
+struct PlaybackEngineTestAccess {
+  static MediaGraph* Graph(PlaybackEngine& engine) { return engine.graph_.get(); }
+};
+struct MediaGraphTestAccess {
+  static void Feed(MediaGraph& graph, GstMessage* message) { graph.HandleMessage(message); }
+  static void SetCachedDuration(MediaGraph& graph, std::int64_t d) { graph.SetCachedDuration(d); }
+  // As if a seek had just been issued.
+  static void MarkSeekIssued(MediaGraph& graph) {
+    graph.seekInFlight_ = true;
+    graph.seekIssued_ = std::chrono::steady_clock::now();
+  }
+};
+}  // namespace playback
 
 namespace vxtest {
 
@@ -26,6 +44,16 @@ inline bool PollUntil(const std::function<bool()>& pred, int timeoutMs = 5000) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return pred();
+}
+
+inline playback::MediaGraph* Graph(playback::PlaybackEngine& engine) {
+  return playback::PlaybackEngineTestAccess::Graph(engine);
+}
+
+// Waits (bounded) until the engine's seeks have landed; the engine is polled
+// as the main window's timer would.
+inline bool SeekLanded(playback::PlaybackEngine& engine, int timeoutMs = 5000) {
+  return PollUntil([&] { return !engine.SeekPending(); }, timeoutMs);
 }
 
 // An engine initialised with two headless surfaces.

@@ -17,6 +17,11 @@
 #   truncated.mkv  first half of pcm.mkv (plays what is there)
 #   telemetry.mp4  two.mp4 with a timed-text track (mov_text) of telemetry lines
 #   telemetry.mkv  pcm.mkv with a timed-text track (S_TEXT/UTF8)
+#   remuxed.mkv    a make-recording two-channel recording (road pictures,
+#                  320x180 both, 4 s, a keyframe a second, AAC) copied into
+#                  Matroska by ffmpeg, whose clusters start at the rear's
+#                  keyframes, after the front's (pcm.mkv copied the same way
+#                  when make-recording is not built)
 # Everything is made with gst-launch-1.0 from the installed plugins; when
 # make-recording is available the two-channel files can be made with it.
 set -euo pipefail
@@ -77,4 +82,11 @@ P 1234
 SRT
 ffmpeg -loglevel error -y -i two.mp4 -i lines.srt -map 0 -map 1 -c copy -c:s mov_text telemetry.mp4
 ffmpeg -loglevel error -y -i pcm.mkv -i lines.srt -map 0 -map 1 -c copy -c:s text telemetry.mkv
+if [ -x "${VX_BIN_DIR:-}/make-recording" ]; then
+  "$VX_BIN_DIR/make-recording" -o remux-source.mp4 --pattern 320x180 --rear-pattern 320x180 \
+    --style road --duration 4 --audio tone >/dev/null
+else
+  cp pcm.mkv remux-source.mp4
+fi
+ffmpeg -loglevel error -y -i remux-source.mp4 -map 0 -c copy remuxed.mkv
 touch .complete

@@ -17,6 +17,12 @@ if out=$("$bin" "$media/notrec.mp4" 2>&1); then echo "FAIL: notrec.mp4 opened"; 
 [[ "$out" == *"cannot open"* ]] || { echo "FAIL: no reason printed: $out"; exit 1; }
 if "$bin" "$media/three.mp4" 2>"$work/three.err"; then echo "FAIL: three.mp4 opened"; exit 1; fi
 grep -q "3 video streams" "$work/three.err" || { echo "FAIL: $(cat "$work/three.err")"; exit 1; }
+# A FIFO named like a recording is refused before it is opened (an open would
+# wait for a writer for ever): a prompt exit 1 with the reason.
+mkfifo "$work/drive.mp4"
+if out=$(timeout 10 "$bin" "$work/drive.mp4" 2>&1); then echo "FAIL: the FIFO opened"; exit 1; else code=$?; fi
+[ "$code" = 1 ] || { echo "FAIL: exit code $code for a FIFO (124: it blocked)"; exit 1; }
+[[ "$out" == *"not a regular file"* ]] || { echo "FAIL: no reason for the FIFO: $out"; exit 1; }
 
 # pixel IMAGE X Y → "r g b"
 pixel() { convert "$1" -format '%[fx:int(255*p{'"$2"','"$3"'}.r)] %[fx:int(255*p{'"$2"','"$3"'}.g)] %[fx:int(255*p{'"$2"','"$3"'}.b)]' info:; }

@@ -660,3 +660,21 @@ TEST(MatroskaText, CueIndexAndClusterWalkAgree) {
 }
 
 }  // namespace telemetry
+
+TEST(StreamKind, OneClassificationForEveryNaming) {
+  using telemetry::ClassifyStream;
+  using telemetry::PinKind;
+  const std::pair<const char*, std::optional<PinKind>> cases[] = {
+      {"video/x-h264", PinKind::Video},  // a demuxer's stream type
+      {"image/jpeg", PinKind::Video},    // motion JPEG is pictures too
+      {"audio/mpeg", PinKind::Audio},   {"audio/x-raw", PinKind::Audio},
+      {"video", PinKind::Video},  // a container reader's major type
+      {"audio", PinKind::Audio},        {"subtitle", std::nullopt},
+      {"text/x-raw", std::nullopt},     {"application/x-subtitle", std::nullopt},
+      {"data", std::nullopt},           {"", std::nullopt},
+      {"videos/x", std::nullopt},       {"Video", std::nullopt},  // type names are lower case
+  };
+  for (auto [type, kind] : cases) EXPECT_EQ(ClassifyStream(type), kind) << type;
+  EXPECT_EQ(telemetry::PinName(PinKind::Video, 2), "Video 2");
+  EXPECT_EQ(telemetry::PinName(PinKind::Audio, 1), "Audio 1");
+}

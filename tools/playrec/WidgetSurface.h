@@ -1,21 +1,21 @@
 #pragma once
-// A plain window surface: shows the newest frame stretched over the whole
-// widget (no aspect-ratio preservation) and black before the first frame.
-// The skinned video view implements VideoSurface the same way later.
+// A plain window surface for playrec: shows the newest frame stretched over
+// the whole widget (no aspect-ratio preservation) and black before the first
+// frame. The skinned video view implements VideoSurface the same way.
 
 #include <QWidget>
 #include <mutex>
 
 #include "player/playback/VideoSurface.h"
 
-namespace playback {
+namespace playrec {
 
-class WidgetSurface : public QWidget, public VideoSurface {
+class WidgetSurface : public QWidget, public playback::VideoSurface {
   Q_OBJECT
  public:
   explicit WidgetSurface(QWidget* parent = nullptr);
 
-  void PresentFrame(const VideoFrame& frame) override;
+  void PresentFrame(const playback::VideoFrame& frame) override;
   void Repaint() override { update(); }
   QSize SurfaceSize() const override { return size(); }
 
@@ -27,9 +27,9 @@ class WidgetSurface : public QWidget, public VideoSurface {
 
  private:
   std::mutex mutex_;
-  VideoFrame pending_;  // newest frame, not yet converted
+  playback::VideoFrame pending_;  // newest frame, not yet converted
   bool hasPending_ = false;
   QImage picture_;  // user-interface thread only
 };
 
-}  // namespace playback
+}  // namespace playrec

@@ -1,8 +1,11 @@
-#include "player/playback/WidgetSurface.h"
+#include "tools/playrec/WidgetSurface.h"
 
 #include <QPainter>
 
-namespace playback {
+namespace playrec {
+
+using playback::DrawStretched;
+using playback::VideoFrame;
 
 WidgetSurface::WidgetSurface(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -48,4 +51,4 @@ void WidgetSurface::paintEvent(QPaintEvent*) {
   DrawStretched(painter, rect(), picture);
 }
 
-}  // namespace playback
+}  // namespace playrec

@@ -1,0 +1,56 @@
+#include "player/app/PlayerStartup.h"
+
+#include <memory>
+
+#include "player/skin/ApplicationDescription.h"
+#include "player/skin/ImageCache.h"
+#include "player/skin/SkinKey.h"
+#include "player/skin/SkinPack.h"
+
+namespace app {
+
+platform::SettingsStore CodecSettings() {
+  return platform::SettingsStore::ForUser(QStringLiteral("GNU"), QStringLiteral("ffdshow"));
+}
+
+void ForceCodecSettings(platform::SettingsStore* codec) {
+  // The codec would otherwise refuse to decode in a program it does not list,
+  // start one instance only, or add a subtitle pin of its own.
+  for (const char* name : {"isWhitelist", "multipleInstances", "subTextpin"})
+    codec->WriteString(QStringLiteral("General"), QString::fromLatin1(name), QStringLiteral("0"));
+}
+
+const char* ResultName(ResourceResult r) {
+  switch (r) {
+    case ResourceResult::kOk:
+      return "ok";
+    case ResourceResult::kNoPack:
+      return "no skin pack";
+    case ResourceResult::kNoDescription:
+      return "no application description";
+    case ResourceResult::kNoImages:
+      return "skin pictures not loaded";
+    case ResourceResult::kNoMainSkin:
+      return "no main window skin";
+  }
+  return "unknown";
+}
+
+ResourceResult LoadPlayerResources(const QString& programFolder,
+                                   skin::ApplicationDescription* description,
+                                   const char** mainSkin) {
+  *mainSkin = nullptr;
+  auto pack = std::make_unique<skin::SkinPack>();
+  if (!pack->LoadFile(programFolder + QLatin1Char('/') + QLatin1String(skin::SkinPack::kFileName)))
+    return ResourceResult::kNoPack;
+  if (!description->Load(pack.get(), programFolder)) return ResourceResult::kNoDescription;
+  if (!skin::ImageCache::Instance().AddPackImages(pack.get())) return ResourceResult::kNoImages;
+  // The pack's bytes are no longer needed: texts and pictures are copied.
+  pack.reset();
+  const char* text = description->FindSkinText(skin::SkinKey("MAIN"));
+  if (!text || !*text) return ResourceResult::kNoMainSkin;
+  *mainSkin = text;
+  return ResourceResult::kOk;
+}
+
+}  // namespace app

@@ -1,0 +1,52 @@
+#pragma once
+// The player's start-up steps that need no window: the names it is known
+// by, the codec settings it forces, and loading the skin pack, the
+// application description and the skin pictures. Start-up shows nothing of
+// its own when a step fails (the message texts live in the very pack that
+// may have failed): the program ends silently.
+
+#include <QString>
+
+#include "platform/SettingsStore.h"
+
+namespace skin {
+class ApplicationDescription;
+}
+
+namespace app {
+
+// One player per user: the single-instance name.
+inline constexpr const char* kInstanceName = "TEMBRIX.MOSKEN.TORVANE";
+// The settings store: company key and sections.
+inline constexpr const char* kCompany = "VOZeriv Viewer";
+inline constexpr const char* kSectionData = "K7_QX_DATA";
+inline constexpr const char* kSectionDriver = "Verdo_Driver_Data";
+inline constexpr const char* kValueLoginPassword = "LogInPassword";
+inline constexpr const char* kValueOptionPassword = "OptionCamPassword";
+inline constexpr const char* kValueFolderPath = "Folder_Path";
+inline constexpr const char* kValueAnalyserPath = "File_Path";
+
+// The video codec's own settings (its key "GNU/ffdshow", values in section
+// "General"), which every start forces to 0: "isWhitelist",
+// "multipleInstances", "subTextpin". Failures to write are ignored.
+platform::SettingsStore CodecSettings();
+void ForceCodecSettings(platform::SettingsStore* codec);
+
+enum class ResourceResult : int32_t {
+  kOk = 0,
+  kNoPack = -1,         // "VXUDE.PACK" missing or malformed
+  kNoDescription = -2,  // "Application_k7qx.xml" missing or invalid
+  kNoImages = -3,       // the pictures could not be decoded into the cache
+  kNoMainSkin = -4,     // no (or an empty) skin text for "MAIN"
+};
+const char* ResultName(ResourceResult r);
+
+// Loads the pack from `programFolder`, the application description from it
+// and every picture into the process-wide image cache, then releases the
+// pack. On success `mainSkin` points at the "MAIN" skin text, which lives as
+// long as `description`.
+ResourceResult LoadPlayerResources(const QString& programFolder,
+                                   skin::ApplicationDescription* description,
+                                   const char** mainSkin);
+
+}  // namespace app

@@ -1,0 +1,142 @@
+#include "player/controls/VxControl.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace controls {
+
+VxControl::VxControl(QWidget* parent, int controlNumber) : QWidget(parent) {
+  SetControlNumber(controlNumber);
+  // Every paint covers the whole control from its background copy, so the
+  // dialog underneath is never asked to repaint for it.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setMouseTracking(true);
+}
+
+VxControl::~VxControl() = default;
+
+void VxControl::SetControlNumber(int number) {
+  number_ = number;
+  setObjectName(QStringLiteral("ctl%1").arg(number));
+  setProperty("controlNumber", number);
+}
+
+void VxControl::Bind(skin::VxContainer* record) {
+  record_ = record;
+  if (record_) OnBind();
+}
+
+void VxControl::SetWindowText(const QString& text) {
+  if (text_ == text) return;
+  text_ = text;
+  if (QAccessible::isActive()) {
+    QAccessibleEvent ev(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&ev);
+  }
+}
+
+void VxControl::SetText(const QString& text) {
+  SetWindowText(text);
+  update();
+}
+
+QRect VxControl::Geometry() const { return geometry(); }
+
+QSize VxControl::ParentClientSize() const {
+  return parentWidget() ? parentWidget()->size() : QSize(0, 0);
+}
+
+void VxControl::Move(const QRect& g, bool repaint) {
+  // Zero or negative sizes are what a skin may give; a widget cannot be
+  // smaller than nothing.
+  const QRect r(g.x(), g.y(), std::max(0, g.width()), std::max(0, g.height()));
+  if (r != geometry()) setGeometry(r);
+  if (repaint) update();
+}
+
+void VxControl::Show() { setVisible(true); }
+void VxControl::Hide() { setVisible(false); }
+void VxControl::Enable(bool enabled) { setEnabled(enabled); }
+void VxControl::Repaint() { update(); }
+bool VxControl::IsVisible() const { return !isHidden(); }
+bool VxControl::IsEnabled() const { return isEnabled(); }
+
+void VxControl::TransferBackground(const QImage& composed) {
+  const QRect place = geometry();
+  if (place.isEmpty()) {
+    background_ = QImage();
+  } else {
+    // The part of the composition beneath the control; parts outside the
+    // dialog are black, as the composition starts black.
+    QImage copy(place.size(), QImage::Format_RGB32);
+    copy.fill(Qt::black);
+    QPainter p(&copy);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(QPoint(0, 0), composed, place);
+    p.end();
+    background_ = std::move(copy);
+  }
+  ++transfers_;
+  OnBackgroundTransferred();
+  update();
+}
+
+QString VxControl::AccessibleName() const {
+  if (!toolTip().isEmpty()) return toolTip();
+  return text_;
+}
+
+void VxControl::AccessibleState(QAccessible::State* state) const {
+  state->disabled = !isEnabled();
+  state->invisible = !isVisible();
+  state->focusable = focusPolicy() != Qt::NoFocus;
+  state->focused = hasFocus();
+}
+
+void VxControl::paintEvent(QPaintEvent*) {
+  ++paints_;
+  QPainter p(this);
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  if (background_.isNull())
+    p.fillRect(rect(), Qt::black);
+  else
+    p.drawImage(QPoint(0, 0), background_);
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  Draw(p);
+}
+
+void VxControl::mousePressEvent(QMouseEvent* e) {
+  if (Press(e))
+    e->accept();
+  else
+    e->ignore();
+}
+
+void VxControl::mouseReleaseEvent(QMouseEvent* e) {
+  if (Release(e))
+    e->accept();
+  else
+    e->ignore();
+}
+
+void VxControl::mouseMoveEvent(QMouseEvent* e) {
+  if (Motion(e))
+    e->accept();
+  else
+    e->ignore();
+}
+
+void VxControl::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (DoubleClick(e)) {
+    e->accept();
+    return;
+  }
+  // Like a second press for controls that do not tell the two apart.
+  mousePressEvent(e);
+}
+
+void VxControl::enterEvent(QEnterEvent*) { Enter(); }
+void VxControl::leaveEvent(QEvent*) { Leave(); }
+
+}  // namespace controls

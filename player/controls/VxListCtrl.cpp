@@ -1,0 +1,285 @@
+#include "player/controls/VxListCtrl.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <algorithm>
+
+#include "player/skin/SkinDescription.h"
+#include "player/skin/SkinPainting.h"
+
+namespace controls {
+
+namespace {
+constexpr int kScrollBarWidth = 10;
+}
+
+VxListCtrl::VxListCtrl(QWidget* parent, int controlNumber) : VxControl(parent, controlNumber) {
+  setFocusPolicy(Qt::StrongFocus);
+  scroll_ = new QScrollBar(Qt::Vertical, this);
+  scroll_->setObjectName(QStringLiteral("listScroll"));
+  // A slim bar in the dark theme of the shipped skin, over the list's own
+  // background; the skin does not draw one.
+  scroll_->setStyleSheet(QStringLiteral(
+      "QScrollBar:vertical { background: rgba(0,0,0,60); width: 10px; margin: 0; border: none; }"
+      "QScrollBar::handle:vertical { background: rgba(200,210,222,110); border-radius: 4px;"
+      " min-height: 24px; margin: 1px; }"
+      "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+  scroll_->setFocusPolicy(Qt::NoFocus);
+  scroll_->hide();
+  connect(scroll_, &QScrollBar::valueChanged, this, [this] { Changed(); });
+}
+
+void VxListCtrl::OnBind() {
+  font_.reset();
+  if (auto* props = Record()->PropsAs<skin::SkinListProps>())
+    if (props->rowHeight >= 0) rowHeight_ = props->rowHeight;
+  UpdateScrollBar();
+}
+
+void VxListCtrl::SetupFromSkin() {
+  auto* props = Record() ? Record()->PropsAs<skin::SkinListProps>() : nullptr;
+  if (!props) return;
+  columnWidths_.clear();
+  columnTitles_.clear();
+  const std::vector<int32_t> widths = skin::ListColumnWidths(*props);
+  for (size_t i = 0; i < widths.size(); ++i)
+    InsertColumn(int(i), QStringLiteral("ITEM"), widths[i]);
+  if (props->rowHeight >= 0) SetRowHeight(props->rowHeight);
+}
+
+int VxListCtrl::InsertColumn(int index, const QString& title, int width) {
+  index = std::clamp(index, 0, ColumnCount());
+  columnWidths_.insert(columnWidths_.begin() + index, width);
+  columnTitles_.insert(index, title);
+  for (QStringList& r : rows_)
+    if (r.size() > index) r.insert(index, QString());
+  Changed();
+  return index;
+}
+
+int VxListCtrl::ColumnWidth(int index) const {
+  return index >= 0 && index < ColumnCount() ? columnWidths_[size_t(index)] : 0;
+}
+
+QString VxListCtrl::ColumnTitle(int index) const { return columnTitles_.value(index); }
+
+void VxListCtrl::SetRowHeight(int pixels) {
+  rowHeight_ = std::max(0, pixels);
+  UpdateScrollBar();
+  Changed();
+}
+
+int VxListCtrl::InsertItem(int row, const QString& text) {
+  if (row < 0 || row > ItemCount()) row = ItemCount();
+  rows_.insert(rows_.begin() + row, QStringList{text});
+  if (selected_ >= row) ++selected_;
+  if (mark_ >= row) ++mark_;
+  UpdateScrollBar();
+  Changed();
+  return row;
+}
+
+bool VxListCtrl::SetItemText(int row, int column, const QString& text) {
+  if (row < 0 || row >= ItemCount() || column < 0) return false;
+  QStringList& r = rows_[size_t(row)];
+  while (r.size() <= column) r.append(QString());
+  r[column] = text;
+  if (redraw_ && row >= TopIndex() && row < TopIndex() + CountPerPage() + 1) update(RowRect(row));
+  return true;
+}
+
+QString VxListCtrl::ItemText(int row, int column) const {
+  if (row < 0 || row >= ItemCount()) return QString();
+  return rows_[size_t(row)].value(column);
+}
+
+bool VxListCtrl::DeleteItem(int row) {
+  if (row < 0 || row >= ItemCount()) return false;
+  rows_.erase(rows_.begin() + row);
+  if (selected_ == row)
+    selected_ = -1;
+  else if (selected_ > row)
+    --selected_;
+  if (mark_ == row)
+    mark_ = -1;
+  else if (mark_ > row)
+    --mark_;
+  UpdateScrollBar();
+  Changed();
+  return true;
+}
+
+void VxListCtrl::DeleteAllItems() {
+  rows_.clear();
+  selected_ = mark_ = hot_ = -1;
+  UpdateScrollBar();
+  Changed();
+}
+
+void VxListCtrl::Reserve(int rows) { rows_.reserve(size_t(std::max(0, rows))); }
+
+void VxListCtrl::SetSelectedItem(int row) {
+  if (row < -1 || row >= ItemCount()) row = -1;
+  if (row == selected_) return;
+  selected_ = row;
+  if (row >= 0) mark_ = row;
+  Changed();
+  if (QAccessible::isActive() && row >= 0) {
+    QAccessibleEvent ev(this, QAccessible::Selection);
+    ev.setChild(row);
+    QAccessible::updateAccessibility(&ev);
+  }
+}
+
+int VxListCtrl::TopIndex() const { return scroll_->isVisible() ? scroll_->value() : 0; }
+
+int VxListCtrl::CountPerPage() const {
+  return rowHeight_ > 0 ? std::max(1, height() / rowHeight_) : ItemCount();
+}
+
+void VxListCtrl::EnsureVisible(int row) {
+  if (row < 0 || row >= ItemCount() || !scroll_->isVisible()) return;
+  const int top = TopIndex(), page = CountPerPage();
+  if (row < top)
+    scroll_->setValue(row);
+  else if (row >= top + page)
+    scroll_->setValue(row - page + 1);
+}
+
+int VxListCtrl::RowAt(const QPoint& point) const {
+  if (rowHeight_ <= 0 || point.y() < 0 || !rect().contains(point)) return -1;
+  const int row = TopIndex() + point.y() / rowHeight_;
+  return row < ItemCount() ? row : -1;
+}
+
+QRect VxListCtrl::RowRect(int row) const {
+  const int w = width() - (scroll_->isVisible() ? kScrollBarWidth : 0);
+  return QRect(0, (row - TopIndex()) * rowHeight_, w, rowHeight_);
+}
+
+void VxListCtrl::SetRedraw(bool on) {
+  redraw_ = on;
+  if (on) {
+    UpdateScrollBar();
+    update();
+  }
+}
+
+void VxListCtrl::Changed() {
+  if (redraw_) update();
+}
+
+void VxListCtrl::UpdateScrollBar() {
+  if (!redraw_) return;
+  const int page = CountPerPage();
+  const int overflow = ItemCount() - page;
+  if (overflow > 0 && rowHeight_ > 0) {
+    scroll_->setRange(0, overflow);
+    scroll_->setPageStep(page);
+    scroll_->setSingleStep(1);
+    scroll_->setGeometry(width() - kScrollBarWidth, 0, kScrollBarWidth, height());
+    scroll_->show();
+  } else {
+    scroll_->setValue(0);
+    scroll_->hide();
+  }
+}
+
+void VxListCtrl::resizeEvent(QResizeEvent* e) {
+  UpdateScrollBar();
+  VxControl::resizeEvent(e);
+}
+
+void VxListCtrl::Draw(QPainter& p) {
+  lastPaintedRows_ = 0;
+  auto* props = Record() ? Record()->PropsAs<skin::SkinListProps>() : nullptr;
+  if (!props || rowHeight_ <= 0 || rows_.empty()) return;
+  if (!font_) font_ = skin::ListRowFont(*props, this);
+  const int top = TopIndex();
+  const int last = std::min(ItemCount(), top + height() / rowHeight_ + 1);
+  const QRect dirty = p.clipBoundingRect().toAlignedRect();
+  for (int row = top; row < last; ++row) {
+    const QRect r = RowRect(row);
+    if (!dirty.isEmpty() && !r.intersects(dirty)) continue;
+    const QStringList& texts = rows_[size_t(row)];
+    skin::PaintListRow(*props, p, *font_, r, columnWidths_, texts.constData(), int(texts.size()),
+                       row == selected_);
+    ++lastPaintedRows_;
+  }
+}
+
+void VxListCtrl::SelectByUser(int row) {
+  if (row < 0) return;
+  const bool changed = row != selected_;
+  SetSelectedItem(row);
+  EnsureVisible(row);
+  if (changed) emit SelectionChanged(row);
+}
+
+bool VxListCtrl::Press(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton || e->button() == Qt::RightButton)
+    SelectByUser(RowAt(e->position().toPoint()));
+  return true;
+}
+
+bool VxListCtrl::DoubleClick(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton) return true;
+  const int row = RowAt(e->position().toPoint());
+  SelectByUser(row);
+  if (row >= 0) emit ItemDoubleClicked(row);
+  return true;
+}
+
+bool VxListCtrl::Motion(QMouseEvent* e) {
+  hot_ = RowAt(e->position().toPoint());
+  return true;
+}
+
+void VxListCtrl::Leave() { hot_ = -1; }
+
+void VxListCtrl::wheelEvent(QWheelEvent* e) {
+  if (!scroll_->isVisible()) return;
+  const int steps = e->angleDelta().y() / 40;  // three rows a notch
+  scroll_->setValue(scroll_->value() - steps);
+  e->accept();
+}
+
+void VxListCtrl::keyPressEvent(QKeyEvent* e) {
+  const int n = ItemCount();
+  if (n == 0) return VxControl::keyPressEvent(e);
+  const int cur = selected_ < 0 ? -1 : selected_;
+  int next = cur;
+  switch (e->key()) {
+    case Qt::Key_Down:
+      next = std::min(n - 1, cur + 1);
+      break;
+    case Qt::Key_Up:
+      next = std::max(0, cur - 1);
+      break;
+    case Qt::Key_PageDown:
+      next = std::min(n - 1, std::max(0, cur) + CountPerPage());
+      break;
+    case Qt::Key_PageUp:
+      next = std::max(0, cur - CountPerPage());
+      break;
+    case Qt::Key_Home:
+      next = 0;
+      break;
+    case Qt::Key_End:
+      next = n - 1;
+      break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (selected_ >= 0) emit ItemDoubleClicked(selected_);
+      return;
+    default:
+      return VxControl::keyPressEvent(e);
+  }
+  SelectByUser(next);
+}
+
+}  // namespace controls

@@ -1,0 +1,87 @@
+#pragma once
+// A skinned slider: background pictures, tics, the whole track, its filled
+// part and the thumb, dragged with the mouse.
+//
+// Dragging: a left press starts the drag (inside the thumb it also keeps the
+// grab offset, so the thumb does not jump under the pointer) and is handled as
+// a move; each move computes position = min + min(a, b)·(max − min)/a (b the
+// distance into the track, never below 0; a the track length) and, when that
+// differs from the position, stores it, repaints and posts a
+// SliderNotifyEvent (the slider and its new position) to the parent, so the
+// parent receives it after the slider's own mouse handling. VxDialog turns it
+// into OnSliderNotify and the SliderNotified signal.
+//
+// The owner sets the position with SetPos (clamped to the range, no
+// notification) and the range with SetRange (min 0; the position is left as
+// it is). Arrow, Page and Home/End keys move the position and notify like a
+// drag. User-interface thread only.
+
+#include <QEvent>
+
+#include "player/controls/VxControl.h"
+#include "player/skin/SkinPainting.h"
+
+namespace controls {
+
+class VxSlider;
+
+// The slider notification, posted to the slider's parent.
+class SliderNotifyEvent : public QEvent {
+ public:
+  static QEvent::Type EventType();
+  SliderNotifyEvent(VxSlider* slider, int position)
+      : QEvent(EventType()), slider_(slider), position_(position) {}
+  VxSlider* Slider() const { return slider_; }
+  int Position() const { return position_; }
+
+ private:
+  VxSlider* slider_;
+  int position_;
+};
+
+class VxSlider : public VxControl {
+  Q_OBJECT
+ public:
+  explicit VxSlider(QWidget* parent = nullptr, int controlNumber = 0);
+
+  // Clamps to [min, max], stores and repaints; posts nothing.
+  void SetPos(int position);
+  int Pos() const { return g_.position; }
+  // min becomes 0 and max `max`; the position stays until the next SetPos or drag.
+  void SetRange(int max);
+  int Min() const { return g_.min; }
+  int Max() const { return g_.max; }
+  int Page() const { return g_.page; }
+  bool IsVertical() const { return g_.vertical; }
+  bool IsDragging() const { return dragging_; }
+  int GrabOffset() const { return g_.grabOffset; }
+  // Where the thumb was drawn last (empty before the first paint or without a
+  // thumb picture).
+  QRect ThumbRect() const { return thumb_; }
+  const skin::SliderGeometry& GeometryState() const { return g_; }
+  // Notifications posted so far.
+  int NotificationCount() const { return notifications_; }
+
+  QAccessible::Role AccessibleRole() const override { return QAccessible::Slider; }
+
+ protected:
+  void OnBind() override;
+  void Draw(QPainter& p) override;
+  bool Press(QMouseEvent* e) override;
+  bool Release(QMouseEvent* e) override;
+  bool Motion(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+
+ private:
+  void DragTo(const QPoint& point);
+  void Notify();
+  void MoveBy(int64_t delta);
+
+  skin::SliderGeometry g_;
+  bool dragging_ = false;
+  QRect thumb_;
+  QSize lastClient_;
+  int notifications_ = 0;
+};
+
+}  // namespace controls

@@ -1,0 +1,65 @@
+#include "player/controls/VxVideoView.h"
+
+#include <QMetaObject>
+#include <QPainter>
+
+namespace controls {
+
+VxVideoView::VxVideoView(QWidget* parent, int controlNumber) : VxControl(parent, controlNumber) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void VxVideoView::PresentFrame(const playback::VideoFrame& frame) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    frame_ = frame;
+    ++serial_;
+  }
+  received_.fetch_add(1);
+  // One repaint request in flight at most; it shows the newest frame. The
+  // queued call is dropped if the view is destroyed first.
+  if (!repaintQueued_.exchange(true))
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          repaintQueued_.store(false);
+          update();
+        },
+        Qt::QueuedConnection);
+}
+
+QSize VxVideoView::SurfaceSize() const { return QSize(width_.load(), height_.load()); }
+
+void VxVideoView::resizeEvent(QResizeEvent* e) {
+  width_.store(width());
+  height_.store(height());
+  VxControl::resizeEvent(e);
+}
+
+void VxVideoView::Clear() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    frame_ = playback::VideoFrame();
+    ++serial_;
+  }
+  picture_ = QImage();
+  update();
+}
+
+void VxVideoView::Draw(QPainter& p) {
+  playback::VideoFrame frame;
+  uint64_t serial;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    frame = frame_;
+    serial = serial_;
+  }
+  if (serial != shownSerial_) {
+    shownSerial_ = serial;
+    picture_ = frame.IsNull() ? QImage() : frame.ToImage();
+    if (!picture_.isNull()) ++converted_;
+  }
+  if (!picture_.isNull()) playback::DrawStretched(p, rect(), picture_);
+}
+
+}  // namespace controls

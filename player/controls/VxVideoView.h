@@ -1,0 +1,57 @@
+#pragma once
+// A video channel's place in a skinned window and the playback engine's
+// surface for it: it draws the newest frame it was given, stretched over its
+// whole rectangle (no aspect-ratio correction), and nothing else. Before the
+// first frame it shows the background beneath it.
+//
+// PresentFrame runs on the engine's streaming thread: it keeps the frame (a
+// reference, no pixel copy) and asks the user-interface thread for one
+// repaint, however many frames arrive before that repaint. The paint converts
+// the frame it shows once (the only copy on the user-interface thread) and
+// reuses the picture for repaints of the same frame.
+
+#include <QImage>
+#include <atomic>
+#include <mutex>
+
+#include "player/controls/VxControl.h"
+#include "player/playback/VideoSurface.h"
+
+namespace controls {
+
+class VxVideoView : public VxControl, public playback::VideoSurface {
+  Q_OBJECT
+ public:
+  explicit VxVideoView(QWidget* parent = nullptr, int controlNumber = 0);
+
+  // playback::VideoSurface. PresentFrame: any thread; the others: UI thread
+  // (SurfaceSize any thread).
+  void PresentFrame(const playback::VideoFrame& frame) override;
+  void Repaint() override { update(); }
+  QSize SurfaceSize() const override;
+
+  // Frames received and frames converted for painting (tests, benchmarks).
+  int FramesReceived() const { return received_.load(); }
+  int FramesConverted() const { return converted_; }
+  // Drops the frame (the view shows its background again).
+  void Clear();
+
+  QAccessible::Role AccessibleRole() const override { return QAccessible::Animation; }
+
+ protected:
+  void Draw(QPainter& p) override;
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  mutable std::mutex mutex_;
+  playback::VideoFrame frame_;  // guarded by mutex_
+  uint64_t serial_ = 0;         // guarded by mutex_: counts frames presented
+  std::atomic<bool> repaintQueued_{false};
+  std::atomic<int> received_{0};
+  std::atomic<int> width_{0}, height_{0};
+  uint64_t shownSerial_ = 0;  // UI thread: the frame `picture_` holds
+  QImage picture_;
+  int converted_ = 0;
+};
+
+}  // namespace controls

@@ -1,0 +1,257 @@
+#include "player/mainwnd/PlaybackCommands.h"
+
+#include <algorithm>
+
+#include "player/mainwnd/PlaybackTick.h"
+#include "player/mainwnd/ReadOut.h"
+
+namespace mainwnd {
+
+namespace {
+
+constexpr const char* kTimeSlider = "main.slider.time";
+constexpr const char* kSpeedSlider = "main.slider.speed";
+constexpr const char* kVolumeSlider = "main.slider.volume";
+constexpr const char* kBrightSlider = "main.slider.bright";
+constexpr const char* kMuteButton = "main.button.volume";
+constexpr const char* kSpeedUnitButton = "main.button.speedunit";
+constexpr const char* kPlayButton = "main.button.play";
+constexpr const char* kFileList = "main.listbox.filelist";
+
+// The text after the last separator of a path (the whole path without one);
+// both separators count, so paths of either platform show their file name.
+QString FileNameOf(const QString& path) {
+  const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf('/'));
+  return cut < 0 ? path : path.mid(cut + 1);
+}
+
+}  // namespace
+
+PlaybackCommands::PlaybackCommands(PlayerEngine* engine, PlayerWindow* window,
+                                   recordings::Playlist* playlist, MainLayout* layout)
+    : engine_(engine), window_(window), playlist_(playlist), layout_(layout) {}
+
+bool PlaybackCommands::OpenRecording(const QString& path) {
+  if (!engine_->Open(path)) {
+    window_->Notify("error-invalid-stream");
+    return false;
+  }
+  if (engine_->DurationMs() == 0) {
+    // Each stop acts only while running or paused.
+    engine_->Stop();
+    engine_->Stop();
+    engine_->Close();
+    window_->Notify("error-invalid-stream");
+    return false;
+  }
+  // Every open starts at full volume, whatever the volume slider shows.
+  engine_->SetOutputLevel(kVolumeFull);
+  const RecordingFacts facts = window_->LoadTelemetry();
+  layout_->SetLock(facts.lock);
+  if (window_->GSensorExists()) window_->GSensorTakeTelemetry();
+  layout_->SetStreamCount(engine_->StreamCount());
+  layout_->SetHasGps(facts.hasGps);
+  layout_->SetHasGSensor(facts.hasGSensor);
+  window_->SetText(skin::SkinKey("main.text.file"), FileNameOf(path));
+  return true;
+}
+
+void PlaybackCommands::StopPlayback() {
+  window_->KillTimer();
+  if (engine_->State() >= 0) {
+    engine_->Stop();
+    engine_->SeekTo(0);
+    engine_->Stop();
+  }
+  engine_->Close();
+  playlist_->SetCurrentIndex(-1);
+  if (window_->GSensorExists()) window_->GSensorHide();
+  layout_->Apply(MainLayout::kCmdClosedLook);
+}
+
+bool PlaybackCommands::HasList() const { return window_->HasControl(kFileList); }
+
+void PlaybackCommands::StartRow(Caller caller, const recordings::Playlist::Step& step) {
+  // Rows always carry a path; one without is never opened.
+  if (!step.Opens()) return;
+  if (!OpenRecording(step.path)) {
+    StopPlayback();
+    return;
+  }
+  // The double-click keeps a shown G-sensor window even when the new
+  // recording has no samples; the other callers hide it then.
+  const bool hideGSensor = window_->GSensorExists() && !layout_->HasGSensor();
+  switch (caller) {
+    case Caller::kDoubleClick:
+      playlist_->Opened(step.row);
+      window_->ArmTimer();
+      engine_->Play();
+      layout_->Apply(MainLayout::kCmdAfterOpen);
+      break;
+    case Caller::kPlay:
+      engine_->Play();
+      window_->ArmTimer();
+      if (hideGSensor) window_->GSensorHide();
+      layout_->Apply(MainLayout::kCmdAfterOpen);
+      break;
+    case Caller::kNext:
+    case Caller::kPrevious:
+    case Caller::kAdvance:
+      engine_->Play();
+      window_->ArmTimer();
+      layout_->Apply(MainLayout::kCmdAfterOpen);
+      if (hideGSensor) window_->GSensorHide();
+      break;
+  }
+}
+
+void PlaybackCommands::Play() {
+  const int32_t state = engine_->State();
+  if (state == 1) {
+    engine_->Play();
+    window_->ArmTimer();
+    layout_->Apply(MainLayout::kCmdRunningLook);
+    paused_ = false;
+    return;
+  }
+  if (state == 0) {
+    engine_->Pause();
+    layout_->Apply(MainLayout::kCmdPausedLook);
+    paused_ = true;
+    return;
+  }
+  if (!HasList()) return;
+  StartRow(Caller::kPlay, playlist_->Play());
+}
+
+void PlaybackCommands::Next() {
+  if (!HasList()) {
+    StopPlayback();
+    return;
+  }
+  const recordings::Playlist::Step step = playlist_->Next();
+  if (step.stop)
+    StopPlayback();
+  else
+    StartRow(Caller::kNext, step);
+}
+
+void PlaybackCommands::Previous() {
+  if (!HasList()) return;
+  StartRow(Caller::kPrevious, playlist_->Previous());
+}
+
+void PlaybackCommands::DoubleClick(int32_t row) {
+  StartRow(Caller::kDoubleClick, playlist_->DoubleClick(row));
+}
+
+void PlaybackCommands::Rewind() {
+  const int32_t state = engine_->State();
+  if (state != 0 && state != 1) return;
+  engine_->SkipBack(1.0);
+  layout_->Apply(MainLayout::kCmdTimeSlider);
+  // Rewinding that reaches the start of a recording moves on to the next row.
+  if (RewindMovesOn(engine_->PositionMs(), engine_->DurationMs())) Next();
+}
+
+void PlaybackCommands::Forward() {
+  const int32_t state = engine_->State();
+  if (state != 0 && state != 1) return;
+  engine_->SkipForward(1.0);
+  layout_->Apply(MainLayout::kCmdTimeSlider);
+}
+
+void PlaybackCommands::FrameStep() {
+  // Pauses without setting the paused flag: the step is not the user's pause.
+  if (engine_->State() == 0) engine_->Pause();
+  if (engine_->State() >= 0) engine_->StepFrames();
+  layout_->Apply(MainLayout::kCmdPausedLook);
+}
+
+void PlaybackCommands::Tick(bool leftButtonDown) {
+  TickSnapshot s;
+  s.leftButtonDown = leftButtonDown;
+  s.engineState = engine_->State();
+  if (!leftButtonDown && s.engineState >= 0) {
+    s.positionMs = engine_->PositionMs();
+    s.durationMs = engine_->DurationMs();
+  }
+  const TickPlan plan = PlanTick(s);
+  if (plan.idle) return;
+  window_->KillTimer();
+  if (plan.advance && HasList()) StartRow(Caller::kAdvance, playlist_->AdvanceAtEnd());
+  if (plan.drawTime) {
+    window_->DrawTime(s.positionMs);
+    layout_->Apply(MainLayout::kCmdTimeSlider);
+    window_->ArmTimer();
+  }
+  if (plan.instruments) {
+    window_->MapUpdate(s.positionMs, s.engineState);
+    window_->DrawSpeed(window_->SpeedAt(s.positionMs));
+    if (window_->GSensorExists()) window_->GSensorSetTime(s.positionMs);
+  }
+}
+
+void PlaybackCommands::SliderMoved(const char* key, int64_t position) {
+  const QString k = QString::fromLatin1(key);
+  if (k == QLatin1String(kTimeSlider)) {
+    if (engine_->State() >= 0) engine_->SeekTo(position);
+    layout_->Apply(MainLayout::kCmdTimeSlider);
+  } else if (k == QLatin1String(kSpeedSlider)) {
+    // Only a running recording changes rate; otherwise the position applies
+    // at the next open.
+    if (engine_->State() == 0) engine_->SetRate(engine_->RateForPosition(int32_t(position)));
+  } else if (k == QLatin1String(kVolumeSlider)) {
+    window_->SetChecked(skin::SkinKey(kMuteButton), position <= 0);
+    engine_->SetOutputLevel(engine_->PackedVolume(int32_t(position)));
+  } else if (k == QLatin1String(kBrightSlider)) {
+    if (engine_->State() >= 0) engine_->SetBrightness(int32_t(position));
+  }
+}
+
+void PlaybackCommands::Mute() {
+  // The click has already flipped the button's checked flag.
+  const skin::SkinKey mute(kMuteButton);
+  if (engine_->AudioDeviceCount() >= 1 && window_->HasControl(kVolumeSlider) &&
+      window_->SliderPos(kVolumeSlider) > 0) {
+    if (window_->IsChecked(mute)) {
+      engine_->SetOutputLevel(0);
+    } else {
+      engine_->SetOutputLevel(engine_->PackedVolume(int32_t(window_->SliderPos(kVolumeSlider))));
+    }
+  }
+  window_->SetChecked(mute, window_->IsChecked(mute));
+}
+
+void PlaybackCommands::SpeedUnit() {
+  const skin::SkinKey key(kSpeedUnitButton);
+  speedUnitMph_ = window_->IsChecked(key);
+  window_->SetChecked(key, speedUnitMph_);
+}
+
+void PlaybackCommands::DriveRemoved(const QString& root) {
+  // Only the card the playlist was built from; a browsed folder below a card
+  // root never equals the removed drive's root.
+  if (root.isEmpty() || root != playlist_->SourceRoot()) return;
+  window_->KillTimer();
+  engine_->Close();
+  playlist_->SetSourceRoot(QString());
+  engine_->SetOutputLevel(kVolumeHalf);
+  layout_->Apply(MainLayout::kCmdReset);
+  window_->Notify("error-remove-disk");
+}
+
+void PlaybackCommands::RefreshOpenControls() {
+  const int64_t d = engine_->State() >= 0 ? engine_->DurationMs() : 0;
+  window_->SetSliderRange(kTimeSlider, 0, d);
+  window_->SetText(skin::SkinKey("main.text.duration"), FormatDuration(d));
+  if (window_->HasControl(kBrightSlider))
+    engine_->SetBrightness(int32_t(window_->SliderPos(kBrightSlider)));
+  if (window_->HasControl(kSpeedSlider)) {
+    const float rate = engine_->RateForPosition(int32_t(window_->SliderPos(kSpeedSlider)));
+    if (engine_->State() >= 0) engine_->SetRate(rate);
+  }
+  window_->SetChecked(skin::SkinKey(kPlayButton), true);
+}
+
+}  // namespace mainwnd

@@ -1,0 +1,24 @@
+#include "player/mainwnd/PlaybackTick.h"
+
+namespace mainwnd {
+
+TickPlan PlanTick(const TickSnapshot& s) {
+  TickPlan plan;
+  if (s.leftButtonDown) {
+    plan.idle = true;
+    return plan;
+  }
+  plan.killTimer = true;
+  // Created or no graph: nothing follows; the timer stays off.
+  if (s.engineState == 3 || s.engineState < 0) return plan;
+  if (s.positionMs >= s.durationMs || s.positionMs < 0) {
+    plan.advance = true;
+  } else {
+    plan.drawTime = true;
+    plan.rearm = true;
+  }
+  plan.instruments = true;
+  return plan;
+}
+
+}  // namespace mainwnd

@@ -1,0 +1,539 @@
+#include "player/mainwnd/TorvaneDlg.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHelpEvent>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QToolTip>
+#include <QWindow>
+
+#include "platform/SettingsStore.h"
+#include "platform/Volumes.h"
+#include "player/controls/VxButton.h"
+#include "player/controls/VxListCtrl.h"
+#include "player/controls/VxSlider.h"
+#include "player/controls/VxVideoView.h"
+#include "player/mainwnd/PlaybackTick.h"
+#include "player/mainwnd/TorvaneDlgParts.h"
+#include "player/skin/ApplicationDescription.h"
+
+namespace mainwnd {
+
+namespace {
+
+constexpr const char* kFrontVideoKey = "main.video.front";
+constexpr const char* kRearVideoKey = "main.video.rear";
+constexpr const char* kMapKey = "main.web.map";
+constexpr const char* kListKey = "main.listbox.filelist";
+
+// The tooltips of the main window's controls (black boxes with white text,
+// the platform's own tooltip look restyled below). Keys the window answers
+// are named after the text.
+struct Tip {
+  int number;
+  const char* text;
+};
+constexpr Tip kToolTips[] = {
+    {kCtlMin, "最小化"},
+    {kCtlMax, "大画面表示 (F11)"},
+    {kCtlRealSize, "実際のサイズ"},
+    {kCtlRestore, "元に戻す（縮小） (F11)"},
+    {kCtlExit, "終了"},
+    {kCtlSetting, "設定"},
+    {kCtlGSensor, "Gセンサーグラフ"},
+    {kCtlAbout, "バージョン情報"},
+    {kCtlOpen, "ファイルオープン"},
+    {kCtlStop, "停止"},
+    {kCtlPrev, "前ファイル (PageUp)"},
+    {kCtlRew, "コマ戻 (←)"},
+    {kCtlFf, "コマ送 (→)"},
+    {kCtlNext, "次ファイル (PageDown)"},
+    {kCtlCapture, "静止画保存"},
+    {kCtlSave, "動画保存"},
+    {kCtlPwrUsr, "パスワード"},
+    {kCtlFrontFront, "タブ"},
+    {kCtlFrontRear, "タブ"},
+    {kCtlFrontMap, "タブ"},
+    {kCtlRearFront, "タブ"},
+    {kCtlRearRear, "タブ"},
+    {kCtlRearMap, "タブ"},
+    {kCtlFrontVideo, "映像表示画面 (大)"},
+    {kCtlRearVideo, "映像表示画面 (小)"},
+    {kCtlFileList, "プレイリスト"},
+    {kCtlFps, "コマ送り (. ,)"},
+    {kCtlVolume, "音量 (↑ ↓)"},
+};
+
+// The areas tooltip: window rectangles that name what lies there.
+struct AreaTip {
+  QRect rect;
+  const char* text;
+};
+const AreaTip kAreaTips[] = {
+    {QRect(QPoint(14, 91), QPoint(653, 450)), "映像表示画面 (大)"},
+    {QRect(QPoint(667, 258), QPoint(986, 497)), "映像表示画面 (小)"},
+    {QRect(QPoint(668, 109), QPoint(986, 220)), "プレイリスト"},
+};
+
+}  // namespace
+
+const std::vector<MainKey>& MainWindowKeys() {
+  static const std::vector<MainKey> keys = {
+      {"main.image.title", 0, kCtlTitle},
+      {"main.image.subtitle", 0, 1031},
+      {"main.button.setting", 2, kCtlSetting},
+      {"main.button.gsensor", 2, kCtlGSensor},
+      {"main.button.password", 2, kCtlPassword},
+      {"main.button.capture", 2, kCtlCapture},
+      {"main.button.about", 2, kCtlAbout},
+      {"main.button.verdo", 2, kCtlVerdo},
+      {"main.button.route", 2, kCtlRoute},
+      {"main.button.min", 2, kCtlMin},
+      {"main.button.max", 2, kCtlMax},
+      {"main.button.real", 2, kCtlRealSize},
+      {"main.button.nor", 2, kCtlRestore},
+      {"main.button.exit", 2, kCtlExit},
+      {"main.button.prev", 2, kCtlPrev},
+      {"main.button.play", 2, kCtlPlay},
+      {"main.button.stop", 2, kCtlStop},
+      {"main.button.next", 2, kCtlNext},
+      {"main.button.rew", 2, kCtlRew},
+      {"main.button.ff", 2, kCtlFf},
+      {"main.button.fps", 2, kCtlFps},
+      {"main.button.open", 2, kCtlOpen},
+      {"main.button.save", 2, kCtlSave},
+      {"main.button.tabnormal", 2, kCtlTabNormal},
+      {"main.button.tabevent", 2, kCtlTabEvent},
+      {"main.button.pwrusr", 2, kCtlPwrUsr},
+      {"main.video.front", 5, kCtlFrontVideo},
+      {"main.button.finf", 2, kCtlFrontFront},
+      {"main.button.finr", 2, kCtlFrontRear},
+      {"main.button.finm", 2, kCtlFrontMap},
+      {"main.slider.time", 3, kCtlTimeSlider},
+      {"main.image.speed0", 0, 1026},
+      {"main.image.speed1", 0, 1028},
+      {"main.slider.speed", 3, 1027},
+      {"main.image.bright", 0, 1029},
+      {"main.slider.bright", 3, 1030},
+      {"main.button.volume", 2, kCtlVolume},
+      {"main.slider.volume", 3, kCtlVolumeSlider},
+      {"main.image.file", 0, 1022},
+      {"main.text.file", 1, 1023},
+      {"main.text.curtime", 1, 1024},
+      {"main.text.duration", 1, 1025},
+      {"main.listbox.filelist", 4, kCtlFileList},
+      {"main.video.rear", 5, kCtlRearVideo},
+      {"main.button.rinf", 2, kCtlRearFront},
+      {"main.button.rinr", 2, kCtlRearRear},
+      {"main.button.rinm", 2, kCtlRearMap},
+      {"main.web.map", 6, kCtlMap},
+      {"main.button.frchange", 2, kCtlSwap},
+      {"main.button.speedunit", 2, kCtlSpeedUnit},
+  };
+  return keys;
+}
+
+CTorvaneDlg::CTorvaneDlg(const skin::ApplicationDescription& description,
+                         platform::SettingsStore* settings,
+                         std::shared_ptr<platform::VolumeSource> volumes, QWidget* parent)
+    : controls::VxDialog(104, parent), description_(description), settings_(settings) {
+  engineBridge_ = std::make_unique<EngineBridge>(&engine_);
+  listBridge_ = std::make_unique<ListBridge>(this);
+  playlist_ = std::make_unique<recordings::Playlist>(description_, *listBridge_);
+  if (volumes) watcher_ = std::make_unique<platform::VolumeWatcher>(std::move(volumes), 500, this);
+  timer_.setInterval(kUpdateTimerPeriodMs);
+  connect(&timer_, &QTimer::timeout, this, &CTorvaneDlg::RunTick);
+  setAcceptDrops(true);
+  setWindowTitle(QStringLiteral("Torvane"));
+}
+
+CTorvaneDlg::~CTorvaneDlg() {
+  // The engine's graph holds the video views; it goes before the views do.
+  timer_.stop();
+  engine_.Close();
+}
+
+void CTorvaneDlg::RegisterSkinControls() {
+  if (!layout_) {
+    PlayerWindow* window = this;
+    layout_ = std::make_unique<MainLayout>(Skin(), window);
+    commands_ = std::make_unique<PlaybackCommands>(engineBridge_.get(), window, playlist_.get(),
+                                                   layout_.get());
+  }
+  for (const MainKey& k : MainWindowKeys())
+    Skin()->RegisterControl(skin::SkinKey(k.key), k.kind, k.number);
+}
+
+bool CTorvaneDlg::OnInitDialog() {
+  if (!controls::VxDialog::OnInitDialog()) return false;
+  if (!Skin() || !layout_) return false;
+
+  // Monitors: a count of 2 only when exactly two are attached.
+  std::vector<QRect> screens;
+  for (QScreen* s : QGuiApplication::screens()) screens.push_back(s->geometry());
+  monitors_ = RecordMonitors(screens);
+
+  // Card arrival and removal reach the window through the volume watcher.
+  if (watcher_) {
+    connect(watcher_.get(), &platform::VolumeWatcher::VolumeRemoved, this,
+            [this](const QString& root) { commands_->DriveRemoved(root); });
+    watcher_->Start();
+  }
+
+  engine_.Initialise(dynamic_cast<playback::VideoSurface*>(Find(kFrontVideoKey)),
+                     dynamic_cast<playback::VideoSurface*>(Find(kRearVideoKey)));
+
+  layout_->ReadAreas(size());
+  if (LayoutMode() != 0) {
+    SetLayoutMode(0);
+    MarkBackgroundStale();
+  }
+  if (auto* list = SkinControlAs<controls::VxListCtrl>(skin::SkinKey(kListKey))) {
+    list->SetupFromSkin();
+    list->setToolTip(QStringLiteral("プレイリスト"));
+  }
+
+  layout_->Apply(MainLayout::kCmdInitial);
+
+  switch (engine_.CheckInstalledFilters()) {
+    case -1:
+      Notify("error-no-srcfilter");
+      break;
+    case -2:
+      Notify("error-no-vidfilter");
+      break;
+    default:
+      break;
+  }
+
+  ApplyMaximisedGeometry(false);
+  pictures_.Load();
+  CreateReadOuts();
+  SetUpToolTips();
+
+  // The sliders start where a reset puts them.
+  layout_->Apply(MainLayout::kCmdReset);
+
+  if (services_.login && !services_.login(this)) {
+    // A refused login ends the player with its own code.
+    QMetaObject::invokeMethod(
+        this, [this] { done(18); }, Qt::QueuedConnection);
+  }
+  return true;
+}
+
+controls::VxControl* CTorvaneDlg::Find(const char* key) const {
+  return SkinControl(skin::SkinKey(key));
+}
+
+controls::VxButton* CTorvaneDlg::FindButton(const char* key) const {
+  return SkinControlAs<controls::VxButton>(skin::SkinKey(key));
+}
+
+controls::VxSlider* CTorvaneDlg::FindSlider(const char* key) const {
+  return SkinControlAs<controls::VxSlider>(skin::SkinKey(key));
+}
+
+// --- MainLayoutHost ---------------------------------------------------------
+
+bool CTorvaneDlg::IsOnline() const {
+  // The map page is local; without the network only its tiles stay blank.
+  return Find(kMapKey) != nullptr;
+}
+
+void CTorvaneDlg::NavigateMap() {
+  // The map control loads its own page when it is created; the page counts
+  // as loaded once the control exists and reports it.
+  mapLoaded_ = Find(kMapKey) != nullptr;
+}
+
+bool CTorvaneDlg::MapPageLoaded() const { return mapLoaded_; }
+
+void CTorvaneDlg::SetChecked(const skin::SkinKey& key, bool checked) {
+  if (auto* b = SkinControlAs<controls::VxButton>(key)) b->SetChecked(checked);
+  if (key == skin::SkinKey("main.button.play")) UpdatePlayToolTip();
+}
+
+bool CTorvaneDlg::IsChecked(const skin::SkinKey& key) const {
+  auto* b = SkinControlAs<controls::VxButton>(key);
+  return b && b->IsChecked();
+}
+
+void CTorvaneDlg::SetSliderPos(const skin::SkinKey& key, int64_t position) {
+  if (auto* s = SkinControlAs<controls::VxSlider>(key)) s->SetPos(int(position));
+}
+
+void CTorvaneDlg::SetText(const skin::SkinKey& key, const QString& text) {
+  if (controls::VxControl* c = SkinControl(key)) c->SetText(text);
+  // Only the reset and the closed look write the time text: the read-outs
+  // drawn over the window go with the recording they showed.
+  if (key == skin::SkinKey("main.text.curtime")) {
+    if (timeReadOut_) timeReadOut_->hide();
+    if (speedReadOut_) speedReadOut_->hide();
+  }
+}
+
+void CTorvaneDlg::ClearList() {
+  playlist_->DeleteAllRows();
+  playlist_->ForgetShownCategory();
+}
+
+int32_t CTorvaneDlg::EngineState() const { return engine_.State(); }
+
+int64_t CTorvaneDlg::PositionMs() const { return engineBridge_->PositionMs(); }
+
+void CTorvaneDlg::RefreshOpenControls() { commands_->RefreshOpenControls(); }
+
+// --- Sources ----------------------------------------------------------------
+
+bool CTorvaneDlg::ShowCard(const QString& root) {
+  layout_->Apply(MainLayout::kCmdNothing);
+  layout_->Apply(MainLayout::kCmdTab0);
+  if (!playlist_->ShowCard(root)) return false;
+  layout_->Apply(MainLayout::kCmdCardChosen);
+  return true;
+}
+
+void CTorvaneDlg::ShowFolder(const QString& folder) {
+  playlist_->ShowFolder(folder);
+  layout_->Apply(MainLayout::kCmdFolderBrowsed);
+}
+
+// --- Window commands --------------------------------------------------------
+
+QSize CTorvaneDlg::MonitorSize() const {
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  const QSize screen = primary ? primary->size() : QSize(1024, 768);
+  if (monitors_.count == 2 && chosenMonitor_.isValid()) return chosenMonitor_;
+  return screen;
+}
+
+void CTorvaneDlg::ApplyMaximisedGeometry(bool full) {
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  const QSize screen = primary ? primary->size() : QSize(1024, 768);
+  chosenMonitor_ = ChooseMonitorSize(monitors_, screen, mapToGlobal(QPoint(0, 0)).x());
+  const QRect front = SurfaceBox(chosenMonitor_, full, kFrontRealWidth);
+  const QRect rear = SurfaceBox(chosenMonitor_, full, kRearRealWidth);
+  for (const auto& [key, box] :
+       {std::pair{kFrontVideoKey, front}, std::pair{kRearVideoKey, rear}}) {
+    skin::SkinControlEntry* e = Skin()->FindControl(skin::SkinKey(key));
+    if (!e || !e->record) continue;
+    skin::ModeGeometry g;
+    if (const skin::ModeGeometry* old = e->record->Mode(kSkinMaximised)) g = *old;
+    g.flags = 1;
+    g.x = box.x();
+    g.y = box.y();
+    g.w = box.width();
+    g.h = box.height();
+    e->record->SetModeGeometry(kSkinMaximised, g);
+  }
+}
+
+void CTorvaneDlg::Maximise(bool full) {
+  // Real size maximises the window too; only the pictures keep their real
+  // width.
+  ApplyMaximisedGeometry(full);
+  if (!isMaximized()) normalGeometry_ = geometry();
+  // Without a window manager the maximised state alone would not change the
+  // window's size: the window also takes the monitor's rectangle itself.
+  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  showMaximized();
+  if (screen) setGeometry(QRect(screen->geometry().topLeft(), chosenMonitor_));
+  layout_->Apply(MainLayout::kCmdToggleSkinMode);
+  if (LayoutMode() != 1) {
+    SetLayoutMode(1);
+    MarkBackgroundStale();
+    update();
+  }
+  PlaceReadOuts();
+}
+
+void CTorvaneDlg::Restore() {
+  showNormal();
+  if (normalGeometry_.isValid()) setGeometry(normalGeometry_);
+  layout_->Apply(MainLayout::kCmdToggleSkinMode);
+  if (LayoutMode() != 0) {
+    SetLayoutMode(0);
+    MarkBackgroundStale();
+    update();
+  }
+  PlaceReadOuts();
+}
+
+void CTorvaneDlg::PictureCommand(int layoutCommand, bool unlockFirst) {
+  // The commands that show the rear camera ask for the recording's password
+  // first when it is locked; a refusal undoes the click's toggle.
+  if (unlockFirst && services_.unlockRear) {
+    static const std::pair<int, const char*> kButtons[] = {
+        {MainLayout::kCmdSwap, "main.button.frchange"},
+        {MainLayout::kCmdFrontShowsRear, "main.button.finr"},
+        {MainLayout::kCmdRearShowsRear, "main.button.rinr"}};
+    int number = 0;
+    const char* key = nullptr;
+    for (const auto& [command, k] : kButtons)
+      if (command == layoutCommand) key = k;
+    if (controls::VxControl* c = Find(key)) number = c->ControlNumber();
+    if (!services_.unlockRear(number)) {
+      if (auto* b = FindButton(key)) b->SetChecked(!b->IsChecked());
+      return;
+    }
+  }
+  layout_->Apply(layoutCommand);
+}
+
+void CTorvaneDlg::OnCommand(int number) {
+  switch (number) {
+    case kCtlPlay:
+      commands_->Play();
+      break;
+    case kCtlStop:
+      commands_->StopPlayback();
+      break;
+    case kCtlPrev:
+      commands_->Previous();
+      break;
+    case kCtlNext:
+      commands_->Next();
+      break;
+    case kCtlRew:
+      commands_->Rewind();
+      break;
+    case kCtlFf:
+      commands_->Forward();
+      break;
+    case kCtlFps:
+      commands_->FrameStep();
+      break;
+    case kCtlVolume:
+      commands_->Mute();
+      break;
+    case kCtlSpeedUnit:
+      commands_->SpeedUnit();
+      if (settings_)
+        settings_->WriteString(
+            QStringLiteral("K7_QX_DATA"), QStringLiteral("SpeedUnitMph"),
+            commands_->SpeedUnitMph() ? QStringLiteral("1") : QStringLiteral("0"));
+      break;
+    case kCtlTabNormal:
+      layout_->Apply(MainLayout::kCmdTab0);
+      playlist_->ShowCategory(recordings::RecordingCategory::kNormal);
+      break;
+    case kCtlTabEvent:
+      layout_->Apply(MainLayout::kCmdTab0 + 1);
+      playlist_->ShowCategory(recordings::RecordingCategory::kEvent);
+      break;
+    case kCtlMin:
+      showMinimized();
+      break;
+    case kCtlMax:
+      Maximise(true);
+      break;
+    case kCtlRealSize:
+      Maximise(false);
+      break;
+    case kCtlRestore:
+      Restore();
+      break;
+    case kCtlFrontFront:
+      PictureCommand(MainLayout::kCmdFrontShowsFront, false);
+      break;
+    case kCtlRearFront:
+      PictureCommand(MainLayout::kCmdRearShowsFront, false);
+      break;
+    case kCtlRearMap:
+      PictureCommand(MainLayout::kCmdRearShowsMap, false);
+      break;
+    case kCtlFrontMap:
+      PictureCommand(MainLayout::kCmdFrontShowsMap, false);
+      break;
+    case kCtlSwap:
+      PictureCommand(MainLayout::kCmdSwap, true);
+      break;
+    case kCtlFrontRear:
+      PictureCommand(MainLayout::kCmdFrontShowsRear, true);
+      break;
+    case kCtlRearRear:
+      PictureCommand(MainLayout::kCmdRearShowsRear, true);
+      break;
+    case kCtlRoute:
+    case kCtlPwrUsr:
+      break;  // registered, never shown
+    case kCtlExit:
+      if (services_.command) {
+        services_.command(number);
+      } else {
+        commands_->StopPlayback();
+        accept();
+      }
+      break;
+    default:
+      if (services_.command) services_.command(number);
+      break;
+  }
+}
+
+void CTorvaneDlg::OnSliderNotify(controls::VxSlider* slider, int position) {
+  for (const char* key :
+       {"main.slider.time", "main.slider.speed", "main.slider.volume", "main.slider.bright"}) {
+    if (slider && slider == FindSlider(key)) {
+      commands_->SliderMoved(key, position);
+      return;
+    }
+  }
+}
+
+void CTorvaneDlg::OnListDoubleClick(controls::VxListCtrl* list, int row) {
+  if (list && list == SkinControlAs<controls::VxListCtrl>(skin::SkinKey(kListKey)))
+    commands_->DoubleClick(row);
+}
+
+// --- Tooltips and painting ----------------------------------------------------
+
+void CTorvaneDlg::SetUpToolTips() {
+  for (const Tip& t : kToolTips)
+    if (QWidget* w = Control(t.number)) w->setToolTip(QString::fromUtf8(t.text));
+  UpdatePlayToolTip();
+}
+
+void CTorvaneDlg::UpdatePlayToolTip() {
+  if (QWidget* w = Control(kCtlPlay))
+    w->setToolTip(engine_.State() == 0 ? QStringLiteral("一時停止 (Space)")
+                                       : QStringLiteral("再生 (Space)"));
+}
+
+bool CTorvaneDlg::event(QEvent* e) {
+  if (e->type() == QEvent::ToolTip && LayoutMode() == 0) {
+    auto* help = static_cast<QHelpEvent*>(e);
+    for (const AreaTip& a : kAreaTips) {
+      if (a.rect.contains(help->pos())) {
+        QToolTip::showText(help->globalPos(), QString::fromUtf8(a.text), this);
+        return true;
+      }
+    }
+  }
+  // While paused in the normal layout, the pointer moving or pressing
+  // anywhere has the paused picture drawn again.
+  if (commands_ && commands_->Paused() && LayoutMode() == 0 &&
+      (e->type() == QEvent::MouseMove || e->type() == QEvent::MouseButtonPress))
+    engine_.RefreshStill();
+  return controls::VxDialog::event(e);
+}
+
+void CTorvaneDlg::resizeEvent(QResizeEvent* e) {
+  controls::VxDialog::resizeEvent(e);
+  // The still picture is drawn again at the new size.
+  if (engine_.State() >= 0 && engine_.State() != 0) engine_.RefreshStill();
+  PlaceReadOuts();
+}
+
+void CTorvaneDlg::changeEvent(QEvent* e) {
+  controls::VxDialog::changeEvent(e);
+  if (e->type() == QEvent::WindowStateChange) PlaceReadOuts();
+}
+
+bool CTorvaneDlg::eventFilter(QObject* watched, QEvent* e) {
+  return controls::VxDialog::eventFilter(watched, e);
+}
+
+}  // namespace mainwnd

@@ -1,0 +1,262 @@
+#pragma once
+// The player's main window (template 104): the skinned dialog that binds the
+// "MAIN" skin's keys to its controls, owns the playback engine, the playlist,
+// the layout object and the open recording's telemetry, and turns the user's
+// clicks, keys, slider drags and the update timer into playback commands.
+//
+// The window is a thin shell: what is shown where is `MainLayout`'s, what a
+// command does is `PlaybackCommands`'s and the selection rules are the
+// playlist's; this class realises their interfaces over the skinned controls
+// and the engine. Split over TorvaneDlg.cpp (set-up, layout host, window
+// commands, painting) and TorvaneDlgPlayback.cpp (engine bridge, timer,
+// read-outs, keyboard, drops).
+//
+// User-interface thread only. The engine never calls into the window; the
+// window polls it on its update timer (id 100, every 100 ms).
+
+#include <QImage>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "player/controls/VxDialog.h"
+#include "player/mainwnd/MainGeometry.h"
+#include "player/mainwnd/MainLayout.h"
+#include "player/mainwnd/PlaybackCommands.h"
+#include "player/mainwnd/ReadOutPictures.h"
+#include "player/playback/PlaybackEngine.h"
+#include "player/recordings/Playlist.h"
+#include "player/telemetry/TextData.h"
+
+namespace platform {
+class SettingsStore;
+class VolumeSource;
+class VolumeWatcher;
+}  // namespace platform
+
+namespace skin {
+class ApplicationDescription;
+}
+
+namespace controls {
+class VxButton;
+class VxListCtrl;
+class VxSlider;
+}  // namespace controls
+
+namespace mainwnd {
+
+class ReadOutView;
+class ListBridge;
+class EngineBridge;
+
+// Control numbers of the main window's template.
+enum MainControl : int {
+  kCtlTitle = 1000,
+  kCtlSetting = 1001,
+  kCtlGSensor = 1002,
+  kCtlCapture = 1003,
+  kCtlAbout = 1004,
+  kCtlFrontVideo = 1006,
+  kCtlMap = 1007,
+  kCtlRearVideo = 1008,
+  kCtlMin = 1009,
+  kCtlMax = 1010,
+  kCtlRestore = 1011,
+  kCtlExit = 1012,
+  kCtlVerdo = 1013,
+  kCtlFrontFront = 1014,
+  kCtlRearFront = 1015,
+  kCtlRearMap = 1016,
+  kCtlTabNormal = 1017,
+  kCtlTabEvent = 1018,
+  kCtlTimeSlider = 1021,
+  kCtlFrontRear = 1033,
+  kCtlPassword = 1034,
+  kCtlFrontMap = 1035,
+  kCtlVolumeSlider = 1036,
+  kCtlPrev = 1037,
+  kCtlPlay = 1038,
+  kCtlStop = 1039,
+  kCtlNext = 1040,
+  kCtlRew = 1041,
+  kCtlFf = 1042,
+  kCtlFps = 1043,
+  kCtlOpen = 1044,
+  kCtlSave = 1045,
+  kCtlFileList = 1046,
+  kCtlVolume = 1047,
+  kCtlRearRear = 1048,
+  kCtlRealSize = 1049,
+  kCtlRoute = 1050,
+  kCtlPwrUsr = 1051,
+  kCtlSpeedUnit = 1052,
+  kCtlSwap = 1032,
+};
+
+// The skin keys the main window registers, in registration order.
+struct MainKey {
+  const char* key;
+  int kind;
+  int number;
+};
+const std::vector<MainKey>& MainWindowKeys();
+
+// The G-sensor window as the main window drives it (created on first use by
+// the G-sensor command; until then the window has none).
+class GSensorWindow {
+ public:
+  virtual ~GSensorWindow() = default;
+  virtual void TakeTelemetry(const telemetry::CTextData& data) = 0;
+  virtual void Hide() = 0;
+  virtual void SetTime(int64_t ms) = 0;
+};
+
+// The map control's update protocol at time `ms` in engine state `state`.
+class MapUpdater {
+ public:
+  virtual ~MapUpdater() = default;
+  virtual void Update(int64_t ms, int32_t state) = 0;
+};
+
+// What the window needs from the rest of the player that later commands
+// fill in (notices, the login, passwords, companions). Every member may be
+// left empty: a missing notice shows nothing, a missing login or unlock
+// accepts, a recording without a lock computation is not locked.
+struct MainWindowServices {
+  // Shows a catalogue message as a notice (nothing when its texts are empty).
+  std::function<void(QWidget* parent, const char* key)> notify;
+  // Asks for the login password; false ends the player with code 18.
+  std::function<bool(QWidget* parent)> login;
+  // The option-camera lock of a recording just opened, from its recording
+  // text (`hasText` false when it carried none).
+  std::function<int32_t(bool hasText, const QString& text)> updateLock;
+  // Asked before a view command shows the rear camera; false undoes the
+  // click's toggle and leaves the pictures as they are.
+  std::function<bool(int controlNumber)> unlockRear;
+  // A command the window does not handle itself (capture, export, source,
+  // passwords, companions, about, G-sensor window, exit).
+  std::function<void(int controlNumber)> command;
+  GSensorWindow* gsensor = nullptr;
+  MapUpdater* map = nullptr;
+};
+
+class CTorvaneDlg : public controls::VxDialog, private PlayerWindow {
+  Q_OBJECT
+ public:
+  // `description` and `settings` outlive the window. `volumes` is where card
+  // arrival and removal are watched (the platform's volume list).
+  CTorvaneDlg(const skin::ApplicationDescription& description, platform::SettingsStore* settings,
+              std::shared_ptr<platform::VolumeSource> volumes, QWidget* parent = nullptr);
+  ~CTorvaneDlg() override;
+
+  void SetServices(MainWindowServices services) { services_ = std::move(services); }
+  MainWindowServices& Services() { return services_; }
+
+  playback::PlaybackEngine& Engine() { return engine_; }
+  recordings::Playlist& Playlist() { return *playlist_; }
+  MainLayout& Layout() { return *layout_; }
+  PlaybackCommands& Commands() { return *commands_; }
+  const telemetry::CTextData& TextData() const { return textData_; }
+  const MonitorSetup& Monitors() const { return monitors_; }
+
+  // The source commands: a card's root (normal category listed, tabs shown)
+  // or a folder chosen by browsing (listed itself, no tabs).
+  bool ShowCard(const QString& root);
+  void ShowFolder(const QString& folder);
+  // Opens a recording file dropped onto the window (or given to the program):
+  // its folder becomes the browsed source and the file is played.
+  bool OpenDroppedFile(const QString& path);
+
+  // The window commands, also used by the keyboard.
+  void Maximise(bool full);
+  void Restore();
+
+  // Whether the update timer is armed (tests).
+  bool TimerArmed() const { return timer_.isActive(); }
+  // Runs one tick now (tests; the timer calls it every 100 ms).
+  void RunTick();
+
+ signals:
+  // A tick ran (tests and benchmarks measure its cost).
+  void Ticked();
+
+ protected:
+  void RegisterSkinControls() override;
+  bool OnInitDialog() override;
+  void OnCommand(int number) override;
+  void OnSliderNotify(controls::VxSlider* slider, int position) override;
+  void OnListDoubleClick(controls::VxListCtrl* list, int row) override;
+
+  bool event(QEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void changeEvent(QEvent* e) override;
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  // MainLayoutHost.
+  bool IsOnline() const override;
+  void NavigateMap() override;
+  bool MapPageLoaded() const override;
+  void SetChecked(const skin::SkinKey& key, bool checked) override;
+  bool IsChecked(const skin::SkinKey& key) const override;
+  void SetSliderPos(const skin::SkinKey& key, int64_t position) override;
+  void SetText(const skin::SkinKey& key, const QString& text) override;
+  void ClearList() override;
+  int32_t EngineState() const override;
+  int64_t PositionMs() const override;
+  void RefreshOpenControls() override;
+  // PlayerWindow.
+  void ArmTimer() override;
+  void KillTimer() override;
+  void Notify(const char* key) override;
+  RecordingFacts LoadTelemetry() override;
+  bool GSensorExists() const override;
+  void GSensorTakeTelemetry() override;
+  void GSensorHide() override;
+  void GSensorSetTime(int64_t ms) override;
+  void MapUpdate(int64_t ms, int32_t state) override;
+  double SpeedAt(int64_t ms) const override;
+  void DrawTime(int64_t ms) override;
+  void DrawSpeed(double kmh) override;
+  bool HasControl(const char* key) const override;
+  int64_t SliderPos(const char* key) const override;
+  void SetSliderRange(const char* key, int64_t low, int64_t high) override;
+
+  controls::VxControl* Find(const char* key) const;
+  controls::VxButton* FindButton(const char* key) const;
+  controls::VxSlider* FindSlider(const char* key) const;
+  void PictureCommand(int layoutCommand, bool unlockFirst);
+  void ApplyMaximisedGeometry(bool full);
+  QSize MonitorSize() const;
+  void PlaceReadOuts();
+  void SetUpToolTips();
+  void UpdatePlayToolTip();
+  void CreateReadOuts();
+
+  const skin::ApplicationDescription& description_;
+  platform::SettingsStore* settings_;
+  MainWindowServices services_;
+  playback::PlaybackEngine engine_;
+  std::unique_ptr<EngineBridge> engineBridge_;
+  std::unique_ptr<ListBridge> listBridge_;
+  std::unique_ptr<recordings::Playlist> playlist_;
+  std::unique_ptr<MainLayout> layout_;
+  std::unique_ptr<PlaybackCommands> commands_;
+  telemetry::CTextData textData_;
+  std::unique_ptr<platform::VolumeWatcher> watcher_;
+  QTimer timer_;
+  ReadOutPictures pictures_;
+  QPointer<ReadOutView> timeReadOut_;
+  QPointer<ReadOutView> speedReadOut_;
+  MonitorSetup monitors_;
+  QSize chosenMonitor_;
+  QRect normalGeometry_;
+  bool mapLoaded_ = false;
+};
+
+}  // namespace mainwnd

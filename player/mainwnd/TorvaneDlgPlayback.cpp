@@ -1,0 +1,324 @@
+// The main window's playback side: the engine and list bridges, the update
+// timer, the read-outs, the keyboard and dropped files.
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+
+#include "player/controls/VxButton.h"
+#include "player/controls/VxListCtrl.h"
+#include "player/controls/VxSlider.h"
+#include "player/mainwnd/TorvaneDlg.h"
+#include "player/mainwnd/TorvaneDlgParts.h"
+#include "player/skin/ApplicationDescription.h"
+#include "player/telemetry/StreamSource.h"
+
+namespace mainwnd {
+
+// --- EngineBridge -------------------------------------------------------------
+
+bool EngineBridge::Open(const QString& path) { return engine_->Open(path); }
+void EngineBridge::Close() { engine_->Close(); }
+int32_t EngineBridge::State() const { return engine_->State(); }
+void EngineBridge::Play() { engine_->Play(); }
+void EngineBridge::Pause() { engine_->Pause(); }
+void EngineBridge::Stop() { engine_->Stop(); }
+void EngineBridge::SeekTo(int64_t ms) {
+  engine_->SeekTo(int32_t(std::clamp<int64_t>(ms, 0, INT32_MAX)));
+}
+
+int64_t EngineBridge::PositionMs() {
+  // The engine counts 100-ns units; the window works in whole milliseconds.
+  if (engine_->State() < 0) return 0;
+  return engine_->GetPosition() / 10000;
+}
+
+int64_t EngineBridge::DurationMs() {
+  if (engine_->State() < 0) return 0;
+  return int64_t(engine_->GetDurationMs());
+}
+
+void EngineBridge::SkipBack(double seconds) { engine_->SkipBack(seconds); }
+void EngineBridge::SkipForward(double seconds) { engine_->SkipForward(seconds); }
+void EngineBridge::StepFrames() { engine_->StepFrames(); }
+void EngineBridge::SetRate(float rate) { engine_->SetRate(rate); }
+void EngineBridge::SetBrightness(int32_t value) { engine_->SetBrightness(value); }
+int32_t EngineBridge::StreamCount() const { return engine_->GetStreamCount(); }
+void EngineBridge::SetOutputLevel(uint32_t packed) { engine_->SetOutputLevel(packed); }
+int32_t EngineBridge::AudioDeviceCount() { return engine_->AudioDeviceCount(); }
+float EngineBridge::RateForPosition(int32_t position) const {
+  return playback::RateForPosition(position);
+}
+uint32_t EngineBridge::PackedVolume(int32_t position) const {
+  return playback::PackedVolume(position);
+}
+
+// --- ListBridge ---------------------------------------------------------------
+
+controls::VxListCtrl* ListBridge::List() const {
+  return dialog_->SkinControlAs<controls::VxListCtrl>(skin::SkinKey("main.listbox.filelist"));
+}
+
+void ListBridge::DeleteAllRows() {
+  if (controls::VxListCtrl* l = List()) l->DeleteAllItems();
+}
+
+void ListBridge::AppendRows(const std::vector<recordings::PlaylistRow>& rows) {
+  controls::VxListCtrl* l = List();
+  if (!l) return;
+  l->Reserve(l->ItemCount() + int(rows.size()));
+  for (const recordings::PlaylistRow& r : rows) {
+    const int row = l->InsertItem(l->ItemCount(), r.name);
+    l->SetItemText(row, 1, r.date);
+    l->SetItemText(row, 2, r.size);
+    l->SetItemText(row, 3, r.path);
+  }
+}
+
+void ListBridge::SetRedraw(bool on) {
+  if (controls::VxListCtrl* l = List()) l->SetRedraw(on);
+}
+
+void ListBridge::SelectOnly(int row) {
+  if (controls::VxListCtrl* l = List()) l->SetSelectedItem(row);
+}
+
+int ListBridge::FirstSelectedRow() const {
+  controls::VxListCtrl* l = List();
+  return l ? l->SelectedItem() : -1;
+}
+
+void ListBridge::SetHotItem(int) {
+  // The skinned list shows the row under the pointer as its hot row; the
+  // opened row is marked by the selection.
+}
+
+void ListBridge::SetSelectionMark(int row) {
+  if (controls::VxListCtrl* l = List()) l->SetSelectionMark(row);
+}
+
+void ListBridge::EnsureVisible(int row) {
+  if (controls::VxListCtrl* l = List()) l->EnsureVisible(row);
+}
+
+// --- ReadOutView --------------------------------------------------------------
+
+ReadOutView::ReadOutView(const ReadOutPictures* pictures, QWidget* parent)
+    : QWidget(parent), pictures_(pictures) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void ReadOutView::SetOrigin(QPoint origin, QSize extent, QPoint offset) {
+  origin_ = origin;
+  offset_ = offset;
+  setGeometry(QRect(origin - offset, extent));
+}
+
+void ReadOutView::Show(std::vector<Blit> blits) {
+  if (blits == blits_ && isVisible()) return;
+  blits_ = std::move(blits);
+  if (!isVisible()) show();
+  update();
+}
+
+void ReadOutView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  for (const Blit& b : blits_) {
+    const QImage& img = pictures_->At(b.picture);
+    if (!img.isNull()) p.drawImage(b.at - origin_ + offset_, img);
+  }
+}
+
+// --- The update timer and the instruments --------------------------------------
+
+void CTorvaneDlg::ArmTimer() { timer_.start(); }
+void CTorvaneDlg::KillTimer() { timer_.stop(); }
+
+void CTorvaneDlg::RunTick() {
+  // While the left button is held anywhere (a slider drag), the tick does
+  // nothing: read-outs, slider, map and graph stand still until release.
+  const bool leftDown = QGuiApplication::mouseButtons() & Qt::LeftButton;
+  commands_->Tick(leftDown);
+  emit Ticked();
+}
+
+void CTorvaneDlg::Notify(const char* key) {
+  if (services_.notify) services_.notify(this, key);
+}
+
+RecordingFacts CTorvaneDlg::LoadTelemetry() {
+  RecordingFacts facts;
+  bool textTaken = false;
+  if (telemetry::ITextReaderProvider* source = engine_.TextSource()) {
+    textTaken = textData_.Load(*source);
+  } else {
+    textData_.Clear();
+  }
+  facts.hasGps = textData_.GpsCount() > 0;
+  facts.hasGSensor = textData_.GSensorCount() > 0;
+  if (services_.updateLock)
+    facts.lock = services_.updateLock(textTaken, QString::fromStdU16String(textData_.GetText()));
+  return facts;
+}
+
+bool CTorvaneDlg::GSensorExists() const { return services_.gsensor != nullptr; }
+
+void CTorvaneDlg::GSensorTakeTelemetry() {
+  if (services_.gsensor) services_.gsensor->TakeTelemetry(textData_);
+}
+
+void CTorvaneDlg::GSensorHide() {
+  if (services_.gsensor) services_.gsensor->Hide();
+}
+
+void CTorvaneDlg::GSensorSetTime(int64_t ms) {
+  if (services_.gsensor) services_.gsensor->SetTime(ms);
+}
+
+void CTorvaneDlg::MapUpdate(int64_t ms, int32_t state) {
+  if (services_.map) services_.map->Update(ms, state);
+}
+
+double CTorvaneDlg::SpeedAt(int64_t ms) const {
+  // The speed comes with the map's telemetry: a skin without a map control
+  // shows no speed.
+  if (!Find("main.web.map")) return -1.0;
+  return textData_.SpeedAt(uint32_t(std::max<int64_t>(0, ms)));
+}
+
+void CTorvaneDlg::CreateReadOuts() {
+  timeReadOut_ = new ReadOutView(&pictures_, this);
+  speedReadOut_ = new ReadOutView(&pictures_, this);
+  PlaceReadOuts();
+  timeReadOut_->hide();
+  speedReadOut_->hide();
+}
+
+void CTorvaneDlg::PlaceReadOuts() {
+  if (!timeReadOut_ || !speedReadOut_) return;
+  const QSize monitor = LayoutMode() == 1 ? MonitorSize() : QSize();
+  // The time's slash reaches one pixel above its origin; the speed's unit
+  // picture sits 73 pixels right and 13 below.
+  timeReadOut_->SetOrigin(TimeReadOutOrigin(LayoutMode(), monitor), QSize(55, 11), QPoint(0, 1));
+  speedReadOut_->SetOrigin(SpeedReadOutOrigin(LayoutMode(), monitor), QSize(125, 28), QPoint(0, 0));
+  timeReadOut_->raise();
+  speedReadOut_->raise();
+}
+
+void CTorvaneDlg::DrawTime(int64_t ms) {
+  if (!timeReadOut_ || !pictures_.IsLoaded()) return;
+  const QSize monitor = LayoutMode() == 1 ? MonitorSize() : QSize();
+  timeReadOut_->Show(TimeReadOut(ms, TimeReadOutOrigin(LayoutMode(), monitor)));
+}
+
+void CTorvaneDlg::DrawSpeed(double kmh) {
+  if (!speedReadOut_ || !pictures_.IsLoaded()) return;
+  const QSize monitor = LayoutMode() == 1 ? MonitorSize() : QSize();
+  speedReadOut_->Show(
+      SpeedReadOut(kmh, commands_->SpeedUnitMph(), SpeedReadOutOrigin(LayoutMode(), monitor)));
+}
+
+bool CTorvaneDlg::HasControl(const char* key) const { return Find(key) != nullptr; }
+
+int64_t CTorvaneDlg::SliderPos(const char* key) const {
+  controls::VxSlider* s = FindSlider(key);
+  return s ? s->Pos() : 0;
+}
+
+void CTorvaneDlg::SetSliderRange(const char* key, int64_t, int64_t high) {
+  if (controls::VxSlider* s = FindSlider(key))
+    s->SetRange(int(std::clamp<int64_t>(high, 0, INT32_MAX)));
+}
+
+// --- Keyboard and dropped files -------------------------------------------------
+
+void CTorvaneDlg::keyPressEvent(QKeyEvent* e) {
+  auto slide = [this](const char* key, int delta) {
+    if (controls::VxSlider* s = FindSlider(key)) {
+      s->SetPos(s->Pos() + delta);
+      commands_->SliderMoved(key, s->Pos());
+    }
+  };
+  switch (e->key()) {
+    // Enter and Escape never end the main window.
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+      e->accept();
+      return;
+    case Qt::Key_Space:
+      if (HasControl("main.button.play") && Find("main.button.play")->isEnabled())
+        commands_->Play();
+      break;
+    case Qt::Key_Left:
+      commands_->Rewind();
+      break;
+    case Qt::Key_Right:
+      commands_->Forward();
+      break;
+    case Qt::Key_Comma:
+    case Qt::Key_Period:
+      commands_->FrameStep();
+      break;
+    case Qt::Key_Up:
+      slide("main.slider.volume", 1);
+      break;
+    case Qt::Key_Down:
+      slide("main.slider.volume", -1);
+      break;
+    case Qt::Key_PageUp:
+      commands_->Previous();
+      break;
+    case Qt::Key_PageDown:
+      commands_->Next();
+      break;
+    case Qt::Key_F11:
+      if (isMaximized())
+        Restore();
+      else
+        Maximise(true);
+      break;
+    default:
+      controls::VxDialog::keyPressEvent(e);
+      return;
+  }
+  e->accept();
+}
+
+void CTorvaneDlg::dragEnterEvent(QDragEnterEvent* e) {
+  if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+}
+
+void CTorvaneDlg::dropEvent(QDropEvent* e) {
+  const QList<QUrl> urls = e->mimeData()->urls();
+  if (urls.isEmpty() || !urls.first().isLocalFile()) return;
+  const QString path = urls.first().toLocalFile();
+  if (QFileInfo(path).isDir()) {
+    commands_->StopPlayback();
+    ShowFolder(QFileInfo(path).absoluteFilePath());
+  } else {
+    OpenDroppedFile(path);
+  }
+  e->acceptProposedAction();
+}
+
+bool CTorvaneDlg::OpenDroppedFile(const QString& path) {
+  const QFileInfo info(path);
+  if (!info.isFile() || !description_.HasExtension(info.suffix())) return false;
+  commands_->StopPlayback();
+  ShowFolder(info.absolutePath());
+  for (int row = 0; row < playlist_->RowCount(); ++row) {
+    if (QFileInfo(playlist_->PathAt(row)) == info) {
+      commands_->DoubleClick(row);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace mainwnd

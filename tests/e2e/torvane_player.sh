@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# The real player on a generated card, driven as a user would under Xvfb:
+# the card (a simulated removable volume labelled QRV-SD) is listed, a
+# double-click plays a recording whose front and rear pictures and speed
+# read-out change over time, next and previous move through the list,
+# maximise and restore resize the window, stop closes the recording, and
+# pulling the card resets the window. Screenshots land in screenshots/.
+set -euo pipefail
+export VX_BUILD_TESTS_DIR="$PWD"
+source "$VX_SOURCE_DIR/tests/support/xwindow.sh"
+shots="$PWD/screenshots/torvane"
+mkdir -p "$shots"
+work=$(mktemp -d "$PWD/torvane-e2e.XXXXXX")
+pid=""
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+# Its own settings and its own single-instance socket: other tests (and other
+# players) running at the same time are other users as far as it can tell.
+export XDG_CONFIG_HOME="$work/config" HOME="$work/home" XDG_RUNTIME_DIR="$work/run"
+mkdir -p "$XDG_CONFIG_HOME" "$HOME"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+# --- The card: three normal recordings (the last with one camera) and an event.
+card="$work/card"
+mkdir -p "$card/NORMAL" "$card/EVENT" "$card/SETTING"
+nmea() { # start-second speed...: one fix a second, speeds in knots
+  local s=$1; shift
+  for v in "$@"; do
+    printf '$GPRMC,0830%02d.000,A,3539.%04d,N,13945.0000,E,%s,45.0,030514,,,A*00\r\n' "$s" "$((s * 10))" "$v"
+    s=$((s + 1))
+  done
+}
+nmea 0 5 10 20 30 40 50 60 70 > "$work/drive.nmea"
+make() { "$VX_BIN_DIR/make-recording" -o "$1" --pattern 320x180 "${@:2}" --duration 8 \
+  --nmea "$work/drive.nmea" --style road >/dev/null; }
+make "$card/NORMAL/NORM140503_083000.mp4" --rear-pattern 320x180
+make "$card/NORMAL/NORM140503_083100.mp4" --rear-pattern 320x180
+make "$card/NORMAL/NORM140503_083200.mp4"
+make "$card/EVENT/EVNT140503_090000.mp4" --rear-pattern 320x180
+volumes="$work/volumes.txt"
+printf '%s\tremovable\tQRV-SD\n' "$card" > "$volumes"
+export VX_SIMULATED_VOLUMES="$volumes"
+
+# --- Pixel helpers (window coordinates of the 1024 x 640 layout).
+shot() { vx_screenshot "$id" "$shots/$1.png"; }
+crop() { convert "$shots/$1.png" -crop "$2" +repage "$work/$1-$3.png"; }
+# differ A B GEOMETRY: how many pixels of that rectangle differ between shots.
+differ() {
+  crop "$1" "$3" c; crop "$2" "$3" c
+  compare -metric AE "$work/$1-c.png" "$work/$2-c.png" null: 2>&1 | cut -d' ' -f1 || true
+}
+front_area="640x360+14+91"
+rear_area="320x240+667+258"
+speed_readout="125x28+717+544"
+time_readout="55x11+526+479"
+file_text="296x18+690+227"
+list_area="319x112+668+109"
+click() { xdotool mousemove --window "$id" "$1" "$2" click 1; sleep 0.3; }
+double_click() { xdotool mousemove --window "$id" "$1" "$2" click --repeat 2 --delay 60 1; }
+
+# --- Start on the card.
+"$VX_BIN_DIR/Torvane" "$card" >"$work/torvane.log" 2>&1 &
+pid=$!
+id=$(vx_wait_window Torvane 30) || { cat "$work/torvane.log"; fail "no player window"; }
+sleep 1.5
+shot 01-card-listed
+echo "ok: the card is listed ($shots/01-card-listed.png)"
+
+# --- Double-click the first recording: both pictures and the speed move on.
+double_click 720 118
+sleep 2.5
+shot 02-playing
+sleep 2
+shot 03-playing-later
+[ "$(differ 01-card-listed 02-playing "$front_area")" -gt 5000 ] || fail "no front picture"
+[ "$(differ 02-playing 03-playing-later "$front_area")" -gt 200 ] || fail "front picture did not change"
+[ "$(differ 02-playing 03-playing-later "$rear_area")" -gt 100 ] || fail "rear picture did not change"
+[ "$(differ 02-playing 03-playing-later "$speed_readout")" -gt 20 ] || fail "speed read-out did not change"
+[ "$(differ 02-playing 03-playing-later "$time_readout")" -gt 5 ] || fail "time read-out did not change"
+echo "ok: front, rear, time and speed change while playing"
+
+# --- Next, then previous: the file name shown follows the row.
+click 249 491
+sleep 1.5
+shot 04-next
+[ "$(differ 03-playing-later 04-next "$file_text")" -gt 20 ] || fail "next did not open another recording"
+click 33 491
+sleep 1.5
+shot 05-previous
+[ "$(differ 04-next 05-previous "$file_text")" -gt 20 ] || fail "previous did not go back"
+echo "ok: next and previous"
+
+# --- The one-camera recording: the small area no longer shows a rear picture.
+double_click 720 160
+sleep 2
+shot 06-one-camera
+[ "$(differ 05-previous 06-one-camera "$rear_area")" -gt 5000 ] || fail "rear area still shows a camera"
+echo "ok: one-camera recording leaves the small area to the map"
+
+# --- Maximise and restore.
+click 972 22
+sleep 1.5
+shot 07-maximised
+geom=$(xdotool getwindowgeometry "$id" | sed -n 's/.*Geometry: //p')
+[ "$geom" = "1280x1024" ] || fail "maximised window is $geom"
+xdotool mousemove --window "$id" $((1280 - 64 + 12)) 24 click 1
+sleep 1.5
+shot 08-restored
+geom=$(xdotool getwindowgeometry "$id" | sed -n 's/.*Geometry: //p')
+[ "$geom" = "1024x640" ] || fail "restored window is $geom"
+echo "ok: maximise and restore"
+
+# --- Stop: the closed look, the pictures gone.
+click 165 491
+sleep 1
+shot 09-stopped
+[ "$(differ 01-card-listed 09-stopped "$front_area")" -lt 2000 ] || fail "stop left a picture"
+[ "$(differ 01-card-listed 09-stopped "$speed_readout")" -lt 20 ] || fail "stop left the speed read-out"
+echo "ok: stop"
+
+# --- Pull the card: the list empties.
+double_click 720 118
+sleep 1.5
+: > "$volumes"
+sleep 2
+shot 10-card-removed
+[ "$(differ 01-card-listed 10-card-removed "$list_area")" -gt 500 ] || fail "the list was not emptied"
+kill -0 "$pid" || fail "the player ended when the card was pulled"
+echo "ok: pulling the card resets the window"
+
+vx_close_window "$id"
+code=0
+vx_wait_exit "$pid" 15 || code=$?
+pid=""
+[ "$code" = 0 ] || fail "the player exited with $code"
+echo "ok: closed"

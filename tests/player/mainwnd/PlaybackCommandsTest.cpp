@@ -1,0 +1,451 @@
+// The main window's playback commands over an engine, a window and a playlist
+// that record what the commands asked of them.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QMap>
+#include <QStringList>
+#include <algorithm>
+#include <map>
+
+#include "player/mainwnd/PlaybackCommands.h"
+#include "player/skin/ApplicationDescription.h"
+#include "player/skin/SkinPack.h"
+#include "tests/support/TestSupport.h"
+
+namespace mainwnd {
+
+namespace {
+
+class FakeEngine : public PlayerEngine {
+ public:
+  bool Open(const QString& path) override {
+    log << "open " + path;
+    if (path.isEmpty() || broken.contains(path)) {
+      state = -1;
+      return false;
+    }
+    state = 1;  // the first frame is cued, paused
+    position = 0;
+    duration = durations.value(path, 60000);
+    return true;
+  }
+  void Close() override {
+    log << "close";
+    state = -1;
+  }
+  int32_t State() const override { return state; }
+  void Play() override {
+    log << "play";
+    if (state >= 0) state = 0;
+  }
+  void Pause() override {
+    log << "pause";
+    if (state >= 0) state = 1;
+  }
+  void Stop() override {
+    log << "stop";
+    if (state == 0 || state == 1) state = 2;
+  }
+  void SeekTo(int64_t ms) override {
+    log << QStringLiteral("seek %1").arg(ms);
+    position = ms;
+  }
+  int64_t PositionMs() override { return state < 0 ? 0 : position; }
+  int64_t DurationMs() override { return state < 0 ? 0 : duration; }
+  void SkipBack(double s) override {
+    position = std::max<int64_t>(0, position - int64_t(s * 1000));
+  }
+  void SkipForward(double s) override { position += int64_t(s * 1000); }
+  void StepFrames() override { log << "step"; }
+  void SetRate(float r) override { rates.push_back(r); }
+  void SetBrightness(int32_t v) override { brightness.push_back(v); }
+  int32_t StreamCount() const override { return streams; }
+  void SetOutputLevel(uint32_t v) override { levels.push_back(v); }
+  int32_t AudioDeviceCount() override { return devices; }
+  float RateForPosition(int32_t p) const override { return p >= 1 && p <= 9 ? 0.25f * p : 1.0f; }
+  uint32_t PackedVolume(int32_t p) const override {
+    const uint32_t one = uint32_t(std::clamp(p, 0, 10) * 6553);
+    return one | one << 16;
+  }
+
+  QStringList log;
+  QStringList broken;
+  QMap<QString, int64_t> durations;
+  int32_t state = -1;
+  int64_t position = 0;
+  int64_t duration = 0;
+  int32_t streams = 2;
+  int32_t devices = 1;
+  std::vector<float> rates;
+  std::vector<int32_t> brightness;
+  std::vector<uint32_t> levels;
+};
+
+// The list control under the playlist: remembers selection, hot item, mark
+// and what was scrolled into view.
+class FakeList : public recordings::PlaylistView {
+ public:
+  void DeleteAllRows() override { rows.clear(); }
+  void AppendRows(const std::vector<recordings::PlaylistRow>& r) override {
+    rows.insert(rows.end(), r.begin(), r.end());
+  }
+  void SetRedraw(bool) override {}
+  void SelectOnly(int row) override { selected = row; }
+  int FirstSelectedRow() const override { return selected; }
+  void SetHotItem(int row) override { hot = row; }
+  void SetSelectionMark(int row) override { mark = row; }
+  void EnsureVisible(int row) override { visible.push_back(row); }
+
+  std::vector<recordings::PlaylistRow> rows;
+  int selected = -1, hot = -1, mark = -1;
+  std::vector<int> visible;
+};
+
+class FakeWindow : public PlayerWindow {
+ public:
+  // Layout host.
+  bool IsOnline() const override { return false; }
+  void NavigateMap() override {}
+  bool MapPageLoaded() const override { return false; }
+  void SetChecked(const skin::SkinKey& k, bool on) override { checked[k.Text()] = on; }
+  bool IsChecked(const skin::SkinKey& k) const override {
+    auto it = checked.find(k.Text());
+    return it != checked.end() && it->second;
+  }
+  void SetSliderPos(const skin::SkinKey& k, int64_t p) override { sliders[k.Text()] = p; }
+  void SetText(const skin::SkinKey& k, const QString& t) override { texts[k.Text()] = t; }
+  void ClearList() override { ++listClears; }
+  int32_t EngineState() const override { return engine->State(); }
+  int64_t PositionMs() const override { return engine->PositionMs(); }
+  void RefreshOpenControls() override { commands->RefreshOpenControls(); }
+  // Window.
+  void ArmTimer() override {
+    armed = true;
+    log << "arm";
+  }
+  void KillTimer() override {
+    armed = false;
+    log << "kill";
+  }
+  void Notify(const char* key) override { notices << key; }
+  RecordingFacts LoadTelemetry() override { return facts; }
+  bool GSensorExists() const override { return gsensorExists; }
+  void GSensorTakeTelemetry() override { ++gsensorHandOvers; }
+  void GSensorHide() override { gsensorShown = false; }
+  void GSensorSetTime(int64_t ms) override { gsensorTime = ms; }
+  void MapUpdate(int64_t ms, int32_t) override { mapTimes.push_back(ms); }
+  double SpeedAt(int64_t) const override { return speed; }
+  void DrawTime(int64_t ms) override { drawnTimes.push_back(ms); }
+  void DrawSpeed(double kmh) override { drawnSpeeds.push_back(kmh); }
+  bool HasControl(const char*) const override { return true; }
+  int64_t SliderPos(const char* key) const override {
+    auto it = sliders.find(QString::fromLatin1(key));
+    return it == sliders.end() ? 0 : it->second;
+  }
+  void SetSliderRange(const char* key, int64_t lo, int64_t hi) override {
+    ranges[QString::fromLatin1(key)] = {lo, hi};
+  }
+
+  FakeEngine* engine = nullptr;
+  PlaybackCommands* commands = nullptr;
+  QStringList log;
+  QStringList notices;
+  bool armed = false;
+  RecordingFacts facts{true, true, 0};
+  bool gsensorExists = false, gsensorShown = false;
+  int gsensorHandOvers = 0;
+  int64_t gsensorTime = -1;
+  double speed = 42.0;
+  std::vector<int64_t> mapTimes, drawnTimes;
+  std::vector<double> drawnSpeeds;
+  std::map<QString, bool> checked;
+  std::map<QString, int64_t> sliders{
+      {"main.slider.volume", 5}, {"main.slider.speed", 5}, {"main.slider.bright", 0}};
+  std::map<QString, std::pair<int64_t, int64_t>> ranges;
+  std::map<QString, QString> texts;
+  int listClears = 0;
+};
+
+// A card folder with three recordings in its normal category, listed by a
+// real playlist over the shipped application description.
+class PlaybackCommandsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    pack_ = new skin::SkinPack;
+    ASSERT_TRUE(pack_->LoadFile(vxtest::BinDir() + QStringLiteral("/VXUDE.PACK")));
+    description_ = new skin::ApplicationDescription;
+    ASSERT_TRUE(description_->Load(pack_, vxtest::BinDir()));
+  }
+  static void TearDownTestSuite() {
+    delete description_;
+    delete pack_;
+  }
+
+  PlaybackCommandsTest()
+      : playlist_(*description_, list_),
+        layout_(nullptr, &window_),
+        commands_(&engine_, &window_, &playlist_, &layout_) {
+    window_.engine = &engine_;
+    window_.commands = &commands_;
+    QDir(card_.path()).mkpath(QStringLiteral("NORMAL"));
+    for (const char* name :
+         {"NORM140503_083015.mp4", "NORM140503_083115.mp4", "NORM140503_083215.mp4"}) {
+      const QString path = card_.file(QStringLiteral("NORMAL/") + QLatin1String(name));
+      EXPECT_TRUE(vxtest::WriteFileBytes(path, "x"));
+      rows_.push_back(path);
+    }
+    root_ = card_.path() + QLatin1Char('/');
+    EXPECT_TRUE(playlist_.ShowCard(root_));
+    EXPECT_EQ(playlist_.RowCount(), 3);
+  }
+
+  static skin::SkinPack* pack_;
+  static skin::ApplicationDescription* description_;
+  vxtest::TempDir card_;
+  QString root_;
+  std::vector<QString> rows_;
+  FakeEngine engine_;
+  FakeWindow window_;
+  FakeList list_;
+  recordings::Playlist playlist_;
+  MainLayout layout_;
+  PlaybackCommands commands_;
+};
+
+skin::SkinPack* PlaybackCommandsTest::pack_ = nullptr;
+skin::ApplicationDescription* PlaybackCommandsTest::description_ = nullptr;
+
+TEST_F(PlaybackCommandsTest, OpenPreparesEverythingButPlayback) {
+  engine_.streams = 1;
+  window_.facts = {true, false, 1};
+  ASSERT_TRUE(commands_.OpenRecording("/card/NORMAL/2014_0503/x140503_083015.mp4"));
+  EXPECT_EQ(engine_.levels, std::vector<uint32_t>{kVolumeFull});
+  EXPECT_EQ(layout_.StreamCount(), 1);
+  EXPECT_TRUE(layout_.HasGps());
+  EXPECT_FALSE(layout_.HasGSensor());
+  EXPECT_EQ(layout_.Lock(), 1);
+  EXPECT_EQ(window_.texts["main.text.file"], QStringLiteral("x140503_083015.mp4"));
+  EXPECT_EQ(engine_.state, 1);  // not played
+  EXPECT_FALSE(window_.armed);
+}
+
+TEST_F(PlaybackCommandsTest, OpenFailures) {
+  engine_.broken << "/bad.mp4";
+  EXPECT_FALSE(commands_.OpenRecording("/bad.mp4"));
+  EXPECT_EQ(window_.notices, QStringList{"error-invalid-stream"});
+  // A recording of no length: stopped twice, closed, the same notice.
+  engine_.durations["/empty.mp4"] = 0;
+  engine_.log.clear();
+  EXPECT_FALSE(commands_.OpenRecording("/empty.mp4"));
+  EXPECT_EQ(engine_.log, (QStringList{"open /empty.mp4", "stop", "stop", "close"}));
+  EXPECT_EQ(window_.notices.size(), 2);
+}
+
+TEST_F(PlaybackCommandsTest, PlayWithNothingSelectedStartsRowZero) {
+  commands_.Play();
+  EXPECT_EQ(list_.mark, 0);
+  EXPECT_EQ(list_.hot, 0);
+  EXPECT_EQ(list_.selected, 0);
+  EXPECT_EQ(playlist_.CurrentIndex(), 0);
+  EXPECT_EQ(playlist_.CurrentPath(), rows_[0]);
+  EXPECT_EQ(engine_.state, 0);
+  EXPECT_TRUE(window_.armed);
+  EXPECT_EQ(layout_.Open(), kOpenStateOpen);
+  EXPECT_TRUE(window_.IsChecked(skin::SkinKey("main.button.play")));
+  EXPECT_EQ(window_.ranges["main.slider.time"], std::make_pair(int64_t(0), int64_t(60000)));
+  EXPECT_EQ(window_.texts["main.text.duration"], QStringLiteral("00:01:00"));
+}
+
+TEST_F(PlaybackCommandsTest, PlayTogglesPauseAndResume) {
+  list_.selected = 1;
+  commands_.Play();
+  EXPECT_EQ(playlist_.CurrentIndex(), 1);
+  commands_.Play();
+  EXPECT_EQ(engine_.state, 1);
+  EXPECT_TRUE(commands_.Paused());
+  EXPECT_TRUE(window_.armed);  // pausing keeps the timer
+  commands_.Play();
+  EXPECT_EQ(engine_.state, 0);
+  EXPECT_FALSE(commands_.Paused());
+}
+
+TEST_F(PlaybackCommandsTest, EmptyListPlaysNothing) {
+  playlist_.DeleteAllRows();
+  commands_.Play();
+  EXPECT_TRUE(engine_.log.isEmpty());
+}
+
+TEST_F(PlaybackCommandsTest, TickKillsThenReArmsAfterDrawing) {
+  commands_.Play();
+  engine_.position = 12345;
+  window_.log.clear();
+  commands_.Tick(false);
+  EXPECT_EQ(window_.log, (QStringList{"kill", "arm"}));
+  EXPECT_EQ(window_.drawnTimes.back(), 12345);
+  EXPECT_EQ(window_.mapTimes.back(), 12345);
+  EXPECT_EQ(window_.drawnSpeeds.back(), 42.0);
+  // Held left button: nothing at all, the timer stays armed.
+  window_.log.clear();
+  commands_.Tick(true);
+  EXPECT_TRUE(window_.log.isEmpty());
+  EXPECT_TRUE(window_.armed);
+}
+
+TEST_F(PlaybackCommandsTest, TheLastRowEndingWrapsToRowZero) {
+  list_.selected = 2;
+  commands_.Play();
+  engine_.position = engine_.duration;
+  commands_.Tick(false);
+  EXPECT_EQ(playlist_.CurrentIndex(), 0);
+  EXPECT_EQ(list_.selected, 0);
+  EXPECT_EQ(engine_.log.filter("open").last(), "open " + rows_[0]);
+  EXPECT_EQ(engine_.state, 0);
+  EXPECT_TRUE(window_.armed);
+  EXPECT_EQ(list_.visible.back(), 0);
+  // The instruments followed the finished recording's last position.
+  EXPECT_EQ(window_.mapTimes.back(), 60000);
+  // The current path stays the row the play command opened.
+  EXPECT_EQ(playlist_.CurrentPath(), rows_[2]);
+}
+
+TEST_F(PlaybackCommandsTest, NextOnTheLastRowStops) {
+  list_.selected = 2;
+  commands_.Play();
+  commands_.Next();
+  EXPECT_EQ(playlist_.CurrentIndex(), -1);
+  EXPECT_EQ(engine_.state, -1);
+  EXPECT_FALSE(window_.armed);
+  EXPECT_EQ(layout_.Open(), kOpenStateClosed);
+  EXPECT_EQ(layout_.PhaseNow(), kPhaseRecording);
+}
+
+TEST_F(PlaybackCommandsTest, PreviousOnRowZeroDoesNothing) {
+  commands_.Play();
+  engine_.log.clear();
+  commands_.Previous();
+  EXPECT_TRUE(engine_.log.isEmpty());
+  EXPECT_EQ(playlist_.CurrentIndex(), 0);
+  commands_.Next();
+  commands_.Previous();
+  EXPECT_EQ(playlist_.CurrentIndex(), 0);
+  EXPECT_EQ(engine_.log.filter("open").size(), 2);
+}
+
+TEST_F(PlaybackCommandsTest, RewindReachingTheStartOpensTheNextRow) {
+  commands_.Play();
+  engine_.position = 600;
+  commands_.Rewind();
+  EXPECT_EQ(playlist_.CurrentIndex(), 1);
+  EXPECT_EQ(engine_.log.filter("open").last(), "open " + rows_[1]);
+  // Rewinding within the recording stays on it.
+  engine_.position = 5000;
+  commands_.Rewind();
+  EXPECT_EQ(playlist_.CurrentIndex(), 1);
+  EXPECT_EQ(engine_.position, 4000);
+}
+
+TEST_F(PlaybackCommandsTest, FrameStepPausesWithoutThePausedFlag) {
+  commands_.Play();
+  commands_.FrameStep();
+  EXPECT_EQ(engine_.state, 1);
+  EXPECT_FALSE(commands_.Paused());
+  EXPECT_TRUE(engine_.log.contains("step"));
+}
+
+TEST_F(PlaybackCommandsTest, SpeedSliderChangesRateOnlyWhileRunning) {
+  commands_.Play();
+  engine_.rates.clear();
+  commands_.Play();  // paused
+  commands_.SliderMoved("main.slider.speed", 9);
+  EXPECT_TRUE(engine_.rates.empty());
+  commands_.Play();  // running
+  commands_.SliderMoved("main.slider.speed", 9);
+  EXPECT_EQ(engine_.rates, std::vector<float>{2.25f});
+  // The position applies at the next open.
+  window_.sliders["main.slider.speed"] = 2;
+  commands_.Next();
+  EXPECT_EQ(engine_.rates.back(), 0.5f);
+}
+
+TEST_F(PlaybackCommandsTest, VolumeSliderAtZeroMutes) {
+  commands_.SliderMoved("main.slider.volume", 0);
+  EXPECT_TRUE(window_.IsChecked(skin::SkinKey("main.button.volume")));
+  EXPECT_EQ(engine_.levels.back(), 0u);
+  // With the slider at 0 the mute button touches no volume.
+  window_.sliders["main.slider.volume"] = 0;
+  const size_t n = engine_.levels.size();
+  window_.SetChecked(skin::SkinKey("main.button.volume"), false);  // the click's toggle
+  commands_.Mute();
+  EXPECT_EQ(engine_.levels.size(), n);
+}
+
+TEST_F(PlaybackCommandsTest, MuteAndUnmute) {
+  window_.sliders["main.slider.volume"] = 7;
+  window_.SetChecked(skin::SkinKey("main.button.volume"), true);  // the click checked it
+  commands_.Mute();
+  EXPECT_EQ(engine_.levels.back(), 0u);
+  window_.SetChecked(skin::SkinKey("main.button.volume"), false);
+  commands_.Mute();
+  EXPECT_EQ(engine_.levels.back(), engine_.PackedVolume(7));
+  // No audio device: nothing changes.
+  engine_.devices = 0;
+  const size_t n = engine_.levels.size();
+  window_.SetChecked(skin::SkinKey("main.button.volume"), true);
+  commands_.Mute();
+  EXPECT_EQ(engine_.levels.size(), n);
+}
+
+TEST_F(PlaybackCommandsTest, TimeSliderSeeksOnlyAnOpenRecording) {
+  commands_.SliderMoved("main.slider.time", 5000);
+  EXPECT_FALSE(engine_.log.contains("seek 5000"));
+  commands_.Play();
+  commands_.SliderMoved("main.slider.time", 5000);
+  EXPECT_TRUE(engine_.log.contains("seek 5000"));
+  EXPECT_EQ(window_.sliders["main.slider.time"], 5000);
+}
+
+TEST_F(PlaybackCommandsTest, DoubleClickKeepsTheGSensorWindowPlayHidesIt) {
+  window_.gsensorExists = window_.gsensorShown = true;
+  window_.facts.hasGSensor = false;
+  commands_.DoubleClick(1);
+  EXPECT_TRUE(window_.gsensorShown);
+  EXPECT_EQ(list_.hot, 1);
+  EXPECT_EQ(playlist_.CurrentPath(), rows_[1]);
+  EXPECT_EQ(window_.gsensorHandOvers, 1);
+  commands_.StopPlayback();
+  window_.gsensorShown = true;
+  list_.selected = 1;
+  commands_.Play();
+  EXPECT_FALSE(window_.gsensorShown);
+}
+
+TEST_F(PlaybackCommandsTest, RemovingTheSourceCardResets) {
+  commands_.Play();
+  commands_.DriveRemoved("/media/other/");
+  EXPECT_EQ(engine_.state, 0);
+  EXPECT_TRUE(window_.notices.isEmpty());
+  commands_.DriveRemoved(root_);
+  EXPECT_EQ(engine_.state, -1);
+  EXPECT_FALSE(window_.armed);
+  EXPECT_EQ(playlist_.SourceRoot(), QString());
+  EXPECT_EQ(engine_.levels.back(), kVolumeHalf);
+  EXPECT_EQ(window_.listClears, 1);
+  EXPECT_EQ(layout_.PhaseNow(), kPhaseNoSource);
+  EXPECT_EQ(window_.notices, QStringList{"error-remove-disk"});
+  // The current index is kept by a removal (only a stop clears it).
+  EXPECT_EQ(playlist_.CurrentIndex(), 0);
+}
+
+TEST_F(PlaybackCommandsTest, SpeedUnitFollowsItsButton) {
+  window_.SetChecked(skin::SkinKey("main.button.speedunit"), true);
+  commands_.SpeedUnit();
+  EXPECT_TRUE(commands_.SpeedUnitMph());
+  window_.SetChecked(skin::SkinKey("main.button.speedunit"), false);
+  commands_.SpeedUnit();
+  EXPECT_FALSE(commands_.SpeedUnitMph());
+}
+
+}  // namespace
+
+}  // namespace mainwnd
