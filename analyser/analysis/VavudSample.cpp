@@ -1,12 +1,30 @@
 #include "analyser/analysis/VavudSample.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "analyser/analysis/TextRules.h"
 
 namespace analysis {
 
 namespace {
+
+// The first comma in [p, end), or end: eight characters at a time while
+// eight remain (a word's bytes equal to ',' found by the zero-byte test).
+const char* FindComma(const char* p, const char* end) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHighs = 0x8080808080808080ull;
+  while (end - p >= 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, p, 8);
+    const uint64_t x = word ^ (kOnes * ',');
+    const uint64_t found = (x - kOnes) & ~x & kHighs;
+    if (found != 0) return p + (__builtin_ctzll(found) >> 3);
+    p += 8;
+  }
+  while (p < end && *p != ',') ++p;
+  return p;
+}
 
 // Tokens of a log line, taken one by one: split at commas, a run of commas
 // being one separator (an empty column is skipped, not counted). At most
@@ -23,7 +41,7 @@ class Tokens {
     while (p < end_ && *p == ',') ++p;
     if (p >= end_) return false;
     const char* start = p;
-    while (p < end_ && *p != ',') ++p;
+    p = FindComma(p, end_);
     tok = std::string_view(start, size_t(p - start));
     p_ = p;
     first_ = false;
