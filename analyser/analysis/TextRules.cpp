@@ -82,39 +82,6 @@ double ParseNumberDirect(std::string_view text) {
   return negative ? -value : value;
 }
 
-namespace {
-
-// A short text as two words and its length, the key of the memo below.
-struct ShortKey {
-  uint64_t a = 0, b = 0;
-  size_t n = ~size_t{0};
-  bool operator==(const ShortKey&) const = default;
-};
-
-bool MakeKey(std::string_view text, ShortKey* key) {
-  const size_t n = text.size();
-  if (n > 16) return false;
-  key->n = n;
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  // Overlapping loads: together with n they give every byte of the text.
-  if (n >= 8) {
-    std::memcpy(&key->a, p, 8);
-    std::memcpy(&key->b, p + n - 8, 8);
-  } else if (n >= 4) {
-    uint32_t lo = 0, hi = 0;
-    std::memcpy(&lo, p, 4);
-    std::memcpy(&hi, p + n - 4, 4);
-    key->a = lo;
-    key->b = hi;
-  } else {
-    key->a = n == 0 ? 0 : uint64_t{p[0]} | uint64_t{p[n / 2]} << 8 | uint64_t{p[n - 1]} << 16;
-    key->b = 0;
-  }
-  return true;
-}
-
-}  // namespace
-
 double ParseNumber(std::string_view text) {
   // The detectors read the same two speeds (the previous and the current
   // sample's) several times per line: the last two readings are kept, per

@@ -34,6 +34,37 @@ std::string Field14(std::string_view text);
 // "%d" of an integer.
 std::string FormatInt(int64_t value);
 
+// A text of at most 16 characters as two words and its length, to tell
+// equal texts at once (the memos of the line parsing are keyed by it).
+struct ShortKey {
+  uint64_t a = 0, b = 0;
+  size_t n = ~size_t{0};  // no text
+  bool operator==(const ShortKey&) const = default;
+};
+
+// False when the text is longer than 16 characters.
+inline bool MakeKey(std::string_view text, ShortKey* key) {
+  const size_t n = text.size();
+  if (n > 16) return false;
+  key->n = n;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  // Overlapping loads: together with n they give every byte of the text.
+  if (n >= 8) {
+    std::memcpy(&key->a, p, 8);
+    std::memcpy(&key->b, p + n - 8, 8);
+  } else if (n >= 4) {
+    uint32_t lo = 0, hi = 0;
+    std::memcpy(&lo, p, 4);
+    std::memcpy(&hi, p + n - 4, 4);
+    key->a = lo;
+    key->b = hi;
+  } else {
+    key->a = n == 0 ? 0 : uint64_t{p[0]} | uint64_t{p[n / 2]} << 8 | uint64_t{p[n - 1]} << 16;
+    key->b = 0;
+  }
+  return true;
+}
+
 // Writes the n characters at p over `out`. For the short texts of a sample
 // (at most 15 characters, what a string holds in place) this reuses out's
 // storage and copies with a fixed-size copy per length, without the general

@@ -186,9 +186,32 @@ bool AssignDegreesMinutesExact(std::string& field, std::string_view token, char 
 }
 
 void AssignDegreesMinutes(std::string& field, std::string_view token, char hemisphere) {
-  if (AssignDegreesMinutesExact(field, token, hemisphere)) return;
-  AssignFixed(field, DegreesMinutes(token, hemisphere), 4);
-  if (field.size() > 14) field.resize(14);
+  // A car that stands still logs the same position line after line: the last
+  // text of each axis is kept (per thread), keyed by the token and its letter.
+  struct Memo {
+    ShortKey key;
+    char hemisphere = 0;
+    uint8_t length = 0;
+    char text[15] = {};
+  };
+  thread_local Memo memo[2];
+  Memo& m = memo[hemisphere == 'E' || hemisphere == 'W' ? 1 : 0];
+  ShortKey key;
+  const bool keyed = MakeKey(token, &key);
+  if (keyed && key == m.key && hemisphere == m.hemisphere) {
+    AssignShortText(field, m.text, m.length);
+    return;
+  }
+  if (!AssignDegreesMinutesExact(field, token, hemisphere)) {
+    AssignFixed(field, DegreesMinutes(token, hemisphere), 4);
+    if (field.size() > 14) field.resize(14);
+  }
+  if (keyed) {
+    m.key = key;
+    m.hemisphere = hemisphere;
+    m.length = static_cast<uint8_t>(field.size());
+    std::memcpy(m.text, field.data(), field.size());
+  }
 }
 
 }  // namespace
