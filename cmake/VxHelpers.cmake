@@ -10,6 +10,10 @@
 #       platform; XVFB runs it under its own xvfb-run server for real windows.
 #   vx_script_test(NAME COMMAND ... [XVFB] [LABELS ...] [TIMEOUT s])
 #       a test that runs a command (an end-to-end script) in the build tree.
+#   vx_atspi_test(NAME SCRIPT file.py [ARGS ...] [LABELS ...] [TIMEOUT s])
+#       an end-to-end script (python3) that drives real programs over AT-SPI,
+#       under its own Xvfb with its own session and accessibility buses
+#       (tests/support/atspi-run; helpers in tests/support/vxatspi.py).
 #   vx_fuzz_target(NAME SOURCES ... [LIBS ...] CORPUS dir)
 #       a libFuzzer target; in the ordinary build it replays its corpus as a
 #       test, in the VX_FUZZ build (clang) it is a real fuzzer.
@@ -129,6 +133,15 @@ function(vx_script_test name)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${labels}"
     ENVIRONMENT "VX_BIN_DIR=${VX_BIN_DIR};VX_SOURCE_DIR=${PROJECT_SOURCE_DIR};VX_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;${VX_TEST_ENV}"
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+endfunction()
+
+function(vx_atspi_test name)
+  cmake_parse_arguments(A "" "SCRIPT;TIMEOUT" "ARGS;LABELS" ${ARGN})
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 180)
+  endif()
+  vx_script_test(${name} XVFB TIMEOUT ${A_TIMEOUT} LABELS atspi ${A_LABELS}
+    COMMAND ${PROJECT_SOURCE_DIR}/tests/support/atspi-run ${A_SCRIPT} ${A_ARGS})
 endfunction()
 
 if(NOT TARGET fuzzers)

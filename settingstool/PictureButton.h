@@ -3,6 +3,15 @@
 // selected and greyed pictures), check boxes (unchecked, checked) and push
 // buttons (normal, pressed). The control number of the window's layout is
 // kept as the button's id.
+//
+// The pictures carry the buttons' texts, so each button also tells assistive
+// technology what it is: its accessible name is the text its picture shows
+// (set by the window with setAccessibleName), its description the row it
+// belongs to, its role radio button (option), check box or push button, and
+// its state checked while marked and unavailable while greyed. Its one action
+// (press, or toggle for a check box) clicks it, exactly as the pointer does.
+// Tab reaches every button (a ring marks the one with the keyboard focus)
+// and Space presses it.
 
 #include <QAbstractButton>
 #include <QPixmap>
@@ -26,6 +35,10 @@ class PictureButton : public QAbstractButton {
   bool Greyed() const { return greyed_; }
   // True for push buttons: the "on" picture shows while the button is held.
   void SetPushButton(bool push) { push_ = push; }
+  bool IsPushButton() const { return push_; }
+  // True for check boxes (an option button otherwise, unless a push button).
+  void SetCheckBox(bool check) { check_ = check; }
+  bool IsCheckBox() const { return check_ && !push_; }
 
   // What the button shows now: "off", "on" or "grey" (tests read it).
   QString ShownState() const;
@@ -39,12 +52,15 @@ class PictureButton : public QAbstractButton {
   void paintEvent(QPaintEvent*) override;
   void enterEvent(QEnterEvent*) override;
   void leaveEvent(QEvent*) override;
+  void focusInEvent(QFocusEvent*) override;
+  void focusOutEvent(QFocusEvent*) override;
 
  private:
   int id_;
   QPixmap off_, on_, grey_;
   QRect face_;
-  bool marked_ = false, greyed_ = false, push_ = false, hover_ = false;
+  bool marked_ = false, greyed_ = false, push_ = false, check_ = false, hover_ = false;
+  bool keyboardFocus_ = false;
 };
 
 }  // namespace quillon

@@ -29,32 +29,33 @@ QLabel* MakeText(int id, const QRect& geometry, QWidget* parent) {
 
 }  // namespace
 
-QString CPopupDlg::NoticeLine(int popupMode, int line) {
+QString CPopupDlg::NoticeLine(NoticeMode popupMode, int line) {
   if (line == 1) {
     switch (popupMode) {
-      case 0:
+      case kNoticeNotSaved:
         return QString::fromUtf8("設定は保存されていません。");
-      case 1:
+      case kNoticeSaved:
         return QString::fromUtf8("設定をSDカードに保存しました。");
-      case 2:
+      case kNoticeAskChange:
         return QString::fromUtf8("車両ナンバー情報を変更しますか？");
-      case 3:
+      case kNoticeBadLength:
         return QString::fromUtf8("車両ナンバーは6文字の英数字か記号");
-      case 4:
+      case kNoticeBadChars:
         return QString::fromUtf8("使用出来ない文字が含まれています．");
       default:
         return QString();
     }
   }
-  if (popupMode == 3) return QString::fromUtf8("('-', '_', 'スペース'）を入力してください");
+  if (popupMode == kNoticeBadLength)
+    return QString::fromUtf8("('-', '_', 'スペース'）を入力してください");
   return QStringLiteral(" ");
 }
 
-CPopupDlg::CPopupDlg(QWidget* parent, int popupMode)
+CPopupDlg::CPopupDlg(QWidget* parent, NoticeMode popupMode)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), mode_(popupMode) {
-  if (mode_ < 0) {
+  if (mode_ == kNoticeOfOwner) {
     const auto* owner = qobject_cast<const CQuillonDlg*>(parent);
-    mode_ = owner ? owner->PopupMode() : 0;
+    mode_ = owner ? owner->PopupMode() : kNoticeNotSaved;
   }
   setModal(true);
   setWindowTitle(QString::fromUtf8("お知らせ"));
@@ -74,9 +75,12 @@ CPopupDlg::CPopupDlg(QWidget* parent, int popupMode)
     ok_->SetPictures(Picture("yes_normal"), Picture("yes_pressed"));
     cancel_->setGeometry(191, 150, 74, 31);
     cancel_->SetPictures(Picture("no_normal"), Picture("no_pressed"));
+    ok_->setAccessibleName(QString::fromUtf8("はい"));
+    cancel_->setAccessibleName(QString::fromUtf8("いいえ"));
   } else {
     ok_->setGeometry(87, 150, 148, 31);
     ok_->SetPictures(Picture("ok_normal"), Picture("ok_pressed"));
+    ok_->setAccessibleName(QStringLiteral("OK"));
     cancel_->setGeometry(191, 150, 74, 31);
     cancel_->hide();
     cancel_->setEnabled(false);

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
+#include <cstring>
 
 #include "platform/ProgramFolder.h"
 #include "platform/Volumes.h"
@@ -79,12 +80,78 @@ const char* const kGLabelsWithVertical[8] = {"g_0_6",  "g_0_7", "g_0_8", "g_0_9"
 const char* const kGLabelsIgnoreVertical[8] = {"g_0_4", "g_0_5", "g_0_6", "g_0_7",
                                                "g_0_8", "g_0_9", "g_1_0", "g_1_2"};
 
+// What each picture shows, said to assistive technology as the button's name.
+struct PictureText {
+  const char* picture;
+  const char* text;
+};
+const PictureText kPictureTexts[] = {
+    {"video_front", "フロントカメラ"},
+    {"video_rear", "リアカメラ"},
+    {"video_both", "両方"},
+    {"level_off", "OFF"},
+    {"level_always", "常時"},
+    {"level_low", "低"},
+    {"level_mid", "中"},
+    {"level_high", "高"},
+    {"vol_0", "OFF"},
+    {"vol_1", "低"},
+    {"vol_2", "中"},
+    {"vol_3", "高"},
+    {"fps_low", "低（前方 5fps）"},
+    {"fps_mid", "中（前方 10fps）"},
+    {"fps_high", "高（前方 30fps）"},
+    {"ch_1", "1CH（前方）"},
+    {"ch_2", "2CH（前方+後方）"},
+    {"ch_auto", "自動"},
+    {"g_off", "OFF"},
+    {"g_0_4", "0.4G"},
+    {"g_0_5", "0.5G"},
+    {"g_0_6", "0.6G"},
+    {"g_0_7", "0.7G"},
+    {"g_0_8", "0.8G"},
+    {"g_0_9", "0.9G"},
+    {"g_0_95", "0.95G"},
+    {"g_1_0", "1.0G"},
+    {"g_1_1", "1.1G"},
+    {"g_1_2", "1.2G"},
+};
+
+QString TextOfPicture(const char* picture) {
+  for (const PictureText& t : kPictureTexts)
+    if (std::strcmp(t.picture, picture) == 0) return QString::fromUtf8(t.text);
+  return QString();
+}
+
+// The row label of the background picture each option belongs to.
+QString RowText(Row row) {
+  switch (row) {
+    case Row::kVideo:
+      return QString::fromUtf8("映像出力選択");
+    case Row::kParking:
+      return QString::fromUtf8("駐車録画モード");
+    case Row::kMic:
+      return QString::fromUtf8("録音感度");
+    case Row::kSpeaker:
+      return QString::fromUtf8("音声ガイド");
+    case Row::kFrameRate:
+      return QString::fromUtf8("フレームレート設定");
+    case Row::kChannel:
+      return QString::fromUtf8("チャンネル");
+    case Row::kGSensor:
+      return QString::fromUtf8("Gセンサー");
+  }
+  return QString();
+}
+
 QPixmap Picture(const QString& name) {
   return QPixmap(QStringLiteral(":/quillon/") + name + ".png");
 }
 
-void SetOptionPictures(PictureButton* b, const QString& base) {
-  b->SetPictures(Picture(base + "_off"), Picture(base + "_on"), Picture(base + "_grey"));
+void SetOptionPictures(PictureButton* b, const char* base) {
+  const QString name = QString::fromLatin1(base);
+  b->SetPictures(Picture(name + "_off"), Picture(name + "_on"), Picture(name + "_grey"));
+  b->setAccessibleName(TextOfPicture(base));
 }
 
 int* SettingOf(DevicePreferences& p, Row row) {
@@ -140,7 +207,8 @@ CQuillonDlg::CQuillonDlg(std::unique_ptr<platform::VolumeSource> volumes, QStrin
   for (const OptionButton& o : kOptions) {
     auto* b = new PictureButton(o.id, this);
     b->setGeometry(o.x, o.y, o.w, o.h);
-    if (o.picture) SetOptionPictures(b, QString::fromLatin1(o.picture));
+    if (o.picture) SetOptionPictures(b, o.picture);
+    b->setAccessibleDescription(RowText(o.row));
     connect(b, &QAbstractButton::clicked, this, [this, id = o.id] { OnButton(id); });
     buttons_[o.id] = b;
   }
@@ -148,6 +216,11 @@ CQuillonDlg::CQuillonDlg(std::unique_ptr<platform::VolumeSource> volumes, QStrin
     auto* b = new PictureButton(id, this);
     b->setGeometry(id == kIdIgnoreVertical ? QRect(256, 549, 19, 19) : QRect(185, 650, 19, 19));
     b->SetPictures(Picture("check_off"), Picture("check_on"));
+    b->SetCheckBox(true);
+    b->setAccessibleName(QString::fromUtf8(id == kIdIgnoreVertical ? "Z軸（上下振動）を無視"
+                                                                   : "車両ナンバーを編集する"));
+    b->setAccessibleDescription(
+        QString::fromUtf8(id == kIdIgnoreVertical ? "Gセンサー" : "車両ナンバー"));
     connect(b, &QAbstractButton::clicked, this, [this, id] { OnButton(id); });
     buttons_[id] = b;
   }
@@ -155,13 +228,16 @@ CQuillonDlg::CQuillonDlg(std::unique_ptr<platform::VolumeSource> volumes, QStrin
     int id;
     QRect geometry;
     const char* picture;
-  } pushes[] = {{kIdSave, {65, 708, 148, 31}, "save"}, {kIdClose, {285, 708, 148, 31}, "close"}};
+    const char* text;
+  } pushes[] = {{kIdSave, {65, 708, 148, 31}, "save", "設定を保存"},
+                {kIdClose, {285, 708, 148, 31}, "close", "閉じる"}};
   for (const Push& p : pushes) {
     auto* b = new PictureButton(p.id, this);
     b->setGeometry(p.geometry);
     b->SetPushButton(true);
     b->SetPictures(Picture(QString::fromLatin1(p.picture) + "_normal"),
                    Picture(QString::fromLatin1(p.picture) + "_pressed"));
+    b->setAccessibleName(QString::fromUtf8(p.text));
     connect(b, &QAbstractButton::clicked, this, [this, id = p.id] { OnButton(id); });
     buttons_[p.id] = b;
   }
@@ -173,12 +249,57 @@ CQuillonDlg::CQuillonDlg(std::unique_ptr<platform::VolumeSource> volumes, QStrin
   number_->setGeometry(285, 650, 148, 19);
   number_->setEchoMode(QLineEdit::Password);
   number_->setEnabled(false);
+  number_->setAccessibleName(QString::fromUtf8("車両ナンバー"));
   number_->setStyleSheet(QStringLiteral(
       "QLineEdit { background: #14181d; color: #f2f5f8; border: 1px solid #4c5562;"
       " border-radius: 3px; padding: 0 4px; font-family: 'Noto Sans CJK JP'; font-size: 12px;"
       " selection-background-color: #2a84bb; }"
       "QLineEdit:focus { border-color: #4cb3e8; }"
       "QLineEdit:disabled { background: #1b1f25; color: #8d96a3; border-color: #343a44; }"));
+
+  // Tab goes through the window as it reads: row by row, top to bottom, the
+  // vehicle number after its box, then Save and Close.
+  const int tabOrder[] = {1046,
+                          1047,
+                          1048,
+                          1041,
+                          1042,
+                          1043,
+                          1044,
+                          1045,
+                          1049,
+                          1050,
+                          1051,
+                          1052,
+                          1053,
+                          1054,
+                          1055,
+                          1056,
+                          1057,
+                          1058,
+                          1059,
+                          1060,
+                          1061,
+                          1062,
+                          int(kIdIgnoreVertical),
+                          1065,
+                          1066,
+                          1067,
+                          1068,
+                          1069,
+                          1070,
+                          1071,
+                          1072,
+                          1073,
+                          int(kIdEditNumber)};
+  QWidget* previous = nullptr;
+  for (int id : tabOrder) {
+    if (previous) setTabOrder(previous, buttons_.at(id));
+    previous = buttons_.at(id);
+  }
+  setTabOrder(previous, number_);
+  setTabOrder(number_, buttons_.at(kIdSave));
+  setTabOrder(buttons_.at(kIdSave), buttons_.at(kIdClose));
 
   // 5. The file, then the pictures that show it.
   LoadDeviceSettings(location_.path, prefs_);
@@ -201,8 +322,7 @@ void CQuillonDlg::RefreshOptionImages() {
       prefs_.ignoreVertical ? kGLabelsIgnoreVertical : kGLabelsWithVertical;
   for (const OptionButton& o : kOptions) {
     PictureButton* b = buttons_.at(o.id);
-    if (o.row == Row::kGSensor && o.value >= 1)
-      SetOptionPictures(b, QString::fromLatin1(gLabels[o.value - 1]));
+    if (o.row == Row::kGSensor && o.value >= 1) SetOptionPictures(b, gLabels[o.value - 1]);
     const bool greyed = o.row == Row::kParking && parkingGreyed;
     b->SetGreyed(greyed);
     b->SetMarked(!greyed && *SettingOf(prefs_, o.row) == o.value);
@@ -251,7 +371,7 @@ void CQuillonDlg::OnEditNumberToggled() {
 }
 
 void CQuillonDlg::OnSave() {
-  const int result = SaveDeviceSettings(location_.folder, prefs_, *this);
+  const SaveResult result = SaveDeviceSettings(location_.folder, prefs_, *this);
   if (result == kSaveDone) {
     RunNotice(kNoticeSaved);
     accept();
@@ -264,9 +384,11 @@ void CQuillonDlg::OnSave() {
 
 QString CQuillonDlg::VehicleNumberText() const { return number_->text(); }
 
-bool CQuillonDlg::ShowNotice(int popupMode) { return RunNotice(popupMode) == QDialog::Accepted; }
+bool CQuillonDlg::ShowNotice(NoticeMode popupMode) {
+  return RunNotice(popupMode) == QDialog::Accepted;
+}
 
-int CQuillonDlg::RunNotice(int popupMode) {
+int CQuillonDlg::RunNotice(NoticeMode popupMode) {
   popupMode_ = popupMode;
   emit NoticeShown(popupMode);
   CPopupDlg popup(this);

@@ -150,13 +150,18 @@ int main(int argc, char** argv) {
     std::printf("cold cache: skipped (cannot write /proc/sys/vm/drop_caches; run as root)\n");
     return 0;
   }
-  const int coldRuns = std::max(1, runs / 2);
+  // Other work on the machine makes cold reads vary more than warm ones:
+  // as many runs, taking turns at going first.
+  const int coldRuns = runs;
   std::vector<double> oursCold, peerCold;
   for (int i = 0; i < coldRuns; ++i) {
-    DropCaches();
-    oursCold.push_back(RunOurs(app, root, &rows));
-    DropCaches();
-    peerCold.push_back(RunPeer(peerRoot));
+    for (int turn = 0; turn < 2; ++turn) {
+      DropCaches();
+      if ((turn + i) % 2 == 0)
+        oursCold.push_back(RunOurs(app, root, &rows));
+      else
+        peerCold.push_back(RunPeer(peerRoot));
+    }
   }
   std::printf("cold cache (caches dropped before each run, median of %d):\n", coldRuns);
   std::printf("  Playlist (count + scan + sort + rows) %8.1f ms\n", Median(oursCold));

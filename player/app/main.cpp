@@ -27,6 +27,8 @@ int main(int argc, char** argv) {
           "speed and G-sensor read-outs.\n\n"
           "Usage: Torvane [RECORDING|FOLDER]"))
     return *code;
+  // The map's browser engine shares the window's graphics context.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication qapp(argc, argv);
 
   // One player per user: a second start brings the running one forward and ends.

@@ -18,7 +18,10 @@ VxButton::VxButton(QWidget* parent, int controlNumber) : VxControl(parent, contr
 void VxButton::OnBind() {
   if (auto* props = Record()->PropsAs<skin::SkinButtonProps>()) {
     kind_ = props->kind;
-    if (props->caption && WindowText().isEmpty()) SetWindowText(props->caption->Caption());
+    // The skin's caption names the button; the template's text only when the
+    // skin gives none.
+    if (props->caption && !props->caption->Caption().isEmpty())
+      SetWindowText(props->caption->Caption());
   }
 }
 

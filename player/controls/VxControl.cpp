@@ -3,9 +3,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "player/controls/VxAccessible.h"
+#include "player/skin/TextItem.h"
+
 namespace controls {
 
 VxControl::VxControl(QWidget* parent, int controlNumber) : QWidget(parent) {
+  InstallControlAccessibility();
   SetControlNumber(controlNumber);
   // Every paint covers the whole control from its background copy, so the
   // dialog underneath is never asked to repaint for it.
@@ -83,8 +87,11 @@ void VxControl::TransferBackground(const QImage& composed) {
 }
 
 QString VxControl::AccessibleName() const {
-  if (!toolTip().isEmpty()) return toolTip();
-  return text_;
+  // A tooltip's first line names the control; later lines (a key that does
+  // the same) are no part of its name.
+  if (!toolTip().isEmpty()) return toolTip().section(QLatin1Char('\n'), 0, 0);
+  // As drawn: the caption's line-break escapes read as line breaks.
+  return skin::TextItem::ProcessEscapes(text_, true);
 }
 
 void VxControl::AccessibleState(QAccessible::State* state) const {

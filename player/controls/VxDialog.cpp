@@ -98,8 +98,31 @@ bool VxDialog::EnsureInitialised() {
 }
 
 void VxDialog::setVisible(bool visible) {
-  if (visible) EnsureInitialised();
+  if (visible) {
+    EnsureInitialised();
+    if (endedEarly_) return;  // ended itself while initialising: never shown
+  }
   QDialog::setVisible(visible);
+}
+
+int VxDialog::exec() {
+  EnsureInitialised();
+  if (endedEarly_) {
+    const int r = *endedEarly_;
+    endedEarly_.reset();
+    setResult(r);
+    return r;
+  }
+  return QDialog::exec();
+}
+
+void VxDialog::EndDialog(int result) {
+  if (isVisible()) {
+    done(result);
+  } else {
+    endedEarly_ = result;
+    setResult(result);
+  }
 }
 
 bool VxDialog::OnInitDialog() {

@@ -39,6 +39,7 @@
 #include <QImage>
 #include <QPoint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "player/skin/SkinDescription.h"
@@ -94,6 +95,13 @@ class VxDialog : public QDialog {
   const std::vector<VxControl*>& SkinControls() const { return controls_; }
 
   void setVisible(bool visible) override;
+  // Runs the dialog modally (initialising it first). A dialog that ended
+  // itself during its initialisation (EndDialog) returns that result without
+  // showing.
+  int exec() override;
+  // Ends the dialog with `result`; during initialisation, before the window
+  // is shown, the modal run then returns it at once.
+  void EndDialog(int result);
 
  signals:
   void Command(int number);
@@ -134,6 +142,7 @@ class VxDialog : public QDialog {
   int compositions_ = 0;
   QSize composedSize_;
   std::vector<VxControl*> controls_;
+  std::optional<int> endedEarly_;
   bool dragging_ = false;
   QPoint dragOffset_;
 };

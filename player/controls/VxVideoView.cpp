@@ -36,6 +36,17 @@ void VxVideoView::resizeEvent(QResizeEvent* e) {
   VxControl::resizeEvent(e);
 }
 
+void VxVideoView::PresentPicture(const QImage& picture) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    frame_ = playback::VideoFrame();
+    ++serial_;
+    shownSerial_ = serial_;
+  }
+  picture_ = picture;
+  update();
+}
+
 void VxVideoView::Clear() {
   {
     std::lock_guard<std::mutex> lock(mutex_);

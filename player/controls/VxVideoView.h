@@ -30,6 +30,10 @@ class VxVideoView : public VxControl, public playback::VideoSurface {
   void Repaint() override { update(); }
   QSize SurfaceSize() const override;
 
+  // A picture to show as the current frame (a still, the skin viewer's
+  // sample). User-interface thread.
+  void PresentPicture(const QImage& picture);
+
   // Frames received and frames converted for painting (tests, benchmarks).
   int FramesReceived() const { return received_.load(); }
   int FramesConverted() const { return converted_; }

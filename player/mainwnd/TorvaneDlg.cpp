@@ -1,22 +1,31 @@
 #include "player/mainwnd/TorvaneDlg.h"
 
+#include <QDir>
 #include <QEvent>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QToolTip>
+#include <QVBoxLayout>
 #include <QWindow>
 
+#include "platform/NetworkState.h"
 #include "platform/SettingsStore.h"
 #include "platform/Volumes.h"
 #include "player/controls/VxButton.h"
 #include "player/controls/VxListCtrl.h"
 #include "player/controls/VxSlider.h"
 #include "player/controls/VxVideoView.h"
+#include "player/controls/web/VxWebBrowser.h"
+#include "player/device/AboutDlg.h"
+#include "player/device/SelVavudDlg.h"
+#include "player/device/ShowMessage.h"
 #include "player/mainwnd/PlaybackTick.h"
 #include "player/mainwnd/TorvaneDlgParts.h"
 #include "player/skin/ApplicationDescription.h"
+#include "player/telemetry/ui/GSensorDlg.h"
 
 namespace mainwnd {
 
@@ -36,19 +45,19 @@ struct Tip {
 };
 constexpr Tip kToolTips[] = {
     {kCtlMin, "最小化"},
-    {kCtlMax, "大画面表示 (F11)"},
+    {kCtlMax, "大画面表示"},
     {kCtlRealSize, "実際のサイズ"},
-    {kCtlRestore, "元に戻す（縮小） (F11)"},
+    {kCtlRestore, "元に戻す（縮小）"},
     {kCtlExit, "終了"},
     {kCtlSetting, "設定"},
     {kCtlGSensor, "Gセンサーグラフ"},
     {kCtlAbout, "バージョン情報"},
     {kCtlOpen, "ファイルオープン"},
     {kCtlStop, "停止"},
-    {kCtlPrev, "前ファイル (PageUp)"},
-    {kCtlRew, "コマ戻 (←)"},
-    {kCtlFf, "コマ送 (→)"},
-    {kCtlNext, "次ファイル (PageDown)"},
+    {kCtlPrev, "前ファイル"},
+    {kCtlRew, "コマ戻"},
+    {kCtlFf, "コマ送"},
+    {kCtlNext, "次ファイル"},
     {kCtlCapture, "静止画保存"},
     {kCtlSave, "動画保存"},
     {kCtlPwrUsr, "パスワード"},
@@ -61,9 +70,37 @@ constexpr Tip kToolTips[] = {
     {kCtlFrontVideo, "映像表示画面 (大)"},
     {kCtlRearVideo, "映像表示画面 (小)"},
     {kCtlFileList, "プレイリスト"},
-    {kCtlFps, "コマ送り (. ,)"},
-    {kCtlVolume, "音量 (↑ ↓)"},
 };
+
+// Names for the controls the tooltip table leaves without one, so a screen
+// reader can tell them apart.
+constexpr Tip kExtraNames[] = {
+    {kCtlVerdo, "運転分析 (Verdo_Vavud)"},
+    {kCtlFps, "コマ送り"},
+    {kCtlTimeSlider, "再生位置"},
+    {1027, "再生速度"},
+    {1030, "明るさ"},
+    {kCtlVolumeSlider, "音量"},
+    {kCtlVolume, "消音"},
+    {kCtlSpeedUnit, "速度の単位 (km/h・mph)"},
+    {kCtlSwap, "前後切替"},
+};
+
+// The keys that do the same as a control, shown on a second line of its
+// tooltip.
+constexpr Tip kShortcuts[] = {
+    {kCtlMax, "F11"},    {kCtlRestore, "F11"}, {kCtlPrev, "PageUp"}, {kCtlNext, "PageDown"},
+    {kCtlRew, "←"},      {kCtlFf, "→"},        {kCtlFps, ", ."},     {kCtlVolumeSlider, "↑ ↓"},
+    {kCtlPlay, "Space"},
+};
+
+QString WithShortcut(int number, QString text) {
+  for (const Tip& s : kShortcuts)
+    if (s.number == number)
+      return text.isEmpty() ? QString::fromUtf8(s.text)
+                            : text + QLatin1Char('\n') + QString::fromUtf8(s.text);
+  return text;
+}
 
 // The areas tooltip: window rectangles that name what lies there.
 struct AreaTip {
@@ -141,7 +178,9 @@ CTorvaneDlg::CTorvaneDlg(const skin::ApplicationDescription& description,
   engineBridge_ = std::make_unique<EngineBridge>(&engine_);
   listBridge_ = std::make_unique<ListBridge>(this);
   playlist_ = std::make_unique<recordings::Playlist>(description_, *listBridge_);
+  volumes_ = volumes;
   if (volumes) watcher_ = std::make_unique<platform::VolumeWatcher>(std::move(volumes), 500, this);
+  net_ = std::make_unique<platform::SystemInternetConnection>();
   timer_.setInterval(kUpdateTimerPeriodMs);
   connect(&timer_, &QTimer::timeout, this, &CTorvaneDlg::RunTick);
   setAcceptDrops(true);
@@ -184,6 +223,21 @@ bool CTorvaneDlg::OnInitDialog() {
   engine_.Initialise(dynamic_cast<playback::VideoSurface*>(Find(kFrontVideoKey)),
                      dynamic_cast<playback::VideoSurface*>(Find(kRearVideoKey)));
 
+  // The map control: a browser filling the skin's map control, which the
+  // layout moves, shrinks and shows like any other control.
+  if (controls::VxControl* place = Find(kMapKey)) {
+    map_ = new controls::VxWebBrowser(place);
+    auto* fill = new QVBoxLayout(place);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(map_);
+    map_->SetData(&textData_);
+    // The map is never hidden, or it would drop its page: the layout shrinks
+    // it to nothing where it is not shown.
+    place->Move(QRect(0, 0, 0, 0), false);
+    place->Show();
+  }
+  gsensor_ = std::make_unique<telemetry::GSensorWindow>(this, &description_);
+
   layout_->ReadAreas(size());
   if (LayoutMode() != 0) {
     SetLayoutMode(0);
@@ -208,12 +262,22 @@ bool CTorvaneDlg::OnInitDialog() {
   }
 
   ApplyMaximisedGeometry(false);
+  // Tooltips are black boxes with white text.
+  QPalette tips = QToolTip::palette();
+  tips.setColor(QPalette::ToolTipBase, Qt::black);
+  tips.setColor(QPalette::ToolTipText, Qt::white);
+  QToolTip::setPalette(tips);
   pictures_.Load();
   CreateReadOuts();
   SetUpToolTips();
 
   // The sliders start where a reset puts them.
   layout_->Apply(MainLayout::kCmdReset);
+  // The speed unit the user chose last time.
+  const bool mph = settings_ && settings_->GetString(QStringLiteral("K7_QX_DATA"),
+                                                     QStringLiteral("SpeedUnitMph")) == "1";
+  commands_->SetSpeedUnitMph(mph);
+  if (auto* unit = FindButton("main.button.speedunit")) unit->SetChecked(mph);
 
   if (services_.login && !services_.login(this)) {
     // A refused login ends the player with its own code.
@@ -237,18 +301,15 @@ controls::VxSlider* CTorvaneDlg::FindSlider(const char* key) const {
 
 // --- MainLayoutHost ---------------------------------------------------------
 
-bool CTorvaneDlg::IsOnline() const {
-  // The map page is local; without the network only its tiles stay blank.
-  return Find(kMapKey) != nullptr;
-}
+bool CTorvaneDlg::IsOnline() const { return net_->IsOnline(); }
 
 void CTorvaneDlg::NavigateMap() {
-  // The map control loads its own page when it is created; the page counts
-  // as loaded once the control exists and reports it.
-  mapLoaded_ = Find(kMapKey) != nullptr;
+  if (!map_) return;
+  if (map_->Navigate(controls::VxWebBrowser::PageUrl(description_.MapPagePath())))
+    map_->SetPageLoaded(true);
 }
 
-bool CTorvaneDlg::MapPageLoaded() const { return mapLoaded_; }
+bool CTorvaneDlg::MapPageLoaded() const { return map_ && map_->PageLoaded(); }
 
 void CTorvaneDlg::SetChecked(const skin::SkinKey& key, bool checked) {
   if (auto* b = SkinControlAs<controls::VxButton>(key)) b->SetChecked(checked);
@@ -298,6 +359,34 @@ bool CTorvaneDlg::ShowCard(const QString& root) {
 void CTorvaneDlg::ShowFolder(const QString& folder) {
   playlist_->ShowFolder(folder);
   layout_->Apply(MainLayout::kCmdFolderBrowsed);
+}
+
+void CTorvaneDlg::OpenSource() {
+  device::CSelVavudDlg choose(this, volumes_);
+  const char* text = description_.FindSkinText(skin::SkinKey("SELDRIVE"));
+  if (!text || !*text ||
+      !choose.LoadSkin(text, {description_.DefaultFontFace(), description_.DefaultFontSize()}))
+    return;
+  const int result = choose.exec();
+  if (result == QDialog::Accepted && !choose.ChosenRoot().isEmpty()) {
+    commands_->StopPlayback();
+    ShowCard(choose.ChosenRoot());
+    return;
+  }
+  if (result != device::CSelVavudDlg::kBrowse) return;
+  // The saved folder when it still exists, else the current one; the text is
+  // handed over as a path, never interpreted.
+  const QString saved =
+      settings_ ? settings_->GetString(QStringLiteral("K7_QX_DATA"), QStringLiteral("Folder_Path"))
+                : QString();
+  const QString start = !saved.isEmpty() && QDir(saved).exists() ? saved : QDir::currentPath();
+  const QString folder = QFileDialog::getExistingDirectory(
+      nullptr, QStringLiteral("フォルダを選択してください"), start, QFileDialog::ShowDirsOnly);
+  if (folder.isEmpty()) return;
+  if (settings_)
+    settings_->WriteString(QStringLiteral("K7_QX_DATA"), QStringLiteral("Folder_Path"), folder);
+  commands_->StopPlayback();
+  ShowFolder(folder);
 }
 
 // --- Window commands --------------------------------------------------------
@@ -459,6 +548,16 @@ void CTorvaneDlg::OnCommand(int number) {
     case kCtlRoute:
     case kCtlPwrUsr:
       break;  // registered, never shown
+    case kCtlOpen:
+      OpenSource();
+      break;
+    case kCtlAbout:
+      device::ShowAbout(description_);
+      break;
+    case kCtlGSensor:
+      // Shown only when the recording has samples; created on first use.
+      gsensor_->Command(textData_);
+      break;
     case kCtlExit:
       if (services_.command) {
         services_.command(number);
@@ -492,14 +591,19 @@ void CTorvaneDlg::OnListDoubleClick(controls::VxListCtrl* list, int row) {
 
 void CTorvaneDlg::SetUpToolTips() {
   for (const Tip& t : kToolTips)
-    if (QWidget* w = Control(t.number)) w->setToolTip(QString::fromUtf8(t.text));
+    if (QWidget* w = Control(t.number))
+      w->setToolTip(WithShortcut(t.number, QString::fromUtf8(t.text)));
+  for (const Tip& s : kShortcuts)
+    if (QWidget* w = Control(s.number); w && w->toolTip().isEmpty())
+      w->setToolTip(WithShortcut(s.number, QString()));
   UpdatePlayToolTip();
 }
 
 void CTorvaneDlg::UpdatePlayToolTip() {
+  // The play button tells what a click does now: pause while running.
   if (QWidget* w = Control(kCtlPlay))
-    w->setToolTip(engine_.State() == 0 ? QStringLiteral("一時停止 (Space)")
-                                       : QStringLiteral("再生 (Space)"));
+    w->setToolTip(WithShortcut(
+        kCtlPlay, engine_.State() == 0 ? QStringLiteral("一時停止") : QStringLiteral("再生")));
 }
 
 bool CTorvaneDlg::event(QEvent* e) {

@@ -30,6 +30,7 @@
 #include "player/telemetry/TextData.h"
 
 namespace platform {
+class InternetConnection;
 class SettingsStore;
 class VolumeSource;
 class VolumeWatcher;
@@ -43,7 +44,12 @@ namespace controls {
 class VxButton;
 class VxListCtrl;
 class VxSlider;
+class VxWebBrowser;
 }  // namespace controls
+
+namespace telemetry {
+class GSensorWindow;
+}
 
 namespace mainwnd {
 
@@ -103,30 +109,11 @@ struct MainKey {
 };
 const std::vector<MainKey>& MainWindowKeys();
 
-// The G-sensor window as the main window drives it (created on first use by
-// the G-sensor command; until then the window has none).
-class GSensorWindow {
- public:
-  virtual ~GSensorWindow() = default;
-  virtual void TakeTelemetry(const telemetry::CTextData& data) = 0;
-  virtual void Hide() = 0;
-  virtual void SetTime(int64_t ms) = 0;
-};
-
-// The map control's update protocol at time `ms` in engine state `state`.
-class MapUpdater {
- public:
-  virtual ~MapUpdater() = default;
-  virtual void Update(int64_t ms, int32_t state) = 0;
-};
-
-// What the window needs from the rest of the player that later commands
-// fill in (notices, the login, passwords, companions). Every member may be
-// left empty: a missing notice shows nothing, a missing login or unlock
-// accepts, a recording without a lock computation is not locked.
+// What the window needs from the rest of the player: the login, the
+// passwords and the commands of capture, export and the companions. Every
+// member may be left empty: a missing login or unlock accepts, a recording
+// without a lock computation is not locked.
 struct MainWindowServices {
-  // Shows a catalogue message as a notice (nothing when its texts are empty).
-  std::function<void(QWidget* parent, const char* key)> notify;
   // Asks for the login password; false ends the player with code 18.
   std::function<bool(QWidget* parent)> login;
   // The option-camera lock of a recording just opened, from its recording
@@ -136,10 +123,8 @@ struct MainWindowServices {
   // click's toggle and leaves the pictures as they are.
   std::function<bool(int controlNumber)> unlockRear;
   // A command the window does not handle itself (capture, export, source,
-  // passwords, companions, about, G-sensor window, exit).
+  // passwords, companions, exit).
   std::function<void(int controlNumber)> command;
-  GSensorWindow* gsensor = nullptr;
-  MapUpdater* map = nullptr;
 };
 
 class CTorvaneDlg : public controls::VxDialog, private PlayerWindow {
@@ -168,6 +153,12 @@ class CTorvaneDlg : public controls::VxDialog, private PlayerWindow {
   // Opens a recording file dropped onto the window (or given to the program):
   // its folder becomes the browsed source and the file is played.
   bool OpenDroppedFile(const QString& path);
+
+  // The Open command: the drive selection, then the card's normal list or a
+  // folder chosen in the folder browser.
+  void OpenSource();
+  // The map control (null when the skin has none).
+  controls::VxWebBrowser* Map() const { return map_; }
 
   // The window commands, also used by the keyboard.
   void Maximise(bool full);
@@ -256,7 +247,10 @@ class CTorvaneDlg : public controls::VxDialog, private PlayerWindow {
   MonitorSetup monitors_;
   QSize chosenMonitor_;
   QRect normalGeometry_;
-  bool mapLoaded_ = false;
+  controls::VxWebBrowser* map_ = nullptr;
+  std::unique_ptr<platform::InternetConnection> net_;
+  std::unique_ptr<telemetry::GSensorWindow> gsensor_;
+  std::shared_ptr<platform::VolumeSource> volumes_;
 };
 
 }  // namespace mainwnd

@@ -8,13 +8,18 @@
 #include <QMimeData>
 #include <QPainter>
 
+#include "platform/NetworkState.h"
 #include "player/controls/VxButton.h"
 #include "player/controls/VxListCtrl.h"
 #include "player/controls/VxSlider.h"
+#include "player/controls/web/VxWebBrowser.h"
+#include "player/device/NotifyDlg.h"
+#include "player/device/ShowMessage.h"
 #include "player/mainwnd/TorvaneDlg.h"
 #include "player/mainwnd/TorvaneDlgParts.h"
 #include "player/skin/ApplicationDescription.h"
 #include "player/telemetry/StreamSource.h"
+#include "player/telemetry/ui/GSensorDlg.h"
 
 namespace mainwnd {
 
@@ -44,7 +49,12 @@ int64_t EngineBridge::DurationMs() {
 void EngineBridge::SkipBack(double seconds) { engine_->SkipBack(seconds); }
 void EngineBridge::SkipForward(double seconds) { engine_->SkipForward(seconds); }
 void EngineBridge::StepFrames() { engine_->StepFrames(); }
-void EngineBridge::SetRate(float rate) { engine_->SetRate(rate); }
+void EngineBridge::SetRate(float rate) {
+  // Changing the rate pauses and restarts the graph; the same rate again
+  // (every open applies the speed slider's rate) would only make it stutter.
+  if (engine_->State() >= 0 && engine_->Stats().rate == rate) return;
+  engine_->SetRate(rate);
+}
 void EngineBridge::SetBrightness(int32_t value) { engine_->SetBrightness(value); }
 int32_t EngineBridge::StreamCount() const { return engine_->GetStreamCount(); }
 void EngineBridge::SetOutputLevel(uint32_t packed) { engine_->SetOutputLevel(packed); }
@@ -148,7 +158,7 @@ void CTorvaneDlg::RunTick() {
 }
 
 void CTorvaneDlg::Notify(const char* key) {
-  if (services_.notify) services_.notify(this, key);
+  device::ShowMessageByKey(description_, skin::SkinKey(key), device::CNotifyDlg::kNotice, this, 1);
 }
 
 RecordingFacts CTorvaneDlg::LoadTelemetry() {
@@ -166,29 +176,33 @@ RecordingFacts CTorvaneDlg::LoadTelemetry() {
   return facts;
 }
 
-bool CTorvaneDlg::GSensorExists() const { return services_.gsensor != nullptr; }
+bool CTorvaneDlg::GSensorExists() const { return gsensor_ && gsensor_->Dialog(); }
 
 void CTorvaneDlg::GSensorTakeTelemetry() {
-  if (services_.gsensor) services_.gsensor->TakeTelemetry(textData_);
+  if (GSensorExists()) gsensor_->Dialog()->SetData(&textData_);
 }
 
 void CTorvaneDlg::GSensorHide() {
-  if (services_.gsensor) services_.gsensor->Hide();
+  if (GSensorExists()) gsensor_->Dialog()->hide();
 }
 
 void CTorvaneDlg::GSensorSetTime(int64_t ms) {
-  if (services_.gsensor) services_.gsensor->SetTime(ms);
+  if (gsensor_) gsensor_->Tick(uint32_t(std::max<int64_t>(0, ms)));
 }
 
 void CTorvaneDlg::MapUpdate(int64_t ms, int32_t state) {
-  if (services_.map) services_.map->Update(ms, state);
+  if (!map_) return;
+  // The map follows while one of the two map picture buttons is pressed.
+  const bool visible =
+      IsChecked(skin::SkinKey("main.button.finm")) || IsChecked(skin::SkinKey("main.button.rinm"));
+  map_->UpdateMap(*net_, visible, state, uint32_t(std::max<int64_t>(0, ms)),
+                  controls::VxWebBrowser::PageUrl(description_.MapPagePath()));
 }
 
 double CTorvaneDlg::SpeedAt(int64_t ms) const {
   // The speed comes with the map's telemetry: a skin without a map control
   // shows no speed.
-  if (!Find("main.web.map")) return -1.0;
-  return textData_.SpeedAt(uint32_t(std::max<int64_t>(0, ms)));
+  return map_ ? map_->SpeedAt(uint32_t(std::max<int64_t>(0, ms))) : -1.0;
 }
 
 void CTorvaneDlg::CreateReadOuts() {

@@ -11,9 +11,9 @@
 // recordings with equal keys in the order the folders were read.
 //
 // Threads: call from the user-interface thread only. The folder reads block
-// it (a card of 100 000 recordings: about 0.3 s warm, under a second cold, see
-// bench/recordings); the scan examines the files on up to eight short-lived
-// threads of its own and joins them before it returns.
+// it (a card of 100 000 recordings: about 0.15 s warm, 0.5 s cold on the
+// development machine, see bench/recordings); the scan examines the files on
+// up to eight short-lived threads of its own and joins them before it returns.
 // Ownership: the playlist keeps references to the application description and
 // to the view; both must outlive it. It owns a copy of the rows it showed.
 // Paths: folders are given with their trailing "/"; every path the playlist
@@ -86,6 +86,11 @@ class Playlist {
   // vanished since are left out too. The caller has deleted the rows, reset
   // the counters, counted and switched redrawing off. The current index is
   // not changed.
+  // Order: ascending by each name's key, built from its own digits up to its
+  // first non-digit (a name outside the camera's pattern sorts by that
+  // partial key); equal keys keep the order they were read in, the first
+  // folder's before the second's. For names that follow the pattern this is
+  // exactly the order Later gives.
   void Rebuild(const QString& first, const QString& second, int firstCount, int total);
 
   // The tab commands. The main window applies the tab highlight (layout

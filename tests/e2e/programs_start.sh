@@ -13,6 +13,8 @@ private=$(mktemp -d)
 trap 'rm -rf "$private"' EXIT
 export XDG_RUNTIME_DIR="$private/run" XDG_CONFIG_HOME="$private/config"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
+# The player's map is a browser engine, whose sandbox cannot run as root.
+[ "$(id -u)" = 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
 
 check() { # program caption
   local prog=$1 caption=$2

@@ -22,16 +22,23 @@ trap cleanup EXIT
 export XDG_CONFIG_HOME="$work/config" HOME="$work/home" XDG_RUNTIME_DIR="$work/run"
 mkdir -p "$XDG_CONFIG_HOME" "$HOME"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
+# The map page loads from the program folder; its tiles stay blank here, but
+# the map counts as online so the page is used. The browser engine's sandbox
+# cannot run as root (tests only).
+export VX_INTERNET=on
+[ "$(id -u)" = 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
 
 fail() { echo "FAIL: $*"; exit 1; }
 
 # --- The card: three normal recordings (the last with one camera) and an event.
 card="$work/card"
 mkdir -p "$card/NORMAL" "$card/EVENT" "$card/SETTING"
-nmea() { # start-second speed...: one fix a second, speeds in knots
+nmea() { # start-second speed...: one fix a second, speeds in knots, on a
+  # curving road (the map's trail changes direction every second)
   local s=$1; shift
   for v in "$@"; do
-    printf '$GPRMC,0830%02d.000,A,3539.%04d,N,13945.0000,E,%s,45.0,030514,,,A*00\r\n' "$s" "$((s * 10))" "$v"
+    printf '$GPRMC,0830%02d.000,A,3539.%04d,N,13945.%04d,E,%s,45.0,030514,,,A*00\r\n' \
+      "$s" "$((s * 500))" "$((s * s * 40))" "$v"
     s=$((s + 1))
   done
 }
@@ -95,12 +102,16 @@ shot 05-previous
 [ "$(differ 04-next 05-previous "$file_text")" -gt 20 ] || fail "previous did not go back"
 echo "ok: next and previous"
 
-# --- The one-camera recording: the small area no longer shows a rear picture.
+# --- The one-camera recording: the small area shows the map page, whose
+# marker moves as the recording plays.
 double_click 720 160
-sleep 2
+sleep 3
 shot 06-one-camera
+sleep 2
+shot 06b-one-camera-later
 [ "$(differ 05-previous 06-one-camera "$rear_area")" -gt 5000 ] || fail "rear area still shows a camera"
-echo "ok: one-camera recording leaves the small area to the map"
+[ "$(differ 06-one-camera 06b-one-camera-later "$rear_area")" -gt 50 ] || fail "the map did not follow the recording"
+echo "ok: one-camera recording shows the map in the small area, following the drive"
 
 # --- Maximise and restore.
 click 972 22
@@ -123,15 +134,19 @@ shot 09-stopped
 [ "$(differ 01-card-listed 09-stopped "$speed_readout")" -lt 20 ] || fail "stop left the speed read-out"
 echo "ok: stop"
 
-# --- Pull the card: the list empties.
+# --- Pull the card: the notice tells why, and the list is emptied.
 double_click 720 118
 sleep 1.5
 : > "$volumes"
-sleep 2
-shot 10-card-removed
-[ "$(differ 01-card-listed 10-card-removed "$list_area")" -gt 500 ] || fail "the list was not emptied"
+notice=$(vx_wait_window "お知らせ" 10) || fail "no notice when the card was pulled"
+sleep 0.5
+vx_screenshot "$notice" "$shots/10-card-removed-notice.png"
+xdotool mousemove --window "$notice" 210 165 click 1
+sleep 1
+shot 11-card-removed
+[ "$(differ 01-card-listed 11-card-removed "$list_area")" -gt 500 ] || fail "the list was not emptied"
 kill -0 "$pid" || fail "the player ended when the card was pulled"
-echo "ok: pulling the card resets the window"
+echo "ok: pulling the card shows the notice and resets the window"
 
 vx_close_window "$id"
 code=0

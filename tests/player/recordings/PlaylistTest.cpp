@@ -570,3 +570,48 @@ TEST(PlaylistSelection, IndexRulesOfThePlaybackCommands) {
   s = f.playlist.AdvanceAtEnd();
   EXPECT_EQ(s.row, 0);
 }
+
+// The demo card as make-demo-card writes it, read with the default skin's
+// application description: the lists the player shows on it.
+TEST(Playlist, DemoCardWithTheDefaultDescription) {
+  vxtest::TempDir tmp;
+  const QString card = tmp.file("card");
+  ASSERT_EQ(std::system(QString("'%1/make-demo-card' '%2' --jobs 4 --fps 5 >/dev/null 2>&1")
+                            .arg(vxtest::BinDir(), card)
+                            .toLocal8Bit()
+                            .constData()),
+            0);
+  QFile xml(vxtest::SourceDir() + "/skin/default/Application_k7qx.xml");
+  ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+  const QByteArray text = xml.readAll();
+  skin::ApplicationDescription app;
+  ASSERT_TRUE(app.LoadText(text.constData(), nullptr, "/opt/bin"));
+  RecordingView view;
+  Playlist playlist(app, view);
+  // What the card holds, ordered by the names' dates and times (the demo
+  // card's names all follow the camera's pattern).
+  const auto expected = [&](const QStringList& folders) {
+    std::vector<QString> names;
+    for (const QString& f : folders)
+      for (const QString& n : QDir(card + "/" + f).entryList({"*.mp4"}, QDir::Files))
+        names.push_back(n);
+    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+      return a.mid(4, 6) + a.mid(11, 6) < b.mid(4, 6) + b.mid(11, 6);
+    });
+    return names;
+  };
+  ASSERT_TRUE(playlist.ShowCard(card + "/"));
+  const auto normal = expected({"NORMAL"});
+  ASSERT_GE(normal.size(), 2u);
+  EXPECT_EQ(Names(view.rows), normal);
+  for (const PlaylistRow& r : view.rows) {
+    const qint64 kb = QFileInfo(r.path).size() / 1024;
+    EXPECT_EQ(r.size, recordings::FormatRecordingSize(kb)) << r.name.toStdString();
+    EXPECT_EQ(r.date, recordings::FormatRecordingDate(*recordings::RecordingTime(r.path)));
+    EXPECT_EQ(r.path, card + "/NORMAL/" + r.name);
+  }
+  ASSERT_TRUE(playlist.ShowCategory(RecordingCategory::kEvent));
+  const auto event = expected({"EVENT", "EVENT_N"});
+  ASSERT_GE(event.size(), 2u);
+  EXPECT_EQ(Names(view.rows), event);
+}

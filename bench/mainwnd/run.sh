@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Main-window benchmarks on the playback benchmark's recording (60 s, front
+# 1080p30 + rear 720p30 H.264, AAC), offscreen with real decoding:
+#  1. the UI-thread cost of one update tick while both streams play
+#     (read-outs, time slider, map call, G-sensor); target p99 < 1 ms;
+#  2. double-click → first frame of both video views in the main window,
+#     beside the engine's own open → first frame of both surfaces measured in
+#     the same process; target ≤ 1.2×.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+bin="${VX_BENCH_BIN:-$root/build-bench/bin}"
+rec="$root/build-bench/bench-data/drive-1080p-720p-420.mp4"
+if [ ! -s "$rec" ]; then
+  echo "bench/mainwnd: run 'bash bench/run playback' once first: it makes $rec" >&2
+  exit 1
+fi
+# The recording alone in its folder, as the main window lists a folder.
+dir="$root/build-bench/bench-data/mainwnd"
+mkdir -p "$dir"
+ln -sf "$rec" "$dir/NORM140503_083000.mp4"
+cores=${VX_BENCH_CORES:-0,1}
+
+read -r _ n _ p50 _ p99 _ max < <(taskset -c "$cores" "$bin/bench_mainwnd" tick "$dir/NORM140503_083000.mp4" 20)
+printf 'update tick while 1080p + 720p play (2 cores, %s ticks): p50 %s µs, p99 %s µs, max %s µs (target p99 < 1000 µs)\n' \
+  "$n" "$p50" "$p99" "$max"
+
+read -r _ _ w _ e < <(taskset -c "$cores" "$bin/bench_mainwnd" open "$dir/NORM140503_083000.mp4" 7)
+printf 'double-click → both first frames (median of 7): main window %s ms, engine alone %s ms, ratio %s (target ≤ 1.2)\n' \
+  "$w" "$e" "$(echo "scale=2; $w / $e" | bc -l)"

@@ -1,0 +1,73 @@
+#pragma once
+// Copying a recording out, whole and unchanged, off the user-interface thread.
+//
+// The bytes go into a temporary file beside the target (a hidden name in the
+// target's folder), in chunks, with the progress counted after each chunk
+// and a cancel checked between chunks. Only when every byte is there and
+// flushed to the device is the temporary file renamed over the target, so:
+// a cancelled or failed copy leaves no partial file, an existing target is
+// never touched unless a complete copy replaces it, and a full or pulled
+// disk leaves the old target as it was.
+//
+// Threads: ClipCopy's methods are called from one thread (the user-interface
+// thread); the copy runs on a thread the object owns. The window polls
+// Progress()/Finished() on a timer; nothing calls back into it.
+// Ownership: the destructor cancels a running copy and waits for its thread
+// (bounded by one chunk: at most a few hundred milliseconds on a slow card,
+// plus the removal of the temporary file).
+
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace capture {
+
+enum class CopyResult { kDone, kCancelled, kFailed };
+
+// The copy on the calling thread. `progress` (optional) is called after
+// every chunk with the bytes copied so far and the source's size; returning
+// false cancels. `errorText` gets the system's reason on kFailed.
+CopyResult CopyFileWhole(const QString& source, const QString& target,
+                         const std::function<bool(std::int64_t, std::int64_t)>& progress,
+                         QString* errorText = nullptr);
+
+class ClipCopy {
+ public:
+  ClipCopy() = default;
+  ~ClipCopy();
+  ClipCopy(const ClipCopy&) = delete;
+  ClipCopy& operator=(const ClipCopy&) = delete;
+
+  // Starts copying; false when a copy is still running. A finished copy's
+  // result is forgotten.
+  bool Start(const QString& source, const QString& target);
+  // Asks the running copy to stop; it ends with kCancelled after the chunk
+  // in hand, unless it already finished.
+  void Cancel();
+  // Bytes copied so far and the source's size (0 until it is known).
+  std::int64_t BytesDone() const { return done_.load(); }
+  std::int64_t BytesTotal() const { return total_.load(); }
+  // The result once the copy has ended (the thread is joined then).
+  std::optional<CopyResult> Finished();
+  // Waits at most timeoutMs for the end; the result, or none when still running.
+  std::optional<CopyResult> Wait(int timeoutMs);
+  QString ErrorText() const;
+
+ private:
+  void Join();
+
+  std::thread thread_;
+  std::atomic<bool> cancel_{false};
+  std::atomic<bool> ended_{false};
+  std::atomic<std::int64_t> done_{0};
+  std::atomic<std::int64_t> total_{0};
+  mutable std::mutex mutex_;
+  std::optional<CopyResult> result_;
+  QString error_;
+};
+
+}  // namespace capture

@@ -1,0 +1,84 @@
+#include "player/capture/StillCapture.h"
+
+#include <dirent.h>
+
+#include <QImageWriter>
+
+namespace capture {
+
+namespace {
+
+QString FileNameOf(const QString& path) {
+  const qsizetype slash = path.lastIndexOf(u'/');
+  return slash < 0 ? path : path.mid(slash + 1);
+}
+
+}  // namespace
+
+QString RecordingBaseName(const QString& recordingPath) {
+  const QString name = FileNameOf(recordingPath);
+  const qsizetype dot = name.lastIndexOf(u'.');
+  return dot < 0 ? QString() : name.left(dot);
+}
+
+QString ProposedCaptureName(const QString& recordingPath) {
+  return RecordingBaseName(recordingPath) + QStringLiteral(".jpg");
+}
+
+QString ChosenStem(const QString& chosenPath) {
+  const qsizetype slash = chosenPath.lastIndexOf(u'/');
+  const qsizetype dot = chosenPath.lastIndexOf(u'.');
+  if (dot < 0 || dot < slash || dot == chosenPath.size() - 1) return chosenPath;
+  return chosenPath.left(dot);
+}
+
+int CountMatchingCaptures(const QString& stem, bool twoStreams) {
+  const qsizetype slash = stem.lastIndexOf(u'/');
+  const QString folder = slash < 0 ? QStringLiteral(".") : slash == 0 ? "/" : stem.left(slash);
+  const QString prefix =
+      (slash < 0 ? stem : stem.mid(slash + 1)) + (twoStreams ? QStringLiteral("_front_") : "_");
+  const QString suffix = QStringLiteral(".jpg");
+  DIR* d = opendir(folder.toLocal8Bit().constData());
+  if (!d) return 0;
+  int count = 0;
+  while (const dirent* e = readdir(d)) {
+    const QString name = QString::fromLocal8Bit(e->d_name);
+    if (name.size() >= prefix.size() + suffix.size() && name.startsWith(prefix) &&
+        name.endsWith(suffix))
+      ++count;
+  }
+  closedir(d);
+  return count;
+}
+
+QStringList CaptureFileNames(const QString& recordingPath, const QString& chosenPath,
+                             int streamCount) {
+  const bool two = streamCount == 2;
+  const QString stem = ChosenStem(chosenPath);
+  QString number;
+  if (FileNameOf(stem).size() == RecordingBaseName(recordingPath).size())
+    number = QString::asprintf("_%03d", CountMatchingCaptures(stem, two));
+  if (two)
+    return {stem + QStringLiteral("_front") + number + QStringLiteral(".jpg"),
+            stem + QStringLiteral("_rear") + number + QStringLiteral(".jpg")};
+  return {stem + number + QStringLiteral(".jpg")};
+}
+
+bool WriteJpeg(const QImage& picture, const QString& path) {
+  if (picture.isNull()) return false;
+  QImageWriter writer(path, "jpeg");
+  return writer.write(picture);
+}
+
+int WriteCaptureFiles(const QStringList& files, const QImage& front,
+                      const std::function<bool(QImage*)>& grabRear) {
+  if (files.isEmpty()) return 0;
+  int written = WriteJpeg(front, files[0]) ? 1 : 0;
+  if (files.size() > 1 && grabRear) {
+    QImage rear;
+    if (grabRear(&rear) && WriteJpeg(rear, files[1])) ++written;
+  }
+  return written;
+}
+
+}  // namespace capture

@@ -1,0 +1,261 @@
+#include "player/controls/web/VxWebBrowser.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+#include <memory>
+
+#include "platform/NetworkState.h"
+
+#ifndef VX_VERSION
+#define VX_VERSION "0"
+#endif
+
+namespace controls {
+
+namespace {
+
+// The map stays on its page: a link the user follows (the map's attribution,
+// say) is handed to the owner instead of replacing the map, which would then
+// be gone for the rest of the run.
+class MapPage : public QWebEnginePage {
+ public:
+  MapPage(QWebEngineProfile* profile, VxWebBrowser* owner)
+      : QWebEnginePage(profile, owner), owner_(owner) {}
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+    if (isMainFrame && type == NavigationTypeLinkClicked) {
+      QMetaObject::invokeMethod(
+          owner_,
+          [o = owner_, url] {
+            if (o) emit o->ExternalLinkRequested(url);
+          },
+          Qt::QueuedConnection);
+      return false;
+    }
+    return true;
+  }
+  // Links that ask for a new window open nothing.
+  QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+
+ private:
+  QPointer<VxWebBrowser> owner_;
+};
+
+}  // namespace
+
+VxWebBrowser::VxWebBrowser(QWidget* parent) : QWidget(parent) {
+  setAccessibleName(QString::fromUtf8("地図"));
+  profile_ = MapProfile();
+  view_ = new QWebEngineView(this);
+  view_->setPage(new MapPage(profile_, this));
+  view_->setContextMenuPolicy(Qt::NoContextMenu);
+  // The map page is a local file whose tiles come from the tile server; the
+  // engine blocks a local page's remote requests unless allowed. Only the
+  // player's own pages are loaded here.
+  view_->page()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls,
+                                          true);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(view_);
+  connect(view_->page(), &QWebEnginePage::loadingChanged, this, &VxWebBrowser::OnLoading);
+}
+
+VxWebBrowser::~VxWebBrowser() {
+  delete view_;
+  view_ = nullptr;
+}
+
+QWebEngineProfile* VxWebBrowser::MapProfile() {
+  // One profile for every map control of the program, owned by the
+  // application object so it outlives every page. Tiles go to a disk cache
+  // in the program's cache folder and are reused across runs as the tile
+  // server's cache headers allow; no cookies are kept. Its requests name
+  // the program.
+  static QPointer<QWebEngineProfile> profile;
+  if (!profile) {
+    profile = new QWebEngineProfile(QStringLiteral("map"), QCoreApplication::instance());
+    const QString cache =
+        QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/map");
+    profile->setCachePath(cache);
+    profile->setPersistentStoragePath(cache + QStringLiteral("/storage"));
+    profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    profile->setHttpUserAgent(UserAgent());
+  }
+  return profile;
+}
+
+QString VxWebBrowser::UserAgent() {
+  QString name = QCoreApplication::applicationName();
+  QString version = QCoreApplication::applicationVersion();
+  if (name.isEmpty() || name.contains(u' ')) name = QStringLiteral("Torvane");
+  if (version.isEmpty()) version = QStringLiteral(VX_VERSION);
+  return QStringLiteral("%1/%2 (dashcam recording player; map page; QtWebEngine/%3)")
+      .arg(name, version, QString::fromLatin1(qVersion()));
+}
+
+QSize VxWebBrowser::ParentClientSize() const {
+  return parentWidget() ? parentWidget()->contentsRect().size() : QSize();
+}
+
+void VxWebBrowser::Move(const QRect& geometry, bool repaint) {
+  setGeometry(geometry);
+  if (repaint) update();
+}
+
+QUrl VxWebBrowser::PageUrl(const QString& localPath) {
+  if (localPath.isEmpty()) return QUrl();
+  return QUrl::fromLocalFile(QFileInfo(localPath).absoluteFilePath());
+}
+
+bool VxWebBrowser::Navigate(const QUrl& url) {
+  if (url.isEmpty() || !url.isValid()) return false;
+  // Calls queued for the previous document do not belong to the new one.
+  pending_.clear();
+  documentReady_ = false;
+  loading_ = true;
+  view_->load(url);
+  return true;
+}
+
+void VxWebBrowser::OnLoading(const QWebEngineLoadingInfo& info) {
+  switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadStartedStatus:
+      // Calls wait for the document that is coming.
+      loading_ = true;
+      return;
+    case QWebEngineLoadingInfo::LoadStoppedStatus:
+      // A navigation that was stopped (a link the map keeps to itself):
+      // the document that was there stays, as ready as it was.
+      loading_ = false;
+      break;
+    case QWebEngineLoadingInfo::LoadSucceededStatus:
+      loading_ = false;
+      documentReady_ = true;
+      break;
+    case QWebEngineLoadingInfo::LoadFailedStatus:
+      loading_ = false;
+      documentReady_ = false;
+      break;
+  }
+  std::deque<QString> calls;
+  calls.swap(pending_);
+  if (documentReady_) {
+    // The page's answers are not needed: the calls only move the map.
+    for (const QString& call : calls) view_->page()->runJavaScript(call);
+  }
+  if (info.status() != QWebEngineLoadingInfo::LoadStoppedStatus)
+    emit DocumentLoaded(documentReady_);
+}
+
+QString VxWebBrowser::ScriptCall(const QString& function, const QVariantList& args) {
+  // Anchored at both ends of the whole text ("$" alone would let a final
+  // line break through).
+  static const QRegularExpression kName(QRegularExpression::anchoredPattern(
+      QStringLiteral("[A-Za-z_$][A-Za-z0-9_$]*(\\.[A-Za-z_$][A-Za-z0-9_$]*)*")));
+  if (!kName.match(function).hasMatch()) return QString();
+  QString list = QString::fromUtf8(
+      QJsonDocument(QJsonArray::fromVariantList(args)).toJson(QJsonDocument::Compact));
+  // "</" and the two line separators can only stand inside string literals
+  // here; escaping them keeps the text safe wherever a script is embedded.
+  list.replace(QStringLiteral("</"), QStringLiteral("<\\/"));
+  list.replace(QChar(0x2028), QStringLiteral("\\u2028"));
+  list.replace(QChar(0x2029), QStringLiteral("\\u2029"));
+  const QString argText = list.mid(1, list.size() - 2);  // without the brackets
+  // The wrapper tells a function that ran from one that is missing or threw.
+  return QStringLiteral(
+             "(function(){try{return {ok:true,value:%1(%2)};}"
+             "catch(e){return {ok:false,error:String(e)};}})()")
+      .arg(function, argText);
+}
+
+ScriptResult VxWebBrowser::RunScript(const QString& function, const QVariantList& args,
+                                     QVariant* result, int waitMs) {
+  const QString call = ScriptCall(function, args);
+  if (call.isEmpty()) return ScriptResult::kFailed;
+  if (loading_) {
+    pending_.push_back(call);
+    while (pending_.size() > size_t(kMaxPendingCalls)) pending_.pop_front();
+    return ScriptResult::kQueued;
+  }
+  if (!documentReady_) return ScriptResult::kFailed;
+  return Run(call, result, waitMs);
+}
+
+ScriptResult VxWebBrowser::Run(const QString& call, QVariant* result, int waitMs) {
+  // The answer may come after the wait ended or after this control is gone:
+  // it then lands in the shared state and is dropped.
+  struct Answer {
+    bool done = false;
+    QVariant value;
+    QEventLoop loop;
+  };
+  auto answer = std::make_shared<Answer>();
+  std::weak_ptr<Answer> weak = answer;
+  view_->page()->runJavaScript(call, [weak](const QVariant& v) {
+    if (auto a = weak.lock()) {
+      a->done = true;
+      a->value = v;
+      a->loop.quit();
+    }
+  });
+  if (!answer->done) {
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &answer->loop, &QEventLoop::quit);
+    timer.start(std::max(0, waitMs));
+    answer->loop.exec(QEventLoop::ExcludeUserInputEvents);
+  }
+  if (!answer->done) return ScriptResult::kTimedOut;
+  const QVariantMap m = answer->value.toMap();
+  if (!m.value(QStringLiteral("ok")).toBool()) return ScriptResult::kFailed;
+  if (result) *result = m.value(QStringLiteral("value"));
+  return ScriptResult::kRan;
+}
+
+QVariantList VxWebBrowser::PositionArguments(const telemetry::DecimalPosition& p) {
+  // Six decimals, a point as the decimal separator whatever the locale.
+  return {QString::number(p.longitude, 'f', 6), QString::number(p.latitude, 'f', 6)};
+}
+
+bool VxWebBrowser::ShowPosition(uint32_t t) {
+  if (!data_) return false;
+  const auto p = data_->PositionAt(t);
+  if (!p) return false;
+  const ScriptResult r = RunScript(QStringLiteral("DrawCurrent"), PositionArguments(*p));
+  return r == ScriptResult::kRan || r == ScriptResult::kQueued;
+}
+
+double VxWebBrowser::SpeedAt(uint32_t t) const { return data_ ? data_->SpeedAt(t) : -1.0; }
+
+MapTick VxWebBrowser::UpdateMap(const platform::InternetConnection& net, bool mapVisible,
+                                int engineState, uint32_t t, const QUrl& page) {
+  if (!net.IsOnline() || !mapVisible) return MapTick::kNothing;
+  if (!pageLoaded_) {
+    // The connection is asked once more right before the page is loaded.
+    if (!net.IsOnline()) return MapTick::kNothing;
+    Navigate(page);
+    pageLoaded_ = true;
+    ShowPosition(t);
+    return MapTick::kLoaded;
+  }
+  if (engineState != kEngineRunning) return MapTick::kNothing;
+  ShowPosition(t);
+  return MapTick::kMoved;
+}
+
+}  // namespace controls

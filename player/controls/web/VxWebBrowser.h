@@ -1,0 +1,151 @@
+#pragma once
+// The map control ("main.web.map"): an embedded browser that shows the
+// player's map page and moves it to the vehicle's position at the playback
+// time by calling the page's function DrawCurrent(longitude, latitude).
+//
+// It is a QWidget implementing skin::ISkinControl, so the skin's layout modes
+// move, show and hide it like every skinned control. The page covers the
+// whole control, so it keeps no background copy of the dialog.
+//
+// Script calls name a page function and pass its arguments as JSON literals;
+// no caller's text is ever spliced into script source. A call waits for the
+// page's answer for at most its wait time (default kScriptWaitMs), spinning a
+// local event loop that leaves user input queued; a call made while the page
+// is still loading is kept (the newest kMaxPendingCalls) and run, in order,
+// once the page has loaded, so the first position of a run is not lost.
+//
+// Threads: the user-interface thread only. Ownership: the telemetry given to
+// SetData is the main window's and must outlive its use here; the browser
+// view is a child of this widget; the profile is shared (MapProfile) and
+// belongs to the application object. Needs a QApplication.
+
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+#include <QWidget>
+#include <cstdint>
+#include <deque>
+
+#include "player/skin/SkinControl.h"
+#include "player/telemetry/TextData.h"
+
+class QWebEngineView;
+class QWebEngineLoadingInfo;
+class QWebEngineProfile;
+
+namespace platform {
+class InternetConnection;
+}
+
+namespace controls {
+
+enum class ScriptResult : int {
+  kRan = 0,        // the function ran without throwing
+  kQueued = 1,     // the page is loading: runs once it has loaded
+  kFailed = -1,    // no page, no such function, the function threw, or a bad name/argument
+  kTimedOut = -2,  // no answer within the wait
+};
+
+// What one tick of the map update did.
+enum class MapTick : int {
+  kNothing = 0,  // offline, map hidden, or loaded and not playing
+  kLoaded = 1,   // the page was navigated to (first time) and given the position
+  kMoved = 2,    // the loaded page was given the position
+};
+
+class VxWebBrowser : public QWidget, public skin::ISkinControl {
+  Q_OBJECT
+ public:
+  static constexpr int kScriptWaitMs = 2000;
+  static constexpr int kMaxPendingCalls = 32;
+  // The engine state in which a loaded page follows the playback (running).
+  static constexpr int kEngineRunning = 0;
+
+  explicit VxWebBrowser(QWidget* parent = nullptr);
+  ~VxWebBrowser() override;
+
+  // The open recording's telemetry (not owned; null: no positions, no speed).
+  void SetData(const telemetry::CTextData* data) { data_ = data; }
+  const telemetry::CTextData* Data() const { return data_; }
+
+  // Starts loading the URL; returns at once (the page loads in the
+  // background). False for an empty or invalid URL (nothing happens).
+  bool Navigate(const QUrl& url);
+  // A local page path (the application description's map page) as a URL.
+  static QUrl PageUrl(const QString& localPath);
+
+  // Calls the page's function `function` (a name such as "DrawCurrent" or
+  // "a.b") with `args`, each encoded as a JSON literal. `result`, when given,
+  // receives the function's return value on kRan.
+  ScriptResult RunScript(const QString& function, const QVariantList& args = {},
+                         QVariant* result = nullptr, int waitMs = kScriptWaitMs);
+  // The script text RunScript sends for a call, or "" when the name is not a
+  // plain (dotted) script identifier.
+  static QString ScriptCall(const QString& function, const QVariantList& args);
+
+  // Moves the page to the position at playback time t (ms): DrawCurrent with
+  // the longitude and the latitude as strings of six decimals. No position
+  // at t: nothing is sent and the map stays. Returns whether a call was sent
+  // (ran or queued).
+  bool ShowPosition(uint32_t t);
+  // The two DrawCurrent arguments for a position: longitude first.
+  static QVariantList PositionArguments(const telemetry::DecimalPosition& p);
+
+  // km/h at t; 0.0 for an invalid fix; -1.0 when there is no speed or no telemetry.
+  double SpeedAt(uint32_t t) const;
+
+  // Set by the owner once it has navigated to the map page; never cleared by
+  // the control itself.
+  bool PageLoaded() const { return pageLoaded_; }
+  void SetPageLoaded(bool loaded) { pageLoaded_ = loaded; }
+  // The browser has finished loading its document, successfully.
+  bool DocumentReady() const { return documentReady_; }
+
+  // One tick of the map update: online and map visible; then, the first
+  // time, navigate to `page`, set the loaded flag and show the position;
+  // afterwards show the position only while `engineState` is running.
+  MapTick UpdateMap(const platform::InternetConnection& net, bool mapVisible, int engineState,
+                    uint32_t t, const QUrl& page);
+
+  // The HTTP user agent of the map's requests: the program's name and
+  // version, so a tile server can tell who is asking.
+  static QString UserAgent();
+
+  QWebEngineView* View() const { return view_; }
+  // The browser profile every map control shares (created on first use,
+  // owned by the application object): disk cache for tiles under
+  // <XDG cache>/<program>/map, no cookies kept, the user agent above.
+  static QWebEngineProfile* MapProfile();
+
+  // skin::ISkinControl
+  QRect Geometry() const override { return geometry(); }
+  QSize ParentClientSize() const override;
+  void Move(const QRect& geometry, bool repaint) override;
+  void Show() override { show(); }
+  void Hide() override { hide(); }
+  void Enable(bool enabled) override { setEnabled(enabled); }
+  void Repaint() override { update(); }
+  bool IsVisible() const override { return !isHidden(); }
+  bool IsEnabled() const override { return isEnabled(); }
+
+ signals:
+  // The document finished loading (ok false: it failed).
+  void DocumentLoaded(bool ok);
+  // The user followed a link of the page; the page stays. The owner may
+  // open it in the desktop's browser.
+  void ExternalLinkRequested(const QUrl& url);
+
+ private:
+  void OnLoading(const QWebEngineLoadingInfo& info);
+  ScriptResult Run(const QString& call, QVariant* result, int waitMs);
+
+  const telemetry::CTextData* data_ = nullptr;
+  bool pageLoaded_ = false;
+  bool loading_ = false;
+  bool documentReady_ = false;
+  std::deque<QString> pending_;
+  QWebEngineProfile* profile_ = nullptr;
+  QWebEngineView* view_ = nullptr;
+};
+
+}  // namespace controls

@@ -1,0 +1,223 @@
+// The skinned slider (drag arithmetic, posted notifications, SetPos, SetRange,
+// grab offset) and the skinned list (columns, row colours, 100 000 rows,
+// double click).
+#include <QSignalSpy>
+#include <QTest>
+
+#include "player/controls/VxListCtrl.h"
+#include "player/controls/VxSlider.h"
+#include "tests/player/controls/ControlsTestUtil.h"
+
+using namespace controls;
+using ctltest::Px;
+using ctltest::Rgb;
+using ctltest::TestDialog;
+
+namespace {
+
+const QColor kBg(0, 0, 120), kText(255, 0, 0), kSel(0, 255, 0), kThumb(250, 250, 250),
+    kFill(0, 160, 255), kBTrack(90, 90, 90);
+
+// The slider is 220 wide with 10-pixel side margins: its track runs 200
+// pixels from x = 10. The thumb (10 x 20) sits centred on the track start.
+const char* kSkin = R"(<skin><property><geometry x="0" y="0" w="400" h="300"/>
+  <bgimgs><bgimg mode="0"><image>bg.png</image></bgimg></bgimgs></property><controls>
+  <control type="slider" id="s.slider.a"><mode x="20" y="20" w="220" h="20">0</mode>
+    <track min="0" max="100" page="10" mleft="10" mright="10">0</track>
+    <skins><skin type="btrack">btrack.png</skin><skin type="track">fill.png</skin>
+           <skin type="thumb" x="5" y="0" w="10" h="20">thumb.png</skin></skins></control>
+  <control type="list" id="s.listbox.files"><mode x="20" y="60" w="300" h="200">0</mode>
+    <columns height="20" color="255,0,0" selcolor="0,255,0" size="10" format="left|vcenter">
+      <column index="0" width="120"/><column index="2" width="60"/></columns></control>
+</controls></skin>)";
+
+class SliderListTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ctltest::AddSolids({{"bg.png", {QSize(400, 300), kBg}},
+                        {"btrack.png", {QSize(4, 4), kBTrack}},
+                        {"fill.png", {QSize(4, 4), kFill}},
+                        {"thumb.png", {QSize(4, 4), kThumb}}});
+  }
+  void SetUp() override {
+    dlg_ = std::make_unique<TestDialog>(std::vector<TestDialog::Reg>{
+        {"s.slider.a", skin::kKindSlider, 1021}, {"s.listbox.files", skin::kKindList, 1046}});
+    dlg_->LoadSkin(kSkin);
+    dlg_->Create();
+    dlg_->ShowSkinControl(skin::SkinKey("s.slider.a"), true);
+    dlg_->ShowSkinControl(skin::SkinKey("s.listbox.files"), true);
+    dlg_->show();
+    ctltest::Shot(dlg_.get());
+    slider_ = dlg_->SkinControlAs<VxSlider>(skin::SkinKey("s.slider.a"));
+    list_ = dlg_->SkinControlAs<VxListCtrl>(skin::SkinKey("s.listbox.files"));
+    ASSERT_TRUE(slider_ && list_);
+  }
+  std::vector<int> Notes() {
+    QCoreApplication::processEvents();
+    std::vector<int> out;
+    for (auto& [s, pos] : dlg_->sliderNotes) {
+      EXPECT_EQ(s, slider_);
+      out.push_back(pos);
+    }
+    dlg_->sliderNotes.clear();
+    return out;
+  }
+  std::unique_ptr<TestDialog> dlg_;
+  VxSlider* slider_ = nullptr;
+  VxListCtrl* list_ = nullptr;
+};
+
+TEST_F(SliderListTest, PressAndDragPostThePositionOnceAfterTheMouseHandling) {
+  QSignalSpy spy(dlg_.get(), &VxDialog::SliderNotified);
+  ctltest::Press(slider_, QPoint(110, 10));
+  EXPECT_EQ(slider_->Pos(), 50);
+  // Posted, not sent: nothing arrived during the slider's own handling.
+  EXPECT_TRUE(dlg_->sliderNotes.empty());
+  EXPECT_EQ(Notes(), std::vector<int>{50});
+  ASSERT_EQ(spy.count(), 1);
+  EXPECT_EQ(spy[0][1].toInt(), 50);
+
+  ctltest::Move(slider_, QPoint(400, 10));
+  ctltest::Move(slider_, QPoint(450, 10));
+  ctltest::Move(slider_, QPoint(300, 10));
+  EXPECT_EQ(Notes(), std::vector<int>{100});
+  ctltest::Move(slider_, QPoint(-30, 10));
+  EXPECT_EQ(Notes(), std::vector<int>{0});
+  ctltest::Release(slider_, QPoint(-30, 10));
+  ctltest::Move(slider_, QPoint(150, 10), false);  // not dragging: ignored
+  EXPECT_TRUE(Notes().empty());
+  EXPECT_EQ(slider_->Pos(), 0);
+}
+
+TEST_F(SliderListTest, DrawsFilledTrackAndThumbAtThePosition) {
+  slider_->SetPos(50);
+  const QImage s = ctltest::Shot(slider_);
+  EXPECT_EQ(Px(s, 50, 10), Rgb(kFill));     // filled part: x 10 … 110
+  EXPECT_EQ(Px(s, 150, 10), Rgb(kBTrack));  // the rest of the track
+  EXPECT_EQ(Px(s, 5, 10), Rgb(kBg));        // margin: background copy
+  EXPECT_EQ(Px(s, 108, 10), Rgb(kThumb));   // thumb at 5 + 100 … 115
+  EXPECT_EQ(slider_->ThumbRect(), QRect(105, 0, 10, 20));
+}
+
+TEST_F(SliderListTest, GrabOffsetKeepsTheThumbUnderThePointerUntilRelease) {
+  slider_->SetPos(50);
+  ctltest::Shot(slider_);
+  ctltest::Press(slider_, QPoint(108, 10));  // inside the thumb 105 … 115
+  EXPECT_EQ(slider_->GrabOffset(), 105 + 5 - 108);
+  EXPECT_EQ(slider_->Pos(), 49);
+  ctltest::Shot(slider_);
+  EXPECT_EQ(slider_->ThumbRect().x(), 5 + 98 + 2);
+  ctltest::Release(slider_, QPoint(108, 10));
+  EXPECT_EQ(slider_->GrabOffset(), 0);
+  ctltest::Shot(slider_);
+  EXPECT_EQ(slider_->ThumbRect().x(), 5 + 98);
+}
+
+TEST_F(SliderListTest, SetPosClampsWithoutNotificationAndSetRangeKeepsThePosition) {
+  slider_->SetPos(150);
+  EXPECT_EQ(slider_->Pos(), 100);
+  slider_->SetPos(-5);
+  EXPECT_EQ(slider_->Pos(), 0);
+  slider_->SetPos(80);
+  slider_->SetRange(40);
+  EXPECT_EQ(slider_->Min(), 0);
+  EXPECT_EQ(slider_->Max(), 40);
+  EXPECT_EQ(slider_->Pos(), 80);
+  slider_->SetPos(80);
+  EXPECT_EQ(slider_->Pos(), 40);
+  EXPECT_TRUE(Notes().empty());
+  // A long time slider: a range of hours in milliseconds does not overflow.
+  slider_->SetRange(3 * 3600 * 1000);
+  ctltest::Press(slider_, QPoint(210, 10));
+  EXPECT_EQ(slider_->Pos(), 3 * 3600 * 1000);
+  ctltest::Release(slider_, QPoint(210, 10));
+}
+
+TEST_F(SliderListTest, KeysMoveTheSliderAndNotify) {
+  slider_->setFocus();
+  QTest::keyClick(slider_, Qt::Key_End);
+  QTest::keyClick(slider_, Qt::Key_Left);
+  QTest::keyClick(slider_, Qt::Key_PageUp);
+  EXPECT_EQ(Notes(), (std::vector<int>{100, 99, 89}));
+}
+
+TEST_F(SliderListTest, ListColumnsComeFromTheSkinEntries) {
+  // Entries for indices 0 and 2: two columns, the second without a width.
+  ASSERT_EQ(list_->ColumnCount(), 2);
+  EXPECT_EQ(list_->ColumnWidth(0), 120);
+  EXPECT_EQ(list_->ColumnWidth(1), 0);
+  EXPECT_EQ(list_->ColumnTitle(0), u"ITEM");
+  EXPECT_EQ(list_->RowHeight(), 20);
+}
+
+TEST_F(SliderListTest, SelectedRowChangesItsTextColourNotItsBackground) {
+  for (int i = 0; i < 3; ++i) list_->InsertItem(i, QStringLiteral("WWWWWWWW %1").arg(i));
+  list_->SetSelectedItem(1);
+  const QImage img = ctltest::Shot(list_);
+  auto count = [&](int row, QRgb want) {
+    int n = 0;
+    for (int y = row * 20; y < row * 20 + 20; ++y)
+      for (int x = 0; x < 120; ++x)
+        if (Px(img, x, y) == want) ++n;
+    return n;
+  };
+  auto tinted = [&](int row, auto pred) {
+    int n = 0;
+    for (int y = row * 20; y < row * 20 + 20; ++y)
+      for (int x = 0; x < 120; ++x)
+        if (pred(QColor(img.pixel(x, y)))) ++n;
+    return n;
+  };
+  auto reddish = [](QColor c) { return c.red() > 150 && c.green() < 60; };
+  auto greenish = [](QColor c) { return c.green() > 150 && c.red() < 60; };
+  EXPECT_GT(tinted(0, reddish), 20);
+  EXPECT_EQ(tinted(0, greenish), 0);
+  EXPECT_GT(tinted(1, greenish), 20);
+  EXPECT_EQ(tinted(1, reddish), 0);
+  // Between the glyphs the rows show the background copy, selected or not.
+  EXPECT_GT(count(1, Rgb(kBg)), 20 * 120 / 2);
+  EXPECT_EQ(Px(img, 118, 21), Rgb(kBg));
+  EXPECT_EQ(Px(img, 200, 70), Rgb(kBg));
+}
+
+TEST_F(SliderListTest, HundredThousandRowsPaintOnlyTheVisibleOnes) {
+  list_->SetRedraw(false);
+  list_->Reserve(100000);
+  for (int i = 0; i < 100000; ++i) {
+    const int row = list_->InsertItem(i, QStringLiteral("row %1").arg(i));
+    list_->SetItemText(row, 1, QStringLiteral("x"));
+  }
+  list_->SetRedraw(true);
+  ctltest::Shot(list_);
+  EXPECT_LE(list_->LastPaintedRows(), list_->CountPerPage() + 1);
+  EXPECT_EQ(list_->CountPerPage(), 10);
+  list_->SetSelectedItem(54321);
+  list_->EnsureVisible(54321);
+  EXPECT_EQ(list_->TopIndex(), 54321 - 10 + 1);
+  ctltest::Shot(list_);
+  EXPECT_LE(list_->LastPaintedRows(), 11);
+  EXPECT_EQ(list_->RowAt(QPoint(10, 9 * 20 + 5)), 54321);
+  list_->EnsureVisible(5);
+  EXPECT_EQ(list_->TopIndex(), 5);
+}
+
+TEST_F(SliderListTest, DoubleClickReportsTheRow) {
+  for (int i = 0; i < 5; ++i) list_->InsertItem(i, QStringLiteral("file %1").arg(i));
+  QSignalSpy spy(dlg_.get(), &VxDialog::ListDoubleClicked);
+  ctltest::SendMouse(list_, QEvent::MouseButtonPress, QPoint(10, 45), Qt::LeftButton,
+                     Qt::LeftButton);
+  EXPECT_EQ(list_->SelectedItem(), 2);
+  ctltest::SendMouse(list_, QEvent::MouseButtonDblClick, QPoint(10, 45), Qt::LeftButton,
+                     Qt::LeftButton);
+  ASSERT_EQ(spy.count(), 1);
+  EXPECT_EQ(spy[0][1].toInt(), 2);
+  // Below the last row: no row, no report.
+  ctltest::SendMouse(list_, QEvent::MouseButtonDblClick, QPoint(10, 150), Qt::LeftButton,
+                     Qt::LeftButton);
+  EXPECT_EQ(spy.count(), 1);
+  list_->DeleteItem(0);
+  EXPECT_EQ(list_->SelectedItem(), 1);
+  EXPECT_EQ(list_->ItemText(1, 0), u"file 2");
+}
+
+}  // namespace

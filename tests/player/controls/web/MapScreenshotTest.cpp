@@ -1,0 +1,88 @@
+// The player's map page in a real window (Xvfb): a drive shown over tiles
+// from a local tile server, and the same with no network. The screenshots
+// land in build/tests/screenshots/ for a look; the checks read the pixels
+// where the mark and the trail must be.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QSignalSpy>
+#include <cmath>
+
+#include "player/controls/web/VxWebBrowser.h"
+#include "tests/player/controls/web/WebTestSupport.h"
+#include "tests/support/QtTestSupport.h"
+
+namespace controls {
+namespace {
+
+const bool kEngineAllowed = (webtest::AllowEngineAsRoot(), webtest::CacheInBuildTree(), true);
+
+// A short drive north-east through the blocks south of the river.
+void Drive(VxWebBrowser& web, int steps) {
+  for (int i = 0; i < steps; ++i) {
+    const double lon = 127.0200 + 0.00012 * i;
+    const double lat = 37.5060 + 0.00008 * i + 0.00015 * std::sin(i / 4.0);
+    ASSERT_EQ(
+        web.RunScript("DrawCurrent", {QString::number(lon, 'f', 6), QString::number(lat, 'f', 6)}),
+        ScriptResult::kRan);
+  }
+}
+
+bool IsMarkRed(QRgb c) { return qRed(c) > 180 && qGreen(c) < 90 && qBlue(c) < 110; }
+bool IsTrailBlue(QRgb c) { return qBlue(c) > qRed(c) + 50 && qBlue(c) > 120; }
+
+QImage Shot(VxWebBrowser& web, const QString& name) {
+  EXPECT_TRUE(webtest::WaitForTilesSettled(web));
+  vxtest::WaitFor([] { return false; }, 300);  // the last frame reaches the window
+  const QString path = vxtest::ScreenshotDir() + "/" + name;
+  EXPECT_TRUE(vxtest::SaveScreenshot(&web, path));
+  return QImage(path);
+}
+
+class MapWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    web_.setWindowTitle(QStringLiteral("map"));
+    web_.resize(640, 480);
+    web_.show();
+  }
+  VxWebBrowser web_;
+};
+
+TEST_F(MapWindow, DriveOverTiles) {
+  webtest::TileServer tiles;
+  ASSERT_TRUE(webtest::LoadAndWait(web_, webtest::MapPage(tiles.Template())));
+  Drive(web_, 30);
+  const QImage img = Shot(web_, QStringLiteral("map-page-tiles.png"));
+  ASSERT_FALSE(img.isNull());
+  EXPECT_FALSE(tiles.Requests().empty());
+  // The mark in the middle; the tile paper around it.
+  const QPoint mid(img.width() / 2, img.height() / 2);
+  EXPECT_TRUE(IsMarkRed(img.pixel(mid))) << std::hex << img.pixel(mid);
+  // The tile paper (0xf2efe6), not the page's own blank grey (0xe4e2dc).
+  const QRgb paper = img.pixel(20, img.height() - 40);
+  EXPECT_GT(qRed(paper), 0xeb) << std::hex << paper;
+  // The trail runs south-west from the mark, and nowhere else.
+  auto blueIn = [&](const QRect& r) {
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x) n += IsTrailBlue(img.pixel(x, y));
+    return n;
+  };
+  EXPECT_GT(blueIn(QRect(mid.x() - 200, mid.y() + 10, 190, 150)), 200);
+  EXPECT_EQ(blueIn(QRect(mid.x() + 20, 0, 200, mid.y() - 20)), 0);
+}
+
+TEST_F(MapWindow, DriveWithNoNetwork) {
+  ASSERT_TRUE(webtest::LoadAndWait(web_, webtest::MapPage(webtest::UnreachableTemplate())));
+  Drive(web_, 30);
+  const QImage img = Shot(web_, QStringLiteral("map-page-offline.png"));
+  ASSERT_FALSE(img.isNull());
+  const QPoint mid(img.width() / 2, img.height() / 2);
+  EXPECT_TRUE(IsMarkRed(img.pixel(mid))) << std::hex << img.pixel(mid);
+  const QRgb blank = img.pixel(20, img.height() - 40);
+  EXPECT_LT(qRed(blank), 0xeb) << std::hex << blank;
+}
+
+}  // namespace
+}  // namespace controls
