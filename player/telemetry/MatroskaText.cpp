@@ -144,8 +144,10 @@ bool IsTopLevel(uint32_t id) {
 
 // Bytes read after a jump: enough for a block head and a few small blocks.
 constexpr size_t kWindow = 512;
-// Bytes read for a cued text block: its head and a line of telemetry.
-constexpr size_t kCueBlockRead = 192;
+// Bytes read for a cued text block: its head and a line of telemetry (a
+// longer block is read again whole). Small: each read touches fewer cache
+// lines of a file page nobody else reads.
+constexpr size_t kCueBlockRead = 128;
 // At most this much is read at once for cued text blocks lying close together.
 constexpr uint64_t kMaxCueSpan = 8192;
 // Internal: a block that is not a line of ours, stepped over quietly.
