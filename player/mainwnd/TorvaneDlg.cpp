@@ -1,5 +1,6 @@
 #include "player/mainwnd/TorvaneDlg.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
@@ -231,6 +232,10 @@ bool CTorvaneDlg::OnInitDialog() {
     fill->setContentsMargins(0, 0, 0, 0);
     fill->addWidget(map_);
     map_->SetData(&textData_);
+    // A link followed in the map page (the map's attribution) opens in the
+    // desktop's browser; the map stays on its page.
+    connect(map_, &controls::VxWebBrowser::ExternalLinkRequested, this,
+            [](const QUrl& url) { QDesktopServices::openUrl(url); });
     // The map is never hidden, or it would drop its page: the layout shrinks
     // it to nothing where it is not shown.
     place->Move(QRect(0, 0, 0, 0), false);

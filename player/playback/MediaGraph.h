@@ -16,8 +16,8 @@
 // Every wait on the pipeline is bounded. All calls come from one thread (the
 // user-interface thread); streaming threads only hand frames to the surfaces
 // and post messages on the pipeline's bus, which that thread reads. Seeks are
-// issued without waiting: the bus tells when the picture at the new position
-// has arrived (SeekInFlight turns false).
+// issued without waiting, on the graph's own seek thread (see SeekWorker),
+// which only calls GStreamer.
 //
 // Internal to the engine: only PlaybackEngine (and the tests, through
 // MediaGraphTestAccess) use this header.
@@ -26,6 +26,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -104,20 +105,24 @@ class MediaGraph {
 
   // Control of the pipeline (the engine applies the state rules).
   bool HasPipeline() const { return pipeline_ != nullptr; }
+  // Playing is set at once, or, while a seek is on its way, by the seek
+  // thread once it has landed (a state change never crosses a flush).
   Result RunPipeline();
-  Result PausePipeline();  // waits (bounded, 3 s) for the paused picture
+  // Waits (bounded, 3 s each) for a seek on its way and for the paused picture.
+  Result PausePipeline();
   bool QueryPosition(std::int64_t* refTime);
   bool QueryDuration(std::int64_t* refTime);
-  // Issues an absolute seek of the current position (stop position
-  // unchanged) at the rate in force and returns at once; false when the
-  // pipeline refuses it. The picture at the new position arrives on the
-  // streaming threads; SeekInFlight is true until it has.
+  // Asks for an absolute seek of the current position (stop position
+  // unchanged) at the rate in force and returns at once; false before the
+  // recording is cued. The graph's seek thread issues it (the newest request
+  // replaces one still waiting; a refused seek goes to the trace) and the
+  // picture at the new position arrives on the streaming threads.
   bool StartSeek(std::int64_t refTime);
-  // True from StartSeek until the pipeline reports the new position's
-  // picture (or 3 s have passed, so a lost report cannot hold seeks back).
+  // True from StartSeek until the pipeline holds the newest target's
+  // pictures (each seek is waited for 3 s at most).
   bool SeekInFlight() const;
   // Seeks issued to the pipeline since the build (for checks of coalescing).
-  int SeeksIssued() const { return seeksIssued_; }
+  int SeeksIssued() const;
   // Makes `rate` the playback rate from `refTime` (seeks there, without
   // waiting, when the rate changes).
   bool ApplyRate(double rate, std::int64_t refTime);
@@ -147,10 +152,6 @@ class MediaGraph {
 
   // Reads every pending bus message (called before each engine operation).
   void PumpMessages();
-  // Called on a streaming thread whenever a seek's picture has arrived, so
-  // the owner can queue its next step onto its own thread. It must not call
-  // back into the graph. Set before Build.
-  void SetSeekLandedNotice(std::function<void()> notice) { seekLanded_ = std::move(notice); }
 
   // Pipelines alive in the process (each is counted until it is finalised).
   static int LivePipelines();
@@ -158,8 +159,9 @@ class MediaGraph {
   static int LiveElements();
 
  private:
-  friend class PlaybackEngine;         // applies the state rules to the fields
-  friend struct MediaGraphTestAccess;  // tests feed bus messages
+  friend class PlaybackEngine;             // applies the state rules to the fields
+  friend struct MediaGraphTestAccess;      // tests feed bus messages
+  friend struct PlaybackEngineTestAccess;  // and look at the pipeline
 
   void SetStoredRate(float rate) { rate_ = rate; }
   void SetCachedDuration(std::int64_t d) { cachedDuration_ = d; }
@@ -172,6 +174,9 @@ class MediaGraph {
   static void OnNoMorePads(GstElement* demux, gpointer self);
   static GstPadProbeReturn BlockPad(GstPad* pad, GstPadProbeInfo* info, gpointer self);
   static GstBusSyncReply OnBusMessage(GstBus* bus, GstMessage* message, gpointer self);
+  // Whether the end of stream being read was posted before the newest seek
+  // had flushed the pipeline (one answer per end posted, in bus order).
+  bool TakeStaleEnd();
   void PostApplication(const char* name);
   bool WaitForApplication(const char* name, int timeoutMs);
   bool WaitPrerolled(GstElement* element, int timeoutMs);
@@ -222,15 +227,25 @@ class MediaGraph {
   double volume_level_ = 1.0;
   double brightness_ = 0.0;
   bool atEnd_ = false;
-  bool seekInFlight_ = false;
-  int seeksIssued_ = 0;
-  std::chrono::steady_clock::time_point seekIssued_;
+  class SeekWorker;
+  std::unique_ptr<SeekWorker> seeker_;  // made once the recording is cued
+  std::atomic<bool> unflushed_{false};  // a seek was asked for and has not flushed yet
+  std::mutex endMutex_;
+  std::deque<bool> endsStale_;  // per end of stream on the bus: posted while unflushed
   // Seeks land on the keyframe at or before the target instead of decoding
   // up to it (see Build).
   bool snapToKeyframe_ = false;
-  std::function<void()> seekLanded_;
   std::string lastError_;
 };
+
+// Decoding threads for one video stream of width × height: 2 up to 1280 × 720,
+// 4 above (1080p), never more than `allowedCpus` (and at least 1). A
+// decoder left to itself takes one thread per core of the machine, whatever
+// the process may use, and each keeps pictures in flight: memory grows with
+// the count while two streams gain nothing beyond these.
+int DecoderThreads(int width, int height, int allowedCpus);
+// The CPUs this process may run on (its affinity mask), at least 1.
+int AllowedCpus();
 
 // Starts GStreamer once per process; false when it cannot start (the reason
 // goes to the vx.playback trace).

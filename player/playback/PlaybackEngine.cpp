@@ -2,9 +2,7 @@
 
 #include <sys/stat.h>
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QObject>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -65,8 +63,7 @@ std::uint32_t VolumeLevel(int position) {
   return static_cast<std::uint32_t>(level);
 }
 
-PlaybackEngine::PlaybackEngine()
-    : wake_(std::make_unique<QObject>()), audioOutputs_(DefaultAudioOutputs()) {
+PlaybackEngine::PlaybackEngine() : audioOutputs_(DefaultAudioOutputs()) {
   EnsureGStreamer();
   platform::SettingsStore::ForSystem("Ombrix", "Ombrix").WriteString("Ombrix", "usingDShow", "1");
 }
@@ -113,14 +110,6 @@ bool PlaybackEngine::Open(const QString& path) {
   readerOption_ = false;
   graph_ = std::make_unique<MediaGraph>(channelMode_, front_, rear_, readerOption_,
                                         brightnessChainOption_);
-  // A streaming thread reports a landed seek; the next one is issued on this
-  // thread (a queued call when an event loop runs here, else the next poll).
-  QObject* wake = wake_.get();
-  graph_->SetSeekLandedNotice([this, wake] {
-    if (QCoreApplication::instance())
-      QMetaObject::invokeMethod(
-          wake, [this] { Poll(); }, Qt::QueuedConnection);
-  });
   graph_->SetVolume((outputLevel_ & 0xFFFF) / 65535.0);
   Result r = graph_->Build(path, audioOutputs_);
   lastOpenError_.clear();
@@ -139,7 +128,6 @@ bool PlaybackEngine::Open(const QString& path) {
 void PlaybackEngine::Close() {
   text_.reset();
   textLoaded_ = false;
-  pendingSeek_.reset();
   pictureStale_ = false;
   if (!graph_) return;
   graph_->Teardown();
@@ -147,16 +135,10 @@ void PlaybackEngine::Close() {
 }
 
 void PlaybackEngine::Poll() {
-  if (!graph_) return;
-  graph_->PumpMessages();
-  if (pendingSeek_ && !graph_->SeekInFlight()) {
-    const std::int64_t target = *pendingSeek_;
-    pendingSeek_.reset();
-    graph_->StartSeek(target);
-  }
+  if (graph_) graph_->PumpMessages();
 }
 
-bool PlaybackEngine::Seeking() const { return graph_ && (pendingSeek_ || graph_->SeekInFlight()); }
+bool PlaybackEngine::Seeking() const { return graph_ && graph_->SeekInFlight(); }
 
 bool PlaybackEngine::SeekPending() {
   Poll();
@@ -167,11 +149,6 @@ bool PlaybackEngine::RequestSeek(std::int64_t refTime) {
   if (!graph_->Built()) return false;
   Poll();
   seekTarget_ = std::max<std::int64_t>(refTime, 0);
-  if (graph_->SeekInFlight()) {
-    pendingSeek_ = seekTarget_;  // replaces any older waiting target
-    return true;
-  }
-  pendingSeek_.reset();
   return graph_->StartSeek(seekTarget_);
 }
 
@@ -234,9 +211,7 @@ Result PlaybackEngine::Play() {
   }
   // A new rate is a seek to the position (the newest target while seeking),
   // which takes the place of any seek still waiting.
-  const bool reseeks = graph_->Built() && rate != graph_->AppliedRate();
   if (!graph_->ApplyRate(rate, position)) return kNoInterface;
-  if (reseeks) pendingSeek_.reset();
   graph_->RunPipeline();
   graph_->SetState(kStateRunning);
   // Balance to the centre: our output has no balance of its own, so the call

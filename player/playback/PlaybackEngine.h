@@ -7,9 +7,9 @@
 // the user-interface thread; decoding and rendering run on the media
 // framework's own threads behind the graph. No operation waits for a picture
 // except Open (the first frame), Pause and Stop (bounded); seeks are issued
-// and the pictures reach the surfaces on their own. The engine also queues
-// its own polls onto the thread it was made on when a Qt event loop runs
-// there, so a seek waiting behind another lands without the timer.
+// and the pictures reach the surfaces on their own: the graph's own seek
+// thread (which only calls GStreamer) issues each seek and waits for it, so
+// a seek waiting behind another lands without any call or timer.
 //
 // Units: positions and durations are 100-ns counts inside the engine; the
 // millisecond value m of the main window is m × 10000; skips are seconds.
@@ -18,13 +18,11 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "player/playback/PlaybackResult.h"
 
-class QObject;
 class QPainter;
 
 namespace telemetry {
@@ -68,19 +66,24 @@ class PlaybackEngine {
   // device would block the open); LastOpenError says why.
   bool Open(const QString& path);
   void Close();
-  // Pause and Stop wait (bounded, 3 s) for the pipeline's paused picture;
-  // Play does not wait. Each returns kNoGraph (-1) without a ready MediaGraph.
+  // Pause and Stop wait (bounded, 3 s each) for a seek on its way and for the
+  // pipeline's paused picture; Play does not wait (while a seek is on its
+  // way, playing starts once it has landed). Each returns kNoGraph (-1)
+  // without a ready MediaGraph.
   Result Play();
   Result Pause();
   Result Stop();
+  // Pauses (waiting as Pause does), stores the rate and plays again only
+  // when it was running.
   bool SetRate(float rate);
   // Moves the current position to m × 10000 and returns at once: the picture
   // at the new position arrives on its own (surfaces get PresentFrame).
   // Seeks are coalesced: at most one is in flight, a seek asked for meanwhile
   // replaces any earlier one still waiting, and the newest is issued as soon
   // as the one in flight has landed, so the last position asked for always
-  // lands. False only when the pipeline refuses the seek issued now (or the
-  // recording was never cued); true without a MediaGraph.
+  // lands. False only when the recording was never cued (a seek the
+  // pipeline refuses later goes to the vx.playback trace); true without a
+  // MediaGraph.
   bool SeekTo(std::int32_t milliseconds);
   // Relative seeks from the current position, clamped at 0 and the
   // duration; only while running or paused. As SeekTo, they do not wait.
@@ -144,9 +147,7 @@ class PlaybackEngine {
  private:
   friend struct PlaybackEngineTestAccess;  // tests look at the graph
 
-  // Reads the bus and issues the waiting seek once the one in flight landed.
-  // Every operation starts with it; a bus callback queues it onto the
-  // engine's thread when the pipeline reports a landed seek.
+  // Reads the bus (end of stream, errors); every operation starts with it.
   void Poll();
   bool Seeking() const;
   bool RequestSeek(std::int64_t refTime);
@@ -156,7 +157,6 @@ class PlaybackEngine {
   std::int32_t channelMode_ = 0;
   VideoSurface* front_ = nullptr;
   VideoSurface* rear_ = nullptr;
-  std::unique_ptr<QObject> wake_;  // receives the queued polls; outlives the graph
   std::unique_ptr<MediaGraph> graph_;
   bool brightnessChainOption_ = false;
   bool readerOption_ = true;
@@ -164,9 +164,8 @@ class PlaybackEngine {
   std::vector<std::string> audioOutputs_;
   int audioDevices_ = -1;
   std::string lastOpenError_;
-  std::optional<std::int64_t> pendingSeek_;  // newest target, not yet issued
-  std::int64_t seekTarget_ = 0;              // target of the newest seek asked for
-  bool pictureStale_ = false;                // brightness changed since the shown frame
+  std::int64_t seekTarget_ = 0;  // target of the newest seek asked for
+  bool pictureStale_ = false;    // brightness changed since the shown frame
   std::unique_ptr<telemetry::StreamSource> text_;
   bool textLoaded_ = false;
 };

@@ -4,7 +4,6 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
@@ -91,6 +90,38 @@ TEST(PlaybackRules, VolumeLevels) {
   EXPECT_EQ(PackedVolume(10), 0xFFFFFFFFu);
 }
 
+TEST(PlaybackRules, DecoderThreadsFollowThePictureAndTheAllowedCpus) {
+  struct Case {
+    int width, height, cpus, threads;
+  } cases[] = {
+      {160, 90, 16, 2},    {1280, 720, 16, 2}, {1280, 720, 1, 1},
+      {1920, 1080, 16, 4}, {1920, 1080, 3, 3}, {1920, 1080, 2, 2},
+      {3840, 2160, 16, 4}, {1280, 721, 8, 4},  {0, 0, 16, 2},  // size unknown: the small count
+      {1920, 1080, 0, 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DecoderThreads(c.width, c.height, c.cpus), c.threads)
+        << c.width << "x" << c.height << " on " << c.cpus;
+  EXPECT_GE(AllowedCpus(), 1);
+  EXPECT_LE(AllowedCpus(), static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+TEST(PlaybackGraph, DecodersGetTheirThreadCount) {
+  Rig rig;
+  ASSERT_TRUE(rig.engine.Open(Media("two.mp4")));
+  auto threads = [&](const char* name) {
+    GstRef<GstElement> decoder(
+        gst_bin_get_by_name(GST_BIN(PlaybackEngineTestAccess::Pipeline(rig.engine)), name));
+    gint n = -1;
+    if (decoder && g_object_class_find_property(G_OBJECT_GET_CLASS(decoder.get()), "max-threads"))
+      g_object_get(decoder.get(), "max-threads", &n, nullptr);
+    return n;
+  };
+  if (threads("video-decoder-1") < 0) GTEST_SKIP() << "the decoder has no thread setting";
+  EXPECT_EQ(threads("video-decoder-1"), std::min(2, AllowedCpus()));  // 160 x 90
+  EXPECT_EQ(threads("video-decoder-2"), std::min(2, AllowedCpus()));
+}
+
 TEST(PlaybackRules, ConstructionWritesTheMachineWideMarker) {
   vxtest::TempDir dir;
   QByteArray old = qgetenv("VX_SYSTEM_CONFIG_DIR");
@@ -153,21 +184,17 @@ TEST(PlaybackEngine, InitialisedGraphIsCreatedAndRefusesTransport) {
 TEST(PlaybackEngine, InstalledFilterCheckReportsMissingParts) {
   Rig rig;
   auto lower = [](const char* name) {
-    GstPluginFeature* f = gst_registry_lookup_feature(gst_registry_get(), name);
+    GstRef<GstPluginFeature> f(gst_registry_lookup_feature(gst_registry_get(), name));
     guint rank = 0;
     if (f) {
-      rank = gst_plugin_feature_get_rank(f);
-      gst_plugin_feature_set_rank(f, GST_RANK_NONE);
-      gst_object_unref(f);
+      rank = gst_plugin_feature_get_rank(f.get());
+      gst_plugin_feature_set_rank(f.get(), GST_RANK_NONE);
     }
     return rank;
   };
   auto restore = [](const char* name, guint rank) {
-    GstPluginFeature* f = gst_registry_lookup_feature(gst_registry_get(), name);
-    if (f) {
-      gst_plugin_feature_set_rank(f, rank);
-      gst_object_unref(f);
-    }
+    GstRef<GstPluginFeature> f(gst_registry_lookup_feature(gst_registry_get(), name));
+    if (f) gst_plugin_feature_set_rank(f.get(), rank);
   };
   guint qt = lower("qtdemux");
   EXPECT_EQ(rig.engine.CheckInstalledFilters(), kBuildNoSource);
@@ -200,12 +227,13 @@ TEST(PlaybackGraph, BuildResultCodes) {
   }
   // No decoder for the video: the build ends with a negative code, and an
   // open of it reads as an unusable recording (duration 0).
-  std::vector<std::pair<GstPluginFeature*, guint>> lowered;
+  std::vector<std::pair<GstRef<GstPluginFeature>, guint>> lowered;
   for (const char* name :
        {"avdec_h264", "openh264dec", "vaapih264dec", "nvh264dec", "v4l2h264dec"}) {
-    if (GstPluginFeature* f = gst_registry_lookup_feature(gst_registry_get(), name)) {
-      lowered.emplace_back(f, gst_plugin_feature_get_rank(f));
-      gst_plugin_feature_set_rank(f, GST_RANK_NONE);
+    if (GstRef<GstPluginFeature> f{gst_registry_lookup_feature(gst_registry_get(), name)}) {
+      const guint rank = gst_plugin_feature_get_rank(f.get());
+      gst_plugin_feature_set_rank(f.get(), GST_RANK_NONE);
+      lowered.emplace_back(std::move(f), rank);
     }
   }
   {
@@ -216,10 +244,8 @@ TEST(PlaybackGraph, BuildResultCodes) {
     EXPECT_EQ(rig.engine.GetDurationMs(), 0u);
     EXPECT_EQ(rig.engine.State(), kStateCreated);
   }
-  for (auto& [f, rank] : lowered) {
-    gst_plugin_feature_set_rank(f, rank);
-    gst_object_unref(f);
-  }
+  for (auto& [f, rank] : lowered) gst_plugin_feature_set_rank(f.get(), rank);
+  lowered.clear();
   EXPECT_EQ(MediaGraph::LivePipelines(), 0);
   EXPECT_EQ(MediaGraph::LiveElements(), 0);
 }
@@ -378,14 +404,12 @@ TEST(PlaybackGraph, BusMessagesFedToAGraphWithoutAFile) {
   feed(gst_message_new_duration_changed(nullptr));
   EXPECT_EQ(g.CachedDuration(), 0) << "the duration is asked again";
 
-  // A seek is in flight until the sinks report their pictures.
-  MediaGraphTestAccess::MarkSeekIssued(g);
-  EXPECT_TRUE(g.SeekInFlight());
+  // State messages are not the graph's to act on.
   feed(gst_message_new_state_changed(nullptr, GST_STATE_PAUSED, GST_STATE_PLAYING,
                                      GST_STATE_VOID_PENDING));
-  EXPECT_TRUE(g.SeekInFlight()) << "other messages leave it in flight";
   feed(gst_message_new_async_done(nullptr, GST_CLOCK_TIME_NONE));
   EXPECT_FALSE(g.SeekInFlight());
+  EXPECT_FALSE(g.StartSeek(kSecond)) << "nothing to seek in a graph without a file";
 
   // Application messages other than the graph's own change nothing.
   feed(gst_message_new_application(nullptr, gst_structure_new_empty("someone-else")));
@@ -728,7 +752,7 @@ TEST(PlaybackFrames, SeeksInMatroskaFilesFromOtherMuxersShowWholePictures) {
   Rig rig;
   ASSERT_TRUE(rig.engine.Open(Media("remuxed.mkv")));
   ASSERT_EQ(rig.engine.GetStreamCount(), 2);
-  const bool bothRoad = rig.engine.GetDurationMs() > 3000;  // else the pcm.mkv copy
+  ASSERT_GT(rig.engine.GetDurationMs(), 3900u);
   for (std::int32_t ms : {1500, 2000, 2033, 700, 3400, 1030, 2967, 0}) {
     SCOPED_TRACE(ms);
     ASSERT_TRUE(rig.engine.SeekTo(ms));
@@ -736,10 +760,9 @@ TEST(PlaybackFrames, SeeksInMatroskaFilesFromOtherMuxersShowWholePictures) {
     QImage front, rear;
     ASSERT_TRUE(rig.engine.GrabFrame(0, &front));
     ASSERT_TRUE(rig.engine.GrabFrame(1, &rear));
-    const std::int64_t at = std::min<std::int64_t>(ms * 10000LL, rig.engine.GetDuration() - kFrame);
-    EXPECT_NEAR(static_cast<double>(rig.front.LastFrame().Timestamp()), at, kFrame);
+    EXPECT_NEAR(static_cast<double>(rig.front.LastFrame().Timestamp()), ms * 10000.0, kFrame);
     EXPECT_GT(LumaSpread(front), 20.0) << "the front picture is whole, not concealed grey";
-    if (bothRoad) {
+    if (rear.width() == 320) {  // make-recording's road (else the plain blue rear)
       EXPECT_GT(LumaSpread(rear), 20.0);
     }
   }
@@ -795,19 +818,20 @@ TEST(PlaybackSeeks, ADragOfSeeksIsCoalescedAndTheLastLands) {
   EXPECT_LT(rig.front.LastFrame().Timestamp(), 17000000 + kSecond);
 }
 
-TEST(PlaybackSeeks, AWaitingSeekLandsFromTheEventLoopAlone) {
-  // The main window polls every 100 ms; a waiting seek must not wait for
-  // that poll: the landed seek queues the next one onto the engine's thread.
+TEST(PlaybackSeeks, AWaitingSeekLandsWithoutAnyFurtherCall) {
+  // The main window polls every 100 ms; a seek waiting behind another must
+  // not wait for that poll (nor for an event loop).
   Rig rig;
   ASSERT_TRUE(rig.engine.Open(Media("two.mp4")));
   ASSERT_TRUE(rig.engine.SeekTo(500));
   ASSERT_TRUE(rig.engine.SeekTo(1400));  // waits behind the first
   ASSERT_TRUE(rig.engine.SeekPending());
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (std::chrono::steady_clock::now() < end &&
-         std::abs(rig.front.LastFrame().Timestamp() - 14000000) > kFrame)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);  // no engine call here
-  EXPECT_NEAR(static_cast<double>(rig.front.LastFrame().Timestamp()), 1.4 * kSecond, kFrame);
+  // No engine call in here.
+  EXPECT_TRUE(PollUntil(
+      [&] { return std::abs(rig.front.LastFrame().Timestamp() - 14000000) <= kFrame; }, 5000))
+      << rig.front.LastFrame().Timestamp();
+  EXPECT_TRUE(PollUntil(
+      [&] { return std::abs(rig.rear.LastFrame().Timestamp() - 14000000) <= kFrame; }, 5000));
 }
 
 TEST(PlaybackSeeks, RefusedWithoutACuedRecording) {
