@@ -1,6 +1,9 @@
 #include "analyser/analysis/AnalysisRun.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -45,13 +48,26 @@ std::string TwoDigits(int v) {
 // sits in memory. Lines end at LF with one CR before it dropped; a last line
 // without a line end counts. A line longer than kMaxLine cannot be a log line
 // and is passed on cut to kMaxLine (it is rejected by the parser or read by
-// its first tokens, like any other line).
+// its first tokens, like any other line). A line that lies whole in the
+// buffer is handed out where it lies; only one that straddles two reads is
+// put together in a string of its own.
 class LineReader {
  public:
   static constexpr size_t kMaxLine = 1 << 24;
   explicit LineReader(std::FILE* f) : f_(f), buf_(1 << 20) {}
-  bool Next(std::string& line) {
-    line.clear();
+  // The view stays valid until the next call.
+  bool Next(std::string_view& line) {
+    if (pos_ < len_) {
+      const char* start = buf_.data() + pos_;
+      if (const void* nl = std::memchr(start, '\n', len_ - pos_)) {
+        const size_t take = size_t(static_cast<const char*>(nl) - start);
+        pos_ += take + 1;
+        line = Trimmed(std::string_view(start, take));
+        return true;
+      }
+    }
+    // The line runs past the buffer (or the buffer is used up).
+    carry_.clear();
     bool any = false;
     for (;;) {
       if (pos_ == len_) {
@@ -66,20 +82,31 @@ class LineReader {
       const char* start = buf_.data() + pos_;
       const void* nl = std::memchr(start, '\n', len_ - pos_);
       const size_t take = nl ? size_t(static_cast<const char*>(nl) - start) : len_ - pos_;
-      if (line.size() < kMaxLine) line.append(start, std::min(take, kMaxLine - line.size()));
+      if (nl && carry_.empty()) {
+        // The whole line is in the fresh buffer.
+        pos_ += take + 1;
+        line = Trimmed(std::string_view(start, std::min(take, kMaxLine)));
+        return true;
+      }
+      if (carry_.size() < kMaxLine) carry_.append(start, std::min(take, kMaxLine - carry_.size()));
       pos_ += take;
       if (nl) {
         ++pos_;
         break;
       }
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    line = Trimmed(carry_);
     return true;
   }
 
  private:
+  static std::string_view Trimmed(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
+  }
   std::FILE* f_;
   std::vector<char> buf_;
+  std::string carry_;
   size_t pos_ = 0, len_ = 0;
 };
 
@@ -264,27 +291,64 @@ AnalysisEngine::AnalysisEngine(const AnalysisSettings& settings, LogKind kind, I
   decelPath_ = Encoded(folder_ + u'/' + QLatin1String(TempFiles::kDecel));
 }
 
+// Event lines are kept per event file and appended in batches: at the end of
+// every log file, and whenever a file's batch grows past kEventBatchBytes.
 void AnalysisEngine::Append(const std::string& path, const std::string& line) {
-  // Opened in append mode for every line and closed again; a file that cannot
-  // be written loses the line and marks the run as failed, the counters are
-  // kept regardless.
-  std::FILE* f = std::fopen(path.c_str(), "ab");
-  if (!f) {
-    if (!writeFailed_)
-      qCWarning(lcAnalysis) << "cannot open" << path.c_str() << std::strerror(errno);
-    writeFailed_ = true;
-    return;
-  }
-  const bool ok = std::fwrite(line.data(), 1, line.size(), f) == line.size() &&
-                  std::fwrite("\r\n", 1, 2, f) == 2;
-  if (std::fclose(f) != 0 || !ok) {
-    if (!writeFailed_)
-      qCWarning(lcAnalysis) << "cannot write" << path.c_str() << std::strerror(errno);
-    writeFailed_ = true;
-  }
+  EventBatch* batch = nullptr;
+  for (EventBatch& b : eventBatches_)
+    if (b.path == &path) batch = &b;
+  if (!batch) batch = &eventBatches_.emplace_back(EventBatch{&path, {}});
+  batch->text.append(line);
+  batch->text.append("\r\n", 2);
+  if (batch->text.size() >= kEventBatchBytes) WriteBatch(*batch);
 }
 
+// One open, one write and one close per batch. The batch lands whole or not
+// at all: a write that fails part-way is cut back to the file's old end, so
+// the file never holds a broken line. A file that cannot be written loses the
+// batch and marks the run as failed; the counters are kept regardless.
+void AnalysisEngine::WriteBatch(EventBatch& batch) {
+  if (batch.text.empty()) return;
+  const int fd = ::open(batch.path->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (!writeFailed_)
+      qCWarning(lcAnalysis) << "cannot open" << batch.path->c_str() << std::strerror(errno);
+    writeFailed_ = true;
+    batch.text.clear();
+    return;
+  }
+  struct stat st {};
+  const bool sized = ::fstat(fd, &st) == 0;
+  size_t done = 0;
+  while (done < batch.text.size()) {
+    const ssize_t n = ::write(fd, batch.text.data() + done, batch.text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+  if (done < batch.text.size()) {
+    if (!writeFailed_)
+      qCWarning(lcAnalysis) << "cannot write" << batch.path->c_str() << std::strerror(errno);
+    writeFailed_ = true;
+    if (sized && ::ftruncate(fd, st.st_size) != 0) {
+      // Nothing more can be done about a file that can be neither written nor cut.
+    }
+  }
+  if (::close(fd) != 0 && !writeFailed_) {
+    qCWarning(lcAnalysis) << "cannot write" << batch.path->c_str() << std::strerror(errno);
+    writeFailed_ = true;
+  }
+  batch.text.clear();
+}
+
+void AnalysisEngine::FlushEvents() {
+  for (EventBatch& b : eventBatches_) WriteBatch(b);
+}
+
+AnalysisEngine::~AnalysisEngine() { FlushEvents(); }
+
 bool AnalysisEngine::StartRun() {
+  for (EventBatch& b : eventBatches_) b.text.clear();  // the files start empty
   counters_ = EventCounters();
   trips_.clear();
   tripCount_ = 0;
@@ -302,6 +366,7 @@ bool AnalysisEngine::StartRun() {
 }
 
 bool AnalysisEngine::BeginFile() {
+  FlushEvents();
   overspeedRun_ = 0;
   inParking_ = false;
   dayState_ = 0;
@@ -325,11 +390,11 @@ bool AnalysisEngine::BeginFile() {
 }
 
 int AnalysisEngine::ParseLogLine(std::string_view line) {
-  VavudSample s;
-  if (!ParseSampleLine(kind_, line, s)) return 0;
+  // Parsed straight into the sample it becomes, reusing the fields' storage
+  // from line to line; a line that does not parse leaves the sample as it was.
+  if (!ParseSampleLineInPlace(kind_, line, firstSample_ ? previous_ : current_)) return 0;
   ++samplesSinceRoutePoint_;
   if (firstSample_) {
-    previous_ = std::move(s);
     OpenTrip();
     daySpeedSum_ += WholeKmh(kind_, previous_);
     daySpeedCount_ += 1;
@@ -337,22 +402,23 @@ int AnalysisEngine::ParseLogLine(std::string_view line) {
     haveData_ = true;
     return 1;
   }
-  current_ = std::move(s);
   if (current_.date < previous_.date ||
       (current_.date == previous_.date && current_.time < previous_.time))
     return 0;  // earlier than its predecessor: dropped, the previous sample stays
   ProcessSamplePair();
-  previous_ = current_;
+  CopySample(previous_, current_);
   return 1;
 }
 
 void AnalysisEngine::EndFile() {
-  if (!haveData_) return;
-  endOfFile_ = true;
-  CloseTrip();
-  if (inParking_) EndParking();
-  MakeReportRow();
-  endOfFile_ = false;
+  if (haveData_) {
+    endOfFile_ = true;
+    CloseTrip();
+    if (inParking_) EndParking();
+    MakeReportRow();
+    endOfFile_ = false;
+  }
+  FlushEvents();
 }
 
 void AnalysisEngine::ProcessSamplePair() {
@@ -736,7 +802,7 @@ AnalysisResult RunAnalysis(const AnalysisSettings& settings, const QDate& from, 
     result.failed = false;
     return true;
   };
-  std::string line;
+  std::string_view line;
   const int count = int(files.size());
   for (int index = 0; index < count; ++index) {
     const LogFileName& file = files[size_t(index)];

@@ -132,6 +132,10 @@ class AnalysisEngine {
   };
   AnalysisEngine(const AnalysisSettings& settings, LogKind kind, IntoFolder folder,
                  MapScriptBridge& bridge);
+  // Writes the event lines still held back.
+  ~AnalysisEngine();
+  AnalysisEngine(const AnalysisEngine&) = delete;
+  AnalysisEngine& operator=(const AnalysisEngine&) = delete;
 
   // Resets every counter and table, creates the folder and the four empty
   // event files. False when the folder or a file cannot be written.
@@ -143,8 +147,12 @@ class AnalysisEngine {
   // (or first) sample, 0 when it was rejected.
   int ParseLogLine(std::string_view line);
   // End of the file: when it had data, closes the trip, ends an open parking
-  // event and makes the day's report row.
+  // event and makes the day's report row. The file's event lines are in the
+  // event files when it returns.
   void EndFile();
+  // Appends the event lines held back so far to their files (EndFile, the
+  // next BeginFile and the destructor do it too).
+  void FlushEvents();
 
   // The steps, callable on their own.
   void ProcessSamplePair();
@@ -195,6 +203,13 @@ class AnalysisEngine {
   void OverspeedDetector();
   void WriteParkingEvent();
   void Append(const std::string& path, const std::string& line);
+  struct EventBatch {
+    const std::string* path;  // one of the four event paths below
+    std::string text;         // whole lines, each ended by CR LF
+  };
+  static constexpr size_t kEventBatchBytes = 64 * 1024;
+  void WriteBatch(EventBatch& batch);
+  std::vector<EventBatch> eventBatches_;
 
   AnalysisSettings settings_;
   LogKind kind_;
