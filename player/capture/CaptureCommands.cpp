@@ -56,6 +56,7 @@ CopyResult CopyWithProgress(const QString& source, const QString& target, QWidge
   QTimer poll;
   poll.setInterval(50);
   QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (progress.wasCanceled()) copy.Cancel();
     const std::int64_t total = copy.BytesTotal();
     if (total > 0) progress.setValue(int(copy.BytesDone() * 1000 / total));
     result = copy.Finished();
