@@ -46,7 +46,7 @@ def test():
     app = ax.launch([os.path.join(BIN, "Torvane"), card], env=env)
     # The first start asks for the default login password.
     login = app.window("パスワード")
-    login.find(role="password text").set_text("000000")
+    login.find(where=lambda n: n.role == "password text" and n.showing).set_text("000000")
     login.find(role="push button", name="OK").press()
     win = app.window("Torvane")
 
