@@ -6,13 +6,17 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include "platform/SettingsStore.h"
@@ -282,6 +286,39 @@ TEST_F(ExportTest, OverlayChoiceGoesToTheInstalledExporter) {
   EXPECT_TRUE(requests_.back().offerOverlay);
   EXPECT_EQ(exported, QStringList({source_, dir_.file("out/ov.mp4")}));
   EXPECT_EQ(shown_, QStringList({"error-copy-file"}));
+}
+
+// The real save dialog: the proposed name, the filter, and the overlay
+// check box only when it is offered.
+TEST_F(ExportTest, SaveDialogProposesTheNameAndOffersTheOverlayOnlyWhenAsked) {
+  for (bool offer : {false, true}) {
+    capture::SaveRequest r;
+    r.caption = QStringLiteral("録画ファイルの保存");
+    r.proposedPath = dir_.file("out/NORM140503_083000.mp4");
+    r.nameFilters = {QStringLiteral("video(*.mp4)")};
+    r.offerOverlay = offer;
+    QString proposedShown, filterShown;
+    int boxes = -1;
+    QTimer::singleShot(100, [&] {
+      auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dlg, nullptr);
+      auto* name = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      proposedShown = name ? name->text() : QString();
+      filterShown = dlg->selectedNameFilter();
+      const auto found = dlg->findChildren<QCheckBox*>();
+      boxes = int(found.size());
+      if (!found.isEmpty()) found.first()->setChecked(true);
+      // The user types a name of their own.
+      if (name) name->setText(QStringLiteral("chosen.mp4"));
+      QMetaObject::invokeMethod(dlg, "accept");
+    });
+    const capture::SaveChoice choice = capture::RunSaveDialog(r);
+    EXPECT_EQ(proposedShown, "NORM140503_083000.mp4");
+    EXPECT_EQ(filterShown, "video(*.mp4)");
+    EXPECT_EQ(boxes, offer ? 1 : 0);
+    EXPECT_EQ(choice.path.toStdString(), dir_.file("out/chosen.mp4").toStdString());
+    EXPECT_EQ(choice.withOverlay, offer);
+  }
 }
 
 // Whether a process runs (an ended one whose parent has not reaped it yet
