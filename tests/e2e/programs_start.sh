@@ -40,7 +40,10 @@ check() { # program caption
 }
 
 check Torvane Torvane
-check Verdo_Vavud Verdo_Vavud
+# The analyser's map pages run in an embedded browser, which runs as root only
+# without its sandbox (tests only).
+[ "$(id -u)" = 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
+check Verdo_Vavud "Verdo Driving Analysis"
 check Setting_2CH_k7qx "設定"
 
 # A second player start ends with code 0 while the first keeps running.
