@@ -26,6 +26,8 @@ check() { # program caption
   "$bin" &
   local pid=$!
   local id
+  # The player asks for its login password (the default at a first start).
+  if [ "$prog" = Torvane ]; then vx_login || { kill "$pid" 2>/dev/null; return 1; }; fi
   id=$(vx_wait_window "$caption" 30) || { kill "$pid" 2>/dev/null; return 1; }
   sleep 0.5
   vx_screenshot "$id" "$shots/$prog.png"
@@ -47,6 +49,7 @@ check Setting_2CH_k7qx "設定"
 # A second player start ends with code 0 while the first keeps running.
 "$VX_BIN_DIR/Torvane" &
 first=$!
+vx_login
 id=$(vx_wait_window Torvane 30)
 code=0
 timeout 20 "$VX_BIN_DIR/Torvane" || code=$?
