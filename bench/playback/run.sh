@@ -113,3 +113,4 @@ for state in stopped playing; do
     "$state" "$os" "$ob" "$oc" "$ot" "$oseeks" "$oframes" "$oland" "$bs" "$bb" "$bseeks" "$bframes" "$bland" "$(ratio "$os" "$bs")"
 done
 echo "(stalls are wall time: on a loaded machine they include the time the UI thread waits for a core; load now: $(cut -d' ' -f1-3 /proc/loadavg))"
+bash "$root/bench/playback/windows.sh"

@@ -67,7 +67,10 @@ void VxVideoView::Draw(QPainter& p) {
   }
   if (serial != shownSerial_) {
     shownSerial_ = serial;
-    picture_ = frame.IsNull() ? QImage() : frame.ToImage();
+    // The engine made the picture at this view's size on its streaming
+    // thread; a frame without one (a resize in flight, a frame from
+    // elsewhere) is converted here.
+    picture_ = frame.IsNull() ? QImage() : playback::ShownPicture(frame);
     if (!picture_.isNull()) ++converted_;
   }
   if (!picture_.isNull()) playback::DrawStretched(p, rect(), picture_);

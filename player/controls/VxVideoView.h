@@ -6,9 +6,10 @@
 //
 // PresentFrame runs on the engine's streaming thread: it keeps the frame (a
 // reference, no pixel copy) and asks the user-interface thread for one
-// repaint, however many frames arrive before that repaint. The paint converts
-// the frame it shows once (the only copy on the user-interface thread) and
-// reuses the picture for repaints of the same frame.
+// repaint, however many frames arrive before that repaint. The engine hands
+// each frame with its picture already scaled to the view's size (SurfaceSize);
+// the paint takes it once (converting the full frame itself only for a frame
+// without one) and reuses it for repaints of the same frame.
 
 #include <QImage>
 #include <atomic>
@@ -34,7 +35,7 @@ class VxVideoView : public VxControl, public playback::VideoSurface {
   // sample). User-interface thread.
   void PresentPicture(const QImage& picture);
 
-  // Frames received and frames converted for painting (tests, benchmarks).
+  // Frames received and frames taken for painting (tests, benchmarks).
   int FramesReceived() const { return received_.load(); }
   int FramesConverted() const { return converted_; }
   // Drops the frame (the view shows its background again).

@@ -49,11 +49,19 @@ inline constexpr int kAudioPcmWeight = 1000;
 // skipped, and when none opens the graph plays its audio into silence.
 std::vector<std::string> DefaultAudioOutputs();
 
-// One video chain's frame sink: keeps the newest frame (for grabbing) and hands
-// every frame to its surface.
+// Scales and converts decoded frames to the pictures a surface shows (see
+// MediaGraph.cpp); one per frame sink, used on its streaming thread only.
+class FrameScaler;
+
+// One video chain's frame sink: keeps the newest frame at full size (for
+// grabbing) and hands every frame to its surface together with the picture
+// for it, made on the streaming thread at the surface's size.
 class FrameSink {
  public:
   FrameSink(GstElement* appsink, VideoSurface* surface);
+  ~FrameSink();
+  FrameSink(const FrameSink&) = delete;
+  FrameSink& operator=(const FrameSink&) = delete;
   VideoFrame LastFrame() const;
   int FrameCount() const { return frames_.load(); }
   GstElement* Element() const { return appsink_; }
@@ -65,6 +73,7 @@ class FrameSink {
 
   GstElement* appsink_;  // borrowed: the pipeline holds it
   VideoSurface* surface_;
+  std::unique_ptr<FrameScaler> scaler_;  // streaming thread only
   mutable std::mutex mutex_;
   VideoFrame last_;
   std::atomic<int> frames_{0};

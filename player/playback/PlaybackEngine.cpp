@@ -330,7 +330,7 @@ void PlaybackEngine::RepaintSurfaces() {
 
 void PlaybackEngine::RepaintFront(QPainter& painter) {
   if (!graph_ || !front_ || !graph_->Renderer(0)) return;
-  QImage picture = graph_->Renderer(0)->LastFrame().ToImage();
+  QImage picture = ShownPicture(graph_->Renderer(0)->LastFrame());
   DrawStretched(painter, QRect(QPoint(0, 0), front_->SurfaceSize()), picture);
 }
 

@@ -8,12 +8,14 @@
 
 namespace playback {
 
-VideoFrame::VideoFrame(std::shared_ptr<GstSample> sample) : sample_(std::move(sample)) {
+VideoFrame::VideoFrame(std::shared_ptr<GstSample> sample, QImage picture)
+    : sample_(std::move(sample)), picture_(std::move(picture)) {
   if (!sample_) return;
   GstVideoInfo info;
   GstCaps* caps = gst_sample_get_caps(sample_.get());
   if (!caps || !gst_video_info_from_caps(&info, caps)) {
     sample_.reset();
+    picture_ = QImage();
     return;
   }
   width_ = GST_VIDEO_INFO_WIDTH(&info);
@@ -76,8 +78,27 @@ QImage VideoFrame::ToImage() const {
 
 void DrawStretched(QPainter& painter, const QRect& target, const QImage& picture) {
   if (picture.isNull() || target.isEmpty()) return;
+  if (picture.size() == target.size()) {
+    painter.drawImage(target.topLeft(), picture);
+    return;
+  }
   painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
   painter.drawImage(target, picture);
+}
+
+QImage ShownPicture(const VideoFrame& frame) {
+  if (!frame.Picture().isNull()) return frame.Picture();
+  return frame.ToImage();
+}
+
+QSize HeadlessSurface::SurfaceSize() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return size_;
+}
+
+void HeadlessSurface::SetSurfaceSize(QSize size) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  size_ = size;
 }
 
 void HeadlessSurface::PresentFrame(const VideoFrame& frame) {

@@ -20,6 +20,7 @@ void WidgetSurface::PresentFrame(const VideoFrame& frame) {
     pending_ = frame;
     hasPending_ = true;
   }
+  received_.fetch_add(1);
   // Called on a streaming thread: only ask the user-interface thread to
   // repaint; the conversion happens there, once per shown picture.
   if (schedule)
@@ -35,10 +36,19 @@ QImage WidgetSurface::CurrentPicture() {
     hasPending_ = false;
   }
   if (!frame.IsNull()) {
-    QImage converted = frame.ToImage();
-    if (!converted.isNull()) picture_ = converted;
+    QImage converted = playback::ShownPicture(frame);
+    if (!converted.isNull()) {
+      picture_ = converted;
+      ++drawn_;
+    }
   }
   return picture_;
+}
+
+void WidgetSurface::resizeEvent(QResizeEvent* event) {
+  width_.store(width());
+  height_.store(height());
+  QWidget::resizeEvent(event);
 }
 
 void WidgetSurface::paintEvent(QPaintEvent*) {

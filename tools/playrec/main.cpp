@@ -87,6 +87,9 @@ class PlayerWindow : public QWidget {
   }
 
   PlaybackEngine& Engine() { return engine_; }
+  // Quit once playing has reached the end, printing the frames each surface
+  // received and painted (for the benchmark under a real X server).
+  void ExitAtEnd() { exitAtEnd_ = true; }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override {
@@ -175,6 +178,16 @@ class PlayerWindow : public QWidget {
   }
 
   void UpdateStatus() {
+    if (exitAtEnd_ && engine_.State() == kStateRunning &&
+        engine_.GetPosition() / 10000 >= static_cast<int64_t>(engine_.GetDurationMs())) {
+      std::printf("frames front received %d drawn %d rear received %d drawn %d\n",
+                  front_->FramesReceived(), front_->FramesDrawn(), rear_->FramesReceived(),
+                  rear_->FramesDrawn());
+      std::fflush(stdout);
+      exitAtEnd_ = false;
+      close();
+      return;
+    }
     static const char* kStates[] = {"running", "paused", "stopped", "created"};
     int s = engine_.State();
     QString state = s >= 0 && s <= 3 ? kStates[s] : "closed";
@@ -204,6 +217,7 @@ class PlayerWindow : public QWidget {
   int speed_ = 5;
   int brightness_ = 0;
   int grabs_ = 0;
+  bool exitAtEnd_ = false;
 };
 
 }  // namespace
@@ -211,20 +225,23 @@ class PlayerWindow : public QWidget {
 int main(int argc, char** argv) {
   if (auto code = platform::HandleStandardOptions(
           argc, argv, "playrec", VX_VERSION,
-          "playrec FILE [--play] [--grab-dir DIR]\n"
+          "playrec FILE [--play] [--grab-dir DIR] [--exit-at-end]\n"
           "Plays one recording, front and rear side by side.\n"
           "  --play          start playing at once (otherwise the first frame is cued)\n"
           "  --grab-dir DIR  where G saves the grabbed pictures (default: current folder)\n"
+          "  --exit-at-end   quit when playing reaches the end; print the frames drawn\n"
           "Keys: Space play/pause, S stop, Home start, 0-9 seek to tenths, Left/Right 1 "
           "s,\nUp/Down speed, "
           "F frame step, G grab, B/V brightness, Q quit."))
     return *code;
   QString file, grabDir = QDir::currentPath();
-  bool play = false;
+  bool play = false, exitAtEnd = false;
   for (int i = 1; i < argc; ++i) {
     QString a = QString::fromLocal8Bit(argv[i]);
     if (a == "--play")
       play = true;
+    else if (a == "--exit-at-end")
+      exitAtEnd = true;
     else if (a == "--grab-dir" && i + 1 < argc)
       grabDir = QString::fromLocal8Bit(argv[++i]);
     else if (a.startsWith("--")) {
@@ -259,6 +276,7 @@ int main(int argc, char** argv) {
   PlayerWindow window(file, grabDir);
   if (!window.Start()) return 1;
   window.show();
+  if (exitAtEnd) window.ExitAtEnd();
   if (play) window.Engine().Play();
   return app.exec();
 }

@@ -707,6 +707,79 @@ TEST(PlaybackFrames, RepaintsReachTheSurfaces) {
   EXPECT_TRUE(Near(MeanColour(target, target.width() - 10, 10), 0, 0, 255));
 }
 
+namespace {
+// Mean absolute difference per colour channel of two pictures of one size.
+double MeanDifference(const QImage& a, const QImage& b) {
+  long long sum = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+             std::abs(qBlue(p) - qBlue(q));
+    }
+  }
+  return static_cast<double>(sum) / (3.0 * a.width() * a.height());
+}
+}  // namespace
+
+TEST(PlaybackFrames, SurfacesGetPicturesAtTheirOwnSizeWhileGrabsStayFullSize) {
+  // Smaller than the video, larger and of another aspect, and no size at all.
+  const QSize cases[] = {QSize(80, 45), QSize(400, 120), QSize(0, 0)};
+  for (const QSize& size : cases) {
+    SCOPED_TRACE(QString("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+    Rig rig;
+    rig.front.SetSurfaceSize(size);
+    ASSERT_TRUE(rig.engine.Open(Media("two.mp4")));
+    ASSERT_TRUE(rig.engine.SeekTo(1000));
+    ASSERT_TRUE(SeekLanded(rig.engine));
+    const VideoFrame frame = rig.front.LastFrame();
+    ASSERT_FALSE(frame.IsNull());
+    // The grab and the full-size conversion are the decoded picture, the same
+    // bytes whatever the surface shows.
+    QImage grabbed;
+    ASSERT_TRUE(rig.engine.GrabFrame(0, &grabbed));
+    ExpectFrontPicture(grabbed);
+    EXPECT_EQ(grabbed, frame.ToImage());
+    if (size.isEmpty()) {
+      EXPECT_TRUE(frame.Picture().isNull()) << "no size, no picture";
+      EXPECT_EQ(ShownPicture(frame), grabbed) << "the surface falls back to the full frame";
+      continue;
+    }
+    const QImage& picture = frame.Picture();
+    ASSERT_EQ(picture.size(), size);
+    EXPECT_EQ(picture.format(), QImage::Format_RGB32);
+    EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 255);
+    // The same picture as stretching the full frame to the surface: bars in
+    // place, top row first, colours unchanged.
+    const QImage stretched = grabbed.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    EXPECT_LT(MeanDifference(picture, stretched), 12.0);
+    EXPECT_TRUE(Near(MeanColour(picture, 2, 2, 1), 255, 255, 255));
+    EXPECT_TRUE(Near(MeanColour(picture, size.width() - 3, 2, 1), 0, 0, 255));
+    // The rear surface keeps its own (default) size.
+    EXPECT_EQ(rig.rear.LastFrame().Picture().size(), rig.rear.SurfaceSize());
+  }
+}
+
+TEST(PlaybackFrames, APictureFollowsTheSurfaceWhenItIsResizedWhilePlaying) {
+  Rig rig;
+  rig.front.SetSurfaceSize(QSize(96, 54));
+  ASSERT_TRUE(rig.engine.Open(Media("two.mp4")));
+  ASSERT_GE(rig.engine.Play(), 0);
+  ASSERT_TRUE(PollUntil([&] { return rig.front.FrameCount() > 5; }, 3000));
+  EXPECT_EQ(rig.front.LastFrame().Picture().size(), QSize(96, 54));
+  // Every frame after the resize comes at the new size; frames keep flowing.
+  const QSize sizes[] = {QSize(200, 100), QSize(33, 17), QSize(160, 90)};
+  for (const QSize& size : sizes) {
+    rig.front.SetSurfaceSize(size);
+    const int after = rig.front.FrameCount() + 1;
+    ASSERT_TRUE(PollUntil([&] { return rig.front.FrameCount() > after + 2; }, 3000));
+    const QImage picture = rig.front.LastFrame().Picture();
+    EXPECT_EQ(picture.size(), size);
+    EXPECT_TRUE(Near(MeanColour(picture, 1, 1, 0), 255, 255, 255));
+  }
+  rig.engine.Pause();
+}
+
 TEST(PlaybackFrames, WidgetSurfacesShowStretchedPictures) {
   playrec::WidgetSurface front, rear;
   front.resize(320, 120);  // not the video's aspect: stretched, no bars
@@ -718,6 +791,9 @@ TEST(PlaybackFrames, WidgetSurfacesShowStretchedPictures) {
   ASSERT_TRUE(engine.Open(Media("two.mp4")));
   ASSERT_TRUE(vxtest::WaitFor(
       [&] { return !front.CurrentPicture().isNull() && !rear.CurrentPicture().isNull(); }));
+  // The pictures come at each widget's own size: the paint only copies them.
+  EXPECT_EQ(front.CurrentPicture().size(), QSize(320, 120));
+  EXPECT_EQ(rear.CurrentPicture().size(), QSize(64, 64));
   QImage shown = front.grab().toImage();
   ASSERT_EQ(shown.size(), QSize(320, 120));
   EXPECT_TRUE(Near(MeanColour(shown, 5, 5), 255, 255, 255));  // grey bar reaches the left edge
