@@ -251,7 +251,7 @@ int main(int argc, char** argv) {
       file = a;
   }
   if (file.isEmpty()) {
-    std::fprintf(stderr, "usage: playrec FILE [--play] [--grab-dir DIR]\n");
+    std::fprintf(stderr, "usage: playrec FILE [--play] [--grab-dir DIR] [--exit-at-end]\n");
     return 2;
   }
   {

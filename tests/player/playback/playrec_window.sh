@@ -61,4 +61,14 @@ key q
 code=0
 vx_wait_exit "$pid" 15 || code=$?
 [ "$code" = 0 ] || { echo "FAIL: playrec exited with $code"; cat "$work/out.txt"; exit 1; }
+
+# Played through at 1.0x it quits by itself at the end: every frame of the 2 s
+# (60 per stream, plus the cued one) reached its window, and the windows
+# painted them as they came (a paint may take the newer of two frames).
+out=$(VX_AUDIO_OUTPUT=none timeout 30 "$bin" "$media/two.mp4" --play --exit-at-end 2>/dev/null) ||
+  { echo "FAIL: playrec --exit-at-end did not end by itself ($?)"; exit 1; }
+echo "$out"
+read -r _ _ _ fr _ fd _ _ rr _ rd <<<"$(grep '^frames' <<<"$out")"
+(( fr == 61 && rr == 61 )) || { echo "FAIL: frames lost: $out"; exit 1; }
+(( fd >= 30 && fd <= fr && rd >= 30 && rd <= rr )) || { echo "FAIL: frames not painted: $out"; exit 1; }
 echo "ok: playrec cued, played, grabbed and quit (screenshots in $shots)"
