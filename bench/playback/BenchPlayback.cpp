@@ -128,7 +128,9 @@ DragFigures Drag(PlaybackEngine& engine, HeadlessSurface& front, bool blocking, 
 int DragBench(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const bool blocking = std::strcmp(argv[3], "blocking") == 0;
-  HeadlessSurface front, rear;
+  // Nothing is shown (as the peer's fake sinks): the surfaces ask for no
+  // pictures, so the figures are decoding and the engine itself.
+  HeadlessSurface front{QSize()}, rear{QSize()};
   PlaybackEngine engine;
   engine.Initialise(&front, &rear);
   if (!engine.Open(QString::fromLocal8Bit(argv[2])) || engine.GetStreamCount() != 2) {
@@ -159,7 +161,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const bool play = std::strcmp(argv[1], "play") == 0;
-  HeadlessSurface front, rear;
+  // Nothing is shown (as the peer's fake sinks): the surfaces ask for no
+  // pictures, so the figures are decoding and the engine itself.
+  HeadlessSurface front{QSize()}, rear{QSize()};
   PlaybackEngine engine;
   engine.Initialise(&front, &rear);
   auto t0 = Clock::now();

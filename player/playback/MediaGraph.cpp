@@ -331,11 +331,14 @@ class FrameScaler {
  private:
   using Converter = std::unique_ptr<GstVideoConverter, void (*)(GstVideoConverter*)>;
 
-  // Bilinear, as the surfaces' own stretching drew it; no dithering (8-bit
-  // in, 8-bit out).
+  // Bilinear from the two nearest pixels each way, as the surfaces' own
+  // stretching drew it (by default the filter widens with the scale: 8 taps
+  // for 1080p shown at 480 × 270, which costs more CPU than the stretching
+  // did); no dithering (8-bit in, 8-bit out).
   static GstStructure* Options() {
     return gst_structure_new("GstVideoConverter", GST_VIDEO_CONVERTER_OPT_RESAMPLER_METHOD,
                              GST_TYPE_VIDEO_RESAMPLER_METHOD, GST_VIDEO_RESAMPLER_METHOD_LINEAR,
+                             GST_VIDEO_CONVERTER_OPT_RESAMPLER_TAPS, G_TYPE_UINT, 2u,
                              GST_VIDEO_CONVERTER_OPT_DITHER_METHOD, GST_TYPE_VIDEO_DITHER_METHOD,
                              GST_VIDEO_DITHER_NONE, nullptr);
   }
