@@ -581,6 +581,7 @@ ExportResult ExportRecording(const ExportRequest& request,
   } removeTemp{temp};
 
   ExportResult result = ExportResult::kFailed;
+  gint64 lastFrameNs = -1;
   {
     ExportGraph graph(request, telemetryData, seeks);
     if (!graph.Make(QString::fromLocal8Bit(temp), &error)) return fail(error);
@@ -659,9 +660,16 @@ ExportResult ExportRecording(const ExportRequest& request,
     }
     // Stopping closes the temporary file; only then is it complete.
     gst_element_set_state(pipeline, GST_STATE_NULL);
+    lastFrameNs = graph.NewestFrameNs();
   }
   if (result == ExportResult::kCancelled) return result;
   if (result != ExportResult::kDone) return fail(error);
+  // A range past the last picture (the text track may outlast the video)
+  // gives an empty file, or for the cut only the keyframe's second before
+  // it: nothing of the range, nothing worth keeping. (A picture shows for
+  // its frame's duration, at most a tenth of a second for a camera.)
+  if (lastFrameNs < 0 || lastFrameNs + 100 * GST_MSECOND < fromNs)
+    return fail(QStringLiteral("the range holds no picture of that camera"));
   if (!PutInPlace(temp, request.target, folder, &error)) return fail(error);
   removeTemp.keep = true;
   if (progress) progress(1.0);
