@@ -39,13 +39,16 @@ wall() { # command... → seconds of wall time; a failing command ends the bench
 }
 
 ours=(taskset -c "$cores" "$bin/export-clip" "$rec" "$data/ours.mp4" --overlay)
-# The encoder settings the export uses (superfast, constant quantizer 21,
-# a keyframe every 2 s).
+# The encoder settings the export uses (ultrafast, constant quantizer 21,
+# a keyframe every 2 s) and its queues: the encoder holds frames before its
+# first output, and with the default one-second queues the muxer, waiting for
+# that first picture, lets the audio queue fill and the demuxer stall.
+q="queue max-size-buffers=0 max-size-bytes=67108864 max-size-time=5000000000"
 peer=(taskset -c "$cores" gst-launch-1.0 -q filesrc location="$rec" ! qtdemux name=d
   mp4mux name=m ! filesink location="$data/peer.mp4"
-  d.video_0 ! queue ! h264parse ! avdec_h264 ! videoconvert ! video/x-raw,format=I420 !
-    x264enc speed-preset=superfast pass=quant quantizer=21 key-int-max=60 ! h264parse ! m.
-  d.audio_0 ! queue ! aacparse ! m.)
+  d.video_0 ! $q ! h264parse ! avdec_h264 ! videoconvert ! video/x-raw,format=I420 !
+    x264enc speed-preset=ultrafast pass=quant quantizer=21 key-int-max=60 ! h264parse ! m.
+  d.audio_0 ! $q ! aacparse ! m.)
 o=(); p=()
 for _ in $(seq "$runs"); do
   o+=("$(wall "${ours[@]}")")

@@ -43,11 +43,11 @@ constexpr int kStreamsTimeoutMs = 5000;
 // A pipeline whose output has not moved for this long is stuck (a broken
 // file the demuxer loops on); it is ended as a failure instead of hanging.
 constexpr int kStallTimeoutMs = 30000;
-// H.264 of the overlay export: a preset that keeps 1080p well above twice
-// real time on two cores, at constant quality (about the camera's own rate
-// for a moving picture), a keyframe every two seconds so the export can be
-// cut again.
-constexpr const char* kEncoderPreset = "superfast";
+// H.264 of the overlay export: the fastest preset, the one that keeps 1080p
+// well above twice real time on two cores while the machine does other work
+// (the next one, superfast, manages only about twice); at constant quality,
+// a keyframe every two seconds so the export can be cut again.
+constexpr const char* kEncoderPreset = "ultrafast";
 constexpr int kEncoderQuantizer = 21;
 constexpr int kKeyframeSeconds = 2;
 

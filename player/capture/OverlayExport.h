@@ -4,8 +4,8 @@
 // the picture or without.
 //
 // - With the overlay: demux → decode → the telemetry text of each frame's
-//   time (TelemetryOverlay.h) → H.264 (x264, a preset that keeps 1080p above
-//   twice real time on two cores) → MP4. A range starts at its first frame
+//   time (TelemetryOverlay.h) → H.264 (x264's fastest preset, which keeps 1080p
+//   well above twice real time on two cores) → MP4. A range starts at its first frame
 //   exactly (decoding from the keyframe before it).
 // - Without: demux → parse → MP4, nothing re-encoded; a range starts at the
 //   keyframe at or before `from`, so it may begin up to one keyframe

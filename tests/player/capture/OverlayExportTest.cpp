@@ -307,7 +307,7 @@ TEST(OverlayExport, TheChannelPicksTheFrontOrTheRearStream) {
 
 TEST(OverlayExport, CancelLeavesNoFileAndTheOldTargetAsItWas) {
   vxtest::TempDir dir;
-  const QString rec = MakeRecording(dir, "long.mp4", 20, false);
+  const QString rec = MakeRecording(dir, "long.mp4", 30, false);
   const QString target = dir.file(QStringLiteral("old.mp4"));
   vxtest::WriteFileBytes(target, "the old export");
   for (int afterMs : {0, 300}) {
