@@ -193,3 +193,25 @@ function(vx_test_helper name)
   target_link_libraries(${name} PRIVATE ${A_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 endfunction()
+
+# vx_web_engine_tests(NAME... [WINDOW]): tests whose programs embed the browser
+# engine (the map pages). Under the sanitizers the engine's own library frees
+# some objects through a base of another size (harmless there, not our code),
+# and in real windows what its graphics libraries keep cannot be told apart by
+# library name, so such tests skip that one check, and WINDOW tests the leak
+# check; the offscreen browser tests keep checking leaks.
+function(vx_web_engine_tests)
+  cmake_parse_arguments(A "WINDOW" "" "" ${ARGN})
+  if(NOT VX_SANITIZE)
+    return()
+  endif()
+  set(opts "new_delete_type_mismatch=0")
+  if(A_WINDOW)
+    set(opts "${opts}:detect_leaks=0")
+  endif()
+  foreach(t IN LISTS A_UNPARSED_ARGUMENTS)
+    if(TEST ${t})
+      set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT "ASAN_OPTIONS=${opts}")
+    endif()
+  endforeach()
+endfunction()

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/PlatformLog.h"
+
 namespace platform {
 
 bool StartDetached(const QString& program, const QStringList& args, const QString& workingFolder) {
@@ -16,7 +18,9 @@ bool StartDetached(const QString& program, const QStringList& args, const QStrin
   p.setArguments(args);
   if (!workingFolder.isEmpty()) p.setWorkingDirectory(workingFolder);
   p.setStandardInputFile(QProcess::nullDevice());
-  return p.startDetached();
+  if (p.startDetached()) return true;
+  qCWarning(lcPlatform, "cannot start %s: %s", qPrintable(program), qPrintable(p.errorString()));
+  return false;
 }
 
 KeptProcess::~KeptProcess() = default;
@@ -41,7 +45,10 @@ bool KeptProcess::Start(const QString& program, const QStringList& args,
   qint64 pid = -1;
   // Detached, so the program outlives a QProcess object; the pid is the handle.
   // A detached child is reparented, so it never lingers as our zombie.
-  if (!p.startDetached(&pid) || pid <= 0) return false;
+  if (!p.startDetached(&pid) || pid <= 0) {
+    qCWarning(lcPlatform, "cannot start %s: %s", qPrintable(program), qPrintable(p.errorString()));
+    return false;
+  }
   pid_ = pid;
   return true;
 }
@@ -69,13 +76,16 @@ int StartAndWait(const QString& program, const QStringList& args, int pollMs,
   p.setStandardInputFile(QProcess::nullDevice());
   p.setProcessChannelMode(QProcess::ForwardedChannels);
   p.start();
-  if (!p.waitForStarted(10000)) return -1;
+  if (!p.waitForStarted(10000)) {
+    qCWarning(lcPlatform, "cannot start %s: %s", qPrintable(program), qPrintable(p.errorString()));
+    return kNoExitCode;
+  }
   // Look at it once per interval, as the installer wait does: the exit code
   // reads "still active" until it has ended.
   int code = kStillActive;
   while (code == kStillActive) {
     if (p.waitForFinished(pollMs)) {
-      code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+      code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : kNoExitCode;
       if (code == kStillActive) break;
     }
     if (onPoll) onPoll();

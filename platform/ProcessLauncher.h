@@ -40,9 +40,13 @@ class KeptProcess {
 // programs were first written for).
 inline constexpr int kStillActive = 259;
 
+// What StartAndWait gives instead of an exit code: the program could not be
+// started, or it ended by a signal.
+inline constexpr int kNoExitCode = -1;
+
 // Starts a program and waits for it, looking at it once every pollMs
 // milliseconds; onPoll (optional) runs at each look. Returns the exit code,
-// or -1 when it could not be started.
+// or kNoExitCode.
 int StartAndWait(const QString& program, const QStringList& args = {}, int pollMs = 1000,
                  const std::function<void()>& onPoll = {});
 

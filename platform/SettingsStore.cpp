@@ -6,6 +6,8 @@
 #include <QSaveFile>
 #include <vector>
 
+#include "platform/PlatformLog.h"
+
 namespace platform {
 
 namespace {
@@ -156,7 +158,11 @@ bool SettingsStore::WriteString(const QString& section, const QString& name, con
   f.setDirectWriteFallback(false);
   const QByteArray bytes = FormatIni(sections);
   const bool ok = f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
-  if (!ok && !ignoreWriteFailures_) return false;
+  if (!ok)
+    qCWarning(lcPlatform, "settings %s: [%s] %s not written%s: %s", qPrintable(path_),
+              qPrintable(section), qPrintable(name),
+              ignoreWriteFailures_ ? " (ignored, a machine-wide value)" : "",
+              qPrintable(f.errorString()));
   return ok;
 }
 

@@ -7,6 +7,10 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/PlatformLog.h"
 
 namespace platform {
 
@@ -42,7 +46,11 @@ SingleInstance::Result SingleInstance::Acquire() {
   if (lockFd_ >= 0) return Result::First;
   const QByteArray lockPath = QFile::encodeName(LockPath());
   const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return Result::Failed;
+  if (fd < 0) {
+    qCWarning(lcPlatform, "single instance %s: cannot open the lock file %s: %s", qPrintable(name_),
+              lockPath.constData(), std::strerror(errno));
+    return Result::Failed;
+  }
   // flock is released by the kernel when the holder dies, so a lock file left
   // behind by a crash is free for the next start.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -73,6 +81,18 @@ SingleInstance::Result SingleInstance::Acquire() {
     });
   }
   return Result::First;
+}
+
+const char* ResultName(SingleInstance::Result result) {
+  switch (result) {
+    case SingleInstance::Result::First:
+      return "First";
+    case SingleInstance::Result::AnotherRunning:
+      return "AnotherRunning";
+    case SingleInstance::Result::Failed:
+      return "Failed";
+  }
+  return "unknown";
 }
 
 }  // namespace platform

@@ -42,4 +42,7 @@ class SingleInstance : public QObject {
   std::unique_ptr<QLocalServer> server_;
 };
 
+// "First", "AnotherRunning", "Failed".
+const char* ResultName(SingleInstance::Result result);
+
 }  // namespace platform

@@ -7,17 +7,25 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include "platform/PlatformLog.h"
+
 namespace platform {
 
 bool ReadLines8(const QString& path, std::vector<std::string>& lines) {
   lines.clear();
   QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return false;
+  if (!f.open(QIODevice::ReadOnly)) {
+    qCWarning(lcPlatform, "cannot read %s: %s", qPrintable(path), qPrintable(f.errorString()));
+    return false;
+  }
   std::string current;
   char buf[65536];
   for (;;) {
     const qint64 n = f.read(buf, sizeof buf);
-    if (n < 0) return false;
+    if (n < 0) {
+      qCWarning(lcPlatform, "cannot read %s: %s", qPrintable(path), qPrintable(f.errorString()));
+      return false;
+    }
     if (n == 0) break;
     for (qint64 i = 0; i < n; ++i) {
       if (buf[i] == '\n') {
@@ -36,24 +44,37 @@ bool ReadLines8(const QString& path, std::vector<std::string>& lines) {
   return true;
 }
 
+namespace {
+bool WriteFailed(const QString& path, const QString& why, QString* errorText) {
+  qCWarning(lcPlatform, "cannot write %s: %s", qPrintable(path), qPrintable(why));
+  if (errorText) *errorText = why;
+  return false;
+}
+}  // namespace
+
 bool WriteFileAtomic(const QString& path, const std::string& bytes, QString* errorText) {
   QSaveFile f(path);
   // QSaveFile writes a temporary file in the target's folder and renames it
   // over the target on commit; the rename is what makes the write all or nothing.
   f.setDirectWriteFallback(false);
-  if (!f.open(QIODevice::WriteOnly)) {
-    if (errorText) *errorText = f.errorString();
-    return false;
+  if (!f.open(QIODevice::WriteOnly)) return WriteFailed(path, f.errorString(), errorText);
+  // A write that stops short (the disk or the file size limit reached) is
+  // repeated for the rest, so the second one fails with the system's reason.
+  qint64 written = 0;
+  while (written < qint64(bytes.size())) {
+    const qint64 n = f.write(bytes.data() + written, qint64(bytes.size()) - written);
+    if (n <= 0) {
+      const QString why = f.error() != QFileDevice::NoError
+                              ? f.errorString()
+                              : QStringLiteral("only %1 of %2 bytes written")
+                                    .arg(written)
+                                    .arg(qint64(bytes.size()));
+      f.cancelWriting();
+      return WriteFailed(path, why, errorText);
+    }
+    written += n;
   }
-  if (f.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) {
-    if (errorText) *errorText = f.errorString();
-    f.cancelWriting();
-    return false;
-  }
-  if (!f.flush() || !f.commit()) {
-    if (errorText) *errorText = f.errorString();
-    return false;
-  }
+  if (!f.flush() || !f.commit()) return WriteFailed(path, f.errorString(), errorText);
   return true;
 }
 

@@ -97,21 +97,23 @@ bool SysfsRemovable(const QString& sysBlockDir) {
 }
 
 // Removability from udisks2, when it runs: the block device's drive object
-// says Removable or MediaRemovable. Returns -1 when udisks2 cannot tell.
-int UdisksRemovable(const QString& devName) {
+// says Removable or MediaRemovable.
+enum class Removability { Unknown, Fixed, Removable };
+
+Removability UdisksRemovable(const QString& devName) {
   QDBusConnection bus = QDBusConnection::systemBus();
-  if (!bus.isConnected()) return -1;
+  if (!bus.isConnected()) return Removability::Unknown;
   const QString blockPath = QStringLiteral("/org/freedesktop/UDisks2/block_devices/") + devName;
   QDBusInterface block(QStringLiteral("org.freedesktop.UDisks2"), blockPath,
                        QStringLiteral("org.freedesktop.DBus.Properties"), bus);
-  if (!block.isValid()) return -1;
+  if (!block.isValid()) return Removability::Unknown;
   block.setTimeout(500);
   QDBusReply<QVariant> drive =
       block.call(QStringLiteral("Get"), QStringLiteral("org.freedesktop.UDisks2.Block"),
                  QStringLiteral("Drive"));
-  if (!drive.isValid()) return -1;
+  if (!drive.isValid()) return Removability::Unknown;
   const QString drivePath = drive.value().value<QDBusObjectPath>().path();
-  if (drivePath.isEmpty() || drivePath == QLatin1String("/")) return 0;
+  if (drivePath.isEmpty() || drivePath == QLatin1String("/")) return Removability::Fixed;
   QDBusInterface drv(QStringLiteral("org.freedesktop.UDisks2"), drivePath,
                      QStringLiteral("org.freedesktop.DBus.Properties"), bus);
   drv.setTimeout(500);
@@ -119,9 +121,9 @@ int UdisksRemovable(const QString& devName) {
     QDBusReply<QVariant> r =
         drv.call(QStringLiteral("Get"), QStringLiteral("org.freedesktop.UDisks2.Drive"),
                  QString::fromLatin1(prop));
-    if (r.isValid() && r.value().toBool()) return 1;
+    if (r.isValid() && r.value().toBool()) return Removability::Removable;
   }
-  return 0;
+  return Removability::Fixed;
 }
 
 }  // namespace
@@ -169,8 +171,9 @@ std::vector<VolumeInfo> SystemVolumeSource::List() const {
                                 : QFileInfo(QFileInfo(sysDir).canonicalFilePath()).fileName();
     VolumeInfo v;
     v.root = root;
-    int removable = useUdisks_ ? UdisksRemovable(devName) : -1;
-    v.removable = removable >= 0 ? removable == 1 : SysfsRemovable(sysDir);
+    const Removability removable = useUdisks_ ? UdisksRemovable(devName) : Removability::Unknown;
+    v.removable = removable == Removability::Unknown ? SysfsRemovable(sysDir)
+                                                     : removable == Removability::Removable;
     auto it = labelByDevice.find(devName);
     if (it != labelByDevice.end()) v.label = it->second;
     out.push_back(std::move(v));

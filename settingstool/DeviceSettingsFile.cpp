@@ -7,19 +7,35 @@
 
 #include "platform/TextFile8.h"
 #include "platform/Volumes.h"
+#include "settingstool/SettingsLog.h"
 
 namespace quillon {
 
-int FindSettingsFile(const platform::VolumeSource& volumes, QString* path) {
+bool FindSettingsFile(const platform::VolumeSource& volumes, QString* path) {
   for (const platform::VolumeInfo& v : volumes.List()) {
     if (!v.removable || v.label != kCardLabel) continue;
     // The root ends in "/", so the folder is the root and the folder name.
     const QString folder = QString::fromStdString(v.root) + QLatin1String(kSettingFolderName);
-    if (!QFileInfo::exists(folder)) QDir().mkdir(folder);
+    if (!QFileInfo::exists(folder) && !QDir().mkdir(folder))
+      qCWarning(lcSettings, "cannot create %s on the card (a save will fail)", qPrintable(folder));
     if (path) *path = folder + u'/' + QLatin1String(kSettingsFileName);
-    return 1;
+    return true;
   }
-  return 0;
+  return false;
+}
+
+const char* ResultName(SaveResult result) {
+  switch (result) {
+    case kSaveWriteFailed:
+      return "WriteFailed";
+    case kSaveNotBegun:
+      return "NotBegun";
+    case kSaveDone:
+      return "Done";
+    case kSaveNotSaved:
+      return "NotSaved";
+  }
+  return "unknown";
 }
 
 SettingsLocation ChooseSettingsPath(const platform::VolumeSource& volumes,
@@ -95,7 +111,15 @@ bool LoadDeviceSettings(const QString& path, DevicePreferences& prefs) {
   }
   QByteArray data;
   QFile f(path);
-  if (f.open(QIODevice::ReadOnly)) data = f.read(kDeviceReadLimit);
+  if (!info.isFile()) {
+    // A FIFO or a device: opening it could wait for ever.
+    qCWarning(lcSettings, "%s is not a regular file (taken as empty)", qPrintable(path));
+  } else if (f.open(QIODevice::ReadOnly)) {
+    data = f.read(kDeviceReadLimit);
+  } else {
+    qCWarning(lcSettings, "cannot read %s (taken as empty): %s", qPrintable(path),
+              qPrintable(f.errorString()));
+  }
   return DecodeDeviceRecord(std::string_view(data.constData(), size_t(data.size())), prefs);
 }
 
@@ -111,7 +135,8 @@ std::string FormatDeviceRecord(const DevicePreferences& p) {
   return std::string(buffer, size_t(kDeviceRecordSize));
 }
 
-int SaveDeviceSettings(const QString& folder, DevicePreferences& prefs, SaveInteraction& ui) {
+SaveResult SaveDeviceSettings(const QString& folder, DevicePreferences& prefs,
+                              SaveInteraction& ui) {
   if (folder.isEmpty()) return kSaveNotBegun;
   const QString target = folder + u'/' + QLatin1String(kSettingsFileName);
 
@@ -139,6 +164,7 @@ int SaveDeviceSettings(const QString& folder, DevicePreferences& prefs, SaveInte
 
   QString reason;
   if (!platform::WriteFileAtomic(target, FormatDeviceRecord(next), &reason)) {
+    qCWarning(lcSettings, "settings not saved to %s: %s", qPrintable(target), qPrintable(reason));
     ui.ShowFileError(target, reason);
     return kSaveWriteFailed;
   }

@@ -25,6 +25,7 @@ inline constexpr int kDeviceReadLimit = 1024;
 
 // The popup modes of the notices a save can lead to.
 enum NoticeMode : int {
+  kNoticeOfOwner = -1,   // a popup shows the notice its settings window has set
   kNoticeNotSaved = 0,   // "設定は保存されていません。"
   kNoticeSaved = 1,      // "設定をSDカードに保存しました。"
   kNoticeAskChange = 2,  // "車両ナンバー情報を変更しますか？" YES / NO
@@ -35,9 +36,9 @@ enum NoticeMode : int {
 // Finds the card: the first removable volume (in drive order) whose label is
 // exactly "QRV-SD". Creates its "SETTING" folder when nothing is there (the
 // outcome is not examined: a write-protected card still gives a path, and the
-// save reports the failure). Returns 1 and sets *path to the settings file's
-// path on the card, or 0 (path untouched) without a card.
-int FindSettingsFile(const platform::VolumeSource& volumes, QString* path);
+// save reports the failure). True with *path set to the settings file's path
+// on the card; false (path untouched) without a card.
+bool FindSettingsFile(const platform::VolumeSource& volumes, QString* path);
 
 // The settings path chosen once at start-up: the card's file, otherwise
 // "HX_Setting.cfg" beside the program file. folder is the path without its
@@ -60,7 +61,8 @@ void SetMissingFileDefaults(DevicePreferences& prefs);
 
 // Reads the file at path into prefs, in every case. A missing file (or a
 // folder where the file should be) gives the missing-file defaults and six
-// spaces; an unreadable file counts as empty. True when at least 9 bytes were read.
+// spaces; an unreadable file, and anything that is not a regular file (a
+// FIFO, a device), counts as empty. True when at least 9 bytes were read.
 bool LoadDeviceSettings(const QString& path, DevicePreferences& prefs);
 
 // The 16-byte record: the nine values as digits (three of them one higher than
@@ -77,7 +79,7 @@ class SaveInteraction {
   virtual QString VehicleNumberText() const = 0;
   // Shows a notice modally; true when it was answered with YES/OK, false for
   // NO or when it was closed any other way.
-  virtual bool ShowNotice(int popupMode) = 0;
+  virtual bool ShowNotice(NoticeMode popupMode) = 0;
   // The settings file could not be written: path and the reason in words.
   virtual void ShowFileError(const QString& path, const QString& reason) = 0;
 };
@@ -88,12 +90,14 @@ enum SaveResult : int {
   kSaveDone = 1,
   kSaveNotSaved = 2,  // the user must correct, or declined, the vehicle number
 };
+// "WriteFailed", "NotBegun", "Done", "NotSaved".
+const char* ResultName(SaveResult result);
 
 // Saves prefs into folder/"HX_Setting.cfg". The vehicle-number checks run
 // first (notices 3, 4, then the question 2); the file is touched only after
 // them, and is replaced whole through a temporary file in the same folder, so
 // a card pulled or full during the write keeps its previous record. prefs
 // changes (a new vehicle number) only when the file was written.
-int SaveDeviceSettings(const QString& folder, DevicePreferences& prefs, SaveInteraction& ui);
+SaveResult SaveDeviceSettings(const QString& folder, DevicePreferences& prefs, SaveInteraction& ui);
 
 }  // namespace quillon

@@ -29,32 +29,33 @@ QLabel* MakeText(int id, const QRect& geometry, QWidget* parent) {
 
 }  // namespace
 
-QString CPopupDlg::NoticeLine(int popupMode, int line) {
+QString CPopupDlg::NoticeLine(NoticeMode popupMode, int line) {
   if (line == 1) {
     switch (popupMode) {
-      case 0:
+      case kNoticeNotSaved:
         return QString::fromUtf8("設定は保存されていません。");
-      case 1:
+      case kNoticeSaved:
         return QString::fromUtf8("設定をSDカードに保存しました。");
-      case 2:
+      case kNoticeAskChange:
         return QString::fromUtf8("車両ナンバー情報を変更しますか？");
-      case 3:
+      case kNoticeBadLength:
         return QString::fromUtf8("車両ナンバーは6文字の英数字か記号");
-      case 4:
+      case kNoticeBadChars:
         return QString::fromUtf8("使用出来ない文字が含まれています．");
       default:
         return QString();
     }
   }
-  if (popupMode == 3) return QString::fromUtf8("('-', '_', 'スペース'）を入力してください");
+  if (popupMode == kNoticeBadLength)
+    return QString::fromUtf8("('-', '_', 'スペース'）を入力してください");
   return QStringLiteral(" ");
 }
 
-CPopupDlg::CPopupDlg(QWidget* parent, int popupMode)
+CPopupDlg::CPopupDlg(QWidget* parent, NoticeMode popupMode)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), mode_(popupMode) {
-  if (mode_ < 0) {
+  if (mode_ == kNoticeOfOwner) {
     const auto* owner = qobject_cast<const CQuillonDlg*>(parent);
-    mode_ = owner ? owner->PopupMode() : 0;
+    mode_ = owner ? owner->PopupMode() : kNoticeNotSaved;
   }
   setModal(true);
   setWindowTitle(QString::fromUtf8("お知らせ"));

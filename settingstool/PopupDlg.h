@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QPixmap>
 
+#include "settingstool/DeviceSettingsFile.h"
+
 class QLabel;
 
 namespace quillon {
@@ -15,18 +17,18 @@ class CPopupDlg : public QDialog {
   Q_OBJECT
  public:
   // The notice to show is the popup mode of the settings window that owns the
-  // popup; popupMode >= 0 shows that one instead (parent of another kind).
-  explicit CPopupDlg(QWidget* parent, int popupMode = -1);
+  // popup; another popupMode shows that one instead (parent of another kind).
+  explicit CPopupDlg(QWidget* parent, NoticeMode popupMode = kNoticeOfOwner);
 
-  int PopupMode() const { return mode_; }
+  NoticeMode PopupMode() const { return mode_; }
   QLabel* Text() const { return text1079_; }
   QLabel* SecondText() const { return text1080_; }
   PictureButton* OkButton() const { return ok_; }
   PictureButton* CancelButton() const { return cancel_; }
 
   // The two lines of a notice (the second is a space unless the notice has one).
-  static QString NoticeLine(int popupMode, int line);
-  static bool HasTwoButtons(int popupMode) { return popupMode == 2; }
+  static QString NoticeLine(NoticeMode popupMode, int line);
+  static bool HasTwoButtons(NoticeMode popupMode) { return popupMode == kNoticeAskChange; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -34,7 +36,7 @@ class CPopupDlg : public QDialog {
   void showEvent(QShowEvent*) override;
 
  private:
-  int mode_;
+  NoticeMode mode_;
   QPixmap background_;
   QLabel* text1079_ = nullptr;
   QLabel* text1080_ = nullptr;

@@ -371,7 +371,7 @@ void CQuillonDlg::OnEditNumberToggled() {
 }
 
 void CQuillonDlg::OnSave() {
-  const int result = SaveDeviceSettings(location_.folder, prefs_, *this);
+  const SaveResult result = SaveDeviceSettings(location_.folder, prefs_, *this);
   if (result == kSaveDone) {
     RunNotice(kNoticeSaved);
     accept();
@@ -384,9 +384,11 @@ void CQuillonDlg::OnSave() {
 
 QString CQuillonDlg::VehicleNumberText() const { return number_->text(); }
 
-bool CQuillonDlg::ShowNotice(int popupMode) { return RunNotice(popupMode) == QDialog::Accepted; }
+bool CQuillonDlg::ShowNotice(NoticeMode popupMode) {
+  return RunNotice(popupMode) == QDialog::Accepted;
+}
 
-int CQuillonDlg::RunNotice(int popupMode) {
+int CQuillonDlg::RunNotice(NoticeMode popupMode) {
   popupMode_ = popupMode;
   emit NoticeShown(popupMode);
   CPopupDlg popup(this);

@@ -52,7 +52,7 @@ class CQuillonDlg : public QDialog, private SaveInteraction {
   const SettingsLocation& Location() const { return location_; }
   bool VehicleNumberEditFlag() const { return editNumber_; }
   // The notice the next (or the open) popup shows.
-  int PopupMode() const { return popupMode_; }
+  NoticeMode PopupMode() const { return popupMode_; }
   PictureButton* Button(int id) const;
   QLineEdit* VehicleNumberField() const { return number_; }
 
@@ -77,18 +77,18 @@ class CQuillonDlg : public QDialog, private SaveInteraction {
   void OnEditNumberToggled();
   void ShowWindowMenu(const QPoint& globalPos);
   void ShowAbout();
-  int RunNotice(int popupMode);
+  int RunNotice(NoticeMode popupMode);  // the popup's QDialog result
 
   // SaveInteraction
   bool VehicleNumberEditOn() const override { return editNumber_; }
   QString VehicleNumberText() const override;
-  bool ShowNotice(int popupMode) override;
+  bool ShowNotice(NoticeMode popupMode) override;
   void ShowFileError(const QString& path, const QString& reason) override;
 
   DevicePreferences prefs_;
   SettingsLocation location_;
   bool editNumber_ = false;
-  int popupMode_ = kNoticeNotSaved;
+  NoticeMode popupMode_ = kNoticeNotSaved;
   QPixmap background_;
   std::map<int, PictureButton*> buttons_;
   QLineEdit* number_ = nullptr;

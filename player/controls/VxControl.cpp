@@ -87,7 +87,9 @@ void VxControl::TransferBackground(const QImage& composed) {
 }
 
 QString VxControl::AccessibleName() const {
-  if (!toolTip().isEmpty()) return toolTip();
+  // A tooltip's first line names the control; later lines (a key that does
+  // the same) are no part of its name.
+  if (!toolTip().isEmpty()) return toolTip().section(QLatin1Char('\n'), 0, 0);
   // As drawn: the caption's line-break escapes read as line breaks.
   return skin::TextItem::ProcessEscapes(text_, true);
 }

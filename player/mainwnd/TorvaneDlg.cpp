@@ -1,5 +1,6 @@
 #include "player/mainwnd/TorvaneDlg.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
@@ -70,6 +71,20 @@ constexpr Tip kToolTips[] = {
     {kCtlFrontVideo, "映像表示画面 (大)"},
     {kCtlRearVideo, "映像表示画面 (小)"},
     {kCtlFileList, "プレイリスト"},
+};
+
+// Names for the controls the tooltip table leaves without one, so a screen
+// reader can tell them apart.
+constexpr Tip kExtraNames[] = {
+    {kCtlVerdo, "運転分析 (Verdo_Vavud)"},
+    {kCtlFps, "コマ送り"},
+    {kCtlTimeSlider, "再生位置"},
+    {1027, "再生速度"},
+    {1030, "明るさ"},
+    {kCtlVolumeSlider, "音量"},
+    {kCtlVolume, "消音"},
+    {kCtlSpeedUnit, "速度の単位 (km/h・mph)"},
+    {kCtlSwap, "前後切替"},
 };
 
 // The keys that do the same as a control, shown on a second line of its
@@ -217,6 +232,10 @@ bool CTorvaneDlg::OnInitDialog() {
     fill->setContentsMargins(0, 0, 0, 0);
     fill->addWidget(map_);
     map_->SetData(&textData_);
+    // A link followed in the map page (the map's attribution) opens in the
+    // desktop's browser; the map stays on its page.
+    connect(map_, &controls::VxWebBrowser::ExternalLinkRequested, this,
+            [](const QUrl& url) { QDesktopServices::openUrl(url); });
     // The map is never hidden, or it would drop its page: the layout shrinks
     // it to nothing where it is not shown.
     place->Move(QRect(0, 0, 0, 0), false);

@@ -190,12 +190,13 @@ GstElement* MediaGraph::Add(const char* factory, const char* name) {
 // pointer is borrowed. Null when there is no element or it cannot be added.
 GstElement* MediaGraph::AddMade(GstRef<GstElement> made) {
   if (!made) return nullptr;
-  if (!gst_bin_add(GST_BIN(pipeline_.get()), made.get())) {
-    qCWarning(lcPlayback) << "element" << GST_OBJECT_NAME(made.get())
+  GstElement* element = made.get();
+  if (!gst_bin_add(GST_BIN(pipeline_.get()), element)) {
+    qCWarning(lcPlayback) << "element" << GST_OBJECT_NAME(element)
                           << "cannot be added to the graph";
     return nullptr;
   }
-  return made.get();
+  return element;
 }
 
 void MediaGraph::PostApplication(const char* name) {

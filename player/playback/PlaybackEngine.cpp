@@ -12,6 +12,7 @@
 #include "platform/SettingsStore.h"
 #include "player/playback/MediaGraph.h"
 #include "player/playback/PlaybackLog.h"
+#include "player/playback/SliderTables.h"
 #include "player/telemetry/StreamSource.h"
 
 namespace playback {
@@ -53,15 +54,14 @@ bool IsRegularFile(const QString& path, std::string* why) {
 }  // namespace
 
 float RateForPosition(int position) {
-  static const float kRates[9] = {0.2f, 0.4f, 0.6f, 0.8f, 1.0f, 1.25f, 1.5f, 1.75f, 2.0f};
-  if (position < 1 || position > 9) return 1.0f;
-  return kRates[position - 1];
+  if (position < kRateFirstPosition || position > kRateLastPosition) return 1.0f;
+  return kRateTable[size_t(position - kRateFirstPosition)];
 }
 
 std::uint32_t VolumeLevel(int position) {
   double level = std::trunc(static_cast<double>(position) * 655350.0 / 100.0);
   if (level <= 0.0) return 0;
-  if (level >= 65535.0) return 0xFFFF;
+  if (level >= double(kVolumeFullLevel)) return kVolumeFullLevel;
   return static_cast<std::uint32_t>(level);
 }
 
@@ -376,7 +376,8 @@ bool PlaybackEngine::GrabFrame(int channel, QImage* picture) {
 void PlaybackEngine::SetBrightness(std::int32_t value) {
   if (!graph_) return;
   const double before = graph_->Brightness();
-  graph_->SetBrightness(std::clamp(value, -255, 255) / 255.0);
+  graph_->SetBrightness(std::clamp(value, -kBrightnessLimit, kBrightnessLimit) /
+                        double(kBrightnessLimit));
   // Frames that flow pick the new value up; a still frame has to be decoded
   // again.
   if (graph_->Brightness() != before && graph_->State() != kStateRunning) pictureStale_ = true;

@@ -6,6 +6,7 @@
 
 #include "platform/ProgramFolder.h"
 #include "player/skin/SkinGrammar.h"
+#include "player/skin/SkinLog.h"
 #include "player/skin/SkinPack.h"
 #include "player/skin/XmlWalk.h"
 
@@ -58,28 +59,36 @@ const MessageText* MessageCatalogue::Find(const SkinKey& key) const {
   return it == messages_.end() ? nullptr : &it->second;
 }
 
+namespace {
+bool Refuse(const char* why) {
+  qCWarning(lcSkin, "application description refused: %s", why);
+  return false;
+}
+}  // namespace
+
 bool ApplicationDescription::Load(const SkinPack* pack) {
   return Load(pack, platform::ProgramFolder());
 }
 
 bool ApplicationDescription::Load(const SkinPack* pack, const QString& programFolder) {
-  if (!pack) return false;
+  if (!pack) return Refuse("no skin pack");
+  if (!pack->FindText(kEntryName)) return Refuse("the pack has no \"Application_k7qx.xml\"");
   return LoadText(pack->FindText(kEntryName), pack, programFolder);
 }
 
 bool ApplicationDescription::LoadText(const char* text, const SkinPack* pack,
                                       const QString& programFolder) {
   programFolder_ = programFolder;
-  if (!text) return false;
+  if (!text) return Refuse("no text");
   tinyxml2::XMLDocument doc;
   // A parse error is not a failure by itself: the walk fails where a required
   // element is missing.
   doc.Parse(text, std::strlen(text));
   const XMLElement* root = Root(doc);
-  if (!root) return false;
+  if (!root) return Refuse("no root element");
   const XMLElement* essential = root->FirstChildElement("essential");
   const XMLElement* scripts = root->FirstChildElement("scripts");
-  if (!essential || !scripts) return false;
+  if (!essential || !scripts) return Refuse(essential ? "no <scripts>" : "no <essential>");
 
   static const char* const kBuiltIn[] = {
       "error-no-srcfilter", "error-no-vidfilter",   "error-remove-disk", "error-invalid-stream",
@@ -89,30 +98,30 @@ bool ApplicationDescription::LoadText(const char* text, const SkinPack* pack,
 
   // essential
   const char* brand = Text(essential->FirstChildElement("brand"));
-  if (!brand) return false;
+  if (!brand) return Refuse("no <brand> text");
   brand_ = Utf8(brand);
 
   const XMLElement* models = essential->FirstChildElement("models");
-  if (!models) return false;
+  if (!models) return Refuse("no <models>");
   for (const XMLElement* m = models->FirstChildElement("model"); m;
        m = m->NextSiblingElement("model"))
     if (const char* t = Text(m)) models_.append(Utf8(t));
-  if (models_.isEmpty()) return false;
+  if (models_.isEmpty()) return Refuse("no <model> with a text");
 
   const XMLElement* font = essential->FirstChildElement("font");
-  if (!font) return false;
+  if (!font) return Refuse("no <font>");
   if (const char* size = Attr(font, "size")) {
     bool ok = false;
     const int v = skin::LeadingInt(size, &ok);
     if (ok) fontSize_ = v;
   }
-  if (fontSize_ < 0) return false;
+  if (fontSize_ < 0) return Refuse("no font size of 0 or more");
   const char* face = Text(font);
-  if (!face) return false;
+  if (!face) return Refuse("no font face");
   fontFace_ = Utf8(face);
 
   const XMLElement* extension = essential->FirstChildElement("extension");
-  if (!extension) return false;
+  if (!extension) return Refuse("no <extension>");
   if (const char* ext = Text(extension))
     for (std::string_view t : skin::SplitList(ext))
       extensions_.append(QString::fromUtf8(t.data(), qsizetype(t.size())));
@@ -121,28 +130,28 @@ bool ApplicationDescription::LoadText(const char* text, const SkinPack* pack,
   if (const char* s = Text(essential->FirstChildElement("updatesite"))) updateSite_ = Utf8(s);
 
   const XMLElement* path = essential->FirstChildElement("path");
-  if (!path) return false;
+  if (!path) return Refuse("no <path>");
   const QString base = programFolder_ + u'/';
   const char* script = Text(path->FirstChildElement("script"));
-  if (!script) return false;
+  if (!script) return Refuse("no <path><script>");
   scriptPath_ = NormalisePath(base + Utf8(script));
   const char* image = Text(path->FirstChildElement("image"));
-  if (!image) return false;
+  if (!image) return Refuse("no <path><image>");
   imagePath_ = NormalisePath(base + Utf8(image));
-  if (imagePath_.isEmpty()) return false;
+  if (imagePath_.isEmpty()) return Refuse("an empty image folder");
   const char* map = Text(path->FirstChildElement("map"));
-  if (!map) return false;
+  if (!map) return Refuse("no <path><map>");
   mapPath_ = NormalisePath(base + Utf8(map));
-  if (mapPath_.isEmpty()) return false;
+  if (mapPath_.isEmpty()) return Refuse("an empty map page path");
   const char* config = Text(path->FirstChildElement("config"));
-  if (!config || !*config) return false;
+  if (!config || !*config) return Refuse("no <path><config>");
   configPath_ = Utf8(config);
   const char* time = Text(path->FirstChildElement("time"));
-  if (!time || !*time) return false;
+  if (!time || !*time) return Refuse("no <path><time>");
   timePath_ = Utf8(time);
 
   const XMLElement* sdcard = essential->FirstChildElement("sdcard");
-  if (!sdcard) return false;
+  if (!sdcard) return Refuse("no <sdcard>");
   for (const XMLElement* d = sdcard->FirstChildElement("dir"); d;
        d = d->NextSiblingElement("dir")) {
     const char* id = Attr(d, "id");
@@ -164,7 +173,12 @@ bool ApplicationDescription::LoadText(const char* text, const SkinPack* pack,
     const SkinKey key(first->Value());
     const char* entry = Text(s);
     const char* skinText = pack && entry ? pack->FindText(entry) : nullptr;
-    if (!skinText) continue;
+    if (!skinText) {
+      if (pack)
+        qCWarning(lcSkin, "skin %s left out: the pack has no entry \"%s\"", first->Value(),
+                  entry ? entry : "");
+      continue;
+    }
     skinTexts_.emplace(key, SkinText{entry, skinText});
   }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "player/skin/ApplicationDescription.h"
+#include "player/skin/SkinLog.h"
 #include "player/skin/SkinPack.h"
 
 namespace skin {
@@ -57,7 +58,11 @@ bool ImageCache::AddPackImages(const SkinPack* pack) {
       if (entries_.count(name)) continue;
     }
     QImage image = Decode(data, length);
-    if (image.isNull()) continue;
+    if (image.isNull()) {
+      qCWarning(lcSkin, "pack picture %s left out: not a picture this build can decode",
+                qPrintable(name.Text()));
+      continue;
+    }
     std::lock_guard<std::mutex> g(entriesLock_);
     entries_.emplace(name, Entry{std::move(image), 1});
   }
@@ -79,7 +84,11 @@ QImage ImageCache::Acquire(const SkinKey& key) {
   QImageReader reader(NormalisePath(key.Text()));
   reader.setAllocationLimit(256);
   QImage image = reader.read();
-  if (image.isNull()) return image;
+  if (image.isNull()) {
+    qCWarning(lcSkin, "picture %s: %s", qPrintable(reader.fileName()),
+              qPrintable(reader.errorString()));
+    return image;
+  }
   std::lock_guard<std::mutex> g(entriesLock_);
   entries_.emplace(key, Entry{image, 1});
   return image;
@@ -102,7 +111,7 @@ bool ImageCache::Contains(const SkinKey& key) const {
 int ImageCache::UseCount(const SkinKey& key) const {
   std::lock_guard<std::mutex> g(entriesLock_);
   const auto it = entries_.find(key);
-  return it == entries_.end() ? -1 : it->second.count;
+  return it == entries_.end() ? kNotCached : it->second.count;
 }
 
 int ImageCache::Count() const {

@@ -36,7 +36,8 @@ class ImageCache {
   void SetFileFallback(bool on) { fileFallback_ = on; }
 
   bool Contains(const SkinKey& key) const;
-  int UseCount(const SkinKey& key) const;  // -1 when absent
+  static constexpr int kNotCached = -1;
+  int UseCount(const SkinKey& key) const;  // kNotCached when absent
   int Count() const;
 
  private:

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "player/skin/SkinLog.h"
 #include "player/skin/XmlWalk.h"
 
 namespace skin {
@@ -48,10 +49,10 @@ SkinControlProps MakeProps(int type) {
 }  // namespace
 
 int SkinControlTypeFromName(const char* name) {
-  if (!name) return -1;
+  if (!name) return kKindNone;
   for (int i = 0; i < 8; ++i)
     if (std::strcmp(name, kTypeNames[i]) == 0) return i;
-  return -1;
+  return kKindNone;
 }
 
 const char* SkinControlTypeName(int type) { return type >= 0 && type < 8 ? kTypeNames[type] : ""; }
@@ -269,15 +270,25 @@ void SkinDescription::ReadDialogProperties(const XMLElement* e) {
 }
 
 bool SkinDescription::Load(const char* skinText) {
-  if (!skinText) return false;
+  if (!skinText) {
+    qCWarning(lcSkin, "skin description refused: no text");
+    return false;
+  }
   tinyxml2::XMLDocument doc;
   doc.Parse(skinText, std::strlen(skinText));
   const XMLElement* root = Root(doc);
-  if (!root) return false;
+  if (!root) {
+    qCWarning(lcSkin, "skin description refused: no root element (%s)", doc.ErrorStr());
+    return false;
+  }
   ReadDialogProperties(root);
   const XMLElement* property = root->FirstChildElement("property");
   const XMLElement* controls = root->FirstChildElement("controls");
-  if (!property || !controls) return false;
+  if (!property || !controls) {
+    qCWarning(lcSkin, "skin description refused: no <%s> element",
+              property ? "controls" : "property");
+    return false;
+  }
   ReadDialogProperties(property);
   for (const XMLElement* c = controls->FirstChildElement(); c; c = c->NextSiblingElement())
     ReadControl(c);
@@ -286,7 +297,7 @@ bool SkinDescription::Load(const char* skinText) {
 
 void SkinDescription::ReadControl(const XMLElement* e) {
   const int type = SkinControlTypeFromName(Attr(e, "type"));
-  if (type < 0) return;
+  if (type == kKindNone) return;
   const char* id = Attr(e, "id");
   if (!id) return;
   auto record = std::make_unique<VxContainer>(SkinKey(id), type);
@@ -323,7 +334,7 @@ void SkinDescription::ReadControl(const XMLElement* e) {
         for (const XMLElement* s = skins->FirstChildElement("skin"); s;
              s = s->NextSiblingElement("skin")) {
           const int state = ParseButtonState(Attr(s, "type"));
-          if (state < 0) break;
+          if (state == kStateNone) break;
           p->states[size_t(state)] = ReadImage(s);
         }
       }
@@ -355,7 +366,7 @@ void SkinDescription::ReadControl(const XMLElement* e) {
         for (const XMLElement* s = skins->FirstChildElement("skin"); s;
              s = s->NextSiblingElement("skin")) {
           const int part = ParseSliderPart(Attr(s, "type"));
-          if (part < 0) {
+          if (part == kPartNone) {
             completed = false;
             break;
           }

@@ -26,6 +26,7 @@ namespace skin {
 
 // Control kinds of the registration and control types of the skin (`type`).
 enum SkinControlKind : int {
+  kKindNone = -1,  // not a control type name
   kKindImage = 0,
   kKindText = 1,
   kKindButton = 2,
@@ -35,7 +36,7 @@ enum SkinControlKind : int {
   kKindMap = 6,
   kKindGSensor = 7,
 };
-// "image", "text", … → 0 … 7; -1 for anything else.
+// "image", "text", … → 0 … 7; kKindNone for anything else.
 int SkinControlTypeFromName(const char* name);
 const char* SkinControlTypeName(int type);
 
@@ -141,7 +142,7 @@ class VxContainer {
  private:
   SkinKey key_;
   int type_;
-  int kind_ = -1;
+  int kind_ = kKindNone;
   int number_ = 0;
   std::unique_ptr<ISkinControl> owned_;
   ISkinControl* control_ = nullptr;

@@ -137,20 +137,20 @@ int32_t ParseButtonKind(const char* text) {
 }
 
 int32_t ParseButtonState(const char* text) {
-  if (!text) return -1;
+  if (!text) return kStateNone;
   static const char* const kNames[] = {"normal", "checked", "pushed", "disabled",
                                        "hover",  "pushed2", "hover2"};
   for (int i = 0; i < kButtonStateCount; ++i)
     if (std::string_view(text) == kNames[i]) return i;
-  return -1;
+  return kStateNone;
 }
 
 int32_t ParseSliderPart(const char* text) {
-  if (!text) return -1;
+  if (!text) return kPartNone;
   static const char* const kNames[] = {"tics", "btrack", "track", "thumb", "athumb"};
   for (int i = 0; i < kSliderPartCount; ++i)
     if (std::string_view(text) == kNames[i]) return i;
-  return -1;
+  return kPartNone;
 }
 
 namespace {

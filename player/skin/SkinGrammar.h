@@ -47,6 +47,7 @@ enum DrawMode : int32_t { kDrawStretch = 0, kDrawPattern = 1, kDrawButtonFace = 
 enum ButtonKind : int32_t { kButtonPush = 0, kButtonCheck = 1, kButtonOther = 3 };
 
 enum ButtonState : int32_t {
+  kStateNone = -1,  // not a state name
   kStateNormal = 0,
   kStateChecked = 1,
   kStatePushed = 2,
@@ -58,6 +59,7 @@ enum ButtonState : int32_t {
 inline constexpr int kButtonStateCount = 7;
 
 enum SliderPart : int32_t {
+  kPartNone = -1,  // not a part name
   kPartTics = 0,
   kPartBTrack = 1,
   kPartTrack = 2,
@@ -83,8 +85,8 @@ int32_t ParseAlignment(const char* text);  // no text gives left | top
 int32_t ParseFormat(const char* text);
 int32_t ParseDrawMode(const char* text);
 int32_t ParseButtonKind(const char* text);
-int32_t ParseButtonState(const char* text);  // -1 when invalid
-int32_t ParseSliderPart(const char* text);   // -1 when invalid
+int32_t ParseButtonState(const char* text);  // kStateNone when invalid
+int32_t ParseSliderPart(const char* text);   // kPartNone when invalid
 
 struct PixelRect {
   int32_t x = 0, y = 0, w = 0, h = 0;

@@ -1,13 +1,20 @@
 #include "player/skin/SkinPack.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <cstring>
 
 #include "platform/ProgramFolder.h"
+#include "player/skin/SkinLog.h"
 
 namespace skin {
 
 namespace {
+bool Refuse(const char* why) {
+  qCWarning(lcSkin, "skin pack refused: %s", why);
+  return false;
+}
+
 int32_t ReadInt32(const char* p) {
   const auto* u = reinterpret_cast<const unsigned char*>(p);
   return int32_t(uint32_t(u[0]) | uint32_t(u[1]) << 8 | uint32_t(u[2]) << 16 |
@@ -28,25 +35,48 @@ bool SkinPack::Load() {
 }
 
 bool SkinPack::LoadFile(const QString& path) {
+  // Opening a FIFO would wait for a writer, a device might never end.
+  if (QFileInfo(path).exists() && !QFileInfo(path).isFile()) {
+    qCWarning(lcSkin, "skin pack %s: not a regular file", qPrintable(path));
+    Clear();
+    return false;
+  }
   QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return false;
+  if (!f.open(QIODevice::ReadOnly)) {
+    qCWarning(lcSkin, "skin pack %s: cannot open: %s", qPrintable(path),
+              qPrintable(f.errorString()));
+    return false;
+  }
   const QByteArray bytes = f.readAll();
   // A file that changed size while it was read is not the archive we measured.
-  if (f.error() != QFileDevice::NoError || bytes.size() != f.size()) return false;
-  return LoadBytes(bytes);
+  if (f.error() != QFileDevice::NoError || bytes.size() != f.size()) {
+    qCWarning(lcSkin, "skin pack %s: read %lld of %lld bytes: %s", qPrintable(path),
+              (long long)bytes.size(), (long long)f.size(), qPrintable(f.errorString()));
+    return false;
+  }
+  if (!LoadBytes(bytes)) {
+    qCWarning(lcSkin, "skin pack %s: not used", qPrintable(path));
+    return false;
+  }
+  return true;
 }
 
 bool SkinPack::LoadBytes(const QByteArray& bytes) {
   Clear();
   const int64_t size = bytes.size();
   const char* data = bytes.constData();
-  if (size < kHeaderSize || std::memcmp(data, "VXUDE", 5) != 0) return false;
+  if (size < kHeaderSize) return Refuse("shorter than its 24-byte header");
+  if (std::memcmp(data, "VXUDE", 5) != 0) return Refuse("no \"VXUDE\" signature");
   const int32_t textCount = ReadInt32(data + 16);
   const int32_t imageCount = ReadInt32(data + 20);
-  if (textCount <= 0 || imageCount <= 0) return false;
+  if (textCount <= 0 || imageCount <= 0) {
+    qCWarning(lcSkin, "skin pack refused: %d text and %d image entries (each needs one at least)",
+              int(textCount), int(imageCount));
+    return false;
+  }
   // Sizes are summed in 64 bits so that no count or length can wrap the check.
   const int64_t tablesEnd = kHeaderSize + int64_t(kRecordSize) * (int64_t(textCount) + imageCount);
-  if (tablesEnd > size) return false;
+  if (tablesEnd > size) return Refuse("the entry tables run past the end of the file");
 
   std::vector<Record> texts, images;
   texts.reserve(size_t(textCount));
@@ -55,15 +85,19 @@ bool SkinPack::LoadBytes(const QByteArray& bytes) {
   const char* rec = data + kHeaderSize;
   for (int64_t i = 0; i < int64_t(textCount) + imageCount; ++i, rec += kRecordSize) {
     const void* nul = std::memchr(rec, 0, kNameSize);
-    if (!nul) return false;  // a name must end inside its 260 bytes
+    if (!nul) return Refuse("an entry name does not end inside its 260 bytes");
     Record r;
     r.name.assign(rec, size_t(static_cast<const char*>(nul) - rec));
     r.length = ReadInt32(rec + kNameSize);
-    if (r.length < 0) return false;  // lengths are never negative
+    if (r.length < 0) return Refuse("an entry has a negative length");
     sum += r.length;
     (i < textCount ? texts : images).push_back(std::move(r));
   }
-  if (tablesEnd + sum != size) return false;
+  if (tablesEnd + sum != size) {
+    qCWarning(lcSkin, "skin pack refused: the entries end at byte %lld, the file at byte %lld",
+              (long long)(tablesEnd + sum), (long long)size);
+    return false;
+  }
 
   file_ = bytes;
   textRecords_ = std::move(texts);

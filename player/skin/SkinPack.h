@@ -37,7 +37,8 @@ class SkinPack {
 
   // Reads "VXUDE.PACK" beside the running program file.
   bool Load();
-  // Reads the archive at `path` (tools and tests).
+  // Reads the archive at `path` (tools and tests). Anything but a regular
+  // file (a FIFO, a device, a folder) is refused without being opened.
   bool LoadFile(const QString& path);
   // Reads an archive held in memory.
   bool LoadBytes(const QByteArray& bytes);

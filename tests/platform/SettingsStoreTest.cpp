@@ -5,8 +5,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <functional>
 
 #include "platform/SettingsStore.h"
+#include "platform/TextFile8.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
 using platform::SettingsStore;
@@ -121,4 +124,50 @@ TEST(SettingsStore, ASecondProcessSeesTheValueOnceTheWriteReturns) {
             0);
   EXPECT_EQ(s.GetString("VERDO_DRIVER_DATA", "File_Path"), "/opt/v");
   EXPECT_EQ(s.GetString("K7_QX_DATA", "Folder_Path"), "/media/QRV-SD/EVENT");
+}
+
+// A write that fails says under "vx.platform" which file and why, once turned
+// on; by default the category is silent.
+TEST(PlatformTrace, FailedWritesAreTracedWhenTurnedOn) {
+  if (qEnvironmentVariable("QT_LOGGING_RULES").contains(QLatin1String("vx.")))
+    GTEST_SKIP() << "QT_LOGGING_RULES already sets the suite's categories";
+  vxtest::TempDir tmp;
+  // A regular file where a folder should be: no user (root included) can
+  // create anything below it.
+  ASSERT_TRUE(vxtest::WriteFileBytes(tmp.file("plain"), "x"));
+  const QString blocked = tmp.file("plain/sub/Torvane.ini");
+  struct Case {
+    const char* name;
+    std::function<bool()> write;
+    const char* says;
+  } cases[] = {
+      {"settings store",
+       [&] { return SettingsStore(blocked).WriteString("K7_QX_DATA", "Volume", "5"); },
+       "[K7_QX_DATA] Volume not written"},
+      {"machine-wide store (failure ignored)",
+       [&] { return SettingsStore(blocked, true).WriteString("Ombrix", "usingDShow", "1"); },
+       "ignored"},
+      {"whole-file write", [&] { return platform::WriteFileAtomic(blocked, "bytes"); },
+       "cannot write"},
+      {"line read",
+       [&] {
+         std::vector<std::string> lines;
+         return platform::ReadLines8(tmp.file("missing.gps"), lines);
+       },
+       "cannot read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      vxtest::LogCapture quiet("vx.platform", false);
+      EXPECT_FALSE(c.write());
+      EXPECT_TRUE(quiet.Warnings().isEmpty()) << quiet.Text();
+    }
+    vxtest::LogCapture log("vx.platform", true);
+    EXPECT_FALSE(c.write());
+    ASSERT_EQ(log.Warnings().size(), 1) << log.Text();
+    EXPECT_TRUE(log.Warnings()[0].contains(QLatin1String(c.says))) << log.Text();
+    EXPECT_TRUE(log.Warnings()[0].contains(tmp.path())) << "names the file: " << log.Text();
+    EXPECT_EQ(log.Others(), 0);
+  }
 }

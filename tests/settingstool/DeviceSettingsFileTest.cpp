@@ -11,6 +11,7 @@
 
 #include "platform/Volumes.h"
 #include "settingstool/DeviceSettingsFile.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
 using quillon::DevicePreferences;
@@ -207,7 +208,7 @@ TEST(FindSettingsFileTest, FirstRemovableVolumeLabelledExactly) {
       Vol(dir.file("c_card"), true, "QRV-SD"),
   });
   QString path;
-  ASSERT_EQ(quillon::FindSettingsFile(volumes, &path), 1);
+  ASSERT_TRUE(quillon::FindSettingsFile(volumes, &path));
   EXPECT_EQ(path, dir.file("c_card") + "/SETTING/HX_Setting.cfg");
   EXPECT_TRUE(QFileInfo(dir.file("c_card/SETTING")).isDir());
   EXPECT_FALSE(QFileInfo::exists(path)) << "the search creates the folder, never the file";
@@ -216,7 +217,7 @@ TEST(FindSettingsFileTest, FirstRemovableVolumeLabelledExactly) {
 
   // A second search finds the existing folder and leaves its contents alone.
   ASSERT_TRUE(vxtest::WriteFileBytes(path, "keep"));
-  ASSERT_EQ(quillon::FindSettingsFile(volumes, &path), 1);
+  ASSERT_TRUE(quillon::FindSettingsFile(volumes, &path));
   EXPECT_EQ(vxtest::ReadFileBytes(path), "keep");
 }
 
@@ -225,7 +226,7 @@ TEST(FindSettingsFileTest, NoCardLeavesThePathAndUsesTheProgramFolder) {
   platform::FakeVolumeSource volumes(
       {Vol(dir.path(), false, "QRV-SD"), Vol("/nowhere", true, "QRV-SD ")});
   QString path = "unchanged";
-  EXPECT_EQ(quillon::FindSettingsFile(volumes, &path), 0);
+  EXPECT_FALSE(quillon::FindSettingsFile(volumes, &path));
   EXPECT_EQ(path, "unchanged");
 
   const quillon::SettingsLocation loc = quillon::ChooseSettingsPath(volumes, "/opt/viewer/bin");
@@ -253,7 +254,7 @@ class ScriptedUser : public quillon::SaveInteraction {
 
   bool VehicleNumberEditOn() const override { return editOn; }
   QString VehicleNumberText() const override { return text; }
-  bool ShowNotice(int mode) override {
+  bool ShowNotice(quillon::NoticeMode mode) override {
     notices.push_back(mode);
     return mode == quillon::kNoticeAskChange ? answerYes : true;
   }
@@ -382,4 +383,45 @@ TEST(SaveDeviceSettingsTest, WriteFailuresNameTheFileAndChangeNothing) {
                 .size(),
             1);
   if (geteuid() != 0) chmod(readOnly.toLocal8Bit().constData(), 0755);
+}
+
+// A save that cannot write says under "vx.settings" which file and why once
+// turned on, and nothing by default; the result has a name for the trace.
+TEST(SettingsTrace, FailedSaveIsTracedWhenTurnedOn) {
+  if (qEnvironmentVariable("QT_LOGGING_RULES").contains(QLatin1String("vx.")))
+    GTEST_SKIP() << "QT_LOGGING_RULES already sets the suite's categories";
+  vxtest::TempDir dir;
+  const QString gone = dir.file("gone/SETTING");
+  auto save = [&] {
+    DevicePreferences p = Make({2, 1, 3, 2, 2, 0, 2, 6, 1, "AB-123"});
+    ScriptedUser user;
+    return quillon::SaveDeviceSettings(gone, p, user);
+  };
+  {
+    vxtest::LogCapture quiet("vx.settings", false);
+    EXPECT_EQ(save(), quillon::kSaveWriteFailed);
+    EXPECT_TRUE(quiet.Warnings().isEmpty()) << quiet.Text();
+  }
+  vxtest::LogCapture log("vx.settings", true);
+  EXPECT_EQ(save(), quillon::kSaveWriteFailed);
+  ASSERT_EQ(log.Warnings().size(), 1) << log.Text();
+  EXPECT_TRUE(log.Warnings()[0].startsWith(QStringLiteral("settings not saved to ") + gone +
+                                           QStringLiteral("/HX_Setting.cfg: ")))
+      << log.Text();
+
+  // A FIFO where the file should be is not opened (opening it would wait for
+  // a writer for ever): it reads as an empty file, and says so.
+  ASSERT_TRUE(QDir().mkpath(dir.file("card")));
+  const QString fifo = dir.file("card/HX_Setting.cfg");
+  ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+  DevicePreferences p;
+  EXPECT_FALSE(quillon::LoadDeviceSettings(fifo, p));
+  ASSERT_EQ(log.Warnings().size(), 2) << log.Text();
+  EXPECT_TRUE(log.Warnings()[1].contains(QLatin1String("not a regular file"))) << log.Text();
+
+  for (auto [result, name] : {std::pair{quillon::kSaveWriteFailed, "WriteFailed"},
+                              {quillon::kSaveNotBegun, "NotBegun"},
+                              {quillon::kSaveDone, "Done"},
+                              {quillon::kSaveNotSaved, "NotSaved"}})
+    EXPECT_STREQ(quillon::ResultName(result), name);
 }

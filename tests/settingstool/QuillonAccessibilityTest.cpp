@@ -183,10 +183,10 @@ TEST(QuillonAccessibility, ActionsClickLikeThePointer) {
 TEST(QuillonAccessibility, NoticeButtonsAreNamed) {
   Card card;
   CQuillonDlg owner(card.Volumes(), "/nowhere");
-  CPopupDlg one(&owner, 1);
+  CPopupDlg one(&owner, quillon::kNoticeSaved);
   EXPECT_EQ(Name(one.OkButton()), QStringLiteral("OK"));
   EXPECT_EQ(Acc(one.OkButton())->role(), QAccessible::Button);
-  CPopupDlg two(&owner, 2);
+  CPopupDlg two(&owner, quillon::kNoticeAskChange);
   EXPECT_EQ(Name(two.OkButton()), QString::fromUtf8("はい"));
   EXPECT_EQ(Name(two.CancelButton()), QString::fromUtf8("いいえ"));
 }

@@ -485,16 +485,17 @@ TEST(QuillonDlgTest, WindowMenuOffersTheAboutBox) {
 
 TEST(CPopupDlgTest, NoticesAndTheirButtons) {
   struct Case {
-    int mode;
+    quillon::NoticeMode mode;
     const char* line1;
     const char* line2;
     bool twoButtons;
   } cases[] = {
-      {0, "設定は保存されていません。", " ", false},
-      {1, "設定をSDカードに保存しました。", " ", false},
-      {2, "車両ナンバー情報を変更しますか？", " ", true},
-      {3, "車両ナンバーは6文字の英数字か記号", "('-', '_', 'スペース'）を入力してください", false},
-      {4, "使用出来ない文字が含まれています．", " ", false},
+      {quillon::kNoticeNotSaved, "設定は保存されていません。", " ", false},
+      {quillon::kNoticeSaved, "設定をSDカードに保存しました。", " ", false},
+      {quillon::kNoticeAskChange, "車両ナンバー情報を変更しますか？", " ", true},
+      {quillon::kNoticeBadLength, "車両ナンバーは6文字の英数字か記号",
+       "('-', '_', 'スペース'）を入力してください", false},
+      {quillon::kNoticeBadChars, "使用出来ない文字が含まれています．", " ", false},
   };
   Card card;
   CQuillonDlg owner(card.Volumes(), "/nowhere");

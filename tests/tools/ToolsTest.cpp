@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <atomic>
@@ -233,7 +234,9 @@ TEST(MakeRecording, ClearErrors) {
     EXPECT_EQ(r.code, 2) << c.message;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(out))) << c.message;
-    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(out + ".part"))) << c.message;
+    EXPECT_TRUE(
+        QDir(dir.path()).entryList({"x.mp4.part*"}, QDir::AllEntries | QDir::System).isEmpty())
+        << c.message;
   }
   // Malformed lines are skipped and counted; the good ones are written.
   std::string lines = Write(dir, "l.txt", "0\tMok\nnotab\n-5\tMneg\n12x\tMbad\n\n300\tPpass\n");

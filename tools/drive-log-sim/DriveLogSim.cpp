@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <random>
 
+#include "tools/drive-log-sim/LogLines.h"
+
 namespace drivelogsim {
 
 namespace {
@@ -62,13 +64,6 @@ int64_t Diff(Kind k, int a, int b) {  // speed(b) − speed(a), truncated
   return int64_t(std::trunc((SpeedNumber(k, b) - SpeedNumber(k, a)) * (k == kGps ? 1.852 : 1.0)));
 }
 
-std::string MinutesText(int64_t v, int degDigits) {  // ddmm.mmmm
-  char b[32];
-  const int64_t deg = v / 600000, rest = v % 600000;
-  std::snprintf(b, sizeof b, "%0*lld%02lld.%04lld", degDigits, (long long)deg,
-                (long long)(rest / 10000), (long long)(rest % 10000));
-  return b;
-}
 std::string DecimalText(int64_t v, int degDigits) {  // the analysis's "%.4f" degrees
   const double x = std::strtod(MinutesText(v, degDigits).c_str(), nullptr);
   const double deg = std::trunc(std::trunc(x) / 100.0);
@@ -406,49 +401,23 @@ Expected Expect(const Day& d, Kind k, std::vector<std::string>* notes) {
 
 // ------------------------------------------------ writing
 
-int Checksum(const std::string& body) {
-  int x = 0;
-  for (char c : body) x ^= static_cast<unsigned char>(c);
-  return x;
-}
-
 std::string GpsLine(const Day& d, const Sample& s, bool valid = true) {
-  const QDate date = DateOf(d, s);
-  char b[256];
-  const int64_t t = SecsOfDay(s);
-  std::snprintf(
-      b, sizeof b, "GPRMC,%02lld%02lld%02lld.000,%c,%s,N,%s,E,%s,45.0,%02d%02d%02d,000.0,%d",
-      (long long)(t / 3600), (long long)(t / 60 % 60), (long long)(t % 60), valid ? 'A' : 'V',
-      MinutesText(s.lat, 2).c_str(), MinutesText(s.lon, 3).c_str(), SpeedText(kGps, s.kmh).c_str(),
-      date.day(), date.month(), date.year() % 100, s.code);
-  char out[300];
-  std::snprintf(out, sizeof out, "$%s*%02X", b, Checksum(b));
-  return out;
+  // The knots are those of SpeedText, written with the same three decimals.
+  return RmcSentence(DateOf(d, s), SecsOfDay(s), valid, s.lat, s.lon, (s.kmh + 0.5) / 1.852, 45.0,
+                     s.code);
 }
 
-std::string GgaLine(const Sample& s) {
-  char b[256];
-  const int64_t t = SecsOfDay(s);
-  std::snprintf(b, sizeof b, "GPGGA,%02lld%02lld%02lld.000,%s,N,%s,E,1,08,0.9,45.0,M,20.0,M,,",
-                (long long)(t / 3600), (long long)(t / 60 % 60), (long long)(t % 60),
-                MinutesText(s.lat, 2).c_str(), MinutesText(s.lon, 3).c_str());
-  char out[300];
-  std::snprintf(out, sizeof out, "$%s*%02X", b, Checksum(b));
-  return out;
-}
+std::string GgaLine(const Sample& s) { return GgaSentence(SecsOfDay(s), s.lat, s.lon); }
 
 std::string CsvLine(const Day& d, const Sample& s, char flag = '1') {
-  const QDate date = DateOf(d, s);
-  const int64_t t = SecsOfDay(s);
-  char b[256];
-  std::snprintf(b, sizeof b,
-                "QRV-12GA3456,%c,%04d-%02d-%02d "
-                "%02lld:%02lld:%02lld,N%s,E%s,%s,%d,%d,88,%d,41,0.01,-0.02,0.98,%d",
-                flag, date.year(), date.month(), date.day(), (long long)(t / 3600),
-                (long long)(t / 60 % 60), (long long)(t % 60), MinutesText(s.lat, 2).c_str(),
-                MinutesText(s.lon, 3).c_str(), SpeedText(kCsv, s.kmh).c_str(), 800 + s.kmh * 30,
-                s.kmh / 3, 20 + s.kmh / 4, s.code);
-  return b;
+  ObdValues obd;
+  obd.rpm = 800 + s.kmh * 30;
+  obd.throttle = s.kmh / 3;
+  obd.load = 20 + s.kmh / 4;
+  obd.gx = 0.01;
+  obd.gy = -0.02;
+  obd.gz = 0.98;
+  return CsvRow("QRV-12GA3456", flag, DateOf(d, s), SecsOfDay(s), s.lat, s.lon, s.kmh, obd, s.code);
 }
 
 // Lines that are not samples, put between samples: they must change nothing.
@@ -480,13 +449,7 @@ void Noise(Kind k, const Day& d, size_t i, std::mt19937& rng, std::string& out) 
 }
 
 bool WriteFile(const QString& path, const std::string& bytes, QString* error) {
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-      f.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) {
-    if (error) *error = QStringLiteral("cannot write %1").arg(path);
-    return false;
-  }
-  return true;
+  return WriteLogFile(path, bytes, error);
 }
 
 std::string Join(const std::vector<std::string>& lines) {
@@ -522,9 +485,7 @@ bool Generate(const Options& o, const QString& folder, Summary* summary, QString
       std::mt19937 noise(o.seed * 7919u + uint32_t(k) * 31u + uint32_t(kind));
       int64_t lines = 0;
       if (kind == kCsv && !o.fullDays) {
-        bytes +=
-            "Car ID,Valid,Date "
-            "Time,Latitude,Longitude,Speed,RPM,Throttle,Coolant,Load,Fuel,GX,GY,GZ,Over Speed\r\n";
+        bytes += std::string(kCsvHeader) + "\r\n";
         ++lines;
       }
       for (size_t i = 0; i < day.s.size(); ++i) {

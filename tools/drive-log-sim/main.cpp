@@ -7,6 +7,7 @@
 
 #include "platform/StandardOptions.h"
 #include "tools/drive-log-sim/DriveLogSim.h"
+#include "tools/drive-log-sim/RouteDrive.h"
 
 int main(int argc, char** argv) {
   const char* help =
@@ -15,13 +16,16 @@ int main(int argc, char** argv) {
       "  --days N            number of days (default 31)\n"
       "  --seed N            seed of the speed wobble and the noise lines (default 1)\n"
       "  --kind gps|csv|both log kinds to write (default both)\n"
-      "  --full-days         86 400 samples a day, one line per second, nothing else (benchmarks)";
+      "  --full-days         86 400 samples a day, one line per second, nothing else (benchmarks)\n"
+      "  --routes            trips along real roads instead (the demo card's month), no "
+      "expectations";
   if (auto code = platform::HandleStandardOptions(argc, argv, "drive-log-sim", VX_VERSION, help))
     return *code;
   QCoreApplication app(argc, argv);
   drivelogsim::Options o;
   o.from = QDate(2014, 3, 1);
   QString out;
+  bool routes = false;
   const QStringList a = QCoreApplication::arguments();
   for (int i = 1; i < a.size(); ++i) {
     auto value = [&]() { return i + 1 < a.size() ? a[++i] : QString(); };
@@ -35,6 +39,8 @@ int main(int argc, char** argv) {
       o.seed = value().toUInt();
     else if (a[i] == "--full-days")
       o.fullDays = true;
+    else if (a[i] == "--routes")
+      routes = true;
     else if (a[i] == "--kind") {
       const QString k = value();
       o.writeGps = k == "gps" || k == "both";
@@ -52,8 +58,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "drive-log-sim: --out DIR is needed\n");
     return 2;
   }
-  drivelogsim::Summary s;
   QString error;
+  if (routes) {
+    int files = 0;
+    if (!drivelogsim::WriteRouteMonth(out, o.from, o.days, o.seed, &files, &error)) {
+      std::fprintf(stderr, "drive-log-sim: %s\n", qPrintable(error));
+      return 1;
+    }
+    std::printf("%d daily drive logs along real roads\n", files);
+    return 0;
+  }
+  drivelogsim::Summary s;
   if (!drivelogsim::Generate(o, out, &s, &error)) {
     std::fprintf(stderr, "drive-log-sim: %s\n", qPrintable(error));
     return 1;

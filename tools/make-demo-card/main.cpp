@@ -5,6 +5,8 @@
 // daily drive logs of both kinds for the analyser.
 #include <sys/stat.h>
 
+#include <QDate>
+#include <QString>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -17,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "tools/make-demo-card/DriveSimulator.h"
+#include "tools/drive-log-sim/RouteDrive.h"
 #include "tools/make-recording/RecordingWriter.h"
 #include "tools/make-recording/TelemetryLines.h"
 
@@ -90,27 +92,28 @@ int main(int argc, char** argv) {
   auto started = std::chrono::steady_clock::now();
 
   // The drives of the demo day, 3 May 2014 (local time, nine hours ahead of UTC).
-  const int64_t cityStart = drive::EpochSeconds(2014, 5, 3, 10, 30, 0);
-  const int64_t expressStart = drive::EpochSeconds(2014, 5, 3, 11, 10, 0);
-  const int64_t parkedStart = drive::EpochSeconds(2014, 5, 3, 11, 45, 0);
-  drive::DriveOptions city;
+  const int64_t cityStart = drivelogsim::EpochSeconds(2014, 5, 3, 10, 30, 0);
+  const int64_t expressStart = drivelogsim::EpochSeconds(2014, 5, 3, 11, 10, 0);
+  const int64_t parkedStart = drivelogsim::EpochSeconds(2014, 5, 3, 11, 45, 0);
+  drivelogsim::DriveOptions city;
   city.seed = 20140503;
   city.laps = 1;
   city.maxSeconds = 400;
   city.hardBrakesAt = {76.0, 152.0};
   city.redLightChance = 0.6;
-  drive::DriveOptions express;
+  drivelogsim::DriveOptions express;
   express.seed = 7;
   express.maxSeconds = 400;
   express.driverFactor = 1.36;  // a little above the limit: up to about 109 km/h
-  std::vector<drive::Sample> drives[3] = {drive::Simulate(drive::TokyoCityLoop(), city),
-                                          drive::Simulate(drive::HanedaExpressway(), express),
-                                          {}};
+  std::vector<drivelogsim::Sample> drives[3] = {
+      drivelogsim::Simulate(drivelogsim::TokyoCityLoop(), city),
+      drivelogsim::Simulate(drivelogsim::HanedaExpressway(), express),
+      {}};
   // Parked at Haneda: standing still, engine idling.
   {
-    drive::Sample last = drives[1].empty() ? drive::Sample{} : drives[1].back();
+    drivelogsim::Sample last = drives[1].empty() ? drivelogsim::Sample{} : drives[1].back();
     for (int i = 0; i < 400; ++i) {
-      drive::Sample s = last;
+      drivelogsim::Sample s = last;
       s.t = i * 0.1;
       s.speedKmh = 0;
       s.axG = s.ayG = 0;
@@ -122,7 +125,7 @@ int main(int argc, char** argv) {
 
   // The event recordings start ten seconds before each hard braking.
   std::vector<double> brakes;
-  for (const drive::Sample& s : drives[0])
+  for (const drivelogsim::Sample& s : drives[0])
     if (s.hardBraking && (brakes.empty() || s.t - brakes.back() > 5.0)) brakes.push_back(s.t);
   while (brakes.size() < 2) brakes.push_back(brakes.empty() ? 70.0 : brakes.back() + 60.0);
   const double event1 = std::max(0.0, std::floor(brakes[0]) - 10.0);
@@ -144,7 +147,7 @@ int main(int argc, char** argv) {
 
   std::vector<recording::RecordingOrder> orders;
   for (const Plan& p : plans) {
-    const std::vector<drive::Sample>& samples = drives[p.drive];
+    const std::vector<drivelogsim::Sample>& samples = drives[p.drive];
     const int64_t localStart = starts[p.drive] + static_cast<int64_t>(p.from);
     recording::RecordingOrder order;
     order.output = dir + "/" + p.folder + "/" + Name(p.prefix, localStart);
@@ -152,7 +155,7 @@ int main(int argc, char** argv) {
     order.fps = fps;
     order.encoderThreads = 1;
     std::vector<float> speeds;
-    for (const drive::Sample& s : samples) {
+    for (const drivelogsim::Sample& s : samples) {
       double rel = std::round((s.t - p.from) * 10.0) / 10.0;  // on the 100 ms grid
       if (rel < 0.0 || rel >= p.seconds) continue;
       uint32_t ms = static_cast<uint32_t>(std::lround(rel * 1000));
@@ -211,10 +214,13 @@ int main(int argc, char** argv) {
   std::vector<std::thread> threads;
   for (int j = 0; j < jobs; ++j) threads.emplace_back(worker);
 
-  int logs = drive::WriteDailyLogs(dir + "/logs", 2014, 5, 1, 31, 31);
+  int logs = 0;
+  QString logError;
+  const bool logsWritten = drivelogsim::WriteRouteMonth(
+      QString::fromStdString(dir + "/logs"), QDate(2014, 5, 1), 31, 31, &logs, &logError);
   for (std::thread& t : threads) t.join();
-  if (logs < 0) {
-    std::fprintf(stderr, "make-demo-card: cannot write the drive logs in '%s/logs'\n", dir.c_str());
+  if (!logsWritten) {
+    std::fprintf(stderr, "make-demo-card: %s\n", qPrintable(logError));
     return 1;
   }
   std::printf("%s/logs: %d daily drive logs (GPS and CSV, May 2014)\n", dir.c_str(), logs);

@@ -17,6 +17,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "tools/make-recording/InputFile.h"
 #include "tools/make-recording/Pattern.h"
 
 namespace recording {
@@ -94,6 +95,10 @@ class Producer {
 };
 
 InputPtr OpenInput(const std::string& path, std::string* error) {
+  if (const std::string problem = InputFileProblem(path); !problem.empty()) {
+    *error = "cannot open " + problem;
+    return nullptr;
+  }
   AVFormatContext* raw = nullptr;
   int rc = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
   if (rc < 0) {
@@ -688,12 +693,16 @@ std::string Extension(const std::string& path) {
   return e;
 }
 
+// What FirstStream gives for an input without a stream of the kind.
+constexpr int kNoStream = -1;
+
+// The index of the input's first stream of `type` (cover pictures left out).
 int FirstStream(AVFormatContext* in, AVMediaType type) {
   for (unsigned i = 0; i < in->nb_streams; ++i)
     if (in->streams[i]->codecpar->codec_type == type &&
         !(in->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC))
       return static_cast<int>(i);
-  return -1;
+  return kNoStream;
 }
 
 struct OutputFile {
@@ -751,7 +760,10 @@ bool WriteRecording(const RecordingOrder& order, std::string* error, WriteReport
   }
 
   OutputFile file;
-  file.tempPath = order.output + ".part";
+  // A name of our own beside the output: a FIFO or another writer's file
+  // under a fixed name would make the open wait or the two runs collide.
+  file.tempPath = CreateTemporaryBeside(order.output, error);
+  if (file.tempPath.empty()) return false;
   int rc =
       avformat_alloc_output_context2(&file.ctx, nullptr, formatName.c_str(), file.tempPath.c_str());
   if (rc < 0 || !file.ctx) {
@@ -799,7 +811,7 @@ bool WriteRecording(const RecordingOrder& order, std::string* error, WriteReport
       return false;
     }
     int idx = FirstStream(in.get(), AVMEDIA_TYPE_VIDEO);
-    if (idx < 0) {
+    if (idx == kNoStream) {
       *error = std::string(role) + " video: '" + v.path + "' has no video stream";
       return false;
     }
@@ -848,7 +860,7 @@ bool WriteRecording(const RecordingOrder& order, std::string* error, WriteReport
         return false;
       }
       idx = FirstStream(in.get(), AVMEDIA_TYPE_AUDIO);
-      if (idx < 0) {
+      if (idx == kNoStream) {
         *error = "audio: '" + order.audio.path + "' has no audio stream";
         return false;
       }
@@ -934,7 +946,14 @@ bool WriteRecording(const RecordingOrder& order, std::string* error, WriteReport
     *error = "cannot finish the output: " + AvError(rc);
     return false;
   }
-  avio_closep(&file.ctx->pb);
+  // The last buffered bytes reach the file only here: a full disk shows now,
+  // and a short file must not be moved into place.
+  rc = file.ctx->pb->error;
+  const int closed = avio_closep(&file.ctx->pb);
+  if (rc < 0 || closed < 0) {
+    *error = "cannot finish the output: " + AvError(rc < 0 ? rc : closed);
+    return false;
+  }
   if (std::rename(file.tempPath.c_str(), order.output.c_str()) != 0) {
     *error = "cannot move the recording into place as '" + order.output + "'";
     return false;

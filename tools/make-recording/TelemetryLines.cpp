@@ -7,16 +7,29 @@
 #include <ctime>
 #include <fstream>
 
+#include "tools/make-recording/InputFile.h"
+
 namespace recording {
 namespace {
 
-bool ReadAllLines(const std::string& path, std::vector<std::string>& lines) {
+bool ReadAllLines(const std::string& path, std::vector<std::string>& lines, std::string* error) {
+  if (std::string problem = InputFileProblem(path); !problem.empty()) {
+    *error = problem;
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+  if (!in) {
+    *error = "'" + path + "' cannot be opened";
+    return false;
+  }
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     lines.push_back(line);
+  }
+  if (in.bad()) {
+    *error = "'" + path + "' could not be read to its end";
+    return false;
   }
   return true;
 }
@@ -80,7 +93,7 @@ bool TwoDigits(const std::string& s, size_t at, int* out) {
 LogReadResult ReadLinesFile(const std::string& path, std::vector<TelemetryLine>& out) {
   LogReadResult r;
   std::vector<std::string> lines;
-  if (!ReadAllLines(path, lines)) return r;
+  if (!ReadAllLines(path, lines, &r.error)) return r;
   r.opened = true;
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
@@ -102,7 +115,7 @@ LogReadResult ReadLinesFile(const std::string& path, std::vector<TelemetryLine>&
 LogReadResult ReadNmeaLog(const std::string& path, std::vector<TelemetryLine>& out) {
   LogReadResult r;
   std::vector<std::string> lines;
-  if (!ReadAllLines(path, lines)) return r;
+  if (!ReadAllLines(path, lines, &r.error)) return r;
   r.opened = true;
   bool haveFirst = false;
   int64_t firstMs = 0;
@@ -154,7 +167,7 @@ LogReadResult ReadNmeaLog(const std::string& path, std::vector<TelemetryLine>& o
 LogReadResult ReadGSensorCsv(const std::string& path, std::vector<TelemetryLine>& out) {
   LogReadResult r;
   std::vector<std::string> lines;
-  if (!ReadAllLines(path, lines)) return r;
+  if (!ReadAllLines(path, lines, &r.error)) return r;
   r.opened = true;
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];

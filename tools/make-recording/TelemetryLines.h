@@ -15,6 +15,7 @@ struct TelemetryLine {
 
 struct LogReadResult {
   bool opened = false;
+  std::string error;  // why it was not opened or not read to its end
   int taken = 0;
   int malformed = 0;       // lines skipped because they could not be read
   int firstMalformed = 0;  // 1-based line number of the first of them

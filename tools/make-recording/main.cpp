@@ -49,7 +49,8 @@ bool IsSize(const char* s) {
 
 bool Report(const char* what, const std::string& path, const recording::LogReadResult& r) {
   if (!r.opened) {
-    std::fprintf(stderr, "make-recording: cannot read the %s '%s'\n", what, path.c_str());
+    std::fprintf(stderr, "make-recording: cannot read the %s: %s\n", what,
+                 r.error.empty() ? ("'" + path + "'").c_str() : r.error.c_str());
     return false;
   }
   if (r.malformed > 0)

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/StandardOptions.h"
@@ -27,8 +28,8 @@ using playrec::WidgetSurface;
 
 namespace {
 
-QString Clock(std::int64_t ms) {
-  std::int64_t s = ms / 1000;
+QString Clock(int64_t ms) {
+  int64_t s = ms / 1000;
   return QString::asprintf("%02lld:%02lld:%02lld.%03lld", static_cast<long long>(s / 3600),
                            static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60),
                            static_cast<long long>(ms % 1000));
@@ -115,7 +116,7 @@ class PlayerWindow : public QWidget {
       case Qt::Key_9:
         // Digit n seeks to n tenths of the recording.
         engine_.SeekTo(
-            static_cast<std::int32_t>(engine_.GetDurationMs() * (event->key() - Qt::Key_0) / 10));
+            static_cast<int32_t>(engine_.GetDurationMs() * (event->key() - Qt::Key_0) / 10));
         break;
       case Qt::Key_Left:
         engine_.SkipBack(1.0);
@@ -177,12 +178,12 @@ class PlayerWindow : public QWidget {
     static const char* kStates[] = {"running", "paused", "stopped", "created"};
     int s = engine_.State();
     QString state = s >= 0 && s <= 3 ? kStates[s] : "closed";
-    std::int64_t p = engine_.GetPosition() / 10000;
-    std::uint64_t d = engine_.GetDurationMs();
+    int64_t p = engine_.GetPosition() / 10000;
+    uint64_t d = engine_.GetDurationMs();
     const PlaybackStats stats = engine_.Stats();
     status_->setText(
         QStringLiteral("%1 / %2   %3   speed %4 (%5×)   streams %6   brightness %7   audio %8")
-            .arg(Clock(p), Clock(static_cast<std::int64_t>(d)), state)
+            .arg(Clock(p), Clock(static_cast<int64_t>(d)), state)
             .arg(speed_)
             .arg(stats.rate)
             .arg(engine_.GetStreamCount())

@@ -3,6 +3,7 @@
 //   vxpack list FILE
 //   vxpack extract FILE DIR
 //   vxpack preview FILE SKIN MODE -o out.png [--size WxH] [--state NAME] [--no-samples]
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/TextFile8.h"
 #include "player/skin/PackWriter.h"
 #include "player/skin/SkinGrammar.h"
 #include "player/skin/SkinPack.h"
@@ -37,25 +39,31 @@ int Usage() {
   return 2;
 }
 
-bool ReadFile(const QString& path, QByteArray* out) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return false;
-  *out = f.readAll();
-  return f.error() == QFileDevice::NoError;
-}
-
-// Writes through a temporary file so that a failed run leaves no half archive.
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes) {
-  const QString temp = path + QStringLiteral(".part");
-  QFile f(temp);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-  if (f.write(bytes) != bytes.size() || !f.flush()) {
-    f.remove();
+// Reads a whole input file. Anything but a regular file is refused before it
+// is opened: a FIFO would wait for a writer, a device might never end.
+bool ReadFile(const QString& path, QByteArray* out, QString* why) {
+  const QFileInfo info(path);
+  if (info.exists() && !info.isFile()) {
+    *why = QStringLiteral("not a regular file");
     return false;
   }
-  f.close();
-  QFile::remove(path);
-  return QFile::rename(temp, path);
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) {
+    *why = f.errorString();
+    return false;
+  }
+  *out = f.readAll();
+  if (f.error() != QFileDevice::NoError) {
+    *why = f.errorString();
+    return false;
+  }
+  return true;
+}
+
+// Writes through a temporary file of its own beside the target and a rename,
+// so that a failed run (a full disk) leaves no half file and the target as it was.
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* why) {
+  return platform::WriteFileAtomic(path, bytes.toStdString(), why);
 }
 
 // The manifest: one entry per line, "text NAME" or "image NAME" (the file
@@ -63,9 +71,13 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes) {
 // in name order, packed under its file name). "#" starts a comment. Text
 // entries are packed in manifest order, then the image entries.
 int Build(const QString& dir, const QString& outPath) {
-  QFile manifest(dir + QStringLiteral("/pack.manifest"));
-  if (!manifest.open(QIODevice::ReadOnly | QIODevice::Text))
-    return Fail(QStringLiteral("no manifest %1").arg(manifest.fileName()));
+  const QString manifestPath = dir + QStringLiteral("/pack.manifest");
+  QByteArray manifestBytes;
+  QString why;
+  if (!ReadFile(manifestPath, &manifestBytes, &why))
+    return Fail(QStringLiteral("no manifest %1: %2").arg(manifestPath, why));
+  QBuffer manifest(&manifestBytes);
+  manifest.open(QIODevice::ReadOnly | QIODevice::Text);
   PackWriter writer;
   int lineNo = 0;
   while (!manifest.atEnd()) {
@@ -94,7 +106,8 @@ int Build(const QString& dir, const QString& outPath) {
     }
     for (qsizetype i = 0; i < files.size(); ++i) {
       QByteArray data;
-      if (!ReadFile(files[i], &data)) return Fail(QStringLiteral("cannot read %1").arg(files[i]));
+      if (!ReadFile(files[i], &data, &why))
+        return Fail(QStringLiteral("cannot read %1: %2").arg(files[i], why));
       const std::string name = names[i].toStdString();
       const QString why = PackWriter::NameError(name);
       if (!why.isEmpty()) return Fail(QStringLiteral("%1: %2").arg(names[i], why));
@@ -108,14 +121,19 @@ int Build(const QString& dir, const QString& outPath) {
   // What we write must read back as the same archive.
   SkinPack check;
   if (!check.LoadBytes(bytes)) return Fail(QStringLiteral("the archive does not read back"));
-  if (!WriteFileAtomically(outPath, bytes))
-    return Fail(QStringLiteral("cannot write %1").arg(outPath));
+  if (!WriteFileAtomically(outPath, bytes, &why))
+    return Fail(QStringLiteral("cannot write %1: %2").arg(outPath, why));
   std::printf("%s: %d text entries, %d image entries, %lld bytes\n", qPrintable(outPath),
               writer.TextCount(), writer.ImageCount(), static_cast<long long>(bytes.size()));
   return 0;
 }
 
 bool LoadPack(const QString& path, SkinPack* pack) {
+  const QFileInfo info(path);
+  if (info.exists() && !info.isFile()) {
+    Fail(QStringLiteral("%1 is not a regular file").arg(path));
+    return false;
+  }
   if (pack->LoadFile(path)) return true;
   Fail(QStringLiteral("%1 is not a readable skin pack").arg(path));
   return false;
@@ -160,8 +178,9 @@ int Extract(const QString& path, const QString& dir) {
     }
     const QString target = dir + u'/' + QString::fromUtf8(name.c_str());
     QDir().mkpath(QFileInfo(target).absolutePath());
-    if (!WriteFileAtomically(target, data)) {
-      Fail(QStringLiteral("cannot write %1").arg(target));
+    QString why;
+    if (!WriteFileAtomically(target, data, &why)) {
+      Fail(QStringLiteral("cannot write %1: %2").arg(target, why));
       ++refused;
       return;
     }
@@ -175,8 +194,9 @@ int Extract(const QString& path, const QString& dir) {
     const char* data = pack.ImageAt(i, &name, &length);
     write(name.Text().toStdString(), QByteArray(data, length), "image");
   }
-  if (!WriteFileAtomically(dir + QStringLiteral("/pack.manifest"), manifest))
-    return Fail(QStringLiteral("cannot write the manifest"));
+  QString why;
+  if (!WriteFileAtomically(dir + QStringLiteral("/pack.manifest"), manifest, &why))
+    return Fail(QStringLiteral("cannot write the manifest: %1").arg(why));
   return refused ? 1 : 0;
 }
 
@@ -200,7 +220,7 @@ int Preview(int argc, char** argv) {
       if (o.screen.isEmpty()) return Usage();
     } else if (a == u"--state" && i + 1 < argc) {
       o.buttonState = skin::ParseButtonState(argv[++i]);
-      if (o.buttonState < 0) return Fail(QStringLiteral("unknown button state"));
+      if (o.buttonState == skin::kStateNone) return Fail(QStringLiteral("unknown button state"));
     } else if (a == u"--no-samples") {
       o.sampleTexts = false;
     } else {
@@ -213,7 +233,13 @@ int Preview(int argc, char** argv) {
   QString error;
   const QImage img = RenderPreview(pack, QFileInfo(file).absolutePath(), o, &error);
   if (img.isNull()) return Fail(error);
-  if (!img.save(out, "PNG")) return Fail(QStringLiteral("cannot write %1").arg(out));
+  // Encoded in memory first, then written whole: a failed write leaves no half picture.
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!img.save(&buffer, "PNG")) return Fail(QStringLiteral("cannot encode %1").arg(out));
+  if (!WriteFileAtomically(out, png, &error))
+    return Fail(QStringLiteral("cannot write %1: %2").arg(out, error));
   std::printf("%s: %dx%d\n", qPrintable(out), img.width(), img.height());
   return 0;
 }

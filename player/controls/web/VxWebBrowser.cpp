@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -24,11 +25,43 @@
 
 namespace controls {
 
+namespace {
+
+// The map stays on its page: a link the user follows (the map's attribution,
+// say) is handed to the owner instead of replacing the map, which would then
+// be gone for the rest of the run.
+class MapPage : public QWebEnginePage {
+ public:
+  MapPage(QWebEngineProfile* profile, VxWebBrowser* owner)
+      : QWebEnginePage(profile, owner), owner_(owner) {}
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+    if (isMainFrame && type == NavigationTypeLinkClicked) {
+      QMetaObject::invokeMethod(
+          owner_,
+          [o = owner_, url] {
+            if (o) emit o->ExternalLinkRequested(url);
+          },
+          Qt::QueuedConnection);
+      return false;
+    }
+    return true;
+  }
+  // Links that ask for a new window open nothing.
+  QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+
+ private:
+  QPointer<VxWebBrowser> owner_;
+};
+
+}  // namespace
+
 VxWebBrowser::VxWebBrowser(QWidget* parent) : QWidget(parent) {
   setAccessibleName(QString::fromUtf8("地図"));
   profile_ = MapProfile();
   view_ = new QWebEngineView(this);
-  view_->setPage(new QWebEnginePage(profile_, view_));
+  view_->setPage(new MapPage(profile_, this));
   view_->setContextMenuPolicy(Qt::NoContextMenu);
   // The map page is a local file whose tiles come from the tile server; the
   // engine blocks a local page's remote requests unless allowed. Only the
@@ -38,8 +71,7 @@ VxWebBrowser::VxWebBrowser(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(view_);
-  connect(view_, &QWebEngineView::loadStarted, this, &VxWebBrowser::OnLoadStarted);
-  connect(view_, &QWebEngineView::loadFinished, this, &VxWebBrowser::OnLoadFinished);
+  connect(view_->page(), &QWebEnginePage::loadingChanged, this, &VxWebBrowser::OnLoading);
 }
 
 VxWebBrowser::~VxWebBrowser() {
@@ -100,21 +132,34 @@ bool VxWebBrowser::Navigate(const QUrl& url) {
   return true;
 }
 
-void VxWebBrowser::OnLoadStarted() {
-  loading_ = true;
-  documentReady_ = false;
-}
-
-void VxWebBrowser::OnLoadFinished(bool ok) {
-  loading_ = false;
-  documentReady_ = ok;
+void VxWebBrowser::OnLoading(const QWebEngineLoadingInfo& info) {
+  switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadStartedStatus:
+      // Calls wait for the document that is coming.
+      loading_ = true;
+      return;
+    case QWebEngineLoadingInfo::LoadStoppedStatus:
+      // A navigation that was stopped (a link the map keeps to itself):
+      // the document that was there stays, as ready as it was.
+      loading_ = false;
+      break;
+    case QWebEngineLoadingInfo::LoadSucceededStatus:
+      loading_ = false;
+      documentReady_ = true;
+      break;
+    case QWebEngineLoadingInfo::LoadFailedStatus:
+      loading_ = false;
+      documentReady_ = false;
+      break;
+  }
   std::deque<QString> calls;
   calls.swap(pending_);
-  if (ok) {
+  if (documentReady_) {
     // The page's answers are not needed: the calls only move the map.
     for (const QString& call : calls) view_->page()->runJavaScript(call);
   }
-  emit DocumentLoaded(ok);
+  if (info.status() != QWebEngineLoadingInfo::LoadStoppedStatus)
+    emit DocumentLoaded(documentReady_);
 }
 
 QString VxWebBrowser::ScriptCall(const QString& function, const QVariantList& args) {

@@ -30,6 +30,7 @@
 #include "player/telemetry/TextData.h"
 
 class QWebEngineView;
+class QWebEngineLoadingInfo;
 class QWebEngineProfile;
 
 namespace platform {
@@ -130,10 +131,12 @@ class VxWebBrowser : public QWidget, public skin::ISkinControl {
  signals:
   // The document finished loading (ok false: it failed).
   void DocumentLoaded(bool ok);
+  // The user followed a link of the page; the page stays. The owner may
+  // open it in the desktop's browser.
+  void ExternalLinkRequested(const QUrl& url);
 
  private:
-  void OnLoadStarted();
-  void OnLoadFinished(bool ok);
+  void OnLoading(const QWebEngineLoadingInfo& info);
   ScriptResult Run(const QString& call, QVariant* result, int waitMs);
 
   const telemetry::CTextData* data_ = nullptr;

@@ -170,7 +170,8 @@ playback::VideoFrame MakeFrame() {
   GstSample* sample = gst_sample_new(buffer, caps, nullptr, nullptr);
   gst_caps_unref(caps);
   gst_buffer_unref(buffer);
-  return playback::VideoFrame(playback::ShareSample(sample));
+  return playback::VideoFrame(
+      std::shared_ptr<GstSample>(sample, [](GstSample* s) { gst_sample_unref(s); }));
 }
 
 TEST_F(GraphVideoTest, DecodedFramesAreConvertedOncePerFrame) {

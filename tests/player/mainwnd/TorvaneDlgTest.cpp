@@ -4,12 +4,15 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QScreen>
 
 #include "platform/SettingsStore.h"
 #include "player/app/PlayerStartup.h"
 #include "player/controls/VxButton.h"
+#include "player/device/NotifyDlg.h"
+#include "player/device/ShowMessage.h"
 #include "player/mainwnd/TorvaneDlg.h"
 #include "player/skin/ApplicationDescription.h"
 #include "tests/support/TestSupport.h"
@@ -125,6 +128,38 @@ TEST_F(TorvaneDlgTest, SpeedUnitIsRememberedAndShownInMiles) {
   EXPECT_TRUE(dlg_->Commands().SpeedUnitMph());
   EXPECT_TRUE(
       dlg_->SkinControlAs<controls::VxButton>(skin::SkinKey("main.button.speedunit"))->IsChecked());
+}
+
+// A card folder of broken files: the list shows them, opening one tells the
+// user and leaves the window working.
+TEST_F(TorvaneDlgTest, BrokenRecordingsAreListedAndRefusedWithTheNotice) {
+  vxtest::TempDir folder;
+  ASSERT_TRUE(vxtest::WriteFileBytes(folder.file("NORM140503_083000.mp4"), ""));
+  ASSERT_TRUE(
+      vxtest::WriteFileBytes(folder.file("NORM140503_083100.mp4"), std::string("\0\0\0\x18"
+                                                                               "ftypisom",
+                                                                               12) +
+                                                                       std::string(500, 'x')));
+  ASSERT_TRUE(vxtest::WriteFileBytes(folder.file("not a camera name.mp4"), "junk"));
+  int notices = 0;
+  device::SetNotifyRunnerForTesting([&](device::CNotifyDlg&) {
+    ++notices;
+    return 1;
+  });
+  dlg_->ShowFolder(folder.path());
+  ASSERT_EQ(dlg_->Playlist().RowCount(), 3);
+  for (int row = 0; row < 3; ++row) {
+    dlg_->Commands().DoubleClick(row);
+    EXPECT_EQ(notices, row + 1) << row;
+    EXPECT_EQ(dlg_->Engine().State(), -1) << row;
+    EXPECT_FALSE(dlg_->TimerArmed()) << row;
+    EXPECT_EQ(dlg_->Layout().Open(), kOpenStateClosed) << row;
+  }
+  // A listed recording deleted before it is opened is refused the same way.
+  ASSERT_TRUE(QFile::remove(dlg_->Playlist().PathAt(0)));
+  dlg_->Commands().DoubleClick(0);
+  EXPECT_EQ(notices, 4);
+  device::SetNotifyRunnerForTesting({});
 }
 
 }  // namespace

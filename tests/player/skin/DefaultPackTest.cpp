@@ -4,7 +4,10 @@
 
 #include <QFile>
 #include <QProcess>
+#include <algorithm>
 
+#include "player/playback/PlaybackEngine.h"
+#include "player/playback/SliderTables.h"
 #include "player/skin/ApplicationDescription.h"
 #include "player/skin/ImageCache.h"
 #include "player/skin/SkinDescription.h"
@@ -193,6 +196,53 @@ TEST_F(DefaultPack, MainLayoutsAgreeWithTheWindowsFixedPlaces) {
   EXPECT_EQ(skin.FindControl(SkinKey("main.button.max"))->record->Mode(1), nullptr);
   EXPECT_EQ(skin.FindControl(SkinKey("main.button.real"))->record->Mode(1), nullptr);
   EXPECT_FALSE(skin.BackgroundLayers(1).empty());
+}
+
+// The three sliders of the main window give exactly the positions the engine
+// has meanings for: no travel that changes nothing, no meaning out of reach.
+TEST_F(DefaultPack, SlidersSpanTheEnginesTables) {
+  SkinDescription skin;
+  for (const Reg& r : Dialogs()[0].second) skin.RegisterControl(SkinKey(r.key), r.kind, 1);
+  ASSERT_TRUE(skin.Load(app_.FindSkinText(SkinKey("MAIN"))));
+  auto slider = [&](const char* key) -> const SkinSliderProps& {
+    const SkinSliderProps* p = skin.FindControl(SkinKey(key))->record->PropsAs<SkinSliderProps>();
+    EXPECT_TRUE(p && p->trackGiven) << key;
+    static const SkinSliderProps none;
+    return p ? *p : none;
+  };
+
+  // Volume: silent at the bottom, full volume at the top and only there.
+  const SkinSliderProps& volume = slider("main.slider.volume");
+  EXPECT_EQ(volume.min, 0);
+  EXPECT_EQ(playback::VolumeLevel(volume.min), 0u);
+  EXPECT_EQ(volume.max, playback::kVolumeFullPosition);
+  EXPECT_EQ(playback::VolumeLevel(volume.max), playback::kVolumeFullLevel);
+  EXPECT_LT(playback::VolumeLevel(volume.max - 1), playback::kVolumeFullLevel);
+  for (int p = volume.min + 1; p <= volume.max; ++p)
+    EXPECT_GT(playback::VolumeLevel(p), playback::VolumeLevel(p - 1)) << "position " << p;
+  // The reset sets 50, which the slider clamps to its top: full volume, as
+  // the output is at every open.
+  EXPECT_EQ(playback::VolumeLevel(std::clamp(50, volume.min, volume.max)),
+            playback::kVolumeFullLevel);
+  EXPECT_EQ(volume.position, volume.max);
+
+  // Speed: every position is a row of the rate table, the middle one 1.0x.
+  const SkinSliderProps& speed = slider("main.slider.speed");
+  EXPECT_EQ(speed.min, playback::kRateFirstPosition);
+  EXPECT_EQ(speed.max, playback::kRateLastPosition);
+  EXPECT_EQ(speed.position, playback::kRateNormalPosition);
+  EXPECT_EQ(playback::RateForPosition(speed.position), 1.0f);
+  EXPECT_LT(playback::RateForPosition(speed.min), 1.0f);
+  EXPECT_GT(playback::RateForPosition(speed.max), 1.0f);
+
+  // Brightness: darker and brighter by the same reach, unchanged in the
+  // middle where the reset puts it, every position inside the engine's clamp.
+  const SkinSliderProps& bright = slider("main.slider.bright");
+  EXPECT_LT(bright.min, 0);
+  EXPECT_EQ(bright.min, -bright.max);
+  EXPECT_LE(bright.max, playback::kBrightnessLimit);
+  EXPECT_EQ(bright.position, 0);
+  EXPECT_EQ(std::clamp(0, bright.min, bright.max), 0);
 }
 
 TEST(SkinPackBesideTheProgram, LoadFindsThePackInTheProgramsFolder) {

@@ -3,10 +3,14 @@
 #include <QDir>
 #include <QFile>
 #include <cstring>
+#include <functional>
 
+#include "player/skin/ApplicationDescription.h"
 #include "player/skin/PackWriter.h"
+#include "player/skin/SkinDescription.h"
 #include "player/skin/SkinPack.h"
 #include "tests/player/skin/SkinTestUtil.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
 namespace skin {
@@ -192,6 +196,72 @@ TEST(SkinPack, LoadFileAndMissingFile) {
   // Beside the test program there is no pack.
   SkinPack beside;
   EXPECT_FALSE(beside.Load());
+}
+
+// Every refusal of a pack or a description says why under "vx.skin" once
+// turned on, and nothing by default.
+TEST(SkinTrace, RefusalsSayWhyWhenTurnedOn) {
+  if (qEnvironmentVariable("QT_LOGGING_RULES").contains(QLatin1String("vx.")))
+    GTEST_SKIP() << "QT_LOGGING_RULES already sets the suite's categories";
+  const QByteArray good = TwoEntryPack();
+  auto packOf = [&](std::function<void(QByteArray&)> damage) {
+    return [=] {
+      QByteArray b = good;
+      damage(b);
+      SkinPack pack;
+      return pack.LoadBytes(b);
+    };
+  };
+  vxtest::TempDir dir;
+  struct Case {
+    const char* what;
+    std::function<bool()> load;
+    const char* says;
+  } cases[] = {
+      {"short pack", packOf([](QByteArray& b) { b.truncate(10); }), "24-byte header"},
+      {"wrong signature", packOf([](QByteArray& b) { b[0] = 'v'; }), "signature"},
+      {"no image entry", packOf([](QByteArray& b) { PutInt(b, 20, 0); }), "0 image entries"},
+      {"tables past the end", packOf([](QByteArray& b) { PutInt(b, 20, 0x7FFFFFFF); }),
+       "run past the end"},
+      {"negative length", packOf([](QByteArray& b) { PutInt(b, 24 + 260, -6); }), "negative"},
+      {"one byte more", packOf([](QByteArray& b) { b.append('x'); }), "the file at byte"},
+      {"missing pack file",
+       [&] {
+         SkinPack pack;
+         return pack.LoadFile(dir.file("nope.PACK"));
+       },
+       "cannot open"},
+      {"description without a brand",
+       [] {
+         ApplicationDescription app;
+         return app.LoadText("<application><essential/><scripts/></application>", nullptr,
+                             QStringLiteral("/opt"));
+       },
+       "no <brand> text"},
+      {"skin without controls",
+       [] {
+         SkinDescription skin;
+         return skin.Load("<skin><property/></skin>");
+       },
+       "no <controls> element"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      vxtest::LogCapture quiet("vx.skin", false);
+      EXPECT_FALSE(c.load());
+      EXPECT_TRUE(quiet.Warnings().isEmpty()) << quiet.Text();
+    }
+    vxtest::LogCapture log("vx.skin", true);
+    EXPECT_FALSE(c.load());
+    ASSERT_FALSE(log.Warnings().isEmpty());
+    EXPECT_TRUE(log.Warnings().join(u'\n').contains(QLatin1String(c.says))) << log.Text();
+  }
+  // A pack that loads says nothing, even when turned on.
+  vxtest::LogCapture log("vx.skin", true);
+  SkinPack pack;
+  EXPECT_TRUE(pack.LoadBytes(good));
+  EXPECT_TRUE(log.Warnings().isEmpty()) << log.Text();
 }
 
 }  // namespace

@@ -282,6 +282,25 @@ TEST_F(MapPageTest, LoadsAndMovesItsMarkWithNoNetwork) {
   EXPECT_EQ(s.value("trail").toList().size(), 3);
 }
 
+TEST_F(MapPageTest, FollowingALinkKeepsTheMapAndTellsTheOwner) {
+  const QUrl page = webtest::MapPage(webtest::UnreachableTemplate());
+  ASSERT_TRUE(webtest::LoadAndWait(web_, page));
+  ASSERT_EQ(web_.RunScript("DrawCurrent", {"127.025000", "37.508333"}), ScriptResult::kRan);
+  QSignalSpy links(&web_, &VxWebBrowser::ExternalLinkRequested);
+  ASSERT_EQ(
+      web_.RunScript("eval", {QStringLiteral("document.querySelector('.leaflet-control-attribution "
+                                             "a[href*=\"openstreetmap\"]').click(); true")}),
+      ScriptResult::kRan);
+  // The request may have come while the call was waiting for its answer.
+  ASSERT_TRUE(links.count() > 0 || links.wait(5000));
+  EXPECT_EQ(links.takeFirst().value(0).toUrl(),
+            QUrl(QStringLiteral("https://www.openstreetmap.org/copyright")));
+  vxtest::WaitFor([] { return false; }, 300);
+  EXPECT_EQ(web_.View()->url().path(), page.path());
+  EXPECT_TRUE(web_.DocumentReady());
+  EXPECT_EQ(State().value("trail").toList().size(), 1);
+}
+
 TEST_F(MapPageTest, ShowPositionMovesThePlayersMapPage) {
   ASSERT_TRUE(webtest::LoadAndWait(web_, webtest::MapPage(webtest::UnreachableTemplate())));
   const telemetry::CTextData data = SeoulDrive();

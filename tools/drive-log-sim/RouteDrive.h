@@ -1,14 +1,17 @@
 #pragma once
 // A simulated drive along real roads: positions, speeds, headings and the
 // accelerations a dashcam's G-sensor would feel, every 100 ms. The demo card
-// turns it into recording telemetry and into the daily drive logs of both
-// kinds (GPS sentence logs and CSV logs) that the analyser reads.
+// turns it into recording telemetry, and WriteRouteMonth into the daily drive
+// logs of both kinds (GPS sentence logs and CSV logs) that the analyser reads,
+// written by the same line formatting as the planted-event days (LogLines.h).
 
+#include <QDate>
+#include <QString>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace drive {
+namespace drivelogsim {
 
 struct Waypoint {
   double lat = 0.0;  // decimal degrees
@@ -55,24 +58,18 @@ struct DriveOptions {
 // the car starts and ends standing.
 std::vector<Sample> Simulate(const Route& route, const DriveOptions& options);
 
-// The log lines of one sample (1 Hz logs take every tenth sample).
-// GPS log: "$GPRMC,..." at UTC (local time minus nine hours), with the
-// over-speed code after the magnetic variation, "...,ddmmyy,0.0,<code>*CS".
-std::string GpsLogLine(const Sample& s, int64_t localEpochSeconds);
-// CSV log: "<car>,1,YYYY-MM-DD HH:MM:SS,N3539.1234,E13945.1234,<km/h>,<eight
-// OBD values>,<code>" in local time.
-std::string CsvLogLine(const Sample& s, int64_t localEpochSeconds, const std::string& carId);
 // Over-speed code 0-3: 10, 20, 30 km/h above the limit.
 int OverspeedCode(const Sample& s);
 
-// A month (or any span) of daily logs: two or three trips a day on the city
-// loop and now and then the expressway; one "<YYYYMMDD>.gps" and one
-// "<YYYYMMDD>.csv" per day in `dir`, lines ending in CR LF. Returns the
-// number of files written, or -1 when the folder cannot be written.
-int WriteDailyLogs(const std::string& dir, int year, int month, int firstDay, int days,
-                   uint32_t seed);
+// Days of daily logs: two or three trips a day on the city loop and now and
+// then the expressway, sampled at 1 Hz; one "<YYYYMMDD>.gps" (UTC, local time
+// minus nine hours) and one "<YYYYMMDD>.csv" (local time) per day in `folder`
+// (created), lines ending in CR LF, each file written whole. False with error
+// when a file cannot be written; *files counts those written.
+bool WriteRouteMonth(const QString& folder, const QDate& from, int days, uint32_t seed, int* files,
+                     QString* error);
 
 // Seconds since 1970 of a civil date and time (no time zone applied).
 int64_t EpochSeconds(int year, int month, int day, int hour, int minute, int second);
 
-}  // namespace drive
+}  // namespace drivelogsim

@@ -1,13 +1,15 @@
-#include "tools/make-demo-card/DriveSimulator.h"
+#include "tools/drive-log-sim/RouteDrive.h"
 
+#include <QDir>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <random>
 
-namespace drive {
+#include "tools/drive-log-sim/LogLines.h"
+
+namespace drivelogsim {
 namespace {
 
 constexpr double kG = 9.81;
@@ -29,20 +31,6 @@ double Bearing(const Waypoint& a, const Waypoint& b) {
              std::sin(Rad(a.lat)) * std::cos(Rad(b.lat)) * std::cos(Rad(b.lon - a.lon));
   double deg = std::atan2(y, x) * 180.0 / kPi;
   return deg < 0 ? deg + 360.0 : deg;
-}
-
-std::string NmeaAngle(double deg, int degreeDigits, char pos, char neg, char* hemisphere) {
-  *hemisphere = deg < 0 ? neg : pos;
-  double a = std::fabs(deg);
-  int d = static_cast<int>(a);
-  double m = (a - d) * 60.0;
-  if (m >= 59.99995) {
-    m = 0;
-    ++d;
-  }
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%0*d%07.4f", degreeDigits, d, m);
-  return buf;
 }
 
 }  // namespace
@@ -233,68 +221,49 @@ int64_t EpochSeconds(int year, int month, int day, int hour, int minute, int sec
   return days * 86400 + hour * 3600 + minute * 60 + second;
 }
 
-std::string GpsLogLine(const Sample& s, int64_t localEpochSeconds) {
-  std::time_t utc = static_cast<std::time_t>(localEpochSeconds - 9 * 3600);
-  std::tm tm{};
-  gmtime_r(&utc, &tm);
-  char ns, ew;
-  std::string lat = NmeaAngle(s.lat, 2, 'N', 'S', &ns);
-  std::string lon = NmeaAngle(s.lon, 3, 'E', 'W', &ew);
-  char body[256];
-  std::snprintf(body, sizeof body,
-                "GPRMC,%02d%02d%02d.000,A,%s,%c,%s,%c,%.2f,%.1f,%02d%02d%02d,0.0,%d", tm.tm_hour,
-                tm.tm_min, tm.tm_sec, lat.c_str(), ns, lon.c_str(), ew, s.speedKmh / 1.852,
-                s.courseDeg, tm.tm_mday, tm.tm_mon + 1, tm.tm_year % 100, OverspeedCode(s));
-  unsigned sum = 0;
-  for (const char* p = body; *p; ++p) sum ^= static_cast<unsigned char>(*p);
-  char line[300];
-  std::snprintf(line, sizeof line, "$%s*%02X", body, sum);
-  return line;
+namespace {
+
+// The date and seconds of the day of a count of seconds since 1970.
+QDate DayOf(int64_t epochSeconds) {
+  return QDate(1970, 1, 1)
+      .addDays(epochSeconds >= 0 ? epochSeconds / 86400 : -((-epochSeconds + 86399) / 86400));
+}
+int64_t SecondsOfDay(int64_t epochSeconds) { return ((epochSeconds % 86400) + 86400) % 86400; }
+
+// The eight recorder values of a moment of the drive.
+ObdValues Obd(const Sample& s) {
+  ObdValues o;
+  o.rpm = 750 + static_cast<int>(s.speedKmh * 28 + std::max(0.0, s.axG) * 2500);
+  o.throttle = std::clamp(static_cast<int>(12 + std::max(0.0, s.axG) * 180), 0, 100);
+  o.coolant = 88;
+  o.load = std::clamp(static_cast<int>(18 + std::max(0.0, s.axG) * 200 + s.speedKmh * 0.2), 0, 100);
+  o.fuel = 64;
+  o.gx = s.axG;
+  o.gy = s.ayG;
+  o.gz = s.azG;
+  return o;
 }
 
-std::string CsvLogLine(const Sample& s, int64_t localEpochSeconds, const std::string& carId) {
-  std::time_t t = static_cast<std::time_t>(localEpochSeconds);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char ns, ew;
-  std::string lat = NmeaAngle(s.lat, 2, 'N', 'S', &ns);
-  std::string lon = NmeaAngle(s.lon, 3, 'E', 'W', &ew);
-  // Eight on-board values: rpm, throttle %, engine load %, coolant and intake
-  // temperatures, fuel level %, battery volts, gear.
-  int rpm = 750 + static_cast<int>(s.speedKmh * 28 + std::max(0.0, s.axG) * 2500);
-  int throttle = std::clamp(static_cast<int>(12 + std::max(0.0, s.axG) * 180), 0, 100);
-  int load =
-      std::clamp(static_cast<int>(18 + std::max(0.0, s.axG) * 200 + s.speedKmh * 0.2), 0, 100);
-  int gear = s.speedKmh < 1 ? 0 : std::min(6, 1 + static_cast<int>(s.speedKmh / 20));
-  char line[300];
-  std::snprintf(line, sizeof line,
-                "%s,1,%04d-%02d-%02d %02d:%02d:%02d,%c%s,%c%s,%d,%d,%d,%d,%d,%d,%d,%.1f,%d,%d",
-                carId.c_str(), tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
-                tm.tm_sec, ns, lat.c_str(), ew, lon.c_str(),
-                static_cast<int>(std::lround(s.speedKmh)), rpm, throttle, load, 88, 31, 64, 14.1,
-                gear, OverspeedCode(s));
-  return line;
-}
+}  // namespace
 
-int WriteDailyLogs(const std::string& dir, int year, int month, int firstDay, int days,
-                   uint32_t seed) {
+bool WriteRouteMonth(const QString& folder, const QDate& from, int days, uint32_t seed, int* files,
+                     QString* error) {
+  if (files) *files = 0;
+  if (!from.isValid() || days < 1 || days > 400) {
+    if (error) *error = QStringLiteral("a valid start date and 1 to 400 days are needed");
+    return false;
+  }
+  if (!QDir().mkpath(folder)) {
+    if (error) *error = QStringLiteral("cannot create %1").arg(folder);
+    return false;
+  }
   std::mt19937 rng(seed);
   std::uniform_int_distribution<int> minute(0, 40);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
-  int files = 0;
   for (int d = 0; d < days; ++d) {
-    int day = firstDay + d;
-    int64_t midnight = EpochSeconds(year, month, day, 0, 0, 0);
-    std::time_t mt = static_cast<std::time_t>(midnight);
-    std::tm tm{};
-    gmtime_r(&mt, &tm);
-    char name[48];
-    std::snprintf(name, sizeof name, "%04d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
-    std::string gps, csv =
-                         "Car "
-                         "ID,Valid,Time,Latitude,Longitude,Speed,RPM,Throttle,Load,Coolant,Intake,"
-                         "Fuel,Battery,Gear,"
-                         "Overspeed\r\n";
+    const QDate date = from.addDays(d);
+    const int64_t midnight = EpochSeconds(date.year(), date.month(), date.day(), 0, 0, 0);
+    std::string gps, csv = std::string(kCsvHeader) + "\r\n";
     gps.reserve(1 << 20);
     csv.reserve(1 << 20);
     struct Trip {
@@ -311,24 +280,29 @@ int WriteDailyLogs(const std::string& dir, int year, int month, int firstDay, in
       o.maxSeconds = 3600;
       o.driverFactor = 0.95 + unit(rng) * (trip.route->loop ? 0.2 : 0.45);
       if (unit(rng) < 0.5) o.hardBrakesAt.push_back(60 + unit(rng) * 400);
-      int64_t start = midnight + trip.startHour * 3600 + minute(rng) * 60;
-      std::vector<Sample> samples = Simulate(*trip.route, o);
+      const int64_t start = midnight + trip.startHour * 3600 + minute(rng) * 60;
+      const std::vector<Sample> samples = Simulate(*trip.route, o);
       for (size_t i = 0; i < samples.size(); i += 10) {
-        int64_t when = start + std::llround(samples[i].t);
-        gps += GpsLogLine(samples[i], when) + "\r\n";
-        csv += CsvLogLine(samples[i], when, "TMB0001") + "\r\n";
+        const Sample& s = samples[i];
+        const int64_t local = start + std::llround(s.t);
+        const int64_t utc = local - 9 * 3600;
+        const int64_t lat = PositionOfDegrees(s.lat), lon = PositionOfDegrees(s.lon);
+        gps += RmcSentence(DayOf(utc), SecondsOfDay(utc), true, lat, lon, s.speedKmh / 1.852,
+                           s.courseDeg, OverspeedCode(s)) +
+               "\r\n";
+        csv += CsvRow("TMB0001", '1', DayOf(local), SecondsOfDay(local), lat, lon,
+                      static_cast<int>(std::lround(s.speedKmh)), Obd(s), OverspeedCode(s)) +
+               "\r\n";
       }
     }
+    const QString name = date.toString(QStringLiteral("yyyyMMdd"));
     for (const auto& [ext, text] :
          {std::pair<const char*, const std::string&>{".gps", gps}, {".csv", csv}}) {
-      std::ofstream f(dir + "/" + name + ext, std::ios::binary);
-      if (!f) return -1;
-      f << text;
-      if (!f) return -1;
-      ++files;
+      if (!WriteLogFile(folder + u'/' + name + QLatin1String(ext), text, error)) return false;
+      if (files) ++*files;
     }
   }
-  return files;
+  return true;
 }
 
-}  // namespace drive
+}  // namespace drivelogsim
