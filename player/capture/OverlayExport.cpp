@@ -164,6 +164,7 @@ class ExportGraph {
     return GST_PAD_PROBE_OK;
   }
   static GstPadProbeReturn CountFrame(GstPad*, GstPadProbeInfo* info, gpointer self);
+  static GstPadProbeReturn DropSliver(GstPad* pad, GstPadProbeInfo* info, gpointer);
   static GstVideoOverlayComposition* OnDraw(GstElement*, GstSample* sample, gpointer self);
 
   QString BuildChains();
@@ -269,6 +270,25 @@ GstPadProbeReturn ExportGraph::CountFrame(GstPad* pad, GstPadProbeInfo* info, gp
   }
   if (ns > g->newestNs_.load()) g->newestNs_ = ns;
   return GST_PAD_PROBE_OK;
+}
+
+// A decoder keeps a frame that starts before the range but ends inside it,
+// moved to the range's start with what is left of its duration: Matroska's
+// millisecond times make the last frame before a whole second end a third of
+// a millisecond after it. The next frame then has the same time, and the
+// encoder loses one of the two times. A frame that shows for less than half
+// its length is left out.
+GstPadProbeReturn ExportGraph::DropSliver(GstPad* pad, GstPadProbeInfo* info, gpointer) {
+  GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+  if (!buffer || !GST_BUFFER_DURATION_IS_VALID(buffer)) return GST_PAD_PROBE_OK;
+  CapsRef caps(gst_pad_get_current_caps(pad));
+  gint num = 0, den = 1;
+  if (!caps || gst_caps_get_size(caps.get()) == 0 ||
+      !gst_structure_get_fraction(gst_caps_get_structure(caps.get(), 0), "framerate", &num, &den) ||
+      num <= 0 || den <= 0)
+    return GST_PAD_PROBE_OK;
+  const GstClockTime frame = gst_util_uint64_scale_int(GST_SECOND, den, num);
+  return GST_BUFFER_DURATION(buffer) * 2 < frame ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
 }
 
 GstVideoOverlayComposition* ExportGraph::OnDraw(GstElement*, GstSample* sample, gpointer self) {
@@ -414,6 +434,11 @@ QString ExportGraph::BuildChains() {
       g_object_set(format, "caps", i420.get(), nullptr);
     }
     chain.push_back(format);
+    if (format) {
+      GstRef<GstPad> frames(gst_element_get_static_pad(format, "src"));
+      gst_pad_add_probe(frames.get(), GST_PAD_PROBE_TYPE_BUFFER, &ExportGraph::DropSliver, nullptr,
+                        nullptr);
+    }
     GstElement* overlay = Add("overlaycomposition");
     if (overlay) g_signal_connect(overlay, "draw", G_CALLBACK(&ExportGraph::OnDraw), this);
     chain.push_back(overlay);

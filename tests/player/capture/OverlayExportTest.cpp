@@ -89,12 +89,17 @@ QString MakeRecording(const vxtest::TempDir& dir, const char* name, int seconds,
 }
 
 // The decoded picture of video stream `index` at `ms`, or a null image.
-QImage FrameAt(const QString& path, int index, int ms) {
+// With `luma` only its brightness, in grey: a file without colour details
+// (Matroska) and its MP4 export may be turned into colours by different
+// matrices, the brightness never.
+QImage FrameAt(const QString& path, int index, int ms, bool luma = false) {
   gst_init(nullptr, nullptr);
   const std::string description =
-      "filesrc location=\"" + path.toStdString() + "\" ! qtdemux name=d d.video_" +
+      "filesrc location=\"" + path.toStdString() + "\" ! " +
+      (path.endsWith(QLatin1String(".mkv")) ? "matroskademux" : "qtdemux") + " name=d d.video_" +
       std::to_string(index) +
-      " ! queue ! decodebin ! videoconvert ! video/x-raw,format=BGRx ! appsink name=s sync=false";
+      " ! queue ! decodebin ! videoconvert ! video/x-raw,format=" + (luma ? "GRAY8" : "BGRx") +
+      " ! appsink name=s sync=false";
   GError* error = nullptr;
   GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
   if (error) g_error_free(error);
@@ -106,7 +111,10 @@ QImage FrameAt(const QString& path, int index, int ms) {
           GST_STATE_CHANGE_SUCCESS &&
       gst_element_seek_simple(pipeline, GST_FORMAT_TIME,
                               GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
-                              gint64(ms) * GST_MSECOND) &&
+                              // 2 ms in: Matroska's millisecond times let
+                              // the frame before a whole second end just
+                              // after it, and a seek there would show it.
+                              gint64(ms + 2) * GST_MSECOND) &&
       gst_element_get_state(pipeline, nullptr, nullptr, 10 * GST_SECOND) ==
           GST_STATE_CHANGE_SUCCESS) {
     if (GstSample* sample = gst_app_sink_pull_preroll(GST_APP_SINK(sink))) {
@@ -116,8 +124,10 @@ QImage FrameAt(const QString& path, int index, int ms) {
       if (gst_video_info_from_caps(&info, gst_sample_get_caps(sample)) &&
           gst_buffer_map(buffer, &map, GST_MAP_READ)) {
         picture = QImage(map.data, GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info),
-                         GST_VIDEO_INFO_PLANE_STRIDE(&info, 0), QImage::Format_RGB32)
-                      .copy();
+                         GST_VIDEO_INFO_PLANE_STRIDE(&info, 0),
+                         luma ? QImage::Format_Grayscale8 : QImage::Format_RGB32)
+                      .copy()
+                      .convertToFormat(QImage::Format_RGB32);
         gst_buffer_unmap(buffer, &map);
       }
       gst_sample_unref(sample);
@@ -238,37 +248,44 @@ TEST(OverlayExport, OverlayFramesCarryTheTextInTheBoxAndMatchThePlainOnesElsewhe
 
 TEST(OverlayExport, ARangeStartsAtItsKeyframeWhenCutAndAtItsFrameWhenReencoded) {
   vxtest::TempDir dir;
-  const QString rec = MakeRecording(dir, "rec.mp4", 5, false);
-  const telemetry::CTextData data = TelemetryOf(rec);
-  struct Case {
-    bool overlay;
-    double from, to;
-    int firstFrameMs;  // where the export's first picture comes from
-    double seconds;
-  };
-  // The recording has a keyframe each second: a cut from 2.5 s starts at 2 s.
-  for (const Case& c : {Case{false, 2.5, 4.0, 2000, 2.0}, Case{true, 2.5, 4.0, 2500, 1.5},
-                        Case{false, 0.0, 1.5, 0, 1.5}, Case{true, 3.2, -1, 3200, 1.8}}) {
-    SCOPED_TRACE(testing::Message() << "overlay " << c.overlay << " from " << c.from);
-    const QString out = dir.file(QStringLiteral("range.mp4"));
-    QString error;
-    ASSERT_EQ(ExportRecording(Request(rec, out, c.overlay, ExportChannel::kFront, c.from, c.to),
-                              nullptr, &error),
-              ExportResult::kDone)
-        << error.toStdString();
-    EXPECT_NEAR(StreamsOf(out).seconds, c.seconds, 0.1);
-    const QImage first = FrameAt(out, 0, 0);
-    ASSERT_FALSE(first.isNull());
-    const QRect box = c.overlay ? BoxAt(data, c.firstFrameMs, first.size()) : QRect();
-    // The first picture is the source's at that time, and not its
-    // neighbours' half a second either way (the pattern's block moves).
-    const double here = MeanDiff(first, FrameAt(rec, 0, c.firstFrameMs), box, true);
-    EXPECT_LT(here, c.overlay ? 3.0 : 0.5);
-    for (int other : {c.firstFrameMs - 500, c.firstFrameMs + 500}) {
-      if (other < 0) continue;
-      EXPECT_GT(MeanDiff(first, FrameAt(rec, 0, other), box, true), here + 1.0) << other;
+  for (const char* name : {"rec.mp4", "rec.mkv"}) {
+    SCOPED_TRACE(name);
+    const QString rec = MakeRecording(dir, name, 5, false);
+    const telemetry::CTextData data = TelemetryOf(rec);
+    struct Case {
+      bool overlay;
+      double from, to;
+      int firstFrameMs;  // where the export's first picture comes from
+      double seconds;
+    };
+    // The recording has a keyframe each second: a cut from 2.5 s starts at 2 s.
+    // Matroska's millisecond times leave the frame before a whole second
+    // overlapping it by a third of a millisecond: the range from 1 s.
+    for (const Case& c : {Case{false, 2.5, 4.0, 2000, 2.0}, Case{true, 2.5, 4.0, 2500, 1.5},
+                          Case{false, 0.0, 1.5, 0, 1.5}, Case{true, 3.2, -1, 3200, 1.8},
+                          Case{true, 1.0, 3.0, 1000, 2.0}}) {
+      SCOPED_TRACE(testing::Message() << "overlay " << c.overlay << " from " << c.from);
+      const QString out = dir.file(QStringLiteral("range.mp4"));
+      QString error;
+      ASSERT_EQ(ExportRecording(Request(rec, out, c.overlay, ExportChannel::kFront, c.from, c.to),
+                                nullptr, &error),
+                ExportResult::kDone)
+          << error.toStdString();
+      EXPECT_NEAR(StreamsOf(out).seconds, c.seconds, 0.1);
+      const bool luma = QString::fromLatin1(name).endsWith(QLatin1String(".mkv"));
+      const QImage first = FrameAt(out, 0, 0, luma);
+      ASSERT_FALSE(first.isNull());
+      const QRect box = c.overlay ? BoxAt(data, c.firstFrameMs, first.size()) : QRect();
+      // The first picture is the source's at that time, and not its
+      // neighbours' half a second either way (the pattern's block moves).
+      const double here = MeanDiff(first, FrameAt(rec, 0, c.firstFrameMs, luma), box, true);
+      EXPECT_LT(here, c.overlay ? 3.0 : 0.5);
+      for (int other : {c.firstFrameMs - 500, c.firstFrameMs + 500}) {
+        if (other < 0) continue;
+        EXPECT_GT(MeanDiff(first, FrameAt(rec, 0, other, luma), box, true), here + 1.0) << other;
+      }
+      QFile::remove(out);
     }
-    QFile::remove(out);
   }
 }
 
