@@ -1,24 +1,41 @@
 #include "analyser/analysis/AnalysisRun.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
+#include <QTemporaryDir>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "analyser/analysis/AnalysisLog.h"
 #include "analyser/analysis/TextRules.h"
 #include "platform/TextFile8.h"
 
 namespace analysis {
 
+// Silent by default: only critical messages pass unless the rules ask.
+Q_LOGGING_CATEGORY(lcAnalysis, "vx.analysis", QtCriticalMsg)
+
 namespace {
 
 std::string Encoded(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
-// Creates (or truncates to) an empty file.
-void CreateEmpty(const QString& path) {
+// Creates (or truncates to) an empty file. False when it cannot be created.
+bool CreateEmpty(const QString& path) {
   QFile f(path);
-  if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.close();
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    qCWarning(lcAnalysis) << "cannot create" << path << ":" << f.errorString();
+    return false;
+  }
+  f.close();
+  return true;
 }
 
 std::string TwoDigits(int v) {
@@ -31,13 +48,26 @@ std::string TwoDigits(int v) {
 // sits in memory. Lines end at LF with one CR before it dropped; a last line
 // without a line end counts. A line longer than kMaxLine cannot be a log line
 // and is passed on cut to kMaxLine (it is rejected by the parser or read by
-// its first tokens, like any other line).
+// its first tokens, like any other line). A line that lies whole in the
+// buffer is handed out where it lies; only one that straddles two reads is
+// put together in a string of its own.
 class LineReader {
  public:
   static constexpr size_t kMaxLine = 1 << 24;
   explicit LineReader(std::FILE* f) : f_(f), buf_(1 << 20) {}
-  bool Next(std::string& line) {
-    line.clear();
+  // The view stays valid until the next call.
+  bool Next(std::string_view& line) {
+    if (pos_ < len_) {
+      const char* start = buf_.data() + pos_;
+      if (const void* nl = std::memchr(start, '\n', len_ - pos_)) {
+        const size_t take = size_t(static_cast<const char*>(nl) - start);
+        pos_ += take + 1;
+        line = Trimmed(std::string_view(start, take));
+        return true;
+      }
+    }
+    // The line runs past the buffer (or the buffer is used up).
+    carry_.clear();
     bool any = false;
     for (;;) {
       if (pos_ == len_) {
@@ -52,20 +82,31 @@ class LineReader {
       const char* start = buf_.data() + pos_;
       const void* nl = std::memchr(start, '\n', len_ - pos_);
       const size_t take = nl ? size_t(static_cast<const char*>(nl) - start) : len_ - pos_;
-      if (line.size() < kMaxLine) line.append(start, std::min(take, kMaxLine - line.size()));
+      if (nl && carry_.empty()) {
+        // The whole line is in the fresh buffer.
+        pos_ += take + 1;
+        line = Trimmed(std::string_view(start, std::min(take, kMaxLine)));
+        return true;
+      }
+      if (carry_.size() < kMaxLine) carry_.append(start, std::min(take, kMaxLine - carry_.size()));
       pos_ += take;
       if (nl) {
         ++pos_;
         break;
       }
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    line = Trimmed(carry_);
     return true;
   }
 
  private:
+  static std::string_view Trimmed(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
+  }
   std::FILE* f_;
   std::vector<char> buf_;
+  std::string carry_;
   size_t pos_ = 0, len_ = 0;
 };
 
@@ -77,28 +118,96 @@ QString TempFiles::Folder(const QString& workdir) {
   return workdir + u'/' + QLatin1String(kFolder);
 }
 
-QString TempFiles::RouteFile(const QString& workdir, int dayIndex) {
-  return Folder(workdir) + QStringLiteral("/TourReportLatLng_") +
+QString TempFiles::RouteFileIn(const QString& folder, int dayIndex) {
+  return folder + QStringLiteral("/TourReportLatLng_") +
          QString::fromStdString(TwoDigits(dayIndex)) + QStringLiteral(".txt");
 }
 
-QString TempFiles::RemovedRouteFile(const QString& workdir, int dayIndex) {
-  return Folder(workdir) + QStringLiteral("/TourReportRemoveLatLng_") +
+QString TempFiles::RemovedRouteFileIn(const QString& folder, int dayIndex) {
+  return folder + QStringLiteral("/TourReportRemoveLatLng_") +
          QString::fromStdString(TwoDigits(dayIndex)) + QStringLiteral(".txt");
 }
+
+QString TempFiles::RouteFile(const QString& workdir, int dayIndex) {
+  return RouteFileIn(Folder(workdir), dayIndex);
+}
+
+QString TempFiles::RemovedRouteFile(const QString& workdir, int dayIndex) {
+  return RemovedRouteFileIn(Folder(workdir), dayIndex);
+}
+
+namespace {
+// The files a run writes into a folder.
+void RemoveRunFiles(const QString& folder) {
+  for (const char* name :
+       {TempFiles::kPark, TempFiles::kOverspeed, TempFiles::kAccel, TempFiles::kDecel})
+    QFile::remove(folder + u'/' + QLatin1String(name));
+  for (int day = 0; day < 100; ++day) {
+    QFile::remove(TempFiles::RouteFileIn(folder, day));
+    QFile::remove(TempFiles::RemovedRouteFileIn(folder, day));
+  }
+}
+}  // namespace
 
 void TempFiles::Clear(const QString& workdir) {
   const QString folder = Folder(workdir);
   QDir dir(folder);
   if (!dir.exists()) return;
-  for (const char* name : {kPark, kOverspeed, kAccel, kDecel})
-    QFile::remove(folder + u'/' + QLatin1String(name));
-  for (int day = 0; day < 100; ++day) {
-    QFile::remove(RouteFile(workdir, day));
-    QFile::remove(RemovedRouteFile(workdir, day));
+  RemoveRunFiles(folder);
+  // Run folders whose lock no live process holds are left-overs.
+  const QString prefix = QLatin1String(kRunPrefix);
+  for (const QString& name : dir.entryList({prefix + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QLockFile lock(folder + u'/' + name + QStringLiteral(".lock"));
+    if (!lock.tryLock(0)) continue;  // another window or command line uses it
+    const QString run = folder + u'/' + name;
+    RemoveRunFiles(run);
+    QDir().rmdir(run);
+    lock.unlock();
   }
   QDir().rmdir(folder);  // only when empty
 }
+
+// ---------------------------------------------------------------- run folder
+
+struct RunFolder::Lock {
+  explicit Lock(const QString& path) : file(path) {}
+  QLockFile file;
+};
+
+RunFolder::RunFolder(QString path, std::unique_ptr<Lock> lock)
+    : path_(std::move(path)), lock_(std::move(lock)) {}
+
+RunFolder::~RunFolder() {
+  RemoveRunFiles(path_);
+  QDir().rmdir(path_);
+  if (lock_) lock_->file.unlock();
+  QDir().rmdir(QFileInfo(path_).path());  // "Temp", only when empty
+}
+
+std::shared_ptr<RunFolder> RunFolder::Create(const QString& workdir, std::string& error) {
+  const QString temp = TempFiles::Folder(workdir);
+  auto fail = [&](const QString& folder, const QString& why) {
+    error = "Cannot write the analysis files in \"" +
+            QDir::toNativeSeparators(folder).toStdString() + "\".";
+    qCWarning(lcAnalysis) << "cannot use" << folder << ":" << why;
+    return std::shared_ptr<RunFolder>();
+  };
+  if (!QDir().mkpath(temp) || !QFileInfo(temp).isDir())
+    return fail(temp, QStringLiteral("the folder cannot be created"));
+  // QTemporaryDir picks a fresh name atomically; the folder is kept (and
+  // removed by the destructor) rather than by QTemporaryDir.
+  QTemporaryDir dir(temp + u'/' + QLatin1String(TempFiles::kRunPrefix) + QStringLiteral("XXXXXX"));
+  if (!dir.isValid()) return fail(temp, dir.errorString());
+  dir.setAutoRemove(false);
+  auto lock = std::make_unique<Lock>(dir.path() + QStringLiteral(".lock"));
+  if (!lock->file.tryLock(0)) {
+    QDir().rmdir(dir.path());
+    return fail(temp, QStringLiteral("the lock file cannot be written"));
+  }
+  return std::shared_ptr<RunFolder>(new RunFolder(dir.path(), std::move(lock)));
+}
+
+QString AnalysisResult::TempFolder() const { return folder ? folder->Path() : QString(); }
 
 // ---------------------------------------------------------------- file search
 
@@ -167,42 +276,97 @@ HeadingTexts MakeHeadingTexts(const AnalysisSettings& s, const QDate& from, cons
 
 AnalysisEngine::AnalysisEngine(const AnalysisSettings& settings, LogKind kind, QString workdir,
                                MapScriptBridge& bridge)
+    : AnalysisEngine(settings, kind, IntoFolder{TempFiles::Folder(workdir)}, bridge) {}
+
+AnalysisEngine::AnalysisEngine(const AnalysisSettings& settings, LogKind kind, IntoFolder folder,
+                               MapScriptBridge& bridge)
     : settings_(settings),
       kind_(kind),
-      workdir_(std::move(workdir)),
+      folder_(std::move(folder.folder)),
       bridge_(bridge),
       stopSeconds_(settings.StopSeconds()) {
-  const QString folder = TempFiles::Folder(workdir_);
-  parkPath_ = Encoded(folder + u'/' + QLatin1String(TempFiles::kPark));
-  overspeedPath_ = Encoded(folder + u'/' + QLatin1String(TempFiles::kOverspeed));
-  accelPath_ = Encoded(folder + u'/' + QLatin1String(TempFiles::kAccel));
-  decelPath_ = Encoded(folder + u'/' + QLatin1String(TempFiles::kDecel));
+  parkPath_ = Encoded(folder_ + u'/' + QLatin1String(TempFiles::kPark));
+  overspeedPath_ = Encoded(folder_ + u'/' + QLatin1String(TempFiles::kOverspeed));
+  accelPath_ = Encoded(folder_ + u'/' + QLatin1String(TempFiles::kAccel));
+  decelPath_ = Encoded(folder_ + u'/' + QLatin1String(TempFiles::kDecel));
 }
 
+// Event lines are kept per event file and appended in batches: at the end of
+// every log file, and whenever a file's batch grows past kEventBatchBytes.
 void AnalysisEngine::Append(const std::string& path, const std::string& line) {
-  // Opened in append mode for every line and closed again; a file that cannot
-  // be opened loses the line, the counters are kept regardless.
-  std::FILE* f = std::fopen(path.c_str(), "ab");
-  if (!f) return;
-  std::fwrite(line.data(), 1, line.size(), f);
-  std::fwrite("\r\n", 1, 2, f);
-  std::fclose(f);
+  EventBatch* batch = nullptr;
+  for (EventBatch& b : eventBatches_)
+    if (b.path == &path) batch = &b;
+  if (!batch) batch = &eventBatches_.emplace_back(EventBatch{&path, {}});
+  batch->text.append(line);
+  batch->text.append("\r\n", 2);
+  if (batch->text.size() >= kEventBatchBytes) WriteBatch(*batch);
 }
 
-void AnalysisEngine::StartRun() {
+// One open, one write and one close per batch. The batch lands whole or not
+// at all: a write that fails part-way is cut back to the file's old end, so
+// the file never holds a broken line. A file that cannot be written loses the
+// batch and marks the run as failed; the counters are kept regardless.
+void AnalysisEngine::WriteBatch(EventBatch& batch) {
+  if (batch.text.empty()) return;
+  const int fd = ::open(batch.path->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (!writeFailed_)
+      qCWarning(lcAnalysis) << "cannot open" << batch.path->c_str() << std::strerror(errno);
+    writeFailed_ = true;
+    batch.text.clear();
+    return;
+  }
+  struct stat st {};
+  const bool sized = ::fstat(fd, &st) == 0;
+  size_t done = 0;
+  while (done < batch.text.size()) {
+    const ssize_t n = ::write(fd, batch.text.data() + done, batch.text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+  if (done < batch.text.size()) {
+    if (!writeFailed_)
+      qCWarning(lcAnalysis) << "cannot write" << batch.path->c_str() << std::strerror(errno);
+    writeFailed_ = true;
+    if (sized && ::ftruncate(fd, st.st_size) != 0) {
+      // Nothing more can be done about a file that can be neither written nor cut.
+    }
+  }
+  if (::close(fd) != 0 && !writeFailed_) {
+    qCWarning(lcAnalysis) << "cannot write" << batch.path->c_str() << std::strerror(errno);
+    writeFailed_ = true;
+  }
+  batch.text.clear();
+}
+
+void AnalysisEngine::FlushEvents() {
+  for (EventBatch& b : eventBatches_) WriteBatch(b);
+}
+
+AnalysisEngine::~AnalysisEngine() { FlushEvents(); }
+
+bool AnalysisEngine::StartRun() {
+  for (EventBatch& b : eventBatches_) b.text.clear();  // the files start empty
   counters_ = EventCounters();
   trips_.clear();
   tripCount_ = 0;
   rows_.clear();
   dayIndex_ = 0;
-  QDir().mkpath(TempFiles::Folder(workdir_));
-  const QString folder = TempFiles::Folder(workdir_);
+  daySegments_.clear();
+  daySpeedPoints_.clear();
+  writeFailed_ = false;
+  bool ok = QDir().mkpath(folder_) && QFileInfo(folder_).isDir();
   for (const char* name :
        {TempFiles::kPark, TempFiles::kOverspeed, TempFiles::kAccel, TempFiles::kDecel})
-    CreateEmpty(folder + u'/' + QLatin1String(name));
+    ok = CreateEmpty(folder_ + u'/' + QLatin1String(name)) && ok;
+  if (!ok) writeFailed_ = true;
+  return ok;
 }
 
-void AnalysisEngine::BeginFile() {
+bool AnalysisEngine::BeginFile() {
+  FlushEvents();
   overspeedRun_ = 0;
   inParking_ = false;
   dayState_ = 0;
@@ -211,22 +375,26 @@ void AnalysisEngine::BeginFile() {
   dayDistance_ = 0.0;
   daySpeedSum_ = daySpeedCount_ = dayAccelerations_ = dayBrakings_ = 0;
   batch_.clear();
+  pendingSteps_.clear();
+  pendingFlushEnds_.clear();
   samplesSinceRoutePoint_ = 0;
   segment_ = 0;
   firstSample_ = true;
   endOfFile_ = false;
   haveData_ = false;
-  CreateEmpty(TempFiles::RouteFile(workdir_, dayIndex_));
-  CreateEmpty(TempFiles::RemovedRouteFile(workdir_, dayIndex_));
-  routePath_ = Encoded(TempFiles::RouteFile(workdir_, dayIndex_));
+  const bool ok = CreateEmpty(TempFiles::RouteFileIn(folder_, dayIndex_)) &
+                  CreateEmpty(TempFiles::RemovedRouteFileIn(folder_, dayIndex_));
+  routePath_ = Encoded(TempFiles::RouteFileIn(folder_, dayIndex_));
+  if (!ok) writeFailed_ = true;
+  return ok;
 }
 
 int AnalysisEngine::ParseLogLine(std::string_view line) {
-  VavudSample s;
-  if (!ParseSampleLine(kind_, line, s)) return 0;
+  // Parsed straight into the sample it becomes, reusing the fields' storage
+  // from line to line; a line that does not parse leaves the sample as it was.
+  if (!ParseSampleLineInPlace(kind_, line, firstSample_ ? previous_ : current_)) return 0;
   ++samplesSinceRoutePoint_;
   if (firstSample_) {
-    previous_ = std::move(s);
     OpenTrip();
     daySpeedSum_ += WholeKmh(kind_, previous_);
     daySpeedCount_ += 1;
@@ -234,22 +402,23 @@ int AnalysisEngine::ParseLogLine(std::string_view line) {
     haveData_ = true;
     return 1;
   }
-  current_ = std::move(s);
   if (current_.date < previous_.date ||
       (current_.date == previous_.date && current_.time < previous_.time))
     return 0;  // earlier than its predecessor: dropped, the previous sample stays
   ProcessSamplePair();
-  previous_ = current_;
+  CopySample(previous_, current_);
   return 1;
 }
 
 void AnalysisEngine::EndFile() {
-  if (!haveData_) return;
-  endOfFile_ = true;
-  CloseTrip();
-  if (inParking_) EndParking();
-  MakeReportRow();
-  endOfFile_ = false;
+  if (haveData_) {
+    endOfFile_ = true;
+    CloseTrip();
+    if (inParking_) EndParking();
+    MakeReportRow();
+    endOfFile_ = false;
+  }
+  FlushEvents();
 }
 
 void AnalysisEngine::ProcessSamplePair() {
@@ -421,10 +590,23 @@ void AnalysisEngine::OpenTrip() {
   t.startPosition = previous_.latitude + ',' + previous_.longitude;
   batch_.clear();
   batch_.emplace_back(previous_.latitude, previous_.longitude);
+  KeepSpeedPoint(previous_);
   samplesSinceRoutePoint_ = 0;
 }
 
+void AnalysisEngine::KeepSpeedPoint(const VavudSample& s) {
+  if (!keepSpeedPoints_) return;
+  if (size_t(dayIndex_) >= daySpeedPoints_.size()) daySpeedPoints_.resize(size_t(dayIndex_) + 1);
+  SpeedPoint p;
+  p.latitude = float(ParseNumber(s.latitude));
+  p.longitude = float(ParseNumber(s.longitude));
+  p.kmh = int16_t(std::clamp<int64_t>(WholeKmh(kind_, s), -32768, 32767));
+  p.segment = int16_t(std::min(segment_, 32767));
+  daySpeedPoints_[size_t(dayIndex_)].push_back(p);
+}
+
 void AnalysisEngine::AddRoutePoint() {
+  KeepSpeedPoint(current_);
   batch_.emplace_back(current_.latitude, current_.longitude);
   if (batch_.size() >= 100) FlushRoute();
   samplesSinceRoutePoint_ = 0;
@@ -446,7 +628,9 @@ void AnalysisEngine::CloseTrip() {
   t.endLongitude = previous_.longitude;
   t.endPosition = previous_.latitude + ',' + previous_.longitude;
   batch_.emplace_back(previous_.latitude, previous_.longitude);
+  KeepSpeedPoint(previous_);
   FlushRoute();
+  ResolveDistances();
   samplesSinceRoutePoint_ = 0;
   dayDistance_ += ParseNumber(t.distance);
   tripCount_ += 1;
@@ -454,21 +638,75 @@ void AnalysisEngine::CloseTrip() {
 }
 
 void AnalysisEngine::FlushRoute() {
-  if (size_t(tripCount_) >= trips_.size()) trips_.resize(size_t(tripCount_) + 1);
-  Trip& t = trips_[size_t(tripCount_)];
-  double sum = 0.0;
-  for (const std::string& step : bridge_.DistanceSteps(batch_)) sum += ParseNumber(step);
-  t.distance = FormatFixed(sum + ParseNumber(t.distance), 2);
+  // The steps (point i to i + 1) wait for ResolveDistances; each flush keeps
+  // its own rounding, as if it had been measured at once.
+  for (size_t i = 0; i + 1 < batch_.size(); ++i)
+    pendingSteps_.push_back(
+        {batch_[i].first, batch_[i].second, batch_[i + 1].first, batch_[i + 1].second});
+  pendingFlushEnds_.push_back(pendingSteps_.size());
   if (!batch_.empty()) {
     std::string text;
     const std::string seg = FormatInt(segment_);
     for (const auto& p : batch_) text += p.first + ',' + p.second + ',' + seg + "\r\n";
-    if (std::FILE* f = std::fopen(routePath_.c_str(), "ab")) {
-      std::fwrite(text.data(), 1, text.size(), f);
-      std::fclose(f);
+    std::FILE* f = std::fopen(routePath_.c_str(), "ab");
+    const bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (f && std::fclose(f) != 0) writeFailed_ = true;
+    if (!ok) {
+      if (!writeFailed_) qCWarning(lcAnalysis) << "cannot write" << routePath_.c_str();
+      writeFailed_ = true;
     }
   }
   batch_.clear();
+}
+
+namespace {
+// A trip's distance from its flushes' steps: each flush rounded on its own.
+std::string TripDistance(const std::string& before, const std::vector<size_t>& flushEnds,
+                         const std::vector<ScriptValue>& values) {
+  std::string distance = before;
+  size_t k = 0;
+  for (const size_t end : flushEnds) {
+    double sum = 0.0;
+    for (; k < end; ++k) sum += k < values.size() ? ParseNumber(ScriptResultText(values[k])) : 0.0;
+    distance = FormatFixed(sum + ParseNumber(distance), 2);
+  }
+  return distance;
+}
+}  // namespace
+
+void AnalysisEngine::ResolveDistances() {
+  if (pendingFlushEnds_.empty()) return;
+  if (size_t(tripCount_) >= trips_.size()) trips_.resize(size_t(tripCount_) + 1);
+  Trip& t = trips_[size_t(tripCount_)];
+  if (deferDistances_) {
+    PendingFile file;
+    file.trip = size_t(tripCount_);
+    file.day = size_t(dayIndex_);
+    file.flushEnds = std::move(pendingFlushEnds_);
+    if (!pendingSteps_.empty())
+      file.values = bridge_.InvokeBatchLater(MapHost::TravelLog, "getDistance", pendingSteps_);
+    pendingFiles_.push_back(std::move(file));
+  } else {
+    std::vector<ScriptValue> values;
+    if (!pendingSteps_.empty())
+      values = bridge_.InvokeBatch(MapHost::TravelLog, "getDistance", pendingSteps_);
+    t.distance = TripDistance(t.distance, pendingFlushEnds_, values);
+  }
+  pendingSteps_.clear();
+  pendingFlushEnds_.clear();
+}
+
+void AnalysisEngine::FinishDistances() {
+  for (PendingFile& file : pendingFiles_) {
+    const std::vector<ScriptValue> values =
+        file.values ? file.values() : std::vector<ScriptValue>();
+    if (file.trip >= trips_.size()) continue;
+    Trip& t = trips_[file.trip];
+    t.distance = TripDistance(t.distance, file.flushEnds, values);
+    // The file's day had this one trip: its distance is the day's.
+    if (file.day < rows_.size()) rows_[file.day].distance = FormatFixed(ParseNumber(t.distance), 2);
+  }
+  pendingFiles_.clear();
 }
 
 void AnalysisEngine::MakeReportRow() {
@@ -484,25 +722,51 @@ void AnalysisEngine::MakeReportRow() {
   r.brakings = FormatInt(dayBrakings_);
   if (size_t(dayIndex_) >= rows_.size()) rows_.resize(size_t(dayIndex_) + 1);
   rows_[size_t(dayIndex_)] = r;
+  if (size_t(dayIndex_) >= daySegments_.size()) daySegments_.resize(size_t(dayIndex_) + 1);
+  daySegments_[size_t(dayIndex_)] = segment_;
   dayIndex_ += 1;
   if (dayIndex_ >= 100) dayIndex_ = 0;
 }
 
 // ---------------------------------------------------------------- run
 
+namespace {
+// Why a log folder gives no file: the system's own reason, or empty when the
+// folder reads fine (it simply holds no log of the period).
+std::string FolderReason(const QString& path) {
+  QFileInfo info(path);
+  if (!info.exists()) return "the folder \"" + path.toStdString() + "\" does not exist";
+  if (!info.isDir()) return "\"" + path.toStdString() + "\" is not a folder";
+  DIR* dir = ::opendir(Encoded(path).c_str());
+  if (!dir) return "cannot read the folder \"" + path.toStdString() + "\": " + std::strerror(errno);
+  ::closedir(dir);
+  return std::string();
+}
+
+void Fail(AnalysisResult& result, const std::string& message) {
+  result.failed = true;
+  result.message = message;
+  result.hadData = false;
+  result.trips.clear();
+  result.rows.clear();
+  result.daySegments.clear();
+  result.folder.reset();
+}
+}  // namespace
+
 AnalysisResult RunAnalysis(const AnalysisSettings& settings, const QDate& from, const QDate& to,
-                           MapScriptBridge& bridge, const QString& workdir) {
+                           MapScriptBridge& bridge, const QString& workdir, RunObserver* observer,
+                           RunOptions options) {
   AnalysisResult result;
   if (settings.DataPath.isEmpty()) return result;
   result.ran = true;
   result.kind = settings.CSV_File == 0 ? LogKind::Gps : LogKind::Csv;
-  AnalysisEngine engine(settings, result.kind, workdir, bridge);
-  QDir().mkpath(TempFiles::Folder(workdir));
   result.headings = MakeHeadingTexts(settings, from, to);
   const std::string f = from.toString(QStringLiteral("yyyyMMdd")).toStdString();
   const std::string t = to.toString(QStringLiteral("yyyyMMdd")).toStdString();
   const std::vector<LogFileName> files = FindLogFiles(settings.CSV_File, settings.DataPath, f, t);
   result.filesFound = int(files.size());
+  for (const LogFileName& file : files) result.logFileNames.push_back(file.name.toStdString());
   if (files.empty()) {
     if (settings.CSV_File == 0)
       result.message = "Cannot find \".gps\" file.";
@@ -510,28 +774,79 @@ AnalysisResult RunAnalysis(const AnalysisSettings& settings, const QDate& from, 
       result.message = "Cannot find \".csv\" file.";
     else
       result.message = "Not support file ext";
+    result.reason = FolderReason(settings.DataPath);
+    if (!result.reason.empty()) qCWarning(lcAnalysis) << result.reason.c_str();
     return result;
   }
-  engine.StartRun();
-  std::string line;
-  for (const LogFileName& file : files) {
+  std::string error;
+  result.folder = RunFolder::Create(workdir, error);
+  if (!result.folder) {
+    Fail(result, error);
+    return result;
+  }
+  AnalysisEngine engine(settings, result.kind, AnalysisEngine::IntoFolder{result.folder->Path()},
+                        bridge);
+  auto cannotWrite = [&] {
+    Fail(result, "Cannot write the analysis files in \"" +
+                     QDir::toNativeSeparators(TempFiles::Folder(workdir)).toStdString() + "\".");
+    result.reason = "writing below \"" + TempFiles::Folder(workdir).toStdString() + "\" failed";
+    return result;
+  };
+  if (!engine.StartRun()) return cannotWrite();
+  engine.SetDeferDistances(options.deferDistances);
+  engine.SetKeepSpeedPoints(options.keepSpeedPoints);
+  auto cancelled = [&] {
+    if (!observer || !observer->Cancelled()) return false;
+    result.cancelled = true;
+    Fail(result, std::string());
+    result.failed = false;
+    return true;
+  };
+  std::string_view line;
+  const int count = int(files.size());
+  for (int index = 0; index < count; ++index) {
+    const LogFileName& file = files[size_t(index)];
     if (engine.DayIndex() >= 31) break;
-    engine.BeginFile();
+    if (cancelled()) return result;
+    if (observer) observer->FileStarted(index, count, file.fileName);
+    if (!engine.BeginFile()) return cannotWrite();
     std::FILE* fp = std::fopen(Encoded(settings.DataPath + u'/' + file.fileName).c_str(), "rb");
-    if (!fp) continue;
+    if (!fp) {
+      qCWarning(lcAnalysis) << "cannot open" << file.fileName << std::strerror(errno);
+      continue;
+    }
     LineReader reader(fp);
+    int sinceCheck = 0;
+    bool stop = false;
     while (reader.Next(line)) {
+      if (++sinceCheck >= 4096) {
+        sinceCheck = 0;
+        if (cancelled()) {
+          stop = true;
+          break;
+        }
+      }
       if (line.size() < 12) continue;
       engine.ParseLogLine(line);
     }
+    if (stop) {
+      std::fclose(fp);
+      return result;
+    }
     engine.EndFile();
     std::fclose(fp);
+    if (engine.WriteFailed()) return cannotWrite();
   }
+  engine.FinishDistances();
+  if (cancelled()) return result;
   result.hadData = engine.DayIndex() > 0;
   result.trips = engine.Trips();
   result.trips.resize(std::min(result.trips.size(), size_t(engine.DayIndex())));
   result.rows = engine.Rows();
   result.counters = engine.Counters();
+  result.daySegments = engine.DaySegments();
+  result.daySpeedPoints = engine.DaySpeedPoints();
+  result.daySpeedPoints.resize(std::min(result.daySpeedPoints.size(), result.rows.size()));
   return result;
 }
 

@@ -135,8 +135,15 @@ int RunCommandLine(const QStringList& args, std::string& out, std::string& err) 
   NativeMapBridge bridge;
   TempFiles::Clear(workdir);  // a fresh start, as when the window opens
   AnalysisResult result = RunAnalysis(settings, fromDate, toDate, bridge, workdir);
+  if (result.failed) {
+    err += result.message + "\n";
+    if (!result.reason.empty()) err += "Verdo_Vavud: " + result.reason + "\n";
+    TempFiles::Clear(workdir);
+    return kExitCannotWrite;
+  }
   if (!result.message.empty()) {
     err += result.message + "\n";
+    if (!result.reason.empty()) err += "Verdo_Vavud: " + result.reason + "\n";
     TempFiles::Clear(workdir);
     return kExitNoLogs;
   }
@@ -154,12 +161,10 @@ int RunCommandLine(const QStringList& args, std::string& out, std::string& err) 
 
   int code = kExitOk;
   if (!exportDir.isEmpty()) {
-    for (int tab = 0; tab < 6; ++tab) {
-      if (ExportTab(tab, exportDir, fromDate, toDate, result, workdir, bridge).isEmpty()) {
-        err += "Verdo_Vavud: cannot write " + ExportFileName(tab, fromDate, toDate).toStdString() +
-               " into \"" + exportDir.toStdString() + "\"\n";
-        code = kExitCannotWrite;
-      }
+    std::string why;
+    if (!ExportAll(exportDir, fromDate, toDate, result, workdir, bridge, why)) {
+      err += "Verdo_Vavud: " + why + "\n";
+      code = kExitCannotWrite;
     }
   }
 
@@ -218,6 +223,7 @@ int RunCommandLine(const QStringList& args, std::string& out, std::string& err) 
     out += "- Score : " + FormatInt(score.score) + "\n";
     out += std::string("- Grade : ") + score.grade + "\n";
   }
+  result.folder.reset();      // the run's own folder goes
   TempFiles::Clear(workdir);  // as when the window closes
   return code;
 }

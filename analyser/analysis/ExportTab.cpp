@@ -1,8 +1,14 @@
 #include "analyser/analysis/ExportTab.h"
 
 #include <QDir>
+#include <QFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
+#include "analyser/analysis/AnalysisLog.h"
+#include "analyser/analysis/EventFiles.h"
 #include "analyser/analysis/Report.h"
 #include "analyser/analysis/TextRules.h"
 #include "platform/TextFile8.h"
@@ -13,21 +19,6 @@ namespace {
 
 const char* const kNames[6] = {"TravelLog",          "ParkingStopping", "OverSpeed",
                                "SuddenAcceleration", "SuddenBraking",   "DrivingReport"};
-
-// Fields of an event file line (written by the run, so no field is empty).
-std::vector<std::string> Fields(const std::string& line) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  for (;;) {
-    const size_t comma = line.find(',', start);
-    std::string f =
-        line.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    if (!f.empty()) out.push_back(std::move(f));
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  return out;
-}
 
 char At(const std::string& s, size_t i) { return i < s.size() ? s[i] : ' '; }
 
@@ -40,22 +31,32 @@ std::string ColonTime(const std::string& t) {  // HH:MM:SS
   return std::string{At(t, 0), At(t, 1), ':', At(t, 2), At(t, 3), ':', At(t, 4), At(t, 5)};
 }
 
-// The address of a position from the tab's page; the coordinates when the
-// page has none.
-std::string Address(MapScriptBridge& bridge, MapHost host, const std::string& lat,
-                    const std::string& lon) {
-  std::string result;
-  bridge.CallScript(host, "getAddress", 2, lat + ',' + lon, result);
+// The address text of a position from the page's answer; the coordinates
+// when the page has none.
+std::string AddressText(const std::string& result, const std::string& lat, const std::string& lon) {
   if (result.empty() || result == lat || result == lon)
     return "Latitude(" + lat + "), Longitude(" + lon + ")";
   // The page answers in UTF-8; the file carries Windows-1252.
   return platform::ToWindows1252(QString::fromUtf8(result.data(), qsizetype(result.size())));
 }
 
-std::vector<std::string> EventLines(const QString& workdir, const char* name, bool& opened) {
-  std::vector<std::string> lines;
-  opened = platform::ReadLines8(TempFiles::Folder(workdir) + u'/' + QLatin1String(name), lines);
-  return lines;
+// The addresses of many positions: one getAddress call each (with the two
+// texts, as CallScript passes them), asked of the page in one batch, so an
+// export of thousands of rows is not thousands of round trips.
+template <class Event>
+std::vector<std::string> Addresses(MapScriptBridge& bridge, MapHost host,
+                                   const std::vector<Event>& events) {
+  std::vector<std::vector<std::string>> args;
+  args.reserve(events.size());
+  for (const Event& e : events) args.push_back({e.latitude, e.longitude});
+  std::vector<ScriptValue> values;
+  if (!args.empty()) values = bridge.InvokeBatch(host, "getAddress", args);
+  std::vector<std::string> out;
+  out.reserve(events.size());
+  for (size_t i = 0; i < events.size(); ++i)
+    out.push_back(AddressText(i < values.size() ? ScriptResultText(values[i]) : std::string(),
+                              events[i].latitude, events[i].longitude));
+  return out;
 }
 
 }  // namespace
@@ -73,7 +74,9 @@ std::string ExportBytes(int tabIndex, const AnalysisResult& result, const QStrin
     out += s;
     out += "\r\n";
   };
-  bool opened = false;
+  // The run's own folder; a result made by hand (tests) reads workdir's "Temp".
+  const QString folder =
+      result.TempFolder().isEmpty() ? TempFiles::Folder(workdir) : result.TempFolder();
   switch (tabIndex) {
     case 0: {
       line(",,,,,[ Travel Log ]");
@@ -97,15 +100,17 @@ std::string ExportBytes(int tabIndex, const AnalysisResult& result, const QStrin
       line("");
       line("Start,,End,,Location,,,,,,Time");
       line("");
-      for (const std::string& l : EventLines(workdir, TempFiles::kPark, opened)) {
-        const auto f = Fields(l);
-        if (f.size() < 7) continue;
+      std::vector<ParkEvent> events;
+      ReadParkEvents(folder, events);
+      const std::vector<std::string> addresses = Addresses(bridge, MapHost::Parking, events);
+      for (size_t i = 0; i < events.size(); ++i) {
+        const ParkEvent& e = events[i];
         auto stamp = [](const std::string& d, const std::string& t) {
           return std::string{At(d, 4), At(d, 5), At(d, 6), At(d, 7), ' '} + ColonTime(t);
         };
-        line(stamp(f[0], f[2]) + ",," + stamp(f[1], f[3]) + ",," +
-             Address(bridge, MapHost::Parking, f[5], f[6]) + ",,,,,," +
-             (f[4] == "00:00:00" ? std::string("Stopping") : f[4]));
+        line(stamp(e.startDate, e.startTime) + ",," + stamp(e.endDate, e.endTime) + ",," +
+             addresses[i] + ",,,,,," +
+             (e.duration == "00:00:00" ? std::string("Stopping") : e.duration));
       }
       break;
     }
@@ -114,12 +119,12 @@ std::string ExportBytes(int tabIndex, const AnalysisResult& result, const QStrin
       line("");
       line("Date,,Time,,Location,,,,,,Speed");
       line("");
-      for (const std::string& l : EventLines(workdir, TempFiles::kOverspeed, opened)) {
-        const auto f = Fields(l);
-        if (f.size() < 5) continue;
-        line(DashedDate(f[0].substr(1)) + ",," + ColonTime(f[1]) + ",," +
-             Address(bridge, MapHost::OverSpeed, f[3], f[4]) + ",,,,,," + f[2]);
-      }
+      std::vector<PointEvent> events;
+      ReadPointEvents(folder, TempFiles::kOverspeed, events);
+      const std::vector<std::string> addresses = Addresses(bridge, MapHost::OverSpeed, events);
+      for (size_t i = 0; i < events.size(); ++i)
+        line(DashedDate(events[i].date) + ",," + ColonTime(events[i].time) + ",," + addresses[i] +
+             ",,,,,," + events[i].value);
       break;
     }
     case 3:
@@ -129,13 +134,12 @@ std::string ExportBytes(int tabIndex, const AnalysisResult& result, const QStrin
       line("Date,,Time,,Location,,,,,,Speed difference");
       line("");
       const MapHost host = tabIndex == 3 ? MapHost::Acceleration : MapHost::Braking;
-      for (const std::string& l :
-           EventLines(workdir, tabIndex == 3 ? TempFiles::kAccel : TempFiles::kDecel, opened)) {
-        const auto f = Fields(l);
-        if (f.size() < 5) continue;
-        line(DashedDate(f[0]) + ",," + ColonTime(f[1]) + ",," + Address(bridge, host, f[3], f[4]) +
-             ",,,,,," + f[2]);
-      }
+      std::vector<PointEvent> events;
+      ReadPointEvents(folder, tabIndex == 3 ? TempFiles::kAccel : TempFiles::kDecel, events);
+      const std::vector<std::string> addresses = Addresses(bridge, host, events);
+      for (size_t i = 0; i < events.size(); ++i)
+        line(DashedDate(events[i].date) + ",," + ColonTime(events[i].time) + ",," + addresses[i] +
+             ",,,,,," + events[i].value);
       break;
     }
     case 5: {
@@ -172,6 +176,47 @@ QString ExportTab(int tabIndex, const QString& folder, const QDate& from, const 
   if (!platform::WriteFileAtomic(path, ExportBytes(tabIndex, result, workdir, bridge)))
     return QString();
   return path;
+}
+
+bool ExportAll(const QString& folder, const QDate& from, const QDate& to,
+               const AnalysisResult& result, const QString& workdir, MapScriptBridge& bridge,
+               std::string& error) {
+  if (result.trips.empty()) {
+    error = "the run made no trip";
+    return false;
+  }
+  // Every file is written whole under a temporary name first; only when all
+  // six are on disk are they renamed, so a full disk never leaves a mix of
+  // two runs' files.
+  std::vector<std::pair<QString, QString>> staged;  // temporary, final
+  auto dropStaged = [&] {
+    for (const auto& s : staged) QFile::remove(s.first);
+  };
+  for (int tab = 0; tab < 6; ++tab) {
+    const QString target = folder + u'/' + ExportFileName(tab, from, to);
+    const QString temp =
+        folder + QStringLiteral("/.") + ExportFileName(tab, from, to) + QStringLiteral(".part");
+    QString why;
+    if (!platform::WriteFileAtomic(temp, ExportBytes(tab, result, workdir, bridge), &why)) {
+      error = "cannot write " + ExportFileName(tab, from, to).toStdString() + " into \"" +
+              folder.toStdString() + "\": " + why.toStdString();
+      qCWarning(lcAnalysis) << error.c_str();
+      dropStaged();
+      return false;
+    }
+    staged.emplace_back(temp, target);
+  }
+  for (const auto& s : staged) {
+    // rename(2) replaces an existing file in one step.
+    if (std::rename(QFile::encodeName(s.first).constData(),
+                    QFile::encodeName(s.second).constData()) != 0) {
+      error = "cannot rename into \"" + s.second.toStdString() + "\": " + std::strerror(errno);
+      qCWarning(lcAnalysis) << error.c_str();
+      dropStaged();
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace analysis

@@ -11,6 +11,7 @@
 
 #include <QDate>
 #include <QString>
+#include <string>
 
 #include "analyser/analysis/AnalysisRun.h"
 #include "analyser/analysis/MapScriptBridge.h"
@@ -35,5 +36,13 @@ std::string ExportBytes(int tabIndex, const AnalysisResult& result, const QStrin
 // an empty text when nothing was written.
 QString ExportTab(int tabIndex, const QString& folder, const QDate& from, const QDate& to,
                   const AnalysisResult& result, const QString& workdir, MapScriptBridge& bridge);
+
+// All six exports into folder, or none: each is written in full under a
+// temporary name, and the six are renamed to their names only when all are
+// complete. False (error says why, nothing new left in folder) when the run
+// made no trip or a file cannot be written.
+bool ExportAll(const QString& folder, const QDate& from, const QDate& to,
+               const AnalysisResult& result, const QString& workdir, MapScriptBridge& bridge,
+               std::string& error);
 
 }  // namespace analysis

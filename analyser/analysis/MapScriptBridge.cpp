@@ -15,6 +15,13 @@ std::vector<ScriptValue> MapScriptBridge::InvokeBatch(
   return out;
 }
 
+MapScriptBridge::PendingValues MapScriptBridge::InvokeBatchLater(
+    MapHost host, const std::string& function,
+    const std::vector<std::vector<std::string>>& argLists) {
+  auto values = InvokeBatch(host, function, argLists);
+  return [values = std::move(values)] { return values; };
+}
+
 std::string ScriptResultText(const ScriptValue& v) {
   if (const double* d = std::get_if<double>(&v)) return FormatFixed(*d / 1000.0, 2);
   if (const std::string* s = std::get_if<std::string>(&v)) return *s;

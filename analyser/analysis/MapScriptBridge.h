@@ -5,6 +5,7 @@
 // native bridge here serves the command line with the same distance formula
 // the pages use, so both give the same numbers.
 
+#include <functional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -37,6 +38,14 @@ class MapScriptBridge {
   virtual std::vector<ScriptValue> InvokeBatch(
       MapHost host, const std::string& function,
       const std::vector<std::vector<std::string>>& argLists);
+  // Starts a batch and returns the call that waits for (and gives) its
+  // values, so the caller can go on working meanwhile. The default answers
+  // before it returns; a browser-backed bridge lets the page work while the
+  // run reads the next file. The returned call is used once, on the thread
+  // that started the batch.
+  using PendingValues = std::function<std::vector<ScriptValue>()>;
+  virtual PendingValues InvokeBatchLater(MapHost host, const std::string& function,
+                                         const std::vector<std::vector<std::string>>& argLists);
 
   // The page call as the analyser makes it: n arguments (0-4) joined by
   // commas in one text. A number is metres and comes back as kilometres

@@ -26,6 +26,14 @@ struct VavudSample {
 // Parses one line of the given kind into a sample. False when the line is not
 // a usable sample (header, other sentence, invalid fix, missing token).
 bool ParseSampleLine(LogKind kind, std::string_view line, VavudSample& out);
+// The same parse written straight over `s`, reusing its fields' storage (the
+// run's way, one line after another). On false `s` is left as it was: every
+// check comes before the first field is written.
+bool ParseSampleLineInPlace(LogKind kind, std::string_view line, VavudSample& s);
+
+// Copies `from` over `to`, reusing to's storage (the run's previous sample
+// taking the current one's place, once a line).
+void CopySample(VavudSample& to, const VavudSample& from);
 
 // Degrees-and-minutes token (ddmm.mmmm / dddmm.mmmm) to the "%.4f" decimal
 // degrees text, negated for 'S' and 'W'.

@@ -4,12 +4,28 @@
 // bench_playback play FILE   – opens FILE, plays it to the end at 1.0× and
 //                              prints the frames each surface received, the
 //                              frames the streams hold and the wall time.
+// bench_playback drag FILE coalesced|blocking
+//                            – a scripted 5 s drag of the time slider under a
+//                              Qt event loop: 60 times a second SeekTo with an
+//                              advancing position, the window's 100 ms timer
+//                              (GetPosition, and RefreshStill as its paint
+//                              while not running), first while stopped, then
+//                              while playing. Prints the longest stall of the
+//                              event loop (wall time) and the most CPU the
+//                              thread used in one stall. "blocking" waits after each SeekTo
+//                              until the picture has landed, as seeks did
+//                              when SeekTo waited for the paused picture.
 // bench/playback/run.sh runs these as whole processes beside gst-launch-1.0.
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <thread>
 
 #include "player/playback/PlaybackEngine.h"
@@ -18,9 +34,128 @@
 using namespace playback;
 using Clock = std::chrono::steady_clock;
 
+namespace {
+
+struct DragFigures {
+  double maxStallMs = 0;     // longest time the event loop did not come round
+  double maxBusyMs = 0;      // most CPU the UI thread used between two turns
+  double maxSeekCallMs = 0;  // longest single SeekTo (with its wait when blocking)
+  double maxTimerMs = 0;     // longest update-timer tick (GetPosition, RefreshStill)
+  int seeksAsked = 0;
+  int framesLanded = 0;  // front frames that arrived during the drag
+  bool finalLanded = false;
+};
+
+// One 5 s drag over the first `spanMs` of the recording.
+DragFigures Drag(PlaybackEngine& engine, HeadlessSurface& front, bool blocking, bool playing,
+                 int64_t spanMs) {
+  DragFigures f;
+  if (playing)
+    engine.Play();
+  else
+    engine.Stop();
+  engine.SeekTo(0);
+  while (engine.SeekPending()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const int framesBefore = front.FrameCount();
+
+  QElapsedTimer clock;
+  clock.start();
+  qint64 lastTurn = clock.nsecsElapsed();
+  // The thread's own CPU time: a wall gap can also be a wait for a core on a
+  // loaded machine; the CPU used in it is the work done on this thread.
+  auto threadCpuNs = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<qint64>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+  };
+  qint64 lastCpu = threadCpuNs();
+  // Comes round whenever the loop is idle: the gap between two turns is the
+  // longest the user-interface thread was busy.
+  QTimer loopTurn;
+  loopTurn.setInterval(0);
+  QObject::connect(&loopTurn, &QTimer::timeout, [&] {
+    const qint64 now = clock.nsecsElapsed(), cpu = threadCpuNs();
+    f.maxStallMs = std::max(f.maxStallMs, (now - lastTurn) / 1e6);
+    f.maxBusyMs = std::max(f.maxBusyMs, (cpu - lastCpu) / 1e6);
+    lastTurn = now;
+    lastCpu = cpu;
+  });
+  QTimer window;  // the main window's update timer and its paint
+  window.setInterval(100);
+  QObject::connect(&window, &QTimer::timeout, [&] {
+    const qint64 t0 = clock.nsecsElapsed();
+    engine.GetPosition();
+    if (engine.State() != kStateRunning) engine.RefreshStill();
+    f.maxTimerMs = std::max(f.maxTimerMs, (clock.nsecsElapsed() - t0) / 1e6);
+  });
+  int32_t target = 0;
+  QTimer slider;
+  slider.setTimerType(Qt::PreciseTimer);
+  slider.setInterval(16);
+  const qint64 dragNs = 5'000'000'000LL;
+  QObject::connect(&slider, &QTimer::timeout, [&] {
+    const qint64 t = clock.nsecsElapsed();
+    if (t >= dragNs) {
+      slider.stop();
+      loopTurn.stop();
+      window.stop();
+      QCoreApplication::quit();
+      return;
+    }
+    target = static_cast<int32_t>(spanMs * t / dragNs);
+    const qint64 s0 = clock.nsecsElapsed();
+    engine.SeekTo(target);
+    if (blocking) {
+      while (engine.SeekPending()) std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    f.maxSeekCallMs = std::max(f.maxSeekCallMs, (clock.nsecsElapsed() - s0) / 1e6);
+    ++f.seeksAsked;
+  });
+  loopTurn.start();
+  window.start();
+  slider.start();
+  QCoreApplication::exec();
+  f.framesLanded = front.FrameCount() - framesBefore;
+  // The last position asked for lands (while stopped the frame is exactly it).
+  for (int i = 0; i < 3000 && engine.SeekPending(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const int64_t shown = front.LastFrame().Timestamp();
+  f.finalLanded =
+      playing ? shown >= target * 10000LL : std::llabs(shown - target * 10000LL) <= 10000000 / 30;
+  return f;
+}
+
+int DragBench(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const bool blocking = std::strcmp(argv[3], "blocking") == 0;
+  HeadlessSurface front, rear;
+  PlaybackEngine engine;
+  engine.Initialise(&front, &rear);
+  if (!engine.Open(QString::fromLocal8Bit(argv[2])) || engine.GetStreamCount() != 2) {
+    std::fprintf(stderr, "bench_playback: cannot open %s as a two-stream recording\n", argv[2]);
+    return 1;
+  }
+  const int64_t span = static_cast<int64_t>(engine.GetDurationMs()) * 9 / 10;
+  for (bool playing : {false, true}) {
+    DragFigures f = Drag(engine, front, blocking, playing, span);
+    std::printf(
+        "drag %s %s max_stall_ms %.1f max_busy_ms %.1f max_seek_call_ms %.1f max_timer_ms %.1f "
+        "seeks %d frames %d final_landed %d\n",
+        blocking ? "blocking" : "coalesced", playing ? "playing" : "stopped", f.maxStallMs,
+        f.maxBusyMs, f.maxSeekCallMs, f.maxTimerMs, f.seeksAsked, f.framesLanded,
+        f.finalLanded ? 1 : 0);
+  }
+  return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "drag") == 0) return DragBench(argc, argv);
   if (argc != 3 || (std::strcmp(argv[1], "open") != 0 && std::strcmp(argv[1], "play") != 0)) {
-    std::fprintf(stderr, "usage: bench_playback open|play FILE\n");
+    std::fprintf(stderr,
+                 "usage: bench_playback open|play FILE\n       bench_playback drag FILE "
+                 "coalesced|blocking\n");
     return 2;
   }
   const bool play = std::strcmp(argv[1], "play") == 0;
@@ -41,7 +176,7 @@ int main(int argc, char** argv) {
     std::printf("open_ms %.1f\n", openMs);
     return 0;
   }
-  const std::int64_t duration = engine.GetDuration();
+  const int64_t duration = engine.GetDuration();
   const int cuedFront = front.FrameCount(), cuedRear = rear.FrameCount();
   auto t1 = Clock::now();
   engine.Play();

@@ -7,6 +7,14 @@
 #     decoding, audio into silence) vs gst-launch-1.0 decoding the same two
 #     video streams with clock sync into fake sinks, both on 2 cores;
 #     target ≤ 1.3×, no dropped frame.
+#  3. peak memory playing on every core, beside gst-launch-1.0 with the
+#     engine's decoder threads (and with the decoders' default); the open in
+#     1 and the play in 2 give the peer the engine's decoder threads too;
+#  4. the longest stall of the user-interface thread during a scripted 5 s
+#     drag of the time slider (SeekTo 60 times a second, the window's 100 ms
+#     timer polling), while stopped and while playing, beside the same drag
+#     with blocking seeks (each SeekTo waits for its picture, as SeekTo did
+#     before); target ≤ 16 ms.
 # The recording (60 s, front 1080p30 + rear 720p30 H.264 4:2:0 8-bit as the
 # camera writes it, AAC audio) is made once
 # into build-bench/bench-data.
@@ -33,6 +41,10 @@ if [ ! -s "$rec" ]; then
 fi
 cat "$rec" >/dev/null  # warm cache
 
+# The decoder threads the engine gives each stream (2 up to 720p, 4 above,
+# never more than the CPUs allowed); the peers get the same.
+threads() { local n; n=$(nproc); echo $(( $1 < n ? $1 : n )); }
+t1080=$(threads 4); t720=$(threads 2)
 median() { sort -g | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 wall() { # command... → seconds of wall time
   local s e
@@ -42,8 +54,8 @@ wall() { # command... → seconds of wall time
 ratio() { echo "scale=2; $1 / $2" | bc -l; }
 
 preroll_peer=(gst-launch-1.0 -q filesrc location="$rec" ! qtdemux name=d
-  d.video_0 ! queue ! h264parse ! avdec_h264 ! fakesink num-buffers=1 sync=false
-  d.video_1 ! queue ! h264parse ! avdec_h264 ! fakesink num-buffers=1 sync=false)
+  d.video_0 ! queue ! h264parse ! avdec_h264 max-threads=$t1080 ! fakesink num-buffers=1 sync=false
+  d.video_1 ! queue ! h264parse ! avdec_h264 max-threads=$t720 ! fakesink num-buffers=1 sync=false)
 ours_open=("$bin/bench_playback" open "$rec")
 "${ours_open[@]}" >/dev/null; "${preroll_peer[@]}" >/dev/null  # warm both
 ours=(); peer=()
@@ -56,9 +68,11 @@ inproc=$("${ours_open[@]}" | awk '{print $2}')
 printf 'open → first frame of both surfaces (whole process, median of %d): ours %.3f s, gst-launch-1.0 preroll %.3f s, ratio %s (target ≤ 1.5); in-process open %s ms\n' \
   "$runs" "$o" "$p" "$(ratio "$o" "$p")" "$inproc"
 
+ncores=$(taskset -c "$cores" nproc)
+p1080=$(( 4 < ncores ? 4 : ncores )); p720=$(( 2 < ncores ? 2 : ncores ))
 play_peer=(taskset -c "$cores" gst-launch-1.0 -q filesrc location="$rec" ! qtdemux name=d
-  d.video_0 ! queue ! h264parse ! avdec_h264 ! fakesink sync=true
-  d.video_1 ! queue ! h264parse ! avdec_h264 ! fakesink sync=true)
+  d.video_0 ! queue ! h264parse ! avdec_h264 max-threads=$p1080 ! fakesink sync=true
+  d.video_1 ! queue ! h264parse ! avdec_h264 max-threads=$p720 ! fakesink sync=true)
 TIMEFORMAT='%R %U %S'
 ours_t=$( { time taskset -c "$cores" "$bin/bench_playback" play "$rec" >"$data/ours-play.txt"; } 2>&1 )
 peer_t=$( { time "${play_peer[@]}" >/dev/null; } 2>&1 )
@@ -69,3 +83,33 @@ printf 'play 60 s at 1.0x on cores %s: ours %.2f CPU-s (wall %.1f s), gst-launch
 read -r _ _ _ ff _ fr _ ab _ silent <"$data/ours-play.txt"
 printf 'frames delivered: front %s, rear %s of %d each (dropped: %d, %d); audio buffers %s (silent output: %s)\n' \
   "$ff" "$fr" 1800 $((1800 - ff > 0 ? 1800 - ff : 0)) $((1800 - fr > 0 ? 1800 - fr : 0)) "$ab" "$silent"
+
+# 3. Peak memory while playing the 60 s at 1.0x on every core: ours beside
+#    gst-launch-1.0 with the same decoder threads, and gst-launch-1.0 with
+#    the decoders' own default (one thread per core) as the engine had it;
+#    the three run side by side.
+mem_peer_same=(gst-launch-1.0 -q filesrc location="$rec" ! qtdemux name=d
+  d.video_0 ! queue ! h264parse ! avdec_h264 max-threads=$t1080 ! fakesink sync=true
+  d.video_1 ! queue ! h264parse ! avdec_h264 max-threads=$t720 ! fakesink sync=true)
+mem_peer_default=(gst-launch-1.0 -q filesrc location="$rec" ! qtdemux name=d
+  d.video_0 ! queue ! h264parse ! avdec_h264 ! fakesink sync=true
+  d.video_1 ! queue ! h264parse ! avdec_h264 ! fakesink sync=true)
+/usr/bin/time -f '%M' -o "$data/mem-ours.txt" "$bin/bench_playback" play "$rec" >/dev/null &
+/usr/bin/time -f '%M' -o "$data/mem-same.txt" "${mem_peer_same[@]}" >/dev/null &
+/usr/bin/time -f '%M' -o "$data/mem-default.txt" "${mem_peer_default[@]}" >/dev/null &
+wait
+mo=$(tail -1 "$data/mem-ours.txt"); ms=$(tail -1 "$data/mem-same.txt"); md=$(tail -1 "$data/mem-default.txt")
+printf 'peak memory playing 60 s at 1.0x (%d cores allowed; decoder threads 1080p %d, 720p %d): ours %d MB, gst-launch-1.0 same threads %d MB, ratio %s; gst-launch-1.0 default threads %d MB\n' \
+  "$(nproc)" "$t1080" "$t720" $((mo / 1024)) $((ms / 1024)) "$(ratio "$mo" "$ms")" $((md / 1024))
+
+# 4. The time-slider drag, ours and blocking, in this one run.
+drag_out="$data/drag.txt"
+VX_AUDIO_OUTPUT=none "$bin/bench_playback" drag "$rec" coalesced >"$drag_out"
+VX_AUDIO_OUTPUT=none "$bin/bench_playback" drag "$rec" blocking >>"$drag_out"
+for state in stopped playing; do
+  read -r _ _ _ _ os _ ob _ oc _ ot _ oseeks _ oframes _ oland <<<"$(grep "coalesced $state" "$drag_out")"
+  read -r _ _ _ _ bs _ bb _ bc _ bt _ bseeks _ bframes _ bland <<<"$(grep "blocking $state" "$drag_out")"
+  printf 'drag of the time slider (5 s at 60 Hz, %s): longest UI stall ours %s ms (UI-thread CPU in it %s ms; longest SeekTo %s ms, timer tick %s ms; %s seeks asked, %s front pictures, last position landed: %s), blocking seeks %s ms (CPU %s ms; %s seeks, %s pictures, landed: %s), ratio %s (target ≤ 16 ms)\n' \
+    "$state" "$os" "$ob" "$oc" "$ot" "$oseeks" "$oframes" "$oland" "$bs" "$bb" "$bseeks" "$bframes" "$bland" "$(ratio "$os" "$bs")"
+done
+echo "(stalls are wall time: on a loaded machine they include the time the UI thread waits for a core; load now: $(cut -d' ' -f1-3 /proc/loadavg))"

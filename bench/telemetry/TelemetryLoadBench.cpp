@@ -2,7 +2,8 @@
 // CTextData::Load) beside two peers measured in the same run: reading the
 // whole file once (cat) and ffprobe extracting the same text track. Prints
 // time (median of the runs, warm cache) and bytes read for each, and the
-// ratios against the targets.
+// ratios against the targets. The whole recording-info process is timed beside
+// ffprobe as well, for the tool a user starts.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -98,6 +99,9 @@ Measure Median(std::vector<Measure> runs) {
   return runs[runs.size() / 2];
 }
 
+// The load at most this share of reading the whole file once.
+constexpr double kCatTarget = 0.05;
+
 double Mb(unsigned long long b) { return static_cast<double>(b) / (1024.0 * 1024.0); }
 
 }  // namespace
@@ -113,7 +117,11 @@ int main(int argc, char** argv) {
   const auto size = static_cast<unsigned long long>(f.tellg());
 
   RunPeer({"cat", file});  // warm the cache
-  std::vector<Measure> ours, cat, probe;
+  std::vector<Measure> ours, cat, probe, tool;
+  // The whole tool as a user starts it (process start, dynamic loading, the
+  // load and the printing), beside ffprobe printing the same track's packets.
+  const char* binDir = std::getenv("VX_BENCH_BIN");
+  const std::string info = std::string(binDir ? binDir : ".") + "/recording-info";
   size_t lines = 0;
   unsigned long long sourceBytes = 0;
   for (int i = 0; i < runs; ++i) {
@@ -121,8 +129,9 @@ int main(int argc, char** argv) {
     cat.push_back(RunPeer({"cat", file}));
     probe.push_back(RunPeer({"ffprobe", "-v", "error", "-select_streams", "s:0", "-show_packets",
                              "-show_data", "-of", "compact", file}));
+    tool.push_back(RunPeer({info, "--telemetry", file}));
   }
-  Measure o = Median(ours), c = Median(cat), p = Median(probe);
+  Measure o = Median(ours), c = Median(cat), p = Median(probe), t = Median(tool);
   std::printf("file %s: %.1f MB, %zu telemetry records, median of %d runs, warm cache\n",
               file.c_str(), Mb(size), lines, runs);
   std::printf("  %-34s %9.2f ms %10.2f MB read (%.2f MB through the demuxer)\n",
@@ -130,11 +139,15 @@ int main(int argc, char** argv) {
   std::printf("  %-34s %9.2f ms %10.2f MB read\n", "cat FILE > /dev/null", c.ms, Mb(c.bytes));
   std::printf("  %-34s %9.2f ms %10.2f MB read\n", "ffprobe: text track packets", p.ms,
               Mb(p.bytes));
+  std::printf("  %-34s %9.2f ms\n", "recording-info --telemetry FILE", t.ms);
   double timeRatio = o.ms / c.ms;
   double byteRatio = static_cast<double>(o.bytes) / static_cast<double>(p.bytes);
-  std::printf("  time ours/cat      %.3f (target <= 0.10: %s)\n", timeRatio,
-              timeRatio <= 0.10 ? "met" : "NOT met");
+  std::printf("  time ours/cat      %.3f (target <= %.2f: %s)\n", timeRatio, kCatTarget,
+              timeRatio <= kCatTarget ? "met" : "NOT met");
   std::printf("  time ours/ffprobe  %.3f\n", o.ms / p.ms);
+  const double toolRatio = t.ms / p.ms;
+  std::printf("  process recording-info/ffprobe %.3f (target <= 0.30: %s)\n", toolRatio,
+              toolRatio <= 0.30 ? "met" : "NOT met");
   std::printf("  bytes ours/ffprobe %.4f (target < 1: %s)\n", byteRatio,
               byteRatio < 1.0 ? "met" : "NOT met");
   return 0;

@@ -15,7 +15,9 @@
 #include "platform/SingleInstance.h"
 #include "platform/StandardOptions.h"
 #include "platform/Volumes.h"
+#include "player/app/PlayerServices.h"
 #include "player/app/PlayerStartup.h"
+#include "player/device/Passwords.h"
 #include "player/mainwnd/TorvaneDlg.h"
 #include "player/skin/ApplicationDescription.h"
 #include "player/skin/ImageCache.h"
@@ -56,7 +58,16 @@ int main(int argc, char** argv) {
   int result = 1;
   {
     std::shared_ptr<platform::VolumeSource> volumes(platform::DefaultVolumeSource());
+    // The installation's settings: the default login password (stored
+    // hashed at the first start) and the companion programs' places.
+    const platform::SettingsStore installation = platform::SettingsStore::ForSystem(
+        QString::fromLatin1(app::kCompany), platform::ProgramName());
+    // Declared before the window: it ends the settings tool when the window goes.
+    app::PlayerServices services(
+        description, &settings, volumes, device::DefaultLoginPassword(installation),
+        capture::InstallationCompanionSetup(installation, platform::ProgramFolder()));
     mainwnd::CTorvaneDlg window(description, &settings, volumes);
+    services.Install(window);
     skin::SkinFontDefaults fonts{description.DefaultFontFace(), description.DefaultFontSize()};
     if (window.LoadSkin(mainSkin, fonts)) {
       QObject::connect(&instance, &platform::SingleInstance::ActivationRequested, &window,

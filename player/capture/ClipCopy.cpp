@@ -16,7 +16,7 @@ namespace {
 
 // Large enough that the copy runs at the disk's speed, small enough that a
 // cancel is seen promptly.
-constexpr std::int64_t kChunk = 8 << 20;
+constexpr int64_t kChunk = 8 << 20;
 
 struct Fd {
   int fd = -1;
@@ -33,7 +33,7 @@ QString SystemError(const char* what, int err) {
 // Copies one chunk at `offset`: in the kernel when it can (copy_file_range),
 // else through a buffer. Returns the bytes copied, 0 at the source's end, -1
 // on error (errno set).
-ssize_t CopyChunk(int in, int out, std::int64_t offset, bool& inKernel, std::vector<char>& buffer) {
+ssize_t CopyChunk(int in, int out, int64_t offset, bool& inKernel, std::vector<char>& buffer) {
   if (inKernel) {
     loff_t offIn = offset, offOut = offset;
     const ssize_t n = copy_file_range(in, &offIn, out, &offOut, size_t(kChunk), 0);
@@ -58,7 +58,7 @@ ssize_t CopyChunk(int in, int out, std::int64_t offset, bool& inKernel, std::vec
 }  // namespace
 
 CopyResult CopyFileWhole(const QString& source, const QString& target,
-                         const std::function<bool(std::int64_t, std::int64_t)>& progress,
+                         const std::function<bool(int64_t, int64_t)>& progress,
                          QString* errorText) {
   const auto fail = [&](const char* what, int err) {
     if (errorText) *errorText = SystemError(what, err);
@@ -70,7 +70,7 @@ CopyResult CopyFileWhole(const QString& source, const QString& target,
   struct stat st {};
   if (::fstat(in.fd, &st) != 0) return fail("cannot read the recording", errno);
   if (!S_ISREG(st.st_mode)) return fail("not a file", EINVAL);
-  const std::int64_t total = st.st_size;
+  const int64_t total = st.st_size;
 #ifdef POSIX_FADV_SEQUENTIAL
   ::posix_fadvise(in.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
@@ -99,7 +99,7 @@ CopyResult CopyFileWhole(const QString& source, const QString& target,
 
   bool inKernel = true;
   std::vector<char> buffer;
-  std::int64_t done = 0;
+  int64_t done = 0;
   for (;;) {
     if (progress && !progress(done, total)) {
       discard();
@@ -171,7 +171,7 @@ bool ClipCopy::Start(const QString& source, const QString& target) {
     QString error;
     const CopyResult r = CopyFileWhole(
         source, target,
-        [this](std::int64_t done, std::int64_t total) {
+        [this](int64_t done, int64_t total) {
           done_ = done;
           total_ = total;
           return !cancel_.load();

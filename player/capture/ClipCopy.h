@@ -32,7 +32,7 @@ enum class CopyResult { kDone, kCancelled, kFailed };
 // every chunk with the bytes copied so far and the source's size; returning
 // false cancels. `errorText` gets the system's reason on kFailed.
 CopyResult CopyFileWhole(const QString& source, const QString& target,
-                         const std::function<bool(std::int64_t, std::int64_t)>& progress,
+                         const std::function<bool(int64_t, int64_t)>& progress,
                          QString* errorText = nullptr);
 
 class ClipCopy {
@@ -49,8 +49,8 @@ class ClipCopy {
   // in hand, unless it already finished.
   void Cancel();
   // Bytes copied so far and the source's size (0 until it is known).
-  std::int64_t BytesDone() const { return done_.load(); }
-  std::int64_t BytesTotal() const { return total_.load(); }
+  int64_t BytesDone() const { return done_.load(); }
+  int64_t BytesTotal() const { return total_.load(); }
   // The result once the copy has ended (the thread is joined then).
   std::optional<CopyResult> Finished();
   // Waits at most timeoutMs for the end; the result, or none when still running.
@@ -63,8 +63,8 @@ class ClipCopy {
   std::thread thread_;
   std::atomic<bool> cancel_{false};
   std::atomic<bool> ended_{false};
-  std::atomic<std::int64_t> done_{0};
-  std::atomic<std::int64_t> total_{0};
+  std::atomic<int64_t> done_{0};
+  std::atomic<int64_t> total_{0};
   mutable std::mutex mutex_;
   std::optional<CopyResult> result_;
   QString error_;

@@ -2,7 +2,10 @@
 
 #include <dirent.h>
 
+#include <QBuffer>
 #include <QImageWriter>
+
+#include "platform/TextFile8.h"
 
 namespace capture {
 
@@ -66,8 +69,14 @@ QStringList CaptureFileNames(const QString& recordingPath, const QString& chosen
 
 bool WriteJpeg(const QImage& picture, const QString& path) {
   if (picture.isNull()) return false;
-  QImageWriter writer(path, "jpeg");
-  return writer.write(picture);
+  // Encoded in memory first, then written whole through a temporary file:
+  // a full or pulled disk leaves an earlier capture of that name intact.
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  if (!buffer.open(QIODevice::WriteOnly)) return false;
+  QImageWriter writer(&buffer, "jpeg");
+  if (!writer.write(picture)) return false;
+  return platform::WriteFileAtomic(path, bytes.toStdString());
 }
 
 int WriteCaptureFiles(const QStringList& files, const QImage& front,

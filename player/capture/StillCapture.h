@@ -42,7 +42,9 @@ QStringList CaptureFileNames(const QString& recordingPath, const QString& chosen
                              int streamCount);
 
 // JPEG through QImageWriter with its default settings, whatever the file's
-// extension. False when the picture is empty or the file cannot be written.
+// extension, written whole through a temporary file beside it (an existing
+// file of that name is replaced only by a complete picture). False when the
+// picture is empty or the file cannot be written.
 bool WriteJpeg(const QImage& picture, const QString& path);
 // Writes the front picture to files[0]; with a second name, grabs the rear
 // frame then and writes it to files[1] when the grab succeeds. Returns the

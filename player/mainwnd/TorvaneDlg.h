@@ -15,8 +15,10 @@
 // window polls it on its update timer (id 100, every 100 ms).
 
 #include <QImage>
+#include <QList>
 #include <QPointer>
 #include <QTimer>
+#include <QUrl>
 #include <functional>
 #include <memory>
 
@@ -153,6 +155,8 @@ class CTorvaneDlg : public controls::VxDialog, private PlayerWindow {
   // Opens a recording file dropped onto the window (or given to the program):
   // its folder becomes the browsed source and the file is played.
   bool OpenDroppedFile(const QString& path);
+  // What a drop onto the window does with its first local file or folder.
+  bool OpenDropped(const QList<QUrl>& urls);
 
   // The Open command: the drive selection, then the card's normal list or a
   // folder chosen in the folder browser.

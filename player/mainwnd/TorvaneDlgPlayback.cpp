@@ -309,16 +309,18 @@ void CTorvaneDlg::dragEnterEvent(QDragEnterEvent* e) {
 }
 
 void CTorvaneDlg::dropEvent(QDropEvent* e) {
-  const QList<QUrl> urls = e->mimeData()->urls();
-  if (urls.isEmpty() || !urls.first().isLocalFile()) return;
-  const QString path = urls.first().toLocalFile();
-  if (QFileInfo(path).isDir()) {
+  if (OpenDropped(e->mimeData()->urls())) e->acceptProposedAction();
+}
+
+bool CTorvaneDlg::OpenDropped(const QList<QUrl>& urls) {
+  if (urls.isEmpty() || !urls.first().isLocalFile()) return false;
+  const QFileInfo info(urls.first().toLocalFile());
+  if (info.isDir()) {
     commands_->StopPlayback();
-    ShowFolder(QFileInfo(path).absoluteFilePath());
-  } else {
-    OpenDroppedFile(path);
+    ShowFolder(info.absoluteFilePath());
+    return true;
   }
-  e->acceptProposedAction();
+  return OpenDroppedFile(info.absoluteFilePath());
 }
 
 bool CTorvaneDlg::OpenDroppedFile(const QString& path) {

@@ -4,13 +4,18 @@
 #include <gst/audio/audio.h>
 #include <gst/base/gsttypefindhelper.h>
 #include <gst/video/video.h>
+#include <sched.h>
 
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 #include "player/playback/PlaybackLog.h"
 #include "player/telemetry/StreamKind.h"
@@ -86,10 +91,157 @@ GstCaps* FindContainerType(const QString& path) {
   return caps.release();
 }
 
-std::int64_t NsToRef(gint64 ns) { return ns / 100; }
-gint64 RefToNs(std::int64_t ref) { return ref * 100; }
+int64_t NsToRef(gint64 ns) { return ns / 100; }
+gint64 RefToNs(int64_t ref) { return ref * 100; }
 
 }  // namespace
+
+// Issues the graph's seeks on a thread of its own. A flushing seek returns
+// only once every chain has stopped what it was doing, which is as long as a
+// decoder takes for its current picture (tens of milliseconds at 1080p); on
+// this thread that never holds up the user-interface thread. One seek at a
+// time: the worker waits (bounded) until the sinks hold the new position's
+// pictures before it takes the next request, and a request posted meanwhile
+// replaces any older one still waiting. It only calls GStreamer.
+class MediaGraph::SeekWorker {
+ public:
+  // `to`: the element the seek is sent to; `pipeline`: whose state says when
+  // it has landed (both borrowed, they outlive the worker); `unflushed`: set
+  // while a seek has been asked for and the newest has not flushed yet.
+  SeekWorker(GstElement* to, GstElement* pipeline, std::atomic<bool>* unflushed)
+      : to_(to), pipeline_(pipeline), unflushed_(unflushed), thread_([this] { Run(); }) {}
+  ~SeekWorker() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+
+  void Post(double rate, gint64 ns) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      request_ = Request{rate, ns};
+      unflushed_->store(true);
+      busy_ = true;
+    }
+    wake_.notify_all();
+  }
+  bool Busy() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return busy_;
+  }
+  // A state change must not cross a flush on another thread: while seeking,
+  // it is kept for the worker to set once its seeks are done (true); when
+  // idle, the caller sets it itself (false).
+  bool DeferState(GstState state) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!busy_) return false;
+    state_ = state;
+    return true;
+  }
+  // Waits (bounded) until no seek or deferred state change is left.
+  bool WaitIdle(int timeoutMs) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return idle_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return !busy_; });
+  }
+  int Issued() const { return issued_.load(); }
+
+ private:
+  struct Request {
+    double rate;
+    gint64 ns;
+  };
+
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stop_ || request_; });
+      if (stop_) return;
+      const Request r = *request_;
+      request_.reset();
+      lock.unlock();
+      const bool sent = Send(r);
+      lock.lock();
+      // Whatever the streams post from now on follows the newest seek,
+      // unless a newer one is already waiting.
+      if (!request_) unflushed_->store(false);
+      if (sent) {
+        lock.unlock();
+        WaitLanded();
+        lock.lock();
+      }
+      // A state asked for while seeking is set once the seeks are done.
+      while (!request_ && state_) {
+        const GstState s = *state_;
+        state_.reset();
+        lock.unlock();
+        gst_element_set_state(pipeline_, s);
+        lock.lock();
+      }
+      if (!request_) {
+        busy_ = false;
+        idle_.notify_all();
+      }
+    }
+  }
+
+  // Issues the seek; it returns once the pipeline is flushed.
+  bool Send(const Request& r) {
+    const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+    issued_.fetch_add(1);
+    if (gst_element_send_event(
+            to_, gst_event_new_seek(r.rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, r.ns,
+                                    GST_SEEK_TYPE_NONE, static_cast<gint64>(GST_CLOCK_TIME_NONE))))
+      return true;
+    qCWarning(lcPlayback) << "the pipeline refuses a seek to" << r.ns / 100 << "at rate" << r.rate;
+    return false;
+  }
+
+  void WaitLanded() {
+    // Landed when the pipeline's state change (lost by the flush) is
+    // complete; waited for in slices so a teardown is not held up.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStateTimeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stop_) return;
+      }
+      GstState state, pending;
+      if (gst_element_get_state(pipeline_, &state, &pending, 50 * GST_MSECOND) !=
+          GST_STATE_CHANGE_ASYNC)
+        return;
+    }
+    qCWarning(lcPlayback) << "a seek did not land within" << kStateTimeoutMs << "ms";
+  }
+
+  GstElement* to_;
+  GstElement* pipeline_;
+  std::atomic<bool>* unflushed_;
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable idle_;
+  std::optional<Request> request_;
+  std::optional<GstState> state_;
+  bool busy_ = false;
+  bool stop_ = false;
+  std::atomic<int> issued_{0};
+  std::thread thread_;
+};
+
+int DecoderThreads(int width, int height, int allowedCpus) {
+  const long long pixels = static_cast<long long>(width) * height;
+  const int wanted = pixels <= 1280LL * 720 ? 2 : 4;
+  return std::max(1, std::min(wanted, allowedCpus));
+}
+
+int AllowedCpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return std::max(1, CPU_COUNT(&set));
+}
 
 bool EnsureGStreamer() {
   static std::once_flag once;
@@ -165,7 +317,7 @@ struct MediaGraph::SourcePin {
   CapsRef caps;
 };
 
-MediaGraph::MediaGraph(std::int32_t channelMode, VideoSurface* front, VideoSurface* rear,
+MediaGraph::MediaGraph(int32_t channelMode, VideoSurface* front, VideoSurface* rear,
                        bool readerOption, bool brightnessChainOption)
     : channelMode_(channelMode),
       front_(front),
@@ -246,6 +398,9 @@ void MediaGraph::OnNoMorePads(GstElement*, gpointer data) {
 void MediaGraph::HandleMessage(GstMessage* message) {
   switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_EOS:
+      // An end posted while a seek was asked for but had not yet flushed the
+      // pipeline is the end of what that seek flushes.
+      if (TakeStaleEnd()) break;
       atEnd_ = true;
       break;
     case GST_MESSAGE_ERROR: {
@@ -258,10 +413,6 @@ void MediaGraph::HandleMessage(GstMessage* message) {
       if (!padsComplete_) loadFailed_ = true;
       break;
     }
-    case GST_MESSAGE_ASYNC_DONE:
-      // The sinks hold the picture of the last seek (or state change).
-      seekInFlight_ = false;
-      break;
     case GST_MESSAGE_APPLICATION: {
       const GstStructure* s = gst_message_get_structure(message);
       if (!s) break;
@@ -279,14 +430,6 @@ void MediaGraph::HandleMessage(GstMessage* message) {
 void MediaGraph::PumpMessages() {
   if (!bus_) return;
   while (MessageRef m{gst_bus_pop(bus_.get())}) HandleMessage(m.get());
-}
-
-GstBusSyncReply MediaGraph::OnBusMessage(GstBus*, GstMessage* message, gpointer data) {
-  // A streaming thread: the message stays on the bus for the graph's own
-  // thread; only tell the owner that there is something to read.
-  auto* self = static_cast<MediaGraph*>(data);
-  if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ASYNC_DONE && self->seekLanded_) self->seekLanded_();
-  return GST_BUS_PASS;
 }
 
 bool MediaGraph::WaitForApplication(const char* name, int timeoutMs) {
@@ -406,6 +549,14 @@ Result MediaGraph::BuildVideo(int index, GstPad* pad) {
   GstElement* decoder = AddDecoder(caps.get(), true, ("video-decoder-" + n).c_str());
   if (!decoder) return kBuildNoVideoDecoder;
   videoDecoders_[index] = decoder;
+  int width = 0, height = 0;
+  if (caps && gst_caps_get_size(caps.get()) > 0) {
+    const GstStructure* st = gst_caps_get_structure(caps.get(), 0);
+    gst_structure_get_int(st, "width", &width);
+    gst_structure_get_int(st, "height", &height);
+  }
+  if (g_object_class_find_property(G_OBJECT_GET_CLASS(decoder), "max-threads"))
+    g_object_set(decoder, "max-threads", DecoderThreads(width, height, AllowedCpus()), nullptr);
   GstElement* balance = Add("videobalance", ("brightness-" + n).c_str());
   GstElement* convert = Add("videoconvert", ("colour-converter-" + n).c_str());
   GstElement* sink = Add("appsink", ("video-renderer-" + n).c_str());
@@ -508,7 +659,7 @@ Result MediaGraph::Build(const QString& path, const std::vector<std::string>& au
       }
     }
   }
-  streamCount_ = static_cast<std::int32_t>(videos.size());
+  streamCount_ = static_cast<int32_t>(videos.size());
   if (streamCount_ != 1 && streamCount_ != 2) {
     // Nothing beyond the source: stop it so it reads no further.
     gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
@@ -535,8 +686,9 @@ Result MediaGraph::Build(const QString& path, const std::vector<std::string>& au
   PumpMessages();
   state_ = kStateStopped;
   built_ = true;
+  seeker_ = std::make_unique<SeekWorker>(renderers_[0]->Element(), pipeline_.get(), &unflushed_);
 
-  std::int64_t d = 0;
+  int64_t d = 0;
   if (QueryDuration(&d)) cachedDuration_ = d;
   if (renderers_[0]) {
     GstRef<GstPad> pad(gst_element_get_static_pad(renderers_[0]->Element(), "sink"));
@@ -567,11 +719,17 @@ GstRef<GstElement> FirstElement(GstBin* bin) {
 void MediaGraph::Teardown() {
   if (!pipeline_) return;
   state_ = kStateStopped;
-  // Every streaming thread has ended once the pipeline is stopped, so nothing
-  // calls back into the graph after this.
+  // No seek may run into the stopping pipeline; every streaming thread has
+  // ended once it is stopped, so nothing calls back into the graph after this.
+  seeker_.reset();
   gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
   gst_bus_set_sync_handler(bus_.get(), nullptr, nullptr, nullptr);
   gst_bus_set_flushing(bus_.get(), TRUE);
+  {
+    std::lock_guard<std::mutex> lock(endMutex_);
+    endsStale_.clear();
+  }
+  unflushed_.store(false);
   ReleasePins();
 
   // Remove the outputs first, then decoders, the source and the converters,
@@ -601,11 +759,11 @@ void MediaGraph::Teardown() {
   pipeline_.reset();
   built_ = false;
   atEnd_ = false;
-  seekInFlight_ = false;
 }
 
 Result MediaGraph::RunPipeline() {
   if (!pipeline_) return kNoInterface;
+  if (seeker_ && seeker_->DeferState(GST_STATE_PLAYING)) return kOk;
   return gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE
              ? kFail
              : kOk;
@@ -613,6 +771,8 @@ Result MediaGraph::RunPipeline() {
 
 Result MediaGraph::PausePipeline() {
   if (!pipeline_) return kNoInterface;
+  if (seeker_ && !seeker_->WaitIdle(kStateTimeoutMs))
+    qCWarning(lcPlayback) << "pausing while a seek is still on its way";
   GstStateChangeReturn r = gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED);
   if (r == GST_STATE_CHANGE_FAILURE) return kFail;
   if (r == GST_STATE_CHANGE_ASYNC && !WaitPrerolled(pipeline_.get(), kStateTimeoutMs))
@@ -620,7 +780,7 @@ Result MediaGraph::PausePipeline() {
   return kOk;
 }
 
-bool MediaGraph::QueryPosition(std::int64_t* refTime) {
+bool MediaGraph::QueryPosition(int64_t* refTime) {
   if (!pipeline_) return false;
   gint64 ns = 0;
   if (!gst_element_query_position(pipeline_.get(), GST_FORMAT_TIME, &ns) || ns < 0) return false;
@@ -628,7 +788,7 @@ bool MediaGraph::QueryPosition(std::int64_t* refTime) {
   return true;
 }
 
-bool MediaGraph::QueryDuration(std::int64_t* refTime) {
+bool MediaGraph::QueryDuration(int64_t* refTime) {
   if (!pipeline_ || !built_) return false;
   gint64 ns = 0;
   if (!gst_element_query_duration(pipeline_.get(), GST_FORMAT_TIME, &ns) || ns < 0) return false;
@@ -636,9 +796,8 @@ bool MediaGraph::QueryDuration(std::int64_t* refTime) {
   return true;
 }
 
-bool MediaGraph::Seek(double rate, std::int64_t refTime) {
-  // Read what is on the bus first: an older report must not end this seek.
-  PumpMessages();
+bool MediaGraph::Seek(double rate, int64_t refTime) {
+  if (!seeker_) return false;
   // The seek goes up the front chain, so the demuxer starts from the front
   // stream's keyframe before the target and the decoder decodes up to the
   // target. Sent to the whole pipeline it reaches the demuxer through
@@ -646,38 +805,52 @@ bool MediaGraph::Seek(double rate, std::int64_t refTime) {
   // keyframe index, and in files from other muxers (whose clusters start at
   // the rear's keyframes, after the front's) the front decoder starts without
   // its reference picture and shows grey up to the next keyframe.
-  GstElement* to = renderers_[0] ? renderers_[0]->Element() : pipeline_.get();
-  const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
-  if (!gst_element_send_event(
-          to, gst_event_new_seek(rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, RefToNs(refTime),
-                                 GST_SEEK_TYPE_NONE, static_cast<gint64>(GST_CLOCK_TIME_NONE)))) {
-    qCWarning(lcPlayback) << "the pipeline refuses a seek to" << refTime << "at rate" << rate;
-    return false;
-  }
-  seekInFlight_ = true;
-  seekIssued_ = std::chrono::steady_clock::now();
-  ++seeksIssued_;
+  seeker_->Post(rate, RefToNs(refTime));
   return true;
 }
 
-bool MediaGraph::StartSeek(std::int64_t refTime) {
+bool MediaGraph::StartSeek(int64_t refTime) {
   if (!pipeline_ || !built_) return false;
   if (refTime < 0) refTime = 0;
+  // Ends posted from now on are stale until this seek has flushed; those
+  // already on the bus are read first (and undone below).
+  unflushed_.store(true);
+  PumpMessages();
   if (!Seek(appliedRate_, refTime)) return false;
   // A position at (or past) the end is the end, as the finished recording's.
   atEnd_ = cachedDuration_ > 0 && refTime >= cachedDuration_;
   return true;
 }
 
-bool MediaGraph::SeekInFlight() const {
-  return seekInFlight_ && std::chrono::steady_clock::now() - seekIssued_ <
-                              std::chrono::milliseconds(kStateTimeoutMs);
+bool MediaGraph::SeekInFlight() const { return seeker_ && seeker_->Busy(); }
+
+int MediaGraph::SeeksIssued() const { return seeker_ ? seeker_->Issued() : 0; }
+
+GstBusSyncReply MediaGraph::OnBusMessage(GstBus*, GstMessage* message, gpointer data) {
+  // The posting (streaming) thread: note whether an end comes from before
+  // the newest seek's flush; the message itself is read on the graph's thread.
+  if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) {
+    auto* self = static_cast<MediaGraph*>(data);
+    std::lock_guard<std::mutex> lock(self->endMutex_);
+    self->endsStale_.push_back(self->unflushed_.load());
+  }
+  return GST_BUS_PASS;
 }
 
-bool MediaGraph::ApplyRate(double rate, std::int64_t refTime) {
+bool MediaGraph::TakeStaleEnd() {
+  std::lock_guard<std::mutex> lock(endMutex_);
+  if (endsStale_.empty()) return false;  // an end nobody posted on the bus
+  const bool stale = endsStale_.front();
+  endsStale_.pop_front();
+  return stale;
+}
+
+bool MediaGraph::ApplyRate(double rate, int64_t refTime) {
   if (!pipeline_ || !built_) return false;
   if (rate == appliedRate_) return true;
-  if (!Seek(rate, std::max<std::int64_t>(refTime, 0))) return false;
+  unflushed_.store(true);
+  PumpMessages();
+  if (!Seek(rate, std::max<int64_t>(refTime, 0))) return false;
   appliedRate_ = rate;
   return true;
 }

@@ -16,8 +16,8 @@
 // Every wait on the pipeline is bounded. All calls come from one thread (the
 // user-interface thread); streaming threads only hand frames to the surfaces
 // and post messages on the pipeline's bus, which that thread reads. Seeks are
-// issued without waiting: the bus tells when the picture at the new position
-// has arrived (SeekInFlight turns false).
+// issued without waiting, on the graph's own seek thread (see SeekWorker),
+// which only calls GStreamer.
 //
 // Internal to the engine: only PlaybackEngine (and the tests, through
 // MediaGraphTestAccess) use this header.
@@ -26,6 +26,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -71,7 +72,7 @@ class FrameSink {
 
 class MediaGraph {
  public:
-  MediaGraph(std::int32_t channelMode, VideoSurface* front, VideoSurface* rear, bool readerOption,
+  MediaGraph(int32_t channelMode, VideoSurface* front, VideoSurface* rear, bool readerOption,
              bool brightnessChainOption);
   ~MediaGraph();
   MediaGraph(const MediaGraph&) = delete;
@@ -86,17 +87,17 @@ class MediaGraph {
   void Teardown();
 
   // The described fields.
-  std::int32_t ChannelMode() const { return channelMode_; }
+  int32_t ChannelMode() const { return channelMode_; }
   VideoSurface* FrontSurface() const { return front_; }
   VideoSurface* RearSurface() const { return rear_; }
   bool Ready() const { return ready_; }
   bool Built() const { return built_; }
   float Rate() const { return rate_; }
-  std::int64_t CachedDuration() const { return cachedDuration_; }
-  std::int32_t State() const { return state_; }
-  std::int32_t NativeWidth() const { return nativeWidth_; }
-  std::int32_t NativeHeight() const { return nativeHeight_; }
-  std::int32_t StreamCount() const { return streamCount_; }
+  int64_t CachedDuration() const { return cachedDuration_; }
+  int32_t State() const { return state_; }
+  int32_t NativeWidth() const { return nativeWidth_; }
+  int32_t NativeHeight() const { return nativeHeight_; }
+  int32_t StreamCount() const { return streamCount_; }
   const QString& Path() const { return path_; }
   bool ReaderOption() const { return readerOption_; }
   bool BrightnessChainOption() const { return brightnessChainOption_; }
@@ -104,23 +105,27 @@ class MediaGraph {
 
   // Control of the pipeline (the engine applies the state rules).
   bool HasPipeline() const { return pipeline_ != nullptr; }
+  // Playing is set at once, or, while a seek is on its way, by the seek
+  // thread once it has landed (a state change never crosses a flush).
   Result RunPipeline();
-  Result PausePipeline();  // waits (bounded, 3 s) for the paused picture
-  bool QueryPosition(std::int64_t* refTime);
-  bool QueryDuration(std::int64_t* refTime);
-  // Issues an absolute seek of the current position (stop position
-  // unchanged) at the rate in force and returns at once; false when the
-  // pipeline refuses it. The picture at the new position arrives on the
-  // streaming threads; SeekInFlight is true until it has.
-  bool StartSeek(std::int64_t refTime);
-  // True from StartSeek until the pipeline reports the new position's
-  // picture (or 3 s have passed, so a lost report cannot hold seeks back).
+  // Waits (bounded, 3 s each) for a seek on its way and for the paused picture.
+  Result PausePipeline();
+  bool QueryPosition(int64_t* refTime);
+  bool QueryDuration(int64_t* refTime);
+  // Asks for an absolute seek of the current position (stop position
+  // unchanged) at the rate in force and returns at once; false before the
+  // recording is cued. The graph's seek thread issues it (the newest request
+  // replaces one still waiting; a refused seek goes to the trace) and the
+  // picture at the new position arrives on the streaming threads.
+  bool StartSeek(int64_t refTime);
+  // True from StartSeek until the pipeline holds the newest target's
+  // pictures (each seek is waited for 3 s at most).
   bool SeekInFlight() const;
   // Seeks issued to the pipeline since the build (for checks of coalescing).
-  int SeeksIssued() const { return seeksIssued_; }
+  int SeeksIssued() const;
   // Makes `rate` the playback rate from `refTime` (seeks there, without
   // waiting, when the rate changes).
-  bool ApplyRate(double rate, std::int64_t refTime);
+  bool ApplyRate(double rate, int64_t refTime);
   // The rate the last seek asked the pipeline for.
   double AppliedRate() const { return appliedRate_; }
   // The rate the pipeline actually plays at (from its segment), 0 if unknown.
@@ -131,7 +136,7 @@ class MediaGraph {
   bool HasAudioOutput() const { return audioSink_ != nullptr; }
   std::string AudioOutputName() const;  // factory of the audio output in use
   bool AudioOutputIsSilence() const { return audioSilent_; }
-  std::uint64_t AudioBuffersPlayed() const { return audioBuffers_.load(); }
+  uint64_t AudioBuffersPlayed() const { return audioBuffers_.load(); }
   void SetVolume(double linear);  // 0 … 1
   // The volume element's level (0 … 1); kNoVolume without an audio chain.
   static constexpr double kNoVolume = -1.0;
@@ -147,10 +152,6 @@ class MediaGraph {
 
   // Reads every pending bus message (called before each engine operation).
   void PumpMessages();
-  // Called on a streaming thread whenever a seek's picture has arrived, so
-  // the owner can queue its next step onto its own thread. It must not call
-  // back into the graph. Set before Build.
-  void SetSeekLandedNotice(std::function<void()> notice) { seekLanded_ = std::move(notice); }
 
   // Pipelines alive in the process (each is counted until it is finalised).
   static int LivePipelines();
@@ -158,12 +159,13 @@ class MediaGraph {
   static int LiveElements();
 
  private:
-  friend class PlaybackEngine;         // applies the state rules to the fields
-  friend struct MediaGraphTestAccess;  // tests feed bus messages
+  friend class PlaybackEngine;             // applies the state rules to the fields
+  friend struct MediaGraphTestAccess;      // tests feed bus messages
+  friend struct PlaybackEngineTestAccess;  // and look at the pipeline
 
   void SetStoredRate(float rate) { rate_ = rate; }
-  void SetCachedDuration(std::int64_t d) { cachedDuration_ = d; }
-  void SetState(std::int32_t s) { state_ = s; }
+  void SetCachedDuration(int64_t d) { cachedDuration_ = d; }
+  void SetState(int32_t s) { state_ = s; }
   // What a bus message does to the graph.
   void HandleMessage(GstMessage* message);
 
@@ -172,10 +174,13 @@ class MediaGraph {
   static void OnNoMorePads(GstElement* demux, gpointer self);
   static GstPadProbeReturn BlockPad(GstPad* pad, GstPadProbeInfo* info, gpointer self);
   static GstBusSyncReply OnBusMessage(GstBus* bus, GstMessage* message, gpointer self);
+  // Whether the end of stream being read was posted before the newest seek
+  // had flushed the pipeline (one answer per end posted, in bus order).
+  bool TakeStaleEnd();
   void PostApplication(const char* name);
   bool WaitForApplication(const char* name, int timeoutMs);
   bool WaitPrerolled(GstElement* element, int timeoutMs);
-  bool Seek(double rate, std::int64_t refTime);
+  bool Seek(double rate, int64_t refTime);
   GstElement* Add(const char* factory, const char* name);
   GstElement* AddMade(GstRef<GstElement> made);
   GstElement* AddDecoder(GstCaps* caps, bool video, const char* name);
@@ -184,17 +189,17 @@ class MediaGraph {
   GstRef<GstElement> OpenAudioOutput(const std::vector<std::string>& candidates);
   void ReleasePins();
 
-  std::int32_t channelMode_;
+  int32_t channelMode_;
   VideoSurface* front_;
   VideoSurface* rear_;
   bool ready_ = true;
   bool built_ = false;
   float rate_ = 1.0f;
-  std::int64_t cachedDuration_ = 0;
-  std::int32_t state_ = kStateCreated;
-  std::int32_t nativeWidth_ = 0;
-  std::int32_t nativeHeight_ = 0;
-  std::int32_t streamCount_ = 0;
+  int64_t cachedDuration_ = 0;
+  int32_t state_ = kStateCreated;
+  int32_t nativeWidth_ = 0;
+  int32_t nativeHeight_ = 0;
+  int32_t streamCount_ = 0;
   QString path_;
   bool readerOption_;
   bool brightnessChainOption_;
@@ -213,7 +218,7 @@ class MediaGraph {
   GstElement* audioSink_ = nullptr;
   GstElement* volume_ = nullptr;
   bool audioSilent_ = false;
-  std::atomic<std::uint64_t> audioBuffers_{0};
+  std::atomic<uint64_t> audioBuffers_{0};
   GstElement* videoDecoders_[2] = {nullptr, nullptr};
   GstElement* converters_[2] = {nullptr, nullptr};
   GstElement* balances_[2] = {nullptr, nullptr};
@@ -222,15 +227,25 @@ class MediaGraph {
   double volume_level_ = 1.0;
   double brightness_ = 0.0;
   bool atEnd_ = false;
-  bool seekInFlight_ = false;
-  int seeksIssued_ = 0;
-  std::chrono::steady_clock::time_point seekIssued_;
+  class SeekWorker;
+  std::unique_ptr<SeekWorker> seeker_;  // made once the recording is cued
+  std::atomic<bool> unflushed_{false};  // a seek was asked for and has not flushed yet
+  std::mutex endMutex_;
+  std::deque<bool> endsStale_;  // per end of stream on the bus: posted while unflushed
   // Seeks land on the keyframe at or before the target instead of decoding
   // up to it (see Build).
   bool snapToKeyframe_ = false;
-  std::function<void()> seekLanded_;
   std::string lastError_;
 };
+
+// Decoding threads for one video stream of width × height: 2 up to 1280 × 720,
+// 4 above (1080p), never more than `allowedCpus` (and at least 1). A
+// decoder left to itself takes one thread per core of the machine, whatever
+// the process may use, and each keeps pictures in flight: memory grows with
+// the count while two streams gain nothing beyond these.
+int DecoderThreads(int width, int height, int allowedCpus);
+// The CPUs this process may run on (its affinity mask), at least 1.
+int AllowedCpus();
 
 // Starts GStreamer once per process; false when it cannot start (the reason
 // goes to the vx.playback trace).

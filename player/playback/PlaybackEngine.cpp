@@ -2,9 +2,7 @@
 
 #include <sys/stat.h>
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QObject>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -18,7 +16,7 @@
 namespace playback {
 
 namespace {
-constexpr std::int64_t kRefPerMs = 10000;
+constexpr int64_t kRefPerMs = 10000;
 constexpr double kRefPerSecond = 10000.0 * 1000.0;
 
 GstElementFactory* BestFactory(GstElementFactoryListType type, const char* caps) {
@@ -58,15 +56,14 @@ float RateForPosition(int position) {
   return kRateTable[size_t(position - kRateFirstPosition)];
 }
 
-std::uint32_t VolumeLevel(int position) {
+uint32_t VolumeLevel(int position) {
   double level = std::trunc(static_cast<double>(position) * 655350.0 / 100.0);
   if (level <= 0.0) return 0;
   if (level >= double(kVolumeFullLevel)) return kVolumeFullLevel;
-  return static_cast<std::uint32_t>(level);
+  return static_cast<uint32_t>(level);
 }
 
-PlaybackEngine::PlaybackEngine()
-    : wake_(std::make_unique<QObject>()), audioOutputs_(DefaultAudioOutputs()) {
+PlaybackEngine::PlaybackEngine() : audioOutputs_(DefaultAudioOutputs()) {
   EnsureGStreamer();
   platform::SettingsStore::ForSystem("Ombrix", "Ombrix").WriteString("Ombrix", "usingDShow", "1");
 }
@@ -113,14 +110,6 @@ bool PlaybackEngine::Open(const QString& path) {
   readerOption_ = false;
   graph_ = std::make_unique<MediaGraph>(channelMode_, front_, rear_, readerOption_,
                                         brightnessChainOption_);
-  // A streaming thread reports a landed seek; the next one is issued on this
-  // thread (a queued call when an event loop runs here, else the next poll).
-  QObject* wake = wake_.get();
-  graph_->SetSeekLandedNotice([this, wake] {
-    if (QCoreApplication::instance())
-      QMetaObject::invokeMethod(
-          wake, [this] { Poll(); }, Qt::QueuedConnection);
-  });
   graph_->SetVolume((outputLevel_ & 0xFFFF) / 65535.0);
   Result r = graph_->Build(path, audioOutputs_);
   lastOpenError_.clear();
@@ -139,7 +128,6 @@ bool PlaybackEngine::Open(const QString& path) {
 void PlaybackEngine::Close() {
   text_.reset();
   textLoaded_ = false;
-  pendingSeek_.reset();
   pictureStale_ = false;
   if (!graph_) return;
   graph_->Teardown();
@@ -147,37 +135,26 @@ void PlaybackEngine::Close() {
 }
 
 void PlaybackEngine::Poll() {
-  if (!graph_) return;
-  graph_->PumpMessages();
-  if (pendingSeek_ && !graph_->SeekInFlight()) {
-    const std::int64_t target = *pendingSeek_;
-    pendingSeek_.reset();
-    graph_->StartSeek(target);
-  }
+  if (graph_) graph_->PumpMessages();
 }
 
-bool PlaybackEngine::Seeking() const { return graph_ && (pendingSeek_ || graph_->SeekInFlight()); }
+bool PlaybackEngine::Seeking() const { return graph_ && graph_->SeekInFlight(); }
 
 bool PlaybackEngine::SeekPending() {
   Poll();
   return Seeking();
 }
 
-bool PlaybackEngine::RequestSeek(std::int64_t refTime) {
+bool PlaybackEngine::RequestSeek(int64_t refTime) {
   if (!graph_->Built()) return false;
   Poll();
-  seekTarget_ = std::max<std::int64_t>(refTime, 0);
-  if (graph_->SeekInFlight()) {
-    pendingSeek_ = seekTarget_;  // replaces any older waiting target
-    return true;
-  }
-  pendingSeek_.reset();
+  seekTarget_ = std::max<int64_t>(refTime, 0);
   return graph_->StartSeek(seekTarget_);
 }
 
-bool PlaybackEngine::CurrentPosition(std::int64_t* refTime) {
+bool PlaybackEngine::CurrentPosition(int64_t* refTime) {
   if (Seeking()) {
-    const std::int64_t duration = GetDuration();
+    const int64_t duration = GetDuration();
     *refTime = duration > 0 ? std::min(seekTarget_, duration) : seekTarget_;
     return true;
   }
@@ -212,7 +189,7 @@ PlaybackStats PlaybackEngine::Stats() const {
   return stats;
 }
 
-std::int32_t PlaybackEngine::State() const { return graph_ ? graph_->State() : kStateNone; }
+int32_t PlaybackEngine::State() const { return graph_ ? graph_->State() : kStateNone; }
 
 Result PlaybackEngine::Play() {
   if (!graph_ || !graph_->Ready()) return kNoGraph;
@@ -220,8 +197,8 @@ Result PlaybackEngine::Play() {
   if (graph_->State() != kStatePaused && graph_->State() != kStateStopped) return kWrongState;
   if (!graph_->HasPipeline()) return kNoInterface;
 
-  std::int64_t position = GetPosition();
-  std::int64_t duration = GetDuration();
+  int64_t position = GetPosition();
+  int64_t duration = GetDuration();
   if (duration > 0 && std::llabs(duration - position) < 1) {
     SeekTo(0);
     position = 0;
@@ -234,9 +211,7 @@ Result PlaybackEngine::Play() {
   }
   // A new rate is a seek to the position (the newest target while seeking),
   // which takes the place of any seek still waiting.
-  const bool reseeks = graph_->Built() && rate != graph_->AppliedRate();
   if (!graph_->ApplyRate(rate, position)) return kNoInterface;
-  if (reseeks) pendingSeek_.reset();
   graph_->RunPipeline();
   graph_->SetState(kStateRunning);
   // Balance to the centre: our output has no balance of its own, so the call
@@ -266,63 +241,63 @@ Result PlaybackEngine::Stop() {
 
 bool PlaybackEngine::SetRate(float rate) {
   if (!graph_) return false;
-  std::int32_t before = graph_->State();
+  int32_t before = graph_->State();
   Pause();
   graph_->SetStoredRate(rate);
   if (before == kStateRunning) Play();
   return true;
 }
 
-bool PlaybackEngine::SeekTo(std::int32_t milliseconds) {
+bool PlaybackEngine::SeekTo(int32_t milliseconds) {
   if (!graph_) return true;
-  return RequestSeek(static_cast<std::int64_t>(milliseconds) * kRefPerMs);
+  return RequestSeek(static_cast<int64_t>(milliseconds) * kRefPerMs);
 }
 
 bool PlaybackEngine::SkipBack(double seconds) {
   if (!graph_ || (graph_->State() != kStateRunning && graph_->State() != kStatePaused))
     return false;
   Poll();
-  std::int64_t position = 0;
+  int64_t position = 0;
   if (!CurrentPosition(&position)) return false;
-  std::int64_t target = position - static_cast<std::int64_t>(seconds * kRefPerSecond);
-  return RequestSeek(std::max<std::int64_t>(target, 0));
+  int64_t target = position - static_cast<int64_t>(seconds * kRefPerSecond);
+  return RequestSeek(std::max<int64_t>(target, 0));
 }
 
 bool PlaybackEngine::SkipForward(double seconds) {
   if (!graph_ || (graph_->State() != kStateRunning && graph_->State() != kStatePaused))
     return false;
   Poll();
-  std::int64_t duration = GetDuration();
-  std::int64_t position = 0;
+  int64_t duration = GetDuration();
+  int64_t position = 0;
   if (duration <= 0) return false;
   if (!CurrentPosition(&position)) return false;
-  std::int64_t target = position + static_cast<std::int64_t>(seconds * kRefPerSecond);
+  int64_t target = position + static_cast<int64_t>(seconds * kRefPerSecond);
   return RequestSeek(std::min(target, duration));
 }
 
-std::int64_t PlaybackEngine::GetPosition() {
+int64_t PlaybackEngine::GetPosition() {
   if (!graph_) return 0;
   Poll();
-  std::int64_t position = 0;
+  int64_t position = 0;
   if (!CurrentPosition(&position)) return 0;
-  std::int64_t duration = graph_->Built() ? GetDuration() : 0;
+  int64_t duration = graph_->Built() ? GetDuration() : 0;
   if (duration > 0) position = std::min(position, duration);
   return position;
 }
 
-std::int64_t PlaybackEngine::GetDuration() {
+int64_t PlaybackEngine::GetDuration() {
   if (!graph_) return 0;
   if (graph_->CachedDuration() != 0) return graph_->CachedDuration();
-  std::int64_t d = 0;
+  int64_t d = 0;
   if (!graph_->QueryDuration(&d)) d = 0;
   graph_->SetCachedDuration(d);
   return d;
 }
 
-std::uint64_t PlaybackEngine::GetDurationMs() {
+uint64_t PlaybackEngine::GetDurationMs() {
   if (!graph_) return 0;
-  std::int64_t d = GetDuration();
-  return d > 0 ? static_cast<std::uint64_t>(d / kRefPerMs) : 0;
+  int64_t d = GetDuration();
+  return d > 0 ? static_cast<uint64_t>(d / kRefPerMs) : 0;
 }
 
 bool PlaybackEngine::StepFrames() {
@@ -338,7 +313,7 @@ bool PlaybackEngine::RefreshStill() {
   if (pictureStale_ && !graph_->AtEnd()) {
     // Decode the frame again with the new brightness; it arrives on its own.
     pictureStale_ = false;
-    std::int64_t position = 0;
+    int64_t position = 0;
     if (!CurrentPosition(&position)) return true;
     return RequestSeek(position);
   }
@@ -373,7 +348,7 @@ bool PlaybackEngine::GrabFrame(int channel, QImage* picture) {
   return true;
 }
 
-void PlaybackEngine::SetBrightness(std::int32_t value) {
+void PlaybackEngine::SetBrightness(int32_t value) {
   if (!graph_) return;
   const double before = graph_->Brightness();
   graph_->SetBrightness(std::clamp(value, -kBrightnessLimit, kBrightnessLimit) /
@@ -383,13 +358,13 @@ void PlaybackEngine::SetBrightness(std::int32_t value) {
   if (graph_->Brightness() != before && graph_->State() != kStateRunning) pictureStale_ = true;
 }
 
-std::int32_t PlaybackEngine::GetStreamCount() const { return graph_ ? graph_->StreamCount() : 0; }
+int32_t PlaybackEngine::GetStreamCount() const { return graph_ ? graph_->StreamCount() : 0; }
 
-void PlaybackEngine::SetOutputLevel(std::uint32_t packed) {
+void PlaybackEngine::SetOutputLevel(uint32_t packed) {
   outputLevel_ = packed;
   // One volume for the stream: the level of the louder channel (the player
   // always sets both channels alike).
-  std::uint32_t left = packed & 0xFFFF, right = packed >> 16;
+  uint32_t left = packed & 0xFFFF, right = packed >> 16;
   if (graph_) graph_->SetVolume(std::max(left, right) / 65535.0);
 }
 

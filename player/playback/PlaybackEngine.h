@@ -7,9 +7,9 @@
 // the user-interface thread; decoding and rendering run on the media
 // framework's own threads behind the graph. No operation waits for a picture
 // except Open (the first frame), Pause and Stop (bounded); seeks are issued
-// and the pictures reach the surfaces on their own. The engine also queues
-// its own polls onto the thread it was made on when a Qt event loop runs
-// there, so a seek waiting behind another lands without the timer.
+// and the pictures reach the surfaces on their own: the graph's own seek
+// thread (which only calls GStreamer) issues each seek and waits for it, so
+// a seek waiting behind another lands without any call or timer.
 //
 // Units: positions and durations are 100-ns counts inside the engine; the
 // millisecond value m of the main window is m × 10000; skips are seconds.
@@ -18,13 +18,11 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "player/playback/PlaybackResult.h"
 
-class QObject;
 class QPainter;
 
 namespace telemetry {
@@ -39,11 +37,11 @@ class VideoSurface;
 
 // What the open recording's graph is doing, for status lines and benchmarks.
 struct PlaybackStats {
-  float rate = 1.0f;               // the stored playback rate
-  bool audioOutput = false;        // the recording plays its audio into an output
-  bool audioSilent = false;        // that output is silence: no audio device opened
-  std::string audioOutputName;     // the output's GStreamer factory, empty without one
-  std::uint64_t audioBuffers = 0;  // audio buffers played so far
+  float rate = 1.0f;            // the stored playback rate
+  bool audioOutput = false;     // the recording plays its audio into an output
+  bool audioSilent = false;     // that output is silence: no audio device opened
+  std::string audioOutputName;  // the output's GStreamer factory, empty without one
+  uint64_t audioBuffers = 0;    // audio buffers played so far
 };
 
 class PlaybackEngine {
@@ -68,28 +66,33 @@ class PlaybackEngine {
   // device would block the open); LastOpenError says why.
   bool Open(const QString& path);
   void Close();
-  // Pause and Stop wait (bounded, 3 s) for the pipeline's paused picture;
-  // Play does not wait. Each returns kNoGraph (-1) without a ready MediaGraph.
+  // Pause and Stop wait (bounded, 3 s each) for a seek on its way and for the
+  // pipeline's paused picture; Play does not wait (while a seek is on its
+  // way, playing starts once it has landed). Each returns kNoGraph (-1)
+  // without a ready MediaGraph.
   Result Play();
   Result Pause();
   Result Stop();
+  // Pauses (waiting as Pause does), stores the rate and plays again only
+  // when it was running.
   bool SetRate(float rate);
   // Moves the current position to m × 10000 and returns at once: the picture
   // at the new position arrives on its own (surfaces get PresentFrame).
   // Seeks are coalesced: at most one is in flight, a seek asked for meanwhile
   // replaces any earlier one still waiting, and the newest is issued as soon
   // as the one in flight has landed, so the last position asked for always
-  // lands. False only when the pipeline refuses the seek issued now (or the
-  // recording was never cued); true without a MediaGraph.
-  bool SeekTo(std::int32_t milliseconds);
+  // lands. False only when the recording was never cued (a seek the
+  // pipeline refuses later goes to the vx.playback trace); true without a
+  // MediaGraph.
+  bool SeekTo(int32_t milliseconds);
   // Relative seeks from the current position, clamped at 0 and the
   // duration; only while running or paused. As SeekTo, they do not wait.
   bool SkipBack(double seconds);
   bool SkipForward(double seconds);
   // While a seek is in flight or waiting, the position is its target.
-  std::int64_t GetPosition();
-  std::int64_t GetDuration();
-  std::uint64_t GetDurationMs();
+  int64_t GetPosition();
+  int64_t GetDuration();
+  uint64_t GetDurationMs();
   // True while a seek is in flight or waiting to be issued.
   bool SeekPending();
   // Resumes frame delivery while the engine's state stays as it is (the main
@@ -111,8 +114,8 @@ class PlaybackEngine {
   // 255 (videobalance brightness v / 255, clamped to ±255): 0 leaves the
   // picture exactly as decoded, positive is brighter, negative darker. While
   // not running the shown frame changes at the next RefreshStill.
-  void SetBrightness(std::int32_t value);
-  std::int32_t GetStreamCount() const;
+  void SetBrightness(int32_t value);
+  int32_t GetStreamCount() const;
 
   // The telemetry of the open recording: its stream source, read with the
   // engine's reader option (loaded on the first call after an open), for
@@ -124,8 +127,8 @@ class PlaybackEngine {
   // The player's own output level: left channel in the low 16 bits, right in
   // the high 16 bits, as the wave output's volume. Full (0xFFFFFFFF) at
   // construction and after every successful open.
-  void SetOutputLevel(std::uint32_t packed);
-  std::uint32_t OutputLevel() const { return outputLevel_; }
+  void SetOutputLevel(uint32_t packed);
+  uint32_t OutputLevel() const { return outputLevel_; }
   // Audio outputs that can be opened (1 or 0): the count of wave devices.
   int AudioDeviceCount();
   // Audio outputs to try, in order (default: the sound server, then ALSA).
@@ -133,8 +136,8 @@ class PlaybackEngine {
 
   // State of the current MediaGraph (kStateRunning … kStateCreated),
   // kStateNone (-1) without one.
-  std::int32_t State() const;
-  std::int32_t ChannelMode() const { return channelMode_; }
+  int32_t State() const;
+  int32_t ChannelMode() const { return channelMode_; }
   // Why the last open failed (empty after a successful one).
   const std::string& LastOpenError() const { return lastOpenError_; }
   bool ReaderOption() const { return readerOption_; }
@@ -144,29 +147,25 @@ class PlaybackEngine {
  private:
   friend struct PlaybackEngineTestAccess;  // tests look at the graph
 
-  // Reads the bus and issues the waiting seek once the one in flight landed.
-  // Every operation starts with it; a bus callback queues it onto the
-  // engine's thread when the pipeline reports a landed seek.
+  // Reads the bus (end of stream, errors); every operation starts with it.
   void Poll();
   bool Seeking() const;
-  bool RequestSeek(std::int64_t refTime);
+  bool RequestSeek(int64_t refTime);
   // The position: the seek target while seeking, the duration at the end.
-  bool CurrentPosition(std::int64_t* refTime);
+  bool CurrentPosition(int64_t* refTime);
 
-  std::int32_t channelMode_ = 0;
+  int32_t channelMode_ = 0;
   VideoSurface* front_ = nullptr;
   VideoSurface* rear_ = nullptr;
-  std::unique_ptr<QObject> wake_;  // receives the queued polls; outlives the graph
   std::unique_ptr<MediaGraph> graph_;
   bool brightnessChainOption_ = false;
   bool readerOption_ = true;
-  std::uint32_t outputLevel_ = 0xFFFFFFFFu;
+  uint32_t outputLevel_ = 0xFFFFFFFFu;
   std::vector<std::string> audioOutputs_;
   int audioDevices_ = -1;
   std::string lastOpenError_;
-  std::optional<std::int64_t> pendingSeek_;  // newest target, not yet issued
-  std::int64_t seekTarget_ = 0;              // target of the newest seek asked for
-  bool pictureStale_ = false;                // brightness changed since the shown frame
+  int64_t seekTarget_ = 0;     // target of the newest seek asked for
+  bool pictureStale_ = false;  // brightness changed since the shown frame
   std::unique_ptr<telemetry::StreamSource> text_;
   bool textLoaded_ = false;
 };
@@ -176,9 +175,9 @@ float RateForPosition(int position);
 // Output level of one channel for the volume slider's position p:
 // trunc(p × 655350 / 100), so 0 … 10 give 0 … 65535. Positions above 10 are
 // held at full level and negative ones at 0.
-std::uint32_t VolumeLevel(int position);
+uint32_t VolumeLevel(int position);
 // Both channels at the level of position p.
-inline std::uint32_t PackedVolume(int position) {
+inline uint32_t PackedVolume(int position) {
   return VolumeLevel(position) | (VolumeLevel(position) << 16);
 }
 

@@ -7,7 +7,7 @@
 
 namespace playback {
 
-using Result = std::int32_t;
+using Result = int32_t;
 
 inline constexpr Result kOk = 0;
 inline constexpr Result kFalse = 1;     // done, not completed yet (build: the file was not loaded)
@@ -24,11 +24,11 @@ inline constexpr Result kBuildNoElement = -3;  // a converter, sink or queue cou
 inline constexpr Result kBuildNotAdded = -4;   // an element could not be added or linked
 
 // MediaGraph states (PlaybackEngine::State()).
-inline constexpr std::int32_t kStateRunning = 0;
-inline constexpr std::int32_t kStatePaused = 1;
-inline constexpr std::int32_t kStateStopped = 2;
-inline constexpr std::int32_t kStateCreated = 3;  // made, no recording cued yet
-inline constexpr std::int32_t kStateNone = -1;    // the engine has no MediaGraph
+inline constexpr int32_t kStateRunning = 0;
+inline constexpr int32_t kStatePaused = 1;
+inline constexpr int32_t kStateStopped = 2;
+inline constexpr int32_t kStateCreated = 3;  // made, no recording cued yet
+inline constexpr int32_t kStateNone = -1;    // the engine has no MediaGraph
 
 // The name of a result code for traces and messages ("ok", "wrong state",
 // ...); -1 reads "no graph / no source", the two meanings it has. Codes that

@@ -26,7 +26,7 @@ VideoFrame::VideoFrame(std::shared_ptr<GstSample> sample) : sample_(std::move(sa
       guint64 streamTime = gst_segment_to_stream_time(segment, GST_FORMAT_TIME, t);
       if (streamTime != GST_CLOCK_TIME_NONE) t = streamTime;
     }
-    timestamp_ = static_cast<std::int64_t>(t / 100);
+    timestamp_ = static_cast<int64_t>(t / 100);
   }
 }
 
@@ -62,13 +62,12 @@ QImage VideoFrame::ToImage() const {
       static_cast<gsize>(image.sizeInBytes()), nullptr, nullptr));
   bool ok = gst_video_frame_map(&dst, &out, wrapped.get(), GST_MAP_WRITE);
   if (ok) {
-    GstVideoConverter* converter = gst_video_converter_new(&in, &out, nullptr);
-    if (converter) {
-      gst_video_converter_frame(converter, &src, &dst);
-      gst_video_converter_free(converter);
-    } else {
+    std::unique_ptr<GstVideoConverter, void (*)(GstVideoConverter*)> converter(
+        gst_video_converter_new(&in, &out, nullptr), &gst_video_converter_free);
+    if (converter)
+      gst_video_converter_frame(converter.get(), &src, &dst);
+    else
       ok = false;
-    }
     gst_video_frame_unmap(&dst);
   }
   gst_video_frame_unmap(&src);

@@ -34,7 +34,7 @@ class VideoFrame {
   int Width() const { return width_; }
   int Height() const { return height_; }
   // Stream time of the frame in 100-ns units (-1 when unknown).
-  std::int64_t Timestamp() const { return timestamp_; }
+  int64_t Timestamp() const { return timestamp_; }
   // The frame as a 32-bit picture of the full video size, top row first,
   // each pixel 0xFFRRGGBB (QImage::Format_RGB32). Null on failure.
   QImage ToImage() const;
@@ -43,7 +43,7 @@ class VideoFrame {
   std::shared_ptr<GstSample> sample_;
   int width_ = 0;
   int height_ = 0;
-  std::int64_t timestamp_ = -1;
+  int64_t timestamp_ = -1;
 };
 
 class VideoSurface {

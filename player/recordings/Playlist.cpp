@@ -30,15 +30,15 @@ int DigitAt(const QString& s, int pos) {
 // A name's own key: the digits read up to its first non-digit. Two names that
 // both follow the camera's pattern compare by it exactly as Later compares
 // them; for the others it is the partial key they sort by.
-std::int64_t OwnKey(const QString& name) {
-  std::int64_t date = 0, time = 0;
+int64_t OwnKey(const QString& name) {
+  int64_t date = 0, time = 0;
   for (int i = 0; i < 12; ++i) {
     const int d = DigitAt(name, kKeyPositions[i]);
     if (d < 0) break;
     if (i % 2 == 0)
-      date += std::int64_t(d) * kWeights[i / 2];
+      date += int64_t(d) * kWeights[i / 2];
     else
-      time += std::int64_t(d) * kWeights[i / 2];
+      time += int64_t(d) * kWeights[i / 2];
   }
   return date * 1000000 + time;
 }
@@ -54,12 +54,12 @@ struct DirCloser {
 struct Playlist::Entry {
   QString name;
   QString path;
-  std::int64_t kilobytes = 0;
+  int64_t kilobytes = 0;
   std::time_t time = 0;
-  std::int64_t key = 0;
+  int64_t key = 0;
 };
 
-QString FormatRecordingSize(std::int64_t kilobytes) {
+QString FormatRecordingSize(int64_t kilobytes) {
   if (kilobytes <= 1024) return QString::number(kilobytes) + QStringLiteral("KB");
   return QString::number(kilobytes / 1024) + QStringLiteral("MB");
 }
@@ -97,12 +97,12 @@ Playlist::Playlist(const skin::ApplicationDescription& description, PlaylistView
 }
 
 bool Playlist::Later(const QString& x, const QString& y) {
-  std::int64_t xd = 0, xt = 0, yd = 0, yt = 0;
+  int64_t xd = 0, xt = 0, yd = 0, yt = 0;
   for (int i = 0; i < 12; ++i) {
     const int a = DigitAt(x, kKeyPositions[i]);
     const int b = DigitAt(y, kKeyPositions[i]);
     if (a < 0 || b < 0) break;
-    const std::int64_t w = kWeights[i / 2];
+    const int64_t w = kWeights[i / 2];
     if (i % 2 == 0) {
       xd += a * w;
       yd += b * w;
@@ -245,7 +245,7 @@ void Playlist::Scan(const QString& folder, int limit, std::vector<Entry>& entrie
     Entry& e = examined[i];
     e.name = QString::fromLocal8Bit(c.name);
     e.path = found.folders[size_t(c.folder)] + e.name;
-    e.kilobytes = std::int64_t(st.stx_size / 1024);
+    e.kilobytes = int64_t(st.stx_size / 1024);
     e.time = TimeOf(st, nullptr);
     e.key = OwnKey(e.name);
     good[i] = 1;

@@ -39,7 +39,7 @@ enum class RecordingCategory { kNormal = 0, kEvent = 1 };
 
 // The size column: "%dKB" for at most 1024 KB, otherwise "%dMB" with KB / 1024
 // (integer division): 1024 → "1024KB", 1025 and 2047 → "1MB".
-QString FormatRecordingSize(std::int64_t kilobytes);
+QString FormatRecordingSize(int64_t kilobytes);
 // The date column from a time in seconds since the epoch, converted to local
 // time: "%d/%02d/%02d" with year, month and day (2014/05/03).
 QString FormatRecordingDate(std::time_t seconds);

@@ -42,6 +42,7 @@ constexpr uint32_t kSeekId = 0x53AB;
 constexpr uint32_t kSeekPosition = 0x53AC;
 constexpr uint32_t kCues = 0x1C53BB6B;
 constexpr uint32_t kCuePoint = 0xBB;
+constexpr uint32_t kCueTime = 0xB3;
 constexpr uint32_t kCueTrackPositions = 0xB7;
 constexpr uint32_t kCueTrack = 0xF7;
 constexpr uint32_t kCueClusterPosition = 0xF1;
@@ -117,6 +118,14 @@ class BufferElements {
   size_t at_, end_;
 };
 
+// Bytes of the shortest size field that holds `size` (all ones is reserved
+// for an unknown size).
+size_t SizeLength(uint64_t size) {
+  size_t n = 1;
+  while (n < 8 && size >= (uint64_t{1} << (7 * n)) - 1) ++n;
+  return n;
+}
+
 bool IsTopLevel(uint32_t id) {
   switch (id) {
     case kCluster:
@@ -135,6 +144,10 @@ bool IsTopLevel(uint32_t id) {
 
 // Bytes read after a jump: enough for a block head and a few small blocks.
 constexpr size_t kWindow = 512;
+// Bytes read for a cued text block: its head and a line of telemetry (a
+// longer block is read again whole). Small: each read touches fewer cache
+// lines of a file page nobody else reads.
+constexpr size_t kCueBlockRead = 128;
 // At most this much is read at once for cued text blocks lying close together.
 constexpr uint64_t kMaxCueSpan = 8192;
 // Internal: a block that is not a line of ours, stepped over quietly.
@@ -330,7 +343,11 @@ bool MatroskaTextWalker::Init() {
     at = c.data + c.size;
     pos_ = at;
   }
-  if (!haveTracks || textTrack_ == 0) return false;
+  if (!haveTracks) return false;
+  if (textTrack_ == 0) {
+    done_ = true;  // a recording without telemetry: the track list is all there is
+    return true;
+  }
   if (useCues_ && cuesAt_ != kUnknown) cueMode_ = ReadFromCues();
   return true;
 }
@@ -359,6 +376,15 @@ void MatroskaTextWalker::ParseSeekHead(const Element& head) {
 // Reads every text block named by the cue index. False, with nothing kept,
 // when the index does not name the text blocks or a position does not lead to
 // one; the caller then walks the clusters instead.
+//
+// A block's time is its cluster's time plus the block's own offset. A cue
+// point carries the cued block's time too, so the cluster's time follows from
+// it without reading the cluster: it is taken so where it is known to match,
+// that is when this file's writer was seen to write cue times and cluster
+// heads that way (the first cluster is read and compared) and at least two
+// cued blocks of the cluster, found where the index says, agree on it. Any
+// other cluster has its head and time read. So a recording whose lines lie
+// apart costs one read per line, not one more per cluster.
 bool MatroskaTextWalker::ReadFromCues() {
   if (cuesAt_ > fileSize_ - std::min(fileSize_, segmentData_)) return false;
   Element cues;
@@ -371,12 +397,14 @@ bool MatroskaTextWalker::ReadFromCues() {
 
   struct Place {
     uint64_t cluster, relative;
+    uint64_t cueTime;  // the cue point's time in ticks, kUnknown when not given
     bool operator<(const Place& o) const {
       return cluster != o.cluster ? cluster < o.cluster : relative < o.relative;
     }
-    bool operator==(const Place& o) const = default;
+    bool operator==(const Place& o) const { return cluster == o.cluster && relative == o.relative; }
   };
   std::vector<Place> places;
+  std::vector<uint64_t> clusterStarts;
   BufferElements points(b, 0, b.size());
   uint32_t id = 0;
   size_t data = 0, size = 0;
@@ -385,7 +413,10 @@ bool MatroskaTextWalker::ReadFromCues() {
     BufferElements inPoint(b, data, data + size);
     uint32_t pid = 0;
     size_t pdata = 0, psize = 0;
+    uint64_t cueTime = kUnknown;
+    const size_t first = places.size();
     while (inPoint.Next(&pid, &pdata, &psize)) {
+      if (pid == kCueTime && psize <= 8) cueTime = BufferElements::Uint(b, pdata, psize);
       if (pid != kCueTrackPositions) continue;
       BufferElements fields(b, pdata, pdata + psize);
       uint32_t fid = 0;
@@ -397,90 +428,174 @@ bool MatroskaTextWalker::ReadFromCues() {
         if (fid == kCueClusterPosition) cluster = BufferElements::Uint(b, fdata, fsize);
         if (fid == kCueRelativePosition) relative = BufferElements::Uint(b, fdata, fsize);
       }
+      if (cluster != kUnknown && clusterStarts.size() < (1u << 22))
+        clusterStarts.push_back(cluster);
       if (track != textTrack_) continue;
       // A text cue without the block's place inside its cluster would mean
       // walking that cluster anyway: walk the whole file instead.
       if (cluster == kUnknown || relative == kUnknown) return false;
-      places.push_back({cluster, relative});
+      places.push_back({cluster, relative, kUnknown});
     }
+    // The time may stand before or after the positions inside the point.
+    for (size_t k = first; k < places.size(); ++k) places[k].cueTime = cueTime;
   }
   if (places.empty()) return false;
   std::sort(places.begin(), places.end());
   places.erase(std::unique(places.begin(), places.end()), places.end());
 
+  // The time of the cluster at `cluster` (relative to the segment), read from
+  // its first Timecode element; false when it has none before its blocks.
+  auto readClusterTime = [&](uint64_t cluster, uint64_t* time, uint64_t* data) {
+    Element cl;
+    bool end = false;
+    if (cluster > fileSize_ - std::min(fileSize_, segmentData_) ||
+        !ReadHeader(segmentData_ + cluster, &cl, &end) || cl.id != kCluster)
+      return false;
+    *data = cl.data;
+    const uint64_t stop = cl.size == kUnknown ? fileSize_ : cl.data + cl.size;
+    for (uint64_t at = cl.data; at < stop;) {
+      Element e;
+      if (!ReadHeader(at, &e, &end) || e.size == kUnknown) return false;
+      if (e.id == kTimecode) return ReadUint(e, time);
+      if (e.id == kSimpleBlock || e.id == kBlockGroup) return false;  // no time before the blocks
+      at = e.data + e.size;
+    }
+    return false;
+  };
+
   std::vector<Sample> samples;
   samples.reserve(places.size());
-  uint64_t clusterAt = kUnknown, clusterData = 0;
-  for (size_t k = 0; k < places.size(); ++k) {
-    const Place& p = places[k];
-    if (p.cluster != clusterAt) {
-      Element cl;
-      if (p.cluster > fileSize_ - std::min(fileSize_, segmentData_) ||
-          !ReadHeader(segmentData_ + p.cluster, &cl, &atEnd) || cl.id != kCluster)
+  struct Read {
+    Sample sample;
+    int16_t offset;
+    uint64_t cueTime;
+  };
+  std::vector<Read> group;
+  // Reads the text blocks places[from, to) of one cluster whose payload
+  // starts at `clusterData` and ends at `clusterEnd`. False when a place does
+  // not lead to a text block of ours.
+  auto readGroup = [&](size_t from, size_t to, uint64_t clusterData, uint64_t clusterEnd) {
+    group.clear();
+    for (size_t j = from; j < to; ++j) {
+      const Place& p = places[j];
+      // Writers that keep a second's lines together put their blocks back to
+      // back: the blocks cued close behind this one come in the same read.
+      const uint64_t at = clusterData + p.relative;
+      if (at < clusterData || at >= clusterEnd) return false;
+      if (at < windowAt_ || at + kCueBlockRead > windowAt_ + window_.size()) {
+        uint64_t span = kCueBlockRead;
+        for (size_t n = j + 1; n < to && places[n].relative >= p.relative &&
+                               places[n].relative - p.relative + kCueBlockRead <= kMaxCueSpan;
+             ++n)
+          span = places[n].relative - p.relative + kCueBlockRead;
+        Fill(at, static_cast<size_t>(span));
+      }
+      Element e;
+      if (!ReadHeader(at, &e, &atEnd) || e.size == kUnknown || e.data + e.size > clusterEnd)
         return false;
-      // The cluster's time is its first Timecode element.
-      clusterTime_ = 0;
-      const uint64_t end = cl.size == kUnknown ? fileSize_ : cl.data + cl.size;
-      bool haveTime = false;
-      for (uint64_t at = cl.data; at < end && !haveTime;) {
-        Element e;
-        if (!ReadHeader(at, &e, &atEnd) || e.size == kUnknown) return false;
-        if (e.id == kTimecode) {
-          uint64_t v = 0;
-          if (!ReadUint(e, &v)) return false;
-          clusterTime_ = v;
-          haveTime = true;
+      if (e.id == kBlockGroup) {
+        Element inner;
+        bool found = false;
+        for (uint64_t in = e.data; in < e.data + e.size;) {
+          if (!ReadHeader(in, &inner, &atEnd) || inner.size == kUnknown) return false;
+          if (inner.id == kBlock) {
+            found = true;
+            break;
+          }
+          in = inner.data + inner.size;
         }
-        if (e.id == kSimpleBlock || e.id == kBlockGroup) break;  // no time before the blocks
-        at = e.data + e.size;
+        if (!found) return false;
+        e = inner;
+      } else if (e.id != kSimpleBlock) {
+        return false;
       }
-      if (!haveTime) return false;
-      clusterAt = p.cluster;
-      clusterData = cl.data;
-    }
-    // Writers that keep a second's lines together put their blocks back to
-    // back: the blocks cued close behind this one come in the same read.
-    const uint64_t at = clusterData + p.relative;
-    if (at < windowAt_ || at + kWindow > windowAt_ + window_.size()) {
-      uint64_t span = kWindow;
-      for (size_t j = k + 1; j < places.size() && places[j].cluster == p.cluster &&
-                             places[j].relative >= p.relative &&
-                             places[j].relative - p.relative + kWindow <= kMaxCueSpan;
-           ++j)
-        span = places[j].relative - p.relative + kWindow;
-      Fill(at, static_cast<size_t>(span));
-    }
-    Element e;
-    if (!ReadHeader(at, &e, &atEnd) || e.size == kUnknown) return false;
-    if (e.id == kBlockGroup) {
-      Element inner;
-      bool found = false;
-      for (uint64_t at = e.data; at < e.data + e.size;) {
-        if (!ReadHeader(at, &inner, &atEnd) || inner.size == kUnknown) return false;
-        if (inner.id == kBlock) {
-          found = true;
-          break;
-        }
-        at = inner.data + inner.size;
+      lastBlockTrack_ = 0;
+      clusterTime_ = 0;  // the time is put right below, once the cluster's is known
+      Sample s = Block(e);
+      if (s.result == kSkip) {
+        // Another track's block at a text cue: the index is not ours to trust.
+        if (lastBlockTrack_ != 0 && lastBlockTrack_ != textTrack_) return false;
+        continue;  // an empty text sample: nothing to deliver, as when walking
       }
-      if (!found) return false;
-      e = inner;
-    } else if (e.id != kSimpleBlock) {
-      return false;
+      if (s.result == kReadLineFailed) return false;
+      group.push_back({std::move(s), lastBlockOffset_, p.cueTime});
     }
-    lastBlockTrack_ = 0;
-    Sample s = Block(e);
-    if (s.result == kSkip) {
-      // Another track's block at a text cue: the index is not ours to trust.
-      if (lastBlockTrack_ != 0 && lastBlockTrack_ != textTrack_) return false;
-      continue;  // an empty text sample: nothing to deliver, as when walking
+    return true;
+  };
+  // The cluster's time as the group's cue times give it, or -1 when they do
+  // not all give the same.
+  auto timeFromCues = [&]() -> int64_t {
+    int64_t fromCues = -1;
+    for (size_t j = 0; j < group.size(); ++j) {
+      if (group[j].cueTime == kUnknown || group[j].cueTime > (uint64_t{1} << 62)) return -1;
+      const int64_t t = static_cast<int64_t>(group[j].cueTime) - group[j].offset;
+      if (t < 0 || (j > 0 && t != fromCues)) return -1;
+      fromCues = t;
     }
-    if (s.result == kReadLineFailed) return false;
-    samples.push_back(std::move(s));
+    return fromCues;
+  };
+  // Every cluster start the index names, of any track: clusters lie back to
+  // back, so the next start tells where a cluster ends.
+  std::sort(clusterStarts.begin(), clusterStarts.end());
+  clusterStarts.erase(std::unique(clusterStarts.begin(), clusterStarts.end()), clusterStarts.end());
+  // Learnt on the first cluster, whose head and time are read: whether this
+  // writer's cue times are block times, and whether its cluster heads are as
+  // short as their sizes allow, with clusters back to back. Then a later
+  // cluster's start and time follow from the index alone; its blocks must
+  // still be text blocks of ours that agree on the time, or the cluster is
+  // read as well.
+  bool learnt = false, predictable = false;
+  const uint64_t segmentBytes = fileSize_ - std::min(fileSize_, segmentData_);
+  for (size_t k = 0; k < places.size();) {
+    size_t groupEnd = k;
+    while (groupEnd < places.size() && places[groupEnd].cluster == places[k].cluster) ++groupEnd;
+    const uint64_t cluster = places[k].cluster;
+    if (cluster > segmentBytes) return false;
+    const auto next = std::upper_bound(clusterStarts.begin(), clusterStarts.end(), cluster);
+    const uint64_t total = next == clusterStarts.end() ? 0 : *next - cluster;
+    int64_t clusterTime = -1;
+    if (predictable && total > 0 && groupEnd - k >= 2) {
+      for (size_t length = 1; length <= 8; ++length) {
+        if (total <= 4 + length || SizeLength(total - 4 - length) != length) continue;
+        const uint64_t data = segmentData_ + cluster + 4 + length;
+        if (readGroup(k, groupEnd, data, segmentData_ + cluster + total))
+          clusterTime = timeFromCues();
+        break;
+      }
+    }
+    if (clusterTime < 0) {
+      Element cl;
+      if (!ReadHeader(segmentData_ + cluster, &cl, &atEnd) || cl.id != kCluster) return false;
+      const uint64_t clusterEnd = cl.size == kUnknown ? fileSize_ : cl.data + cl.size;
+      uint64_t time = 0, dataAt = 0;
+      if (!readClusterTime(cluster, &time, &dataAt)) return false;
+      if (!readGroup(k, groupEnd, cl.data, clusterEnd)) return false;
+      clusterTime = static_cast<int64_t>(time);
+      if (!learnt && !group.empty()) {
+        learnt = true;
+        const uint64_t headLength = cl.data - (segmentData_ + cluster);
+        predictable = timeFromCues() == clusterTime && cl.size != kUnknown &&
+                      headLength == 4 + SizeLength(cl.size) &&
+                      (total == 0 || total == headLength + cl.size);
+      }
+    }
+    for (Read& r : group) {
+      r.sample.time = TimeOfTicks(clusterTime + r.offset);
+      samples.push_back(std::move(r.sample));
+    }
+    k = groupEnd;
   }
   cued_ = std::move(samples);
   nextCued_ = 0;
   return true;
+}
+
+uint32_t MatroskaTextWalker::TimeOfTicks(int64_t ticks) const {
+  if (ticks < 0) ticks = 0;
+  // ticks x scale ns, in ms, without overflow for any sane scale.
+  long double ms =
+      static_cast<long double>(ticks) * static_cast<long double>(timecodeScale_) / 1e6L;
+  return ms > 4294967295.0L ? 0xFFFFFFFFu : static_cast<uint32_t>(ms + 0.5L);
 }
 
 MatroskaTextWalker::Sample MatroskaTextWalker::Block(const Element& e) {
@@ -520,12 +635,8 @@ MatroskaTextWalker::Sample MatroskaTextWalker::Block(const Element& e) {
   int16_t rel = static_cast<int16_t>((static_cast<unsigned char>(head[len]) << 8) |
                                      static_cast<unsigned char>(head[len + 1]));
   unsigned flags = static_cast<unsigned char>(head[len + 2]);
-  int64_t ticks = static_cast<int64_t>(clusterTime_) + rel;
-  if (ticks < 0) ticks = 0;
-  // ticks x scale ns, in ms, without overflow for any sane scale.
-  long double ms =
-      static_cast<long double>(ticks) * static_cast<long double>(timecodeScale_) / 1e6L;
-  s.time = ms > 4294967295.0L ? 0xFFFFFFFFu : static_cast<uint32_t>(ms + 0.5L);
+  lastBlockOffset_ = rel;
+  s.time = TimeOfTicks(static_cast<int64_t>(clusterTime_) + rel);
   const uint64_t payload = e.size - (len + 3);
   if (flags & 0x06) return s;  // laced: several frames in one block, not one line
   if (payload == 0) {

@@ -20,8 +20,9 @@ class MatroskaTextWalker {
   MatroskaTextWalker(int fd, uint64_t* bytesRead, bool useCues = true);
 
   // Reads the header and the track list up to the first cluster. False when
-  // the file has no usable text track this walker understands (the caller
-  // then reads the track another way).
+  // this walker cannot read them (the caller then reads the file another
+  // way). A file without a text track it understands gives true with
+  // TextTrackNumber() 0, and Next() reports the end at once.
   bool Init();
 
   struct Sample {
@@ -44,7 +45,7 @@ class MatroskaTextWalker {
     int bitDepth = 0;
   };
   const std::vector<Track>& Tracks() const { return tracks_; }
-  // The number of the text track the walker reads (Init found one).
+  // The number of the text track the walker reads; 0 when there is none.
   uint64_t TextTrackNumber() const { return textTrack_; }
   // The segment's duration in ms; -1 when the file does not say.
   int64_t DurationMs() const { return durationMs_; }
@@ -95,6 +96,9 @@ class MatroskaTextWalker {
   bool cueMode_ = false;
   std::vector<Sample> cued_;
   uint64_t lastBlockTrack_ = 0;  // the track of the block Block() looked at last
+  int16_t lastBlockOffset_ = 0;  // its time offset in ticks from its cluster's time
+  // A block time in ticks as ms, clamped to the 32-bit range.
+  uint32_t TimeOfTicks(int64_t ticks) const;
   size_t nextCued_ = 0;
   // A small read-ahead window, so the heads of neighbouring small blocks
   // (audio) come in one read.

@@ -10,15 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "player/telemetry/LibAv.h"
 #include "player/telemetry/MatroskaText.h"
 #include "player/telemetry/Mp4Index.h"
 #include "player/telemetry/StreamKind.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/avutil.h>
-}
 
 namespace telemetry {
 
@@ -45,12 +40,16 @@ struct StreamSource::Impl {
   int fd = -1;
   uint64_t fileSize = 0;
   uint64_t bytesRead = 0;
+  bool readFailed = false;  // a read of the demuxer failed (not the end of the file)
   // MP4/MOV: the text samples straight from the sample index (next entry).
   bool fromIndex = false;
   std::vector<Mp4TextSample> samples;
   size_t nextEntry = 0;
   // Matroska: the text blocks found by walking the clusters.
   std::unique_ptr<MatroskaTextWalker> walker;
+  // The demuxer, for the files our own readers do not take; `av` is set
+  // when it was loaded for this source.
+  const LibAv* av = nullptr;
   AVIOContext* io = nullptr;
   AVFormatContext* format = nullptr;
   AVPacket* packet = nullptr;
@@ -58,12 +57,12 @@ struct StreamSource::Impl {
   ~Impl() { Close(); }
   void Close() {
     walker.reset();
-    if (format) avformat_close_input(&format);
+    if (format) av->format_close_input(&format);
     if (io) {
-      av_freep(&io->buffer);
-      avio_context_free(&io);
+      av->freep(&io->buffer);
+      av->io_context_free(&io);
     }
-    if (packet) av_packet_free(&packet);
+    if (packet) av->packet_free(&packet);
     if (fd >= 0) {
       ::close(fd);
       fd = -1;
@@ -82,7 +81,10 @@ struct StreamSource::Impl {
     do {
       n = ::read(self->fd, buf, static_cast<size_t>(size));
     } while (n < 0 && errno == EINTR);
-    if (n < 0) return AVERROR(EIO);
+    if (n < 0) {
+      self->readFailed = true;
+      return AVERROR(EIO);
+    }
     if (n == 0) return AVERROR_EOF;
     self->bytesRead += static_cast<uint64_t>(n);
     return static_cast<int>(n);
@@ -141,16 +143,26 @@ struct StreamSource::Impl {
   }
 };
 
-StreamSource::StreamSource() : impl_(std::make_unique<Impl>()) {
-  // The player keeps no log: a damaged recording is reported through the
-  // reader's results, not as demuxer chatter on the terminal.
-  static const bool quiet = [] {
-    if (!std::getenv("VX_AV_LOG")) av_log_set_level(AV_LOG_QUIET);
-    return true;
-  }();
-  (void)quiet;
-}
+StreamSource::StreamSource() : impl_(std::make_unique<Impl>()) {}
 StreamSource::~StreamSource() = default;
+
+const char* LoadResultName(LoadResult result) {
+  switch (result) {
+    case LoadResult::Ok:
+      return "ok";
+    case LoadResult::NotFound:
+      return "no such file";
+    case LoadResult::PermissionDenied:
+      return "permission denied";
+    case LoadResult::NotARegularFile:
+      return "not a regular file";
+    case LoadResult::ReadError:
+      return "the file cannot be read";
+    case LoadResult::NotARecording:
+      return "not a recording (unknown file type)";
+  }
+  return "not a recording (unknown file type)";
+}
 
 uint64_t StreamSource::BytesRead() const { return impl_->bytesRead; }
 
@@ -161,8 +173,15 @@ int StreamSource::VideoPinCount() const {
 }
 
 bool StreamSource::Load(const std::string& path, bool probeStreams) {
+  lastLoad_ = Open(path, probeStreams);
+  if (lastLoad_ != LoadResult::Ok) impl_->Close();
+  return lastLoad_ == LoadResult::Ok;
+}
+
+LoadResult StreamSource::Open(const std::string& path, bool probeStreams) {
   impl_->Close();
   impl_->bytesRead = 0;
+  impl_->readFailed = false;
   pins_.clear();
   textStream_ = -1;
   textCodec_.clear();
@@ -176,70 +195,78 @@ bool StreamSource::Load(const std::string& path, bool probeStreams) {
   // per read; O_NOATIME is refused for files of other users, so fall back.
   impl_->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
   if (impl_->fd < 0 && errno == EPERM) impl_->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (impl_->fd < 0) return false;
-  struct stat st {};
-  if (::fstat(impl_->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    impl_->Close();
-    return false;
+  if (impl_->fd < 0) {
+    if (errno == EACCES || errno == EPERM) return LoadResult::PermissionDenied;
+    if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG || errno == ELOOP)
+      return LoadResult::NotFound;
+    return LoadResult::ReadError;
   }
+  struct stat st {};
+  if (::fstat(impl_->fd, &st) != 0) return LoadResult::ReadError;
+  if (!S_ISREG(st.st_mode)) return LoadResult::NotARegularFile;
   impl_->fileSize = static_cast<uint64_t>(st.st_size);
 
   // Pick the demuxer from the file's first bytes for the containers we know,
   // so that opening does not read ahead to probe the format.
   unsigned char head[12] = {};
   ssize_t read = ::pread(impl_->fd, head, sizeof head, 0);
+  if (read < 0) return errno == EISDIR ? LoadResult::NotARegularFile : LoadResult::ReadError;
   size_t got = read > 0 ? static_cast<size_t>(read) : 0;
   impl_->bytesRead += got;
-  const AVInputFormat* known = nullptr;
-  if (got >= 8 && std::memcmp(head + 4, "ftyp", 4) == 0) known = av_find_input_format("mov");
-  if (got >= 4 && head[0] == 0x1A && head[1] == 0x45 && head[2] == 0xDF && head[3] == 0xA3)
-    known = av_find_input_format("matroska");
+  const bool mp4 = got >= 8 && std::memcmp(head + 4, "ftyp", 4) == 0;
+  const bool matroska =
+      got >= 4 && head[0] == 0x1A && head[1] == 0x45 && head[2] == 0xDF && head[3] == 0xA3;
 
   // MP4/MOV for the player's load: the boxes alone tell the tracks and where
   // the text samples are, so the demuxer (which would read every track's
   // sample tables) is not needed. Anything this does not understand goes to
   // the demuxer below.
-  if (known && !probeStreams && std::strcmp(known->name, "mov,mp4,m4a,3gp,3g2,mj2") == 0) {
+  if (mp4 && !probeStreams) {
     Mp4Index index;
     uint64_t before = impl_->bytesRead;
     if (index.Parse(impl_->fd, &impl_->bytesRead)) {
       LoadFromMp4Index(index);
-      return true;
+      return LoadResult::Ok;
     }
     (void)before;
   }
   // Matroska for the player's load: the track list tells the pins and the
   // walker reads the text blocks, so the demuxer is not needed either.
-  if (known && !probeStreams && std::strcmp(known->name, "matroska,webm") == 0) {
+  if (matroska && !probeStreams) {
     auto walker = std::make_unique<MatroskaTextWalker>(impl_->fd, &impl_->bytesRead);
     if (walker->Init()) {
       LoadFromMatroskaTracks(*walker);
       impl_->walker = std::move(walker);
       PreloadIfAsked();
-      return true;
+      return LoadResult::Ok;
     }
   }
-  auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
-  if (!buffer) return false;
-  impl_->io =
-      avio_alloc_context(buffer, kIoBufferSize, 0, impl_.get(), &Impl::Read, nullptr, &Impl::Seek);
+  // Everything else goes to the demuxer, loaded now. Without it such a file
+  // cannot be read.
+  const LibAv* av = LibAv::Get();
+  if (!av) return LoadResult::NotARecording;
+  impl_->av = av;
+  const AVInputFormat* known = mp4        ? av->find_input_format("mov")
+                               : matroska ? av->find_input_format("matroska")
+                                          : nullptr;
+  auto* buffer = static_cast<unsigned char*>(av->malloc(kIoBufferSize));
+  if (!buffer) return LoadResult::ReadError;
+  impl_->io = av->io_alloc_context(buffer, kIoBufferSize, 0, impl_.get(), &Impl::Read, nullptr,
+                                   &Impl::Seek);
   if (!impl_->io) {
-    av_free(buffer);
-    return false;
+    av->free(buffer);
+    return LoadResult::ReadError;
   }
-  impl_->format = avformat_alloc_context();
-  if (!impl_->format) return false;
+  impl_->format = av->format_alloc_context();
+  if (!impl_->format) return LoadResult::ReadError;
   impl_->format->pb = impl_->io;
   impl_->format->flags |= AVFMT_FLAG_CUSTOM_IO;
-  if (avformat_open_input(&impl_->format, nullptr, known, nullptr) < 0) {
+  if (av->format_open_input(&impl_->format, nullptr, known, nullptr) < 0) {
     impl_->format = nullptr;  // freed by the failed open
-    impl_->Close();
-    return false;
+    return impl_->readFailed ? LoadResult::ReadError : LoadResult::NotARecording;
   }
-  if (probeStreams && avformat_find_stream_info(impl_->format, nullptr) < 0) {
-    impl_->Close();
-    return false;
-  }
+  if (probeStreams && av->format_find_stream_info(impl_->format, nullptr) < 0)
+    return impl_->readFailed ? LoadResult::ReadError : LoadResult::NotARecording;
   container_ = impl_->format->iformat->name;
   if (impl_->format->duration != AV_NOPTS_VALUE && impl_->format->duration > 0)
     durationMs_ = impl_->format->duration / (AV_TIME_BASE / 1000);
@@ -250,13 +277,13 @@ bool StreamSource::Load(const std::string& path, bool probeStreams) {
     AVStream* st = impl_->format->streams[i];
     const AVCodecParameters* par = st->codecpar;
     st->discard = AVDISCARD_ALL;
-    const char* type = av_get_media_type_string(par->codec_type);
+    const char* type = av->get_media_type_string(par->codec_type);
     const std::optional<PinKind> kind = ClassifyStream(type ? type : "");
     if (kind == PinKind::Video && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
       StreamPin pin;
       pin.kind = PinKind::Video;
       pin.name = PinName(PinKind::Video, ++videos);
-      pin.codec = avcodec_get_name(par->codec_id);
+      pin.codec = av->codec_get_name(par->codec_id);
       pin.width = par->width;
       pin.height = par->height;
       AVRational r = st->avg_frame_rate.num ? st->avg_frame_rate : st->r_frame_rate;
@@ -266,7 +293,7 @@ bool StreamSource::Load(const std::string& path, bool probeStreams) {
       StreamPin pin;
       pin.kind = PinKind::Audio;
       pin.name = PinName(PinKind::Audio, ++audios);
-      pin.codec = avcodec_get_name(par->codec_id);
+      pin.codec = av->codec_get_name(par->codec_id);
       pin.pcm = IsPcmCodec(par->codec_id);
       pin.sampleRate = par->sample_rate;
       pin.channels = par->ch_layout.nb_channels;
@@ -274,29 +301,26 @@ bool StreamSource::Load(const std::string& path, bool probeStreams) {
     } else if (par->codec_type == AVMEDIA_TYPE_SUBTITLE && textStream_ < 0 &&
                IsTextCodec(par->codec_id)) {
       textStream_ = static_cast<int>(i);
-      textCodec_ = avcodec_get_name(par->codec_id);
+      textCodec_ = av->codec_get_name(par->codec_id);
       st->discard = AVDISCARD_DEFAULT;
     }
   }
-  impl_->packet = av_packet_alloc();
-  if (!impl_->packet) {
-    impl_->Close();
-    return false;
-  }
+  impl_->packet = av->packet_alloc();
+  if (!impl_->packet) return LoadResult::ReadError;
   if (textStream_ < 0) ended_ = true;
   // In MP4/MOV files the sample index already says where every text sample
   // lies and how long it is: read those bytes alone, and skip the empty
   // samples without reading them at all.
   if (textStream_ >= 0 && !probeStreams && container_.rfind("mov", 0) == 0 &&
       impl_->format->streams[textStream_]->codecpar->codec_id == AV_CODEC_ID_MOV_TEXT &&
-      avformat_index_get_entries_count(impl_->format->streams[textStream_]) > 0) {
+      av->index_get_entries_count(impl_->format->streams[textStream_]) > 0) {
     AVStream* st = impl_->format->streams[textStream_];
-    const int count = avformat_index_get_entries_count(st);
+    const int count = av->index_get_entries_count(st);
     for (int i = 0; i < count; ++i) {
-      const AVIndexEntry* e = avformat_index_get_entry(st, i);
+      const AVIndexEntry* e = av->index_get_entry(st, i);
       if (!e || (e->flags & AVINDEX_DISCARD_FRAME)) continue;
       impl_->samples.push_back({static_cast<uint64_t>(e->pos), static_cast<uint32_t>(e->size),
-                                av_rescale_q(e->timestamp, st->time_base, AVRational{1, 1000})});
+                                av->rescale_q(e->timestamp, st->time_base, AVRational{1, 1000})});
     }
     impl_->fromIndex = true;
     impl_->nextEntry = 0;
@@ -305,11 +329,11 @@ bool StreamSource::Load(const std::string& path, bool probeStreams) {
   // every other track's blocks.
   if (textStream_ >= 0 && !probeStreams && container_.rfind("matroska", 0) == 0) {
     auto walker = std::make_unique<MatroskaTextWalker>(impl_->fd, &impl_->bytesRead);
-    if (walker->Init()) impl_->walker = std::move(walker);
+    if (walker->Init() && walker->TextTrackNumber() != 0) impl_->walker = std::move(walker);
   }
 
   PreloadIfAsked();
-  return true;
+  return LoadResult::Ok;
 }
 
 void StreamSource::PreloadIfAsked() {
@@ -350,7 +374,7 @@ void StreamSource::LoadFromMatroskaTracks(const MatroskaTextWalker& walker) {
   const auto& tracks = walker.Tracks();
   for (size_t i = 0; i < tracks.size(); ++i) {
     const MatroskaTextWalker::Track& t = tracks[i];
-    if (t.number == walker.TextTrackNumber() && textStream_ < 0) {
+    if (walker.TextTrackNumber() != 0 && t.number == walker.TextTrackNumber() && textStream_ < 0) {
       textStream_ = static_cast<int>(i);
       textCodec_ = t.codec == "S_TEXT/ASCII" ? "text" : "subrip";  // as the demuxer names them
     }
@@ -471,10 +495,11 @@ StreamSource::Sample StreamSource::NextSample() {
     return s;
   }
   if (!impl_->format || !impl_->packet) return s;
+  const LibAv* av = impl_->av;
   AVStream* st = impl_->format->streams[textStream_];
   const bool lengthPrefixed = st->codecpar->codec_id == AV_CODEC_ID_MOV_TEXT;
   for (int i = 0; i < kMaxPacketsPerCall; ++i) {
-    int rc = av_read_frame(impl_->format, impl_->packet);
+    int rc = av->read_frame(impl_->format, impl_->packet);
     if (rc < 0) {
       ended_ = true;
       s.result = rc == AVERROR_EOF ? kReadLineEnd : kReadLineFailed;
@@ -482,7 +507,7 @@ StreamSource::Sample StreamSource::NextSample() {
     }
     AVPacket* pkt = impl_->packet;
     if (pkt->stream_index != textStream_) {
-      av_packet_unref(pkt);
+      av->packet_unref(pkt);
       continue;
     }
     const uint8_t* data = pkt->data;
@@ -502,12 +527,12 @@ StreamSource::Sample StreamSource::NextSample() {
       }
     }
     int64_t pts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
-    int64_t ms = pts == AV_NOPTS_VALUE ? 0 : av_rescale_q(pts, st->time_base, AVRational{1, 1000});
+    int64_t ms = pts == AV_NOPTS_VALUE ? 0 : av->rescale_q(pts, st->time_base, AVRational{1, 1000});
     if (ms < 0) ms = 0;
     if (ms > 0xFFFFFFFFLL) ms = 0xFFFFFFFFLL;
     if (!malformed && size == 0) {
       // Muxers put empty samples between lines to keep the track timed.
-      av_packet_unref(pkt);
+      av->packet_unref(pkt);
       continue;
     }
     s.time = static_cast<uint32_t>(ms);
@@ -517,7 +542,7 @@ StreamSource::Sample StreamSource::NextSample() {
       s.result = kReadLineOk;
       s.bytes.assign(reinterpret_cast<const char*>(data), size);
     }
-    av_packet_unref(pkt);
+    av->packet_unref(pkt);
     return s;
   }
   s.result = kReadLineNotALine;

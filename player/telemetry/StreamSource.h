@@ -11,7 +11,7 @@
 // track list and the text blocks the cue index names (or, without one, found
 // by stepping over the other tracks' blocks), so no video or audio payload is
 // read. Other files, and reports that want codec details, go through
-// libavformat.
+// libavformat, which is loaded only then (LibAv.h).
 
 #include <cstdint>
 #include <memory>
@@ -23,6 +23,19 @@
 #include "player/telemetry/TextReader.h"
 
 namespace telemetry {
+
+// Why StreamSource::Load failed. The library keeps no log: this code is how a
+// failed open reaches the user (the tools print LoadResultName of it).
+enum class LoadResult {
+  Ok,
+  NotFound,          // no such file, or a folder of its path is missing
+  PermissionDenied,  // the file exists but may not be read by this user
+  NotARegularFile,   // a folder, a device, a pipe ...
+  ReadError,         // opened, but reading it failed
+  NotARecording,     // readable, but not a media file this reader understands
+};
+// "permission denied", "not a recording (unknown file type)", ...
+const char* LoadResultName(LoadResult result);
 
 struct StreamPin {
   std::string name;  // "Video 1", "Audio 1", ...
@@ -48,6 +61,8 @@ class StreamSource final : public ITextReader, public ITextReaderProvider {
   // in stream details the container header leaves out (for reports); the
   // player's telemetry load does not need that and leaves it off.
   bool Load(const std::string& path, bool probeStreams = false);
+  // The reason of the last Load: Ok after a successful one.
+  LoadResult LastLoadResult() const { return lastLoad_; }
 
   const std::vector<StreamPin>& Pins() const { return pins_; }
   int VideoPinCount() const;
@@ -78,6 +93,7 @@ class StreamSource final : public ITextReader, public ITextReaderProvider {
   Sample NextIndexedSample();
   void LoadFromMp4Index(class Mp4Index& index);
   void LoadFromMatroskaTracks(const class MatroskaTextWalker& walker);
+  LoadResult Open(const std::string& path, bool probeStreams);
   // With the preload option: reads every line now and lets the file go.
   void PreloadIfAsked();
 
@@ -88,6 +104,7 @@ class StreamSource final : public ITextReader, public ITextReaderProvider {
   std::string textCodec_;
   std::string container_;
   int64_t durationMs_ = 0;
+  LoadResult lastLoad_ = LoadResult::Ok;
   bool preload_ = false;
   bool ended_ = false;
   std::vector<Sample> preloaded_;

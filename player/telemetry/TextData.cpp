@@ -10,13 +10,23 @@ namespace {
 
 constexpr size_t kLineBuffer = kTextLineBufferSize;
 
-// Decimal number by the leading-prefix rule: optional blanks and sign, digits,
-// a '.', digits, an exponent; conversion stops at the first character that
-// cannot continue the number, and no digits give 0. Locale-free on purpose:
-// the telemetry always writes '.' whatever the desktop's locale says.
-double LeadingDouble(const char* s, size_t n) {
+// One number rule for every field of a line, the C library's: leading white
+// space (space, \t, \n, \v, \f, \r) is skipped, then an optional sign, then
+// digits; the first character that cannot continue the number ends it, and
+// no digits give 0.
+bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+size_t SkipCSpace(const char* s, size_t n) {
   size_t i = 0;
-  while (i < n && (s[i] == ' ' || s[i] == '\t')) ++i;
+  while (i < n && IsCSpace(s[i])) ++i;
+  return i;
+}
+
+// Decimal number by the leading-prefix rule: white space, a sign, digits, a
+// '.', digits, an exponent. Locale-free on purpose: the telemetry always
+// writes '.' whatever the desktop's locale says.
+double LeadingDouble(const char* s, size_t n) {
+  size_t i = SkipCSpace(s, n);
   bool negative = false;
   if (i < n && (s[i] == '+' || s[i] == '-')) {
     negative = s[i] == '-';
@@ -86,9 +96,10 @@ double LeadingDouble(const char* s, size_t n) {
   return negative ? -v : v;
 }
 
-// Decimal integer by the leading-prefix rule (optional sign, digits).
+// Decimal integer by the leading-prefix rule (white space, sign, digits).
+// Callers hand it at most two characters, so it cannot overflow.
 int LeadingInt(const char* s, size_t n) {
-  size_t i = 0;
+  size_t i = SkipCSpace(s, n);
   bool negative = false;
   if (i < n && (s[i] == '+' || s[i] == '-')) {
     negative = s[i] == '-';

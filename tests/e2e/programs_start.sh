@@ -26,6 +26,8 @@ check() { # program caption
   "$bin" &
   local pid=$!
   local id
+  # The player asks for its login password (the default at a first start).
+  if [ "$prog" = Torvane ]; then vx_login || { kill "$pid" 2>/dev/null; return 1; }; fi
   id=$(vx_wait_window "$caption" 30) || { kill "$pid" 2>/dev/null; return 1; }
   sleep 0.5
   vx_screenshot "$id" "$shots/$prog.png"
@@ -38,12 +40,16 @@ check() { # program caption
 }
 
 check Torvane Torvane
-check Verdo_Vavud Verdo_Vavud
+# The analyser's map pages run in an embedded browser, which runs as root only
+# without its sandbox (tests only).
+[ "$(id -u)" = 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
+check Verdo_Vavud "Verdo Driving Analysis"
 check Setting_2CH_k7qx "設定"
 
 # A second player start ends with code 0 while the first keeps running.
 "$VX_BIN_DIR/Torvane" &
 first=$!
+vx_login
 id=$(vx_wait_window Torvane 30)
 code=0
 timeout 20 "$VX_BIN_DIR/Torvane" || code=$?

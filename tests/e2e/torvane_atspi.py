@@ -44,6 +44,10 @@ def test():
     if os.geteuid() == 0:
         env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
     app = ax.launch([os.path.join(BIN, "Torvane"), card], env=env)
+    # The first start asks for the default login password.
+    login = app.window("パスワード")
+    login.find(where=lambda n: n.role == "password text" and n.showing).set_text("000000")
+    login.find(role="push button", name="OK").press()
     win = app.window("Torvane")
 
     # The playlist: the card's normal recordings, oldest first, as rows.

@@ -73,6 +73,7 @@ double_click() { xdotool mousemove --window "$id" "$1" "$2" click --repeat 2 --d
 # --- Start on the card.
 "$VX_BIN_DIR/Torvane" "$card" >"$work/torvane.log" 2>&1 &
 pid=$!
+vx_login || { cat "$work/torvane.log"; fail "no login dialog"; }
 id=$(vx_wait_window Torvane 30) || { cat "$work/torvane.log"; fail "no player window"; }
 sleep 1.5
 shot 01-card-listed

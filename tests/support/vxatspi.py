@@ -148,6 +148,11 @@ class Node:
                 return
         raise Failure("%r has no action %s (it has %s)" % (self, wanted, names))
 
+    def set_text(self, text):
+        """Replaces an entry field's text, as typing into it would."""
+        if not self.acc.queryEditableText().setTextContents(text):
+            raise Failure("%r refused the text" % self)
+
     # --- searching ----------------------------------------------------------
     def _walk(self):
         stack = [self.acc]

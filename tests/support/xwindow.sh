@@ -35,3 +35,16 @@ vx_wait_exit() {
   done
   wait "$pid"
 }
+
+# vx_login [PASSWORD] [SECONDS]: answers the player's login dialog (window
+# "パスワード"): clicks into its entry field, types the password (default: the
+# build's default login password 000000) and presses Enter.
+vx_login() {
+  local pw=${1:-000000} limit=${2:-30} dlg
+  dlg=$(vx_wait_window "パスワード" "$limit") || return 1
+  sleep 0.3
+  xdotool mousemove --window "$dlg" 200 90 click 1
+  sleep 0.2
+  xdotool type --delay 20 "$pw"
+  xdotool key Return
+}

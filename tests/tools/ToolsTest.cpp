@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -116,6 +117,50 @@ TEST(RecordingInfo, TelemetryAndLookupsInThePlayersTerms) {
   }
 }
 
+// The demuxer's libraries are loaded only for files our own readers do not
+// take (and for the stream report): the dynamic loader's own trace says which
+// libraries a run loaded.
+TEST(RecordingInfo, DemuxerLoadedOnlyWhenNeeded) {
+  vxtest::TempDir dir;
+  std::string lines = Write(dir, "lines.txt", "0\tMxx+0.50xx-1.00xx+0.25\n");
+  auto loaded = [](const std::vector<std::string>& args, Result* result) {
+    ::setenv("LD_DEBUG", "files", 1);
+    *result = RecordingInfo(args);
+    ::unsetenv("LD_DEBUG");
+    return result->err.find("libavformat.so") != std::string::npos;
+  };
+  for (const char* name : {"fast.mp4", "fast.mkv"}) {
+    SCOPED_TRACE(name);
+    std::string out = Path(dir, name);
+    ASSERT_EQ(MakeRecording({"-o", out, "--pattern", "--duration", "1", "--lines", lines}).code, 0);
+    Result r;
+    EXPECT_FALSE(loaded({out, "--telemetry"}, &r)) << r.err.substr(0, 2000);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "M,0,32,-64,16\n");
+    EXPECT_FALSE(loaded({"--help"}, &r));
+    EXPECT_TRUE(loaded({out, "--streams"}, &r));  // the report looks into packets
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.out.find("Video 1: h264"), std::string::npos) << r.out;
+  }
+  // Recordings without telemetry are read by the same readers.
+  for (const char* name : {"plain.mp4", "plain.mkv"}) {
+    SCOPED_TRACE(name);
+    std::string out = Path(dir, name);
+    ASSERT_EQ(MakeRecording({"-o", out, "--pattern", "--duration", "1"}).code, 0);
+    Result r;
+    EXPECT_FALSE(loaded({out, "--telemetry", "--at", "0"}, &r));
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "speed -1.0000\nposition none\n");
+  }
+  // A container of another kind goes to the demuxer, loaded on demand.
+  std::string avi = Path(dir, "other.avi");
+  ASSERT_EQ(MakeRecording({"-o", avi, "--pattern", "--duration", "1"}).code, 0);
+  Result r;
+  EXPECT_TRUE(loaded({avi, "--telemetry", "--at", "0"}, &r));
+  EXPECT_EQ(r.code, 0) << r.err.substr(0, 2000);
+  EXPECT_EQ(r.out, "speed -1.0000\nposition none\n");
+}
+
 TEST(RecordingInfo, StreamsReport) {
   vxtest::TempDir dir;
   std::string two = Path(dir, "two.mkv");
@@ -147,6 +192,20 @@ TEST(RecordingInfo, StreamsReport) {
   Result notMedia = RecordingInfo({Write(dir, "x.mp4", "hello")});
   EXPECT_EQ(notMedia.code, 1);
   EXPECT_NE(notMedia.err.find("not a recording"), std::string::npos);
+  Result missing = RecordingInfo({Path(dir, "missing.mkv")});
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_NE(missing.err.find("no such file"), std::string::npos) << missing.err;
+  // An unreadable recording says so. Root reads any file, so the tool runs
+  // without the right to override file permissions (setpriv drops it).
+  std::string locked = Path(dir, "locked.mkv");
+  ASSERT_EQ(std::system(("cp '" + two + "' '" + locked + "' && chmod 0 '" + locked + "'").c_str()),
+            0);
+  Result denied = geteuid() == 0
+                      ? RunTool("setpriv", {"--bounding-set=-dac_override,-dac_read_search",
+                                            VX_BIN_DIR "/recording-info", locked, "--telemetry"})
+                      : RecordingInfo({locked, "--telemetry"});
+  EXPECT_EQ(denied.code, 1) << denied.err;
+  EXPECT_EQ(denied.err, "recording-info: '" + locked + "': permission denied\n");
   EXPECT_EQ(RecordingInfo({two, "--at", "-5"}).code, 2);
   EXPECT_EQ(RecordingInfo({two, "--bogus"}).code, 2);
 }

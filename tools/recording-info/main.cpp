@@ -170,8 +170,10 @@ int main(int argc, char** argv) {
   StreamSource source;
   source.SetOption(false);
   if (!source.Load(file, streams)) {
-    std::fprintf(stderr, "recording-info: '%s' is not a recording this reader can open\n",
-                 file.c_str());
+    // The reason as the reader gives it: "permission denied" tells the user to
+    // fix the file's rights, not to look for another program.
+    std::fprintf(stderr, "recording-info: '%s': %s\n", file.c_str(),
+                 telemetry::LoadResultName(source.LastLoadResult()));
     return 1;
   }
   if (streams) PrintStreams(source);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "analyser/analysis/TextRules.h"
 #include "analyser/analysis/VavudSample.h"
 
@@ -138,4 +140,55 @@ TEST(TextRules, NumbersAndFixedTexts) {
   EXPECT_EQ(analysis::FormatFixed(1.2345, 2), "1.23");
   EXPECT_EQ(analysis::FormatFixed(-127.025, 4), "-127.0250");
   EXPECT_EQ(analysis::SecondsOfDay("235959.000"), 86399);
+}
+
+// The direct readings and texts agree with the general ones on the forms
+// where they part ways: the value of the text, rounding halfway values to
+// even, signs and zeros, and the texts that only the general path takes.
+TEST(TextRules, DirectAndGeneralReadingsAgree) {
+  struct Number {
+    const char* text;
+    double value;
+  } numbers[] = {{" \t+16.469", 16.469},
+                 {"3735.1234", 3735.1234},
+                 {"5.", 5.0},
+                 {".5", 0.5},
+                 {"-0.25x", -0.25},
+                 {"1e3", 1000.0},
+                 {"--5", 0.0},
+                 {"+-5", -5.0},
+                 {"12345678901234567890", 1.2345678901234567e19},
+                 {"0.1000000000000000000000000001", 0.1}};
+  for (const Number& n : numbers) {
+    SCOPED_TRACE(n.text);
+    EXPECT_EQ(analysis::ParseNumber(n.text), n.value);
+    EXPECT_EQ(analysis::ParseNumberDirect(n.text), n.value);
+  }
+  EXPECT_TRUE(std::signbit(analysis::ParseNumber("-0")));
+  struct Text {
+    double value;
+    int digits;
+    const char* text;
+  } texts[] = {{0.03125, 4, "0.0312"},
+               {0.09375, 4, "0.0938"},
+               {2.5, 0, "2"},
+               {3.5, 0, "4"},
+               {0.125, 2, "0.12"},
+               {-0.0, 4, "-0.0000"},
+               {-1e-9, 4, "-0.0000"},
+               {37.58539, 4, "37.5854"},
+               {999999999.99999, 4, "1000000000.0000"},
+               {1e9, 2, "1000000000.00"},
+               {5e-324, 9, "0.000000000"}};
+  for (const Text& t : texts) {
+    SCOPED_TRACE(t.text);
+    EXPECT_EQ(analysis::FormatFixed(t.value, t.digits), t.text);
+  }
+  // Positions: the exact integer path and the double path give one text.
+  EXPECT_EQ(analysis::DegreesMinutesToText("3735.1234", 'N'), "37.5854");
+  EXPECT_EQ(analysis::DegreesMinutesToText("12701.5000", 'W'), "-127.0250");
+  EXPECT_EQ(analysis::DegreesMinutesToText("-3735.1234", 'S'), "37.5854");
+  EXPECT_EQ(analysis::DegreesMinutesToText("0000.0003", 'S'), "-0.0000");
+  EXPECT_EQ(analysis::DegreesMinutesToText("-0", 'N'), "0.0000");
+  EXPECT_EQ(analysis::DegreesMinutesToText("0003.0000", 'N'), "0.0500");
 }

@@ -98,8 +98,8 @@ TEST(RunAnalysis, FortyDaysAnalyseOnlyTheFirst31WithData) {
   ASSERT_EQ(r.rows.size(), 31u);
   ASSERT_EQ(r.trips.size(), 31u);
   EXPECT_EQ(r.rows.back().startDate, "20140131");
-  EXPECT_TRUE(QFile::exists(TempFiles::RouteFile(f.dir.file(QStringLiteral("work")), 30)));
-  EXPECT_FALSE(QFile::exists(TempFiles::RouteFile(f.dir.file(QStringLiteral("work")), 31)));
+  EXPECT_TRUE(QFile::exists(TempFiles::RouteFileIn(r.TempFolder(), 30)));
+  EXPECT_FALSE(QFile::exists(TempFiles::RouteFileIn(r.TempFolder(), 31)));
 }
 
 TEST(RunAnalysis, BadFilesAreSkippedSilently) {

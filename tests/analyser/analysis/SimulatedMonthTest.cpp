@@ -41,8 +41,7 @@ TEST_P(SimulatedMonth, DetectorsFindExactlyThePlantedEvents) {
        {TempFiles::kPark, TempFiles::kAccel, TempFiles::kDecel, TempFiles::kOverspeed}) {
     SCOPED_TRACE(name);
     const std::string want = vxtest::ReadFileBytes(expected + QLatin1String(name));
-    const std::string got =
-        vxtest::ReadFileBytes(TempFiles::Folder(work) + u'/' + QLatin1String(name));
+    const std::string got = vxtest::ReadFileBytes(r.TempFolder() + u'/' + QLatin1String(name));
     EXPECT_FALSE(want.empty());
     EXPECT_EQ(got, want);
   }

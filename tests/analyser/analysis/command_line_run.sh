@@ -49,6 +49,30 @@ grep -q -- "--kind must be gps or csv" "$tmp/err" || exit 1
 "$bin/Verdo_Vavud" --analyse --data "$tmp/logs" --kind csv --from 2015-03-01 --to 2015-03-07 2>"$tmp/err"
 test $? = 3 || exit 1
 grep -qx 'Cannot find ".csv" file.' "$tmp/err" || exit 1
+# A working folder whose "Temp" cannot be made: the run fails naming it.
+mkdir -p "$tmp/badwd" && echo x >"$tmp/badwd/Temp"
+"$bin/Verdo_Vavud" --analyse --data "$tmp/logs" --kind csv --from 2014-03-01 --to 2014-03-07 \
+  --workdir "$tmp/badwd" --export "$tmp/badout" >/dev/null 2>"$tmp/err"
+test $? = 4 || exit 1
+grep -qF "Cannot write the analysis files in \"$tmp/badwd/Temp\"." "$tmp/err" || { cat "$tmp/err"; exit 1; }
+test -z "$(ls -A "$tmp/badout" 2>/dev/null)" || exit 1
 set -e
+
+# Two runs at once on one working folder give the same figures as one alone.
+"$bin/Verdo_Vavud" --analyse --data "$tmp/logs" --kind gps --from 2014-03-01 --to 2014-03-07 \
+  --workdir "$tmp/shared" --json >"$tmp/solo.json"
+for i in 1 2 3; do
+  "$bin/Verdo_Vavud" --analyse --data "$tmp/logs" --kind gps --from 2014-03-01 --to 2014-03-07 \
+    --workdir "$tmp/shared" --json >"$tmp/a.json" &
+  a=$!
+  "$bin/Verdo_Vavud" --analyse --data "$tmp/logs" --kind gps --from 2014-03-01 --to 2014-03-07 \
+    --workdir "$tmp/shared" --json >"$tmp/b.json" &
+  b=$!
+  wait $a
+  wait $b
+  cmp -s "$tmp/solo.json" "$tmp/a.json" || { echo "run a differs"; exit 1; }
+  cmp -s "$tmp/solo.json" "$tmp/b.json" || { echo "run b differs"; exit 1; }
+done
+test ! -e "$tmp/shared/Temp"
 "$bin/Verdo_Vavud" --version | grep -q '^Verdo_Vavud '
 echo "command line run: ok"

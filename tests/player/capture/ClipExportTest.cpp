@@ -25,7 +25,7 @@ std::string RandomBytes(size_t n, unsigned seed) {
   std::string s(n, '\0');
   std::mt19937 rng(seed);
   for (size_t i = 0; i + 4 <= n; i += 4) {
-    const std::uint32_t v = rng();
+    const uint32_t v = rng();
     std::memcpy(&s[i], &v, 4);
   }
   return s;
@@ -134,12 +134,12 @@ TEST(ClipCopy, CopiesEveryByteAndReplacesTheOldTarget) {
   ASSERT_TRUE(vxtest::WriteFileBytes(tmp.file("src.mp4"), bytes));
   ASSERT_TRUE(QDir().mkpath(tmp.file("out")));
   ASSERT_TRUE(vxtest::WriteFileBytes(tmp.file("out/clip.mp4"), "old copy"));
-  std::vector<std::int64_t> seen;
+  std::vector<int64_t> seen;
   QString error;
   EXPECT_EQ(capture::CopyFileWhole(
                 tmp.file("src.mp4"), tmp.file("out/clip.mp4"),
-                [&](std::int64_t done, std::int64_t total) {
-                  EXPECT_EQ(total, std::int64_t(bytes.size()));
+                [&](int64_t done, int64_t total) {
+                  EXPECT_EQ(total, int64_t(bytes.size()));
                   seen.push_back(done);
                   return true;
                 },
@@ -150,7 +150,7 @@ TEST(ClipCopy, CopiesEveryByteAndReplacesTheOldTarget) {
   EXPECT_EQ(Entries(tmp.file("out")), QStringList{"clip.mp4"});
   ASSERT_GE(seen.size(), 4u);
   EXPECT_EQ(seen.front(), 0);
-  EXPECT_EQ(seen.back(), std::int64_t(bytes.size()));
+  EXPECT_EQ(seen.back(), int64_t(bytes.size()));
   EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
   // The copy gets the usual mode of new files, not a private one.
   struct stat st {};
@@ -178,7 +178,7 @@ TEST(ClipCopy, CancelLeavesNoFileAndTheOldTargetAlone) {
   // Cancelled from the progress report, after the first chunk.
   ASSERT_TRUE(vxtest::WriteFileBytes(tmp.file("out/old.mp4"), "old copy"));
   EXPECT_EQ(capture::CopyFileWhole(tmp.file("src.mp4"), tmp.file("out/old.mp4"),
-                                   [](std::int64_t done, std::int64_t) { return done == 0; }),
+                                   [](int64_t done, int64_t) { return done == 0; }),
             CopyResult::kCancelled);
   EXPECT_EQ(vxtest::ReadFileBytes(tmp.file("out/old.mp4")), "old copy");
   EXPECT_EQ(Entries(tmp.file("out")), QStringList{"old.mp4"});
@@ -216,8 +216,8 @@ TEST(ClipCopy, WorkerReportsProgressAndTheResult) {
   ASSERT_TRUE(copy.Start(tmp.file("src.mp4"), tmp.file("clip.mp4")));
   const auto r = copy.Wait(30000);
   ASSERT_EQ(r, CopyResult::kDone);
-  EXPECT_EQ(copy.BytesDone(), std::int64_t(bytes.size()));
-  EXPECT_EQ(copy.BytesTotal(), std::int64_t(bytes.size()));
+  EXPECT_EQ(copy.BytesDone(), int64_t(bytes.size()));
+  EXPECT_EQ(copy.BytesTotal(), int64_t(bytes.size()));
   EXPECT_TRUE(vxtest::ReadFileBytes(tmp.file("clip.mp4")) == bytes);
   EXPECT_TRUE(copy.ErrorText().isEmpty());
   // A failing target: reported, nothing made.

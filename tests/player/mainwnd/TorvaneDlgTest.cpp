@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QUrl>
 
 #include "platform/SettingsStore.h"
 #include "player/app/PlayerStartup.h"
@@ -159,6 +160,31 @@ TEST_F(TorvaneDlgTest, BrokenRecordingsAreListedAndRefusedWithTheNotice) {
   ASSERT_TRUE(QFile::remove(dlg_->Playlist().PathAt(0)));
   dlg_->Commands().DoubleClick(0);
   EXPECT_EQ(notices, 4);
+  device::SetNotifyRunnerForTesting({});
+}
+
+// A recording dragged onto the window: its folder becomes the browsed list
+// and the recording is the row opened; a folder dragged is listed.
+TEST_F(TorvaneDlgTest, DroppedFilesAndFoldersAreOpened) {
+  vxtest::TempDir folder;
+  for (const char* name : {"NORM140503_083000.mp4", "NORM140503_083100.mp4"})
+    ASSERT_TRUE(vxtest::WriteFileBytes(folder.file(name), ""));
+  device::SetNotifyRunnerForTesting([](device::CNotifyDlg&) { return 1; });
+  auto drop = [&](const QString& path) { return dlg_->OpenDropped({QUrl::fromLocalFile(path)}); };
+  EXPECT_TRUE(drop(folder.path()));
+  EXPECT_EQ(dlg_->Playlist().RowCount(), 2);
+  EXPECT_TRUE(dlg_->Layout().Browsed());
+  EXPECT_EQ(dlg_->Layout().PhaseNow(), kPhaseBrowsed);
+
+  dlg_->Playlist().DeleteAllRows();
+  EXPECT_TRUE(drop(folder.file("NORM140503_083100.mp4")));
+  ASSERT_EQ(dlg_->Playlist().RowCount(), 2);
+  // The dropped row is the one opened (its empty file is refused with the
+  // notice, as any broken recording is).
+  EXPECT_EQ(dlg_->Playlist().CurrentPath(), folder.file("NORM140503_083100.mp4"));
+  // Anything else is refused.
+  EXPECT_FALSE(drop(folder.file("missing.mp4")));
+  EXPECT_FALSE(dlg_->OpenDropped({QUrl(QStringLiteral("https://example.org/x.mp4"))}));
   device::SetNotifyRunnerForTesting({});
 }
 

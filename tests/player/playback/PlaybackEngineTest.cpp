@@ -4,7 +4,6 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
@@ -34,8 +33,8 @@ using vxtest::SeekLanded;
 
 namespace {
 
-constexpr std::int64_t kSecond = 10'000'000;  // 100-ns units
-constexpr std::int64_t kFrame = kSecond / 30;
+constexpr int64_t kSecond = 10'000'000;  // 100-ns units
+constexpr int64_t kFrame = kSecond / 30;
 
 bool Has(const std::vector<std::string>& names, const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
@@ -89,6 +88,38 @@ TEST(PlaybackRules, VolumeLevels) {
   EXPECT_EQ(VolumeLevel(-1), 0u);
   EXPECT_EQ(PackedVolume(5), 0x7FFF7FFFu);
   EXPECT_EQ(PackedVolume(10), 0xFFFFFFFFu);
+}
+
+TEST(PlaybackRules, DecoderThreadsFollowThePictureAndTheAllowedCpus) {
+  struct Case {
+    int width, height, cpus, threads;
+  } cases[] = {
+      {160, 90, 16, 2},    {1280, 720, 16, 2}, {1280, 720, 1, 1},
+      {1920, 1080, 16, 4}, {1920, 1080, 3, 3}, {1920, 1080, 2, 2},
+      {3840, 2160, 16, 4}, {1280, 721, 8, 4},  {0, 0, 16, 2},  // size unknown: the small count
+      {1920, 1080, 0, 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DecoderThreads(c.width, c.height, c.cpus), c.threads)
+        << c.width << "x" << c.height << " on " << c.cpus;
+  EXPECT_GE(AllowedCpus(), 1);
+  EXPECT_LE(AllowedCpus(), static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+TEST(PlaybackGraph, DecodersGetTheirThreadCount) {
+  Rig rig;
+  ASSERT_TRUE(rig.engine.Open(Media("two.mp4")));
+  auto threads = [&](const char* name) {
+    GstRef<GstElement> decoder(
+        gst_bin_get_by_name(GST_BIN(PlaybackEngineTestAccess::Pipeline(rig.engine)), name));
+    gint n = -1;
+    if (decoder && g_object_class_find_property(G_OBJECT_GET_CLASS(decoder.get()), "max-threads"))
+      g_object_get(decoder.get(), "max-threads", &n, nullptr);
+    return n;
+  };
+  if (threads("video-decoder-1") < 0) GTEST_SKIP() << "the decoder has no thread setting";
+  EXPECT_EQ(threads("video-decoder-1"), std::min(2, AllowedCpus()));  // 160 x 90
+  EXPECT_EQ(threads("video-decoder-2"), std::min(2, AllowedCpus()));
 }
 
 TEST(PlaybackRules, ConstructionWritesTheMachineWideMarker) {
@@ -153,21 +184,17 @@ TEST(PlaybackEngine, InitialisedGraphIsCreatedAndRefusesTransport) {
 TEST(PlaybackEngine, InstalledFilterCheckReportsMissingParts) {
   Rig rig;
   auto lower = [](const char* name) {
-    GstPluginFeature* f = gst_registry_lookup_feature(gst_registry_get(), name);
+    GstRef<GstPluginFeature> f(gst_registry_lookup_feature(gst_registry_get(), name));
     guint rank = 0;
     if (f) {
-      rank = gst_plugin_feature_get_rank(f);
-      gst_plugin_feature_set_rank(f, GST_RANK_NONE);
-      gst_object_unref(f);
+      rank = gst_plugin_feature_get_rank(f.get());
+      gst_plugin_feature_set_rank(f.get(), GST_RANK_NONE);
     }
     return rank;
   };
   auto restore = [](const char* name, guint rank) {
-    GstPluginFeature* f = gst_registry_lookup_feature(gst_registry_get(), name);
-    if (f) {
-      gst_plugin_feature_set_rank(f, rank);
-      gst_object_unref(f);
-    }
+    GstRef<GstPluginFeature> f(gst_registry_lookup_feature(gst_registry_get(), name));
+    if (f) gst_plugin_feature_set_rank(f.get(), rank);
   };
   guint qt = lower("qtdemux");
   EXPECT_EQ(rig.engine.CheckInstalledFilters(), kBuildNoSource);
@@ -200,12 +227,13 @@ TEST(PlaybackGraph, BuildResultCodes) {
   }
   // No decoder for the video: the build ends with a negative code, and an
   // open of it reads as an unusable recording (duration 0).
-  std::vector<std::pair<GstPluginFeature*, guint>> lowered;
+  std::vector<std::pair<GstRef<GstPluginFeature>, guint>> lowered;
   for (const char* name :
        {"avdec_h264", "openh264dec", "vaapih264dec", "nvh264dec", "v4l2h264dec"}) {
-    if (GstPluginFeature* f = gst_registry_lookup_feature(gst_registry_get(), name)) {
-      lowered.emplace_back(f, gst_plugin_feature_get_rank(f));
-      gst_plugin_feature_set_rank(f, GST_RANK_NONE);
+    if (GstRef<GstPluginFeature> f{gst_registry_lookup_feature(gst_registry_get(), name)}) {
+      const guint rank = gst_plugin_feature_get_rank(f.get());
+      gst_plugin_feature_set_rank(f.get(), GST_RANK_NONE);
+      lowered.emplace_back(std::move(f), rank);
     }
   }
   {
@@ -216,10 +244,8 @@ TEST(PlaybackGraph, BuildResultCodes) {
     EXPECT_EQ(rig.engine.GetDurationMs(), 0u);
     EXPECT_EQ(rig.engine.State(), kStateCreated);
   }
-  for (auto& [f, rank] : lowered) {
-    gst_plugin_feature_set_rank(f, rank);
-    gst_object_unref(f);
-  }
+  for (auto& [f, rank] : lowered) gst_plugin_feature_set_rank(f.get(), rank);
+  lowered.clear();
   EXPECT_EQ(MediaGraph::LivePipelines(), 0);
   EXPECT_EQ(MediaGraph::LiveElements(), 0);
 }
@@ -297,9 +323,9 @@ TEST(PlaybackEngine, PlayClampsTheRateIntoHalfToDouble) {
 TEST(PlaybackEngine, PositionAndDurationIn100NsUnits) {
   Rig rig;
   ASSERT_TRUE(rig.engine.Open(Media("two.mp4")));
-  std::int64_t d = rig.engine.GetDuration();
+  int64_t d = rig.engine.GetDuration();
   EXPECT_NEAR(static_cast<double>(d), 2.0 * kSecond, kFrame + 1) << d;
-  EXPECT_EQ(rig.engine.GetDurationMs(), static_cast<std::uint64_t>(d / 10000));
+  EXPECT_EQ(rig.engine.GetDurationMs(), static_cast<uint64_t>(d / 10000));
   EXPECT_EQ(rig.engine.GetPosition(), 0);
 
   // A seek while stopped moves the position; the next play starts there.
@@ -311,7 +337,7 @@ TEST(PlaybackEngine, PositionAndDurationIn100NsUnits) {
   ASSERT_TRUE(PollUntil([&] { return rig.front.FrameCount() >= cued + 3; }, 3000));
   // The frames played come from 1 s on, not from the start.
   EXPECT_GE(rig.front.LastFrame().Timestamp(), kSecond);
-  std::int64_t p = rig.engine.GetPosition();
+  int64_t p = rig.engine.GetPosition();
   EXPECT_GE(p, kSecond);
   EXPECT_LT(p, kSecond + kSecond / 2 + 4 * kFrame);
 }
@@ -322,7 +348,7 @@ TEST(PlaybackEngine, SkipsClampAtStartAndEnd) {
   EXPECT_FALSE(rig.engine.SkipBack(1.0)) << "only while running or paused";
   EXPECT_FALSE(rig.engine.SkipForward(1.0));
   rig.engine.Pause();
-  const std::int64_t d = rig.engine.GetDuration();
+  const int64_t d = rig.engine.GetDuration();
 
   ASSERT_TRUE(rig.engine.SeekTo(400));
   ASSERT_TRUE(rig.engine.SkipBack(1.0));
@@ -332,18 +358,17 @@ TEST(PlaybackEngine, SkipsClampAtStartAndEnd) {
   ASSERT_TRUE(rig.engine.SkipForward(1.0));
   EXPECT_NEAR(static_cast<double>(rig.engine.GetPosition()), 1.5 * kSecond, kFrame);
 
-  ASSERT_TRUE(rig.engine.SeekTo(static_cast<std::int32_t>((d - 6 * kSecond / 10) / 10000)));
+  ASSERT_TRUE(rig.engine.SeekTo(static_cast<int32_t>((d - 6 * kSecond / 10) / 10000)));
   ASSERT_TRUE(rig.engine.SkipForward(1.0));
   EXPECT_EQ(rig.engine.GetPosition(), d);
-  EXPECT_GE(rig.engine.GetPosition() / 10000,
-            static_cast<std::int64_t>(rig.engine.GetDurationMs()));
+  EXPECT_GE(rig.engine.GetPosition() / 10000, static_cast<int64_t>(rig.engine.GetDurationMs()));
 }
 
 TEST(PlaybackEngine, PlayAfterTheEndRestartsAtZero) {
   Rig rig;
   ASSERT_TRUE(rig.engine.Open(Media("two.mp4")));
-  const std::int64_t d = rig.engine.GetDuration();
-  ASSERT_TRUE(rig.engine.SeekTo(static_cast<std::int32_t>(d / 10000) - 300));
+  const int64_t d = rig.engine.GetDuration();
+  ASSERT_TRUE(rig.engine.SeekTo(static_cast<int32_t>(d / 10000) - 300));
   ASSERT_GE(rig.engine.Play(), 0);
   ASSERT_TRUE(PollUntil([&] { return rig.engine.GetPosition() >= d; }, 5000))
       << rig.engine.GetPosition();
@@ -378,14 +403,12 @@ TEST(PlaybackGraph, BusMessagesFedToAGraphWithoutAFile) {
   feed(gst_message_new_duration_changed(nullptr));
   EXPECT_EQ(g.CachedDuration(), 0) << "the duration is asked again";
 
-  // A seek is in flight until the sinks report their pictures.
-  MediaGraphTestAccess::MarkSeekIssued(g);
-  EXPECT_TRUE(g.SeekInFlight());
+  // State messages are not the graph's to act on.
   feed(gst_message_new_state_changed(nullptr, GST_STATE_PAUSED, GST_STATE_PLAYING,
                                      GST_STATE_VOID_PENDING));
-  EXPECT_TRUE(g.SeekInFlight()) << "other messages leave it in flight";
   feed(gst_message_new_async_done(nullptr, GST_CLOCK_TIME_NONE));
   EXPECT_FALSE(g.SeekInFlight());
+  EXPECT_FALSE(g.StartSeek(kSecond)) << "nothing to seek in a graph without a file";
 
   // Application messages other than the graph's own change nothing.
   feed(gst_message_new_application(nullptr, gst_structure_new_empty("someone-else")));
@@ -471,8 +494,8 @@ TEST(PlaybackGraph, OneStreamDrivesTheFrontOnly) {
 }
 
 TEST(PlaybackGraph, TelemetryTextTrackDoesNotDisturbPlayback) {
-  const std::pair<const char*, std::int32_t> cases[] = {{"telemetry.mp4", 1500},
-                                                        {"telemetry.mkv", 1500}};
+  const std::pair<const char*, int32_t> cases[] = {{"telemetry.mp4", 1500},
+                                                   {"telemetry.mkv", 1500}};
   for (auto [file, from] : cases) {
     SCOPED_TRACE(file);
     Rig rig;
@@ -608,7 +631,7 @@ TEST(PlaybackFrames, StepFramesResumesDeliveryWhileStatePaused) {
   ASSERT_TRUE(rig.engine.Open(Media("two.mp4")));
   rig.engine.Pause();
   const int before = rig.front.FrameCount();
-  const std::int64_t at = rig.engine.GetPosition();
+  const int64_t at = rig.engine.GetPosition();
   ASSERT_TRUE(rig.engine.StepFrames());
   EXPECT_EQ(rig.engine.State(), kStatePaused);
   ASSERT_TRUE(PollUntil([&] { return rig.front.FrameCount() > before + 5; }, 3000));
@@ -628,7 +651,7 @@ TEST(PlaybackFrames, RefreshStillRepaintsWhatTheSurfacesHold) {
   EXPECT_NEAR(static_cast<double>(rig.front.LastFrame().Timestamp()), 0.7 * kSecond, kFrame);
   const int front = rig.front.FrameCount(), rear = rig.rear.FrameCount();
   const int frontPaints = rig.front.RepaintCount(), rearPaints = rig.rear.RepaintCount();
-  const std::int64_t at = rig.engine.GetPosition();
+  const int64_t at = rig.engine.GetPosition();
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(rig.engine.RefreshStill());
   // Nothing about the picture changed: no seek, no decoding, just repaints.
   EXPECT_FALSE(rig.engine.SeekPending());
@@ -648,7 +671,7 @@ TEST(PlaybackFrames, BrightnessShiftsTheLumaAndZeroLeavesItAlone) {
   ASSERT_TRUE(rig.engine.GrabFrame(0, &plain));
   // While paused or stopped, RefreshStill decodes the frame again without
   // waiting; the new picture reaches the surfaces on its own.
-  auto refreshed = [&](std::int32_t value, QImage* picture) {
+  auto refreshed = [&](int32_t value, QImage* picture) {
     const int before = rig.front.FrameCount();
     rig.engine.SetBrightness(value);
     ASSERT_TRUE(rig.engine.RefreshStill());
@@ -728,18 +751,17 @@ TEST(PlaybackFrames, SeeksInMatroskaFilesFromOtherMuxersShowWholePictures) {
   Rig rig;
   ASSERT_TRUE(rig.engine.Open(Media("remuxed.mkv")));
   ASSERT_EQ(rig.engine.GetStreamCount(), 2);
-  const bool bothRoad = rig.engine.GetDurationMs() > 3000;  // else the pcm.mkv copy
-  for (std::int32_t ms : {1500, 2000, 2033, 700, 3400, 1030, 2967, 0}) {
+  ASSERT_GT(rig.engine.GetDurationMs(), 3900u);
+  for (int32_t ms : {1500, 2000, 2033, 700, 3400, 1030, 2967, 0}) {
     SCOPED_TRACE(ms);
     ASSERT_TRUE(rig.engine.SeekTo(ms));
     ASSERT_TRUE(SeekLanded(rig.engine));
     QImage front, rear;
     ASSERT_TRUE(rig.engine.GrabFrame(0, &front));
     ASSERT_TRUE(rig.engine.GrabFrame(1, &rear));
-    const std::int64_t at = std::min<std::int64_t>(ms * 10000LL, rig.engine.GetDuration() - kFrame);
-    EXPECT_NEAR(static_cast<double>(rig.front.LastFrame().Timestamp()), at, kFrame);
+    EXPECT_NEAR(static_cast<double>(rig.front.LastFrame().Timestamp()), ms * 10000.0, kFrame);
     EXPECT_GT(LumaSpread(front), 20.0) << "the front picture is whole, not concealed grey";
-    if (bothRoad) {
+    if (rear.width() == 320) {  // make-recording's road (else the plain blue rear)
       EXPECT_GT(LumaSpread(rear), 20.0);
     }
   }
@@ -750,7 +772,7 @@ TEST(PlaybackFrames, SeeksInMatroskaFilesFromOtherMuxersShowWholePictures) {
   // gst-written Matroska file (telemetry.mkv).
   Rig text;
   ASSERT_TRUE(text.engine.Open(Media("telemetry.mkv")));
-  for (std::int32_t ms : {1500, 1200, 700}) {
+  for (int32_t ms : {1500, 1200, 700}) {
     SCOPED_TRACE(ms);
     ASSERT_TRUE(text.engine.SeekTo(ms));
     ASSERT_TRUE(SeekLanded(text.engine));
@@ -770,7 +792,7 @@ TEST(PlaybackSeeks, ADragOfSeeksIsCoalescedAndTheLastLands) {
   MediaGraph* g = Graph(rig.engine);
   const int before = g->SeeksIssued();
   // A slider drag: a notification every few milliseconds, each a new target.
-  std::int32_t last = 0;
+  int32_t last = 0;
   for (int i = 1; i <= 40; ++i) {
     last = 50 * i + 7;
     ASSERT_TRUE(rig.engine.SeekTo(last));
@@ -789,25 +811,26 @@ TEST(PlaybackSeeks, ADragOfSeeksIsCoalescedAndTheLastLands) {
 
   // While playing, too: the last target lands and playback goes on from it.
   ASSERT_GE(rig.engine.Play(), 0);
-  for (std::int32_t ms : {500, 900, 1300, 1700}) ASSERT_TRUE(rig.engine.SeekTo(ms));
+  for (int32_t ms : {500, 900, 1300, 1700}) ASSERT_TRUE(rig.engine.SeekTo(ms));
   ASSERT_TRUE(SeekLanded(rig.engine));
   ASSERT_TRUE(PollUntil([&] { return rig.front.LastFrame().Timestamp() > 17000000; }, 3000));
   EXPECT_LT(rig.front.LastFrame().Timestamp(), 17000000 + kSecond);
 }
 
-TEST(PlaybackSeeks, AWaitingSeekLandsFromTheEventLoopAlone) {
-  // The main window polls every 100 ms; a waiting seek must not wait for
-  // that poll: the landed seek queues the next one onto the engine's thread.
+TEST(PlaybackSeeks, AWaitingSeekLandsWithoutAnyFurtherCall) {
+  // The main window polls every 100 ms; a seek waiting behind another must
+  // not wait for that poll (nor for an event loop).
   Rig rig;
   ASSERT_TRUE(rig.engine.Open(Media("two.mp4")));
   ASSERT_TRUE(rig.engine.SeekTo(500));
   ASSERT_TRUE(rig.engine.SeekTo(1400));  // waits behind the first
   ASSERT_TRUE(rig.engine.SeekPending());
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (std::chrono::steady_clock::now() < end &&
-         std::abs(rig.front.LastFrame().Timestamp() - 14000000) > kFrame)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);  // no engine call here
-  EXPECT_NEAR(static_cast<double>(rig.front.LastFrame().Timestamp()), 1.4 * kSecond, kFrame);
+  // No engine call in here.
+  EXPECT_TRUE(PollUntil(
+      [&] { return std::abs(rig.front.LastFrame().Timestamp() - 14000000) <= kFrame; }, 5000))
+      << rig.front.LastFrame().Timestamp();
+  EXPECT_TRUE(PollUntil(
+      [&] { return std::abs(rig.rear.LastFrame().Timestamp() - 14000000) <= kFrame; }, 5000));
 }
 
 TEST(PlaybackSeeks, RefusedWithoutACuedRecording) {

@@ -18,15 +18,13 @@ namespace playback {
 // bus handling of a graph, which no caller of the engine reaches.
 struct PlaybackEngineTestAccess {
   static MediaGraph* Graph(PlaybackEngine& engine) { return engine.graph_.get(); }
+  static GstElement* Pipeline(PlaybackEngine& engine) {
+    return engine.graph_ ? engine.graph_->pipeline_.get() : nullptr;
+  }
 };
 struct MediaGraphTestAccess {
   static void Feed(MediaGraph& graph, GstMessage* message) { graph.HandleMessage(message); }
-  static void SetCachedDuration(MediaGraph& graph, std::int64_t d) { graph.SetCachedDuration(d); }
-  // As if a seek had just been issued.
-  static void MarkSeekIssued(MediaGraph& graph) {
-    graph.seekInFlight_ = true;
-    graph.seekIssued_ = std::chrono::steady_clock::now();
-  }
+  static void SetCachedDuration(MediaGraph& graph, int64_t d) { graph.SetCachedDuration(d); }
 };
 }  // namespace playback
 

@@ -20,8 +20,8 @@
 #   remuxed.mkv    a make-recording two-channel recording (road pictures,
 #                  320x180 both, 4 s, a keyframe a second, AAC) copied into
 #                  Matroska by ffmpeg, whose clusters start at the rear's
-#                  keyframes, after the front's (pcm.mkv copied the same way
-#                  when make-recording is not built)
+#                  keyframes, after the front's (without make-recording: a
+#                  4 s pcm.mkv-like file copied the same way)
 # Everything is made with gst-launch-1.0 from the installed plugins; when
 # make-recording is available the two-channel files can be made with it.
 set -euo pipefail
@@ -86,7 +86,9 @@ if [ -x "${VX_BIN_DIR:-}/make-recording" ]; then
   "$VX_BIN_DIR/make-recording" -o remux-source.mp4 --pattern 320x180 --rear-pattern 320x180 \
     --style road --duration 4 --audio tone >/dev/null
 else
-  cp pcm.mkv remux-source.mp4
+  run matroskamux name=m ! filesink location=remux-source.mp4 \
+    $(front 4) ! queue ! m.video_0  $(rear 4) ! queue ! m.video_1 \
+    $(tone 4) ! audioconvert ! audio/x-raw,format=S16LE ! queue ! m.audio_0
 fi
 ffmpeg -loglevel error -y -i remux-source.mp4 -map 0 -c copy remuxed.mkv
 touch .complete

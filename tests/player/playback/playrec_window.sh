@@ -46,15 +46,18 @@ near "$front_left" 255 255 255 || { echo "FAIL: front left is $front_left"; exit
 near "$front_right" 0 0 255 || { echo "FAIL: front right is $front_right"; exit 1; }
 near "$rear" 0 0 255 || { echo "FAIL: rear is $rear"; exit 1; }
 
-xdotool key --window "$id" space
+# Keys go to the focused window (events sent to a named window are refused by
+# this X server when nothing has the focus).
+key() { xdotool windowfocus --sync "$id" 2>/dev/null || true; xdotool key --clearmodifiers "$1"; }
+key space
 sleep 1
 vx_screenshot "$id" "$shots/playrec-playing.png"
-xdotool key --window "$id" g
+key g
 for _ in $(seq 50); do [ -s "$work/playrec-rear-2.png" ] && break; sleep 0.1; done
 [ -s "$work/playrec-front-1.png" ] && [ -s "$work/playrec-rear-2.png" ] || { echo "FAIL: no grabs"; cat "$work/out.txt"; exit 1; }
 identify -format '%w %h\n' "$work/playrec-front-1.png" | grep -q '^160 90$' || { echo "FAIL: front grab size"; exit 1; }
 identify -format '%w %h\n' "$work/playrec-rear-2.png" | grep -q '^128 72$' || { echo "FAIL: rear grab size"; exit 1; }
-xdotool key --window "$id" q
+key q
 code=0
 vx_wait_exit "$pid" 15 || code=$?
 [ "$code" = 0 ] || { echo "FAIL: playrec exited with $code"; cat "$work/out.txt"; exit 1; }

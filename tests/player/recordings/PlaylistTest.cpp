@@ -166,7 +166,7 @@ TEST(PlaylistLater, ComparesDateFirstThenTime) {
 
 TEST(PlaylistColumns, SizeAndDateFormats) {
   struct Size {
-    std::int64_t kb;
+    int64_t kb;
     const char* text;
   } sizes[] = {{0, "0KB"},    {1, "1KB"},    {1024, "1024KB"},    {1025, "1MB"},
                {2047, "1MB"}, {2048, "2MB"}, {1048576, "1024MB"}, {3221225472LL, "3145728MB"}};
@@ -368,7 +368,7 @@ TEST(Playlist, NamesOutsideTheCameraPatternSortByTheirPartialKey) {
   Fixture f;
   const QString normal = tmp.path() + "/NORMAL/";
   // Each name's key: the digits read up to its first non-digit.
-  const std::vector<std::pair<QString, std::int64_t>> keys = {
+  const std::vector<std::pair<QString, int64_t>> keys = {
       {"clip.mp4", 0},                              // "." at position 4
       {".mp4", 0},                                  // shorter than 5
       {QString::fromUtf8("ドライブ_0503.mp4"), 0},  // "_" at position 4
@@ -384,7 +384,7 @@ TEST(Playlist, NamesOutsideTheCameraPatternSortByTheirPartialKey) {
   const auto keyOf = [&](const QString& n) {
     for (const auto& k : keys)
       if (k.first == n) return k.second;
-    return std::int64_t(-1);
+    return int64_t(-1);
   };
   std::stable_sort(expected.begin(), expected.end(),
                    [&](const QString& a, const QString& b) { return keyOf(a) < keyOf(b); });

@@ -4,7 +4,10 @@
 // samples that are not lines).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <spawn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -346,17 +349,48 @@ TEST(StreamSource, RecordingWithoutTextTrack) {
   }
 }
 
+// Loads `path` in a child process that has given up reading files regardless
+// of their rights (what root may do), so an unreadable file is unreadable
+// even when the tests run as root. Returns the child's LoadResult.
+LoadResult LoadWithoutOverride(const std::string& path) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct caps[2] = {};
+    if (syscall(SYS_capget, &header, caps) == 0) {
+      caps[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+      if (syscall(SYS_capset, &header, caps) != 0) _exit(100);
+    }
+    StreamSource source;
+    source.Load(path);
+    _exit(static_cast<int>(source.LastLoadResult()));
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+      WEXITSTATUS(status) == 100)
+    return LoadResult::Ok;  // the caller's expectation fails and says so
+  return static_cast<LoadResult>(WEXITSTATUS(status));
+}
+
 TEST(StreamSource, FilesThatAreNotRecordings) {
   vxtest::TempDir dir;
   StreamSource source;
   EXPECT_FALSE(source.Load(dir.file(QStringLiteral("missing.mp4")).toStdString()));
+  EXPECT_EQ(source.LastLoadResult(), LoadResult::NotFound);
   EXPECT_EQ(source.QueryTextReader(), nullptr);
+  EXPECT_FALSE(source.Load(dir.file(QStringLiteral("missing/x.mkv")).toStdString()));
+  EXPECT_EQ(source.LastLoadResult(), LoadResult::NotFound);
+  EXPECT_FALSE(source.Load(dir.path().toStdString()));
+  EXPECT_EQ(source.LastLoadResult(), LoadResult::NotARegularFile);
   QString text = dir.file(QStringLiteral("notes.mp4"));
   vxtest::WriteFileBytes(text, "this is not a recording\n");
   EXPECT_FALSE(source.Load(text.toStdString()));
+  EXPECT_EQ(source.LastLoadResult(), LoadResult::NotARecording);
+  EXPECT_STREQ(LoadResultName(source.LastLoadResult()), "not a recording (unknown file type)");
   QString empty = dir.file(QStringLiteral("empty.mkv"));
   vxtest::WriteFileBytes(empty, "");
   EXPECT_FALSE(source.Load(empty.toStdString()));
+  EXPECT_EQ(source.LastLoadResult(), LoadResult::NotARecording);
   QString fakeBox = dir.file(QStringLiteral("box.mp4"));
   vxtest::WriteFileBytes(fakeBox, std::string("\0\0\0\x10"
                                               "ftypisom\0\0\0\0",
@@ -364,6 +398,21 @@ TEST(StreamSource, FilesThatAreNotRecordings) {
                                       std::string(64, '\xff'));
   if (source.Load(fakeBox.toStdString())) {
     EXPECT_TRUE(ReadAll(source).empty());
+  }
+}
+
+TEST(StreamSource, UnreadableRecordingIsPermissionDenied) {
+  vxtest::TempDir dir;
+  for (const char* name : {"locked.mp4", "locked.mkv"}) {
+    SCOPED_TRACE(name);
+    QString out = dir.file(QString::fromLatin1(name));
+    ASSERT_EQ(MakeRecording({QStringLiteral("-o"), out, QStringLiteral("--pattern")}), 0);
+    const std::string path = out.toStdString();
+    EXPECT_EQ(LoadWithoutOverride(path), LoadResult::Ok);  // readable: it is a recording
+    ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+    EXPECT_EQ(LoadWithoutOverride(path), LoadResult::PermissionDenied);
+    EXPECT_STREQ(LoadResultName(LoadResult::PermissionDenied), "permission denied");
+    ::chmod(path.c_str(), 0644);
   }
 }
 
@@ -551,6 +600,63 @@ TEST(MatroskaText, CueIndexAndClusterWalkAgree) {
   StreamSource source;
   ASSERT_TRUE(source.Load(damaged.toStdString()));
   EXPECT_EQ(ReadAll(source).size(), SampleLines().size());
+
+  // Cue times stand in for the clusters' times only where they are seen to
+  // match: shifting every cue time, or one in the middle, changes no line's
+  // time (the clusters' own times are read instead).
+  const std::string original = vxtest::ReadFileBytes(out);
+  std::vector<size_t> cueTimes;  // offsets of the last byte of each CueTime value
+  {
+    auto vint = [&](size_t at, size_t* length, bool marker) {
+      const unsigned first = static_cast<unsigned char>(original[at]);
+      size_t n = 1;
+      while (n <= 8 && !(first & (0x80u >> (n - 1)))) ++n;
+      uint64_t v = marker ? first : first & (0xFFu >> n);
+      for (size_t i = 1; i < n; ++i) v = (v << 8) | static_cast<unsigned char>(original[at + i]);
+      *length = n;
+      return v;
+    };
+    const size_t cuesAt = original.rfind(cuesId);
+    size_t n = 0;
+    vint(cuesAt, &n, true);
+    size_t sizeLength = 0;
+    const uint64_t cuesSize = vint(cuesAt + 4, &sizeLength, false);
+    size_t at = cuesAt + 4 + sizeLength;
+    const size_t cuesEnd = at + cuesSize;
+    while (at < cuesEnd) {  // CuePoint elements
+      size_t idLength = 0, lenLength = 0;
+      const uint64_t id = vint(at, &idLength, true);
+      const uint64_t size = vint(at + idLength, &lenLength, false);
+      size_t child = at + idLength + lenLength;
+      const size_t pointEnd = child + size;
+      while (id == 0xBB && child < pointEnd) {
+        size_t cid = 0, clen = 0;
+        const uint64_t childId = vint(child, &cid, true);
+        const uint64_t childSize = vint(child + cid, &clen, false);
+        if (childId == 0xB3) cueTimes.push_back(child + cid + clen + childSize - 1);
+        child += cid + clen + childSize;
+      }
+      at = pointEnd;
+    }
+  }
+  ASSERT_GT(cueTimes.size(), 4u);
+  for (int variant = 0; variant < 2; ++variant) {
+    SCOPED_TRACE(variant == 0 ? "every cue time shifted" : "one cue time shifted");
+    std::string shifted = original;
+    for (size_t k = 0; k < cueTimes.size(); ++k)
+      if (variant == 0 || k == cueTimes.size() / 2) shifted[cueTimes[k]] ^= 0x04;
+    const QString path = dir.file(QStringLiteral("shifted-%1.mkv").arg(variant));
+    ASSERT_TRUE(vxtest::WriteFileBytes(path, shifted));
+    bool usedCues = false;
+    uint64_t shiftedBytes = 0;
+    const auto viaShifted = drain(path, true, &usedCues, &shiftedBytes);
+    EXPECT_TRUE(usedCues);
+    ASSERT_EQ(viaShifted.size(), viaWalk.size());
+    for (size_t i = 0; i < viaShifted.size(); ++i) {
+      EXPECT_EQ(viaShifted[i].time, viaWalk[i].time) << i;
+      EXPECT_EQ(viaShifted[i].bytes, viaWalk[i].bytes) << i;
+    }
+  }
 }
 
 }  // namespace telemetry

@@ -137,6 +137,66 @@ TEST(GpsLine, FieldSplitting) {
   EXPECT_EQ(f.year, 0);
 }
 
+TEST(GpsLine, OneNumberRuleForPairsAndDecimals) {
+  // Every integer pair and every decimal of a line: leading white space
+  // skipped, an optional sign, digits; the first other character ends the
+  // number and no digits give 0.
+  struct Case {
+    const char* time;  // hhmmss
+    const char* date;  // ddmmyy
+    int hour, minute, second, day, month, year;
+  } cases[] = {
+      {"123519", "230394", 21, 35, 19, 23, 3, 94},
+      {" 1 2 3", " 2 3 9", 10, 2, 3, 2, 3, 9},       // blank-padded pairs
+      {"\t1\v2\f3", "\r4\n5 6", 10, 2, 3, 4, 5, 6},  // every kind of white space
+      {"+1-2+3", "-1+2-3", 10, -2, 3, -1, 2, -3},    // signed pairs
+      {"", "", 9, 0, 0, 0, 0, 0},                    // empty fields
+      {"  ----", "    ++", 9, 0, 0, 0, 0, 0},        // blanks or a sign alone: no digits
+      {"1", "3", 10, 0, 0, 3, 0, 0},                 // a field shorter than its pairs
+      {"- 1x2", "1-2 -", 9, 1, 2, 1, 2, 0},          // no blank after a sign; x ends a pair
+  };
+  for (const Case& c : cases) {
+    bool ok = false;
+    CGPSData f = Fix(std::string("GPRMC,") + c.time + ",A,0,N,0,E,0,0," + c.date, 0, &ok);
+    SCOPED_TRACE(std::string(c.time) + " / " + c.date);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(f.hour, c.hour);
+    EXPECT_EQ(f.minute, c.minute);
+    EXPECT_EQ(f.second, c.second);
+    EXPECT_EQ(f.day, c.day);
+    EXPECT_EQ(f.month, c.month);
+    EXPECT_EQ(f.year, c.year);
+  }
+  // The decimals follow the same rule: white space of any kind before the
+  // sign, none between the sign and the digits.
+  struct Decimal {
+    const char* text;
+    double value;
+  } decimals[] = {{" \t\v\f\r4807.5", 4807.5},
+                  {"+12.5", 12.5},
+                  {"-12.5", -12.5},
+                  {"- 12.5", 0.0},
+                  {"", 0.0},
+                  {" \t", 0.0},
+                  {"12.5x3", 12.5}};
+  for (const Decimal& d : decimals) {
+    CGPSData f = Fix(std::string("GPRMC,0,A,") + d.text + ",N," + d.text + ",E," + d.text + "," +
+                     d.text + ",010100");
+    SCOPED_TRACE(d.text);
+    EXPECT_EQ(f.latitude, d.value);
+    EXPECT_EQ(f.longitude, d.value);
+    EXPECT_EQ(f.speed, static_cast<double>(static_cast<float>(d.value * 1.852)));
+    EXPECT_EQ(f.course, static_cast<double>(static_cast<float>(d.value)));
+  }
+  // A G-sensor value is one of those decimals too.
+  CTextData data;
+  Add(data, "Mxx\v+0.5xx\f-1.0xx\r 0.5", 0);
+  ASSERT_EQ(data.GSensorCount(), 1u);
+  EXPECT_EQ(data.GSensorSamples()[0].x, 32);
+  EXPECT_EQ(data.GSensorSamples()[0].y, -64);
+  EXPECT_EQ(data.GSensorSamples()[0].z, 32);
+}
+
 TEST(GpsLine, ExtremeNumbersStayNumbers) {
   // Hundreds of digits and huge exponents: no NaN reaches the displays.
   std::string longDigits = "1." + std::string(400, '0') + "1";

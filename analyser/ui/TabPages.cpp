@@ -1,0 +1,536 @@
+#include "analyser/ui/TabPages.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTableView>
+#include <algorithm>
+
+#include "analyser/analysis/EventFiles.h"
+#include "analyser/analysis/Report.h"
+#include "analyser/analysis/TextRules.h"
+#include "platform/TextFile8.h"
+
+namespace analysisui {
+
+using analysis::MapHost;
+
+namespace {
+
+// The pages' templates are laid out in dialog units of 1.5 × 1.625 pixels.
+QRect Dlu(int x, int y, int w, int h) {
+  return QRect(int(x * 1.5), int(y * 1.625), int(w * 1.5), int(h * 1.625));
+}
+
+char At(const std::string& s, size_t i) { return i < s.size() ? s[i] : ' '; }
+
+const QString kStart = QStringLiteral("\u250F");  // ┏
+const QString kEnd = QStringLiteral("\u2517");    // ┗
+
+QString Latin1(const std::string& s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
+
+ListPageSpec Spec(int index) {
+  const std::vector<std::pair<const char*, int>> dateTime = {{"Date", 128}, {"Time", 128}};
+  switch (index) {
+    case 0:
+      return {129,
+              1017,
+              1018,
+              1019,
+              1020,
+              1024,
+              MapHost::TravelLog,
+              "GoogleMapWide.html",
+              {{"Date", 128}, {"Time", 128}, {"Distance[Km]", 127}}};
+    case 1:
+      return {130,
+              1023,
+              1025,
+              1026,
+              1027,
+              1029,
+              MapHost::Parking,
+              "GoogleMapWide.html",
+              {{"Start", 127}, {"End", 127}, {"Time", 129}}};
+    case 2:
+      return {151,
+              1082,
+              1085,
+              1083,
+              1084,
+              1086,
+              MapHost::OverSpeed,
+              "GoogleMapWide.html",
+              {{"Date", 128}, {"Time", 128}, {"Speed", 127}}};
+    case 3:
+      return {131,
+              1028,
+              1030,
+              1031,
+              1032,
+              1034,
+              MapHost::Acceleration,
+              "GoogleMapWide.html",
+              {{"Date", 128}, {"Time", 128}, {"Speed difference", 127}}};
+    case 4:
+      return {132,
+              1033,
+              1035,
+              1036,
+              1037,
+              1039,
+              MapHost::Braking,
+              "GoogleMapWide.html",
+              {{"Date", 128}, {"Time", 128}, {"Speed difference", 127}}};
+    default:
+      return {133,
+              1042,
+              1041,
+              1038,
+              1040,
+              0,
+              MapHost::Report,
+              "GoogleMap.html",
+              {{"Start", 95},
+               {"End", 95},
+               {"Distance[Km]", 70},
+               {"Average speed[Km/h]", 90},
+               {"Number of sudden accelerations", 85},
+               {"Number of sudden braking", 85}}};
+  }
+}
+
+// A bridge over one host, for CallScript's argument splitting and result rule.
+class HostBridge : public analysis::MapScriptBridge {
+ public:
+  explicit HostBridge(CExplorer* e) : e_(e) {}
+  analysis::ScriptValue Invoke(MapHost, const std::string& function,
+                               const std::vector<std::string>& args) override {
+    return e_ ? e_->Invoke(function, args) : analysis::ScriptValue{};
+  }
+
+ private:
+  CExplorer* e_;
+};
+
+}  // namespace
+
+QString DashedDateText(const std::string& d) {
+  return Latin1(std::string{At(d, 0), At(d, 1), At(d, 2), At(d, 3), '-', At(d, 4), At(d, 5), '-',
+                            At(d, 6), At(d, 7)});
+}
+
+QString ColonTimeText(const std::string& t) {
+  return Latin1(std::string{At(t, 0), At(t, 1), ':', At(t, 2), At(t, 3), ':', At(t, 4), At(t, 5)});
+}
+
+QString MonthDayStamp(const std::string& d, const std::string& t) {
+  return Latin1(std::string{At(d, 4), At(d, 5), '-', At(d, 6), At(d, 7), ' '}) + ColonTimeText(t);
+}
+
+// ---------------------------------------------------------------- model
+
+ListModel::ListModel(QObject* parent, QStringList headings)
+    : QAbstractTableModel(parent), headings_(std::move(headings)) {}
+
+void ListModel::SetRows(std::vector<Row> rows) {
+  beginResetModel();
+  rows_ = std::move(rows);
+  endResetModel();
+}
+
+int ListModel::FilledIndex(int row) const {
+  return row >= 0 && size_t(row) < rows_.size() ? rows_[size_t(row)].filled : -1;
+}
+
+QString ListModel::Text(int row, int column) const {
+  if (row < 0 || size_t(row) >= rows_.size() || column < 0) return QString();
+  const auto& cells = rows_[size_t(row)].cells;
+  return size_t(column) < cells.size() ? cells[size_t(column)] : QString();
+}
+
+int ListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : int(rows_.size());
+}
+
+int ListModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : int(headings_.size());
+}
+
+QVariant ListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid()) return QVariant();
+  if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+    return Text(index.row(), index.column());
+  if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
+  return QVariant();
+}
+
+QVariant ListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+      section < headings_.size())
+    return headings_[section];
+  if (orientation == Qt::Horizontal && role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
+  return QVariant();
+}
+
+void ListModel::sort(int column, Qt::SortOrder order) {
+  emit layoutAboutToBeChanged();
+  if (column < 0 || column >= headings_.size()) {
+    std::stable_sort(rows_.begin(), rows_.end(),
+                     [](const Row& a, const Row& b) { return a.filled < b.filled; });
+  } else {
+    const size_t c = size_t(column);
+    std::stable_sort(rows_.begin(), rows_.end(), [c, order](const Row& a, const Row& b) {
+      const int cmp = QString::compare(a.cells[c], b.cells[c]);
+      return order == Qt::AscendingOrder ? cmp < 0 : cmp > 0;
+    });
+  }
+  emit layoutChanged();
+}
+
+// ---------------------------------------------------------------- base
+
+CTabListPage::CTabListPage(QWidget* parent, const ListPageSpec& spec, const QString& pageFolder)
+    : QWidget(parent), spec_(spec) {
+  setObjectName(QString::number(spec.templateId));
+  const bool report = spec.templateId == 133;
+  map_ = new CExplorer(this, spec.mapId, pageFolder + u'/' + QLatin1String(spec.pageFile));
+  map_->setGeometry(report ? Dlu(7, 7, 263, 350) : Dlu(7, 7, 360, 350));
+  const int lx = report ? 280 : 374;
+  criteria_ = new QLabel(QStringLiteral("Criteria :"), this);
+  criteria_->setObjectName(QString::number(spec.criteriaId));
+  criteria_->setGeometry(Dlu(lx, 19, report ? 352 : 258, 12));
+  period_ = new QLabel(QStringLiteral("Date and time :"), this);
+  period_->setObjectName(QString::number(spec.periodId));
+  period_->setGeometry(Dlu(lx, 33, report ? 352 : 258, 12));
+  QStringList headings;
+  for (const auto& c : spec.columns) headings << QString::fromLatin1(c.first);
+  model_ = new ListModel(this, headings);
+  list_ = new QTableView(this);
+  list_->setObjectName(QString::number(spec.listId));
+  list_->setModel(model_);
+  list_->setGeometry(report ? Dlu(280, 51, 352, 306) : Dlu(374, 51, 258, 283));
+  for (int i = 0; i < int(spec.columns.size()); ++i)
+    list_->setColumnWidth(i, spec.columns[size_t(i)].second);
+  list_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+  list_->horizontalHeader()->setHighlightSections(false);
+  list_->verticalHeader()->hide();
+  list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 8);
+  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list_->setShowGrid(false);
+  list_->setWordWrap(false);
+  list_->setAccessibleName(headings.join(QStringLiteral(", ")));
+  // A header click sorts by that column; a row click still means the row as
+  // filled.
+  list_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+  list_->setSortingEnabled(true);
+  connect(list_, &QTableView::clicked, this,
+          [this](const QModelIndex& index) { RowClicked(model_->FilledIndex(index.row())); });
+  if (spec.addressId != 0) {
+    address_ = new QLabel(QStringLiteral("Address :"), this);
+    address_->setObjectName(QString::number(spec.addressId));
+    address_->setGeometry(Dlu(374, 341, 258, 16));
+  }
+}
+
+void CTabListPage::CallScript(const std::string& function, int n, const std::string& args,
+                              std::string& result) {
+  HostBridge bridge(map_);
+  bridge.CallScript(spec_.host, function, n, args, result);
+}
+
+void CTabListPage::ShowPosition(const std::string& latitude, const std::string& longitude) {
+  std::string ignored, address;
+  CallScript("updateMap", 2, latitude + ',' + longitude, ignored);
+  CallScript("getAddress", 2, latitude + ',' + longitude, address);
+  if (address_)
+    address_->setText(QStringLiteral("Address : ") +
+                      QString::fromUtf8(address.data(), qsizetype(address.size())));
+}
+
+void CTabListPage::BeginFill(const std::string& criteria, const std::string& period) {
+  filling_.clear();
+  model_->SetRows({});
+  list_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+  criteria_->setText(Latin1(criteria));
+  period_->setText(Latin1(period));
+}
+
+void CTabListPage::AddRow(const std::vector<QString>& cells) {
+  ListModel::Row row;
+  row.filled = int(filling_.size());
+  row.cells = cells;
+  row.cells.resize(spec_.columns.size());
+  filling_.push_back(std::move(row));
+}
+
+void CTabListPage::EndFill() {
+  model_->SetRows(std::move(filling_));
+  filling_.clear();
+}
+
+int CTabListPage::RowCount() const { return model_->rowCount(); }
+
+QString CTabListPage::CellText(int row, int column) const { return model_->Text(row, column); }
+
+QString CTabListPage::RowsAsText(bool selectedOnly) const {
+  QString out;
+  for (int r = 0; r < model_->rowCount(); ++r) {
+    if (selectedOnly && !list_->selectionModel()->isRowSelected(r, QModelIndex())) continue;
+    QStringList cells;
+    for (int c = 0; c < model_->columnCount(); ++c) cells << model_->Text(r, c);
+    out += cells.join(u'\t') + u'\n';
+  }
+  return out;
+}
+
+void CTabListPage::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Copy)) {
+    const bool any = !list_->selectionModel()->selectedRows().isEmpty();
+    QApplication::clipboard()->setText(RowsAsText(any));
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+// ---------------------------------------------------------------- travel log
+
+CTabTourDiaryDlg::CTabTourDiaryDlg(QWidget* parent, const QString& pageFolder)
+    : CTabListPage(parent, Spec(0), pageFolder) {
+  Criteria()->hide();
+}
+
+void CTabTourDiaryDlg::Fill(const analysis::AnalysisResult& shown) {
+  shown_ = &shown;
+  BeginFill(shown.headings.travelLog, shown.headings.period);
+  double total = 0.0;
+  for (const analysis::Trip& t : shown.trips) {
+    AddRow({kStart + DashedDateText(t.startDate), ColonTimeText(t.startTime), QString()});
+    AddRow({kEnd + DashedDateText(t.endDate), ColonTimeText(t.endTime), Latin1(t.distance)});
+    total += analysis::ParseNumber(t.distance);
+  }
+  AddRow({});
+  AddRow({QString(), QStringLiteral("Total"), Latin1(analysis::FormatFixed(total, 2))});
+  EndFill();
+  DrawTripsBySpeed(shown);
+  if (!shown.trips.empty())
+    ShowPosition(shown.trips[0].startLatitude, shown.trips[0].startLongitude);
+}
+
+QString TripsBySpeedScript(const analysis::AnalysisResult& shown, size_t maxPoints) {
+  size_t total = 0;
+  for (const auto& day : shown.daySpeedPoints) total += day.size();
+  if (total == 0) return QString();
+  // Thinned evenly so a month of 1 Hz logs stays quick to draw.
+  const size_t stride = (total + maxPoints - 1) / maxPoints;
+  QString lists;
+  int top = 0;
+  for (const auto& day : shown.daySpeedPoints) {
+    QString points;
+    int segment = day.empty() ? 0 : day.front().segment;
+    auto flush = [&] {
+      if (points.isEmpty()) return;
+      if (!lists.isEmpty()) lists += u',';
+      lists += QStringLiteral("{\"points\":[") + points + QStringLiteral("]}");
+      points.clear();
+    };
+    for (size_t i = 0; i < day.size(); ++i) {
+      const analysis::SpeedPoint& p = day[i];
+      if (p.segment != segment) {  // an ignition-off gap ends the line
+        flush();
+        segment = p.segment;
+      }
+      if (i % stride != 0 && i + 1 != day.size()) continue;
+      top = std::max(top, int(p.kmh));
+      if (!points.isEmpty()) points += u',';
+      points += QStringLiteral("[%1,%2,%3]")
+                    .arg(double(p.latitude), 0, 'f', 5)
+                    .arg(double(p.longitude), 0, 'f', 5)
+                    .arg(int(p.kmh));
+    }
+    flush();
+  }
+  // Numbers only, made here: no outside text reaches the script.
+  return QStringLiteral("typeof vxDrawTrips==='function'&&vxDrawTrips([%1],%2)")
+      .arg(lists)
+      .arg(std::max(60, (top + 19) / 20 * 20));
+}
+
+void CTabTourDiaryDlg::DrawTripsBySpeed(const analysis::AnalysisResult& shown) {
+  const QString script = TripsBySpeedScript(shown);
+  if (!script.isEmpty()) Map()->RunOwnScript(script);
+}
+
+void CTabTourDiaryDlg::RowClicked(int row) {
+  if (!shown_ || row < 0 || row >= RowCount() - 2) return;  // the total rows
+  const size_t trip = size_t(row / 2);
+  if (trip >= shown_->trips.size()) return;
+  const analysis::Trip& t = shown_->trips[trip];
+  if (row % 2 == 0)
+    ShowPosition(t.startLatitude, t.startLongitude);
+  else
+    ShowPosition(t.endLatitude, t.endLongitude);
+}
+
+// ---------------------------------------------------------------- events
+
+CTabEventPage::CTabEventPage(QWidget* parent, const ListPageSpec& spec, const QString& pageFolder,
+                             const char* fileName)
+    : CTabListPage(parent, spec, pageFolder), fileName_(fileName) {}
+
+void CTabEventPage::RowClicked(int row) {
+  if (row < 0 || size_t(row) >= positions_.size()) return;
+  ShowPosition(positions_[size_t(row)].first, positions_[size_t(row)].second);
+}
+
+CTabParkDlg::CTabParkDlg(QWidget* parent, const QString& pageFolder)
+    : CTabEventPage(parent, Spec(1), pageFolder, analysis::TempFiles::kPark) {}
+
+void CTabParkDlg::Fill(const analysis::AnalysisResult& shown) {
+  shown_ = &shown;
+  BeginFill(shown.headings.parking, shown.headings.period);
+  positions_.clear();
+  if (shown.counters.parkingCount == 0) return;
+  std::vector<analysis::ParkEvent> events;
+  analysis::ReadParkEvents(shown.TempFolder(), events);
+  const int hours = analysis::DisplayOffsetHours(shown.kind);
+  for (analysis::ParkEvent e : events) {
+    analysis::ShiftDateTime(e.startDate, e.startTime, hours);
+    analysis::ShiftDateTime(e.endDate, e.endTime, hours);
+    AddRow({MonthDayStamp(e.startDate, e.startTime), MonthDayStamp(e.endDate, e.endTime),
+            e.duration == "00:00:00" ? QStringLiteral("Stopping") : Latin1(e.duration)});
+    positions_.emplace_back(e.latitude, e.longitude);
+  }
+  EndFill();
+  if (!positions_.empty()) ShowPosition(positions_[0].first, positions_[0].second);
+}
+
+namespace {
+void FillPoints(const analysis::AnalysisResult& shown, const char* fileName, bool marked,
+                std::vector<std::pair<std::string, std::string>>& positions,
+                const std::function<void(const std::vector<QString>&)>& add) {
+  std::vector<analysis::PointEvent> events;
+  analysis::ReadPointEvents(shown.TempFolder(), fileName, events);
+  const int hours = analysis::DisplayOffsetHours(shown.kind);
+  for (analysis::PointEvent e : events) {
+    analysis::ShiftDateTime(e.date, e.time, hours);
+    QString date = DashedDateText(e.date);
+    if (marked) date = (e.marker == 'S' ? kStart : kEnd) + date;
+    add({date, ColonTimeText(e.time), Latin1(e.value)});
+    positions.emplace_back(e.latitude, e.longitude);
+  }
+}
+}  // namespace
+
+CTabOverSpeedDlg::CTabOverSpeedDlg(QWidget* parent, const QString& pageFolder)
+    : CTabEventPage(parent, Spec(2), pageFolder, analysis::TempFiles::kOverspeed) {}
+
+void CTabOverSpeedDlg::Fill(const analysis::AnalysisResult& shown) {
+  shown_ = &shown;
+  BeginFill(std::string(), shown.headings.period);  // no criteria for over speed
+  positions_.clear();
+  if (shown.counters.overspeedLines == 0) return;
+  FillPoints(shown, fileName_, true, positions_, [this](const auto& c) { AddRow(c); });
+  EndFill();
+  if (!positions_.empty()) ShowPosition(positions_[0].first, positions_[0].second);
+}
+
+CTabAccelDlg::CTabAccelDlg(QWidget* parent, const QString& pageFolder)
+    : CTabEventPage(parent, Spec(3), pageFolder, analysis::TempFiles::kAccel) {}
+
+void CTabAccelDlg::Fill(const analysis::AnalysisResult& shown) {
+  shown_ = &shown;
+  BeginFill(shown.headings.acceleration, shown.headings.period);
+  positions_.clear();
+  if (shown.counters.accelerationCount == 0) return;
+  FillPoints(shown, fileName_, false, positions_, [this](const auto& c) { AddRow(c); });
+  EndFill();
+  if (!positions_.empty()) ShowPosition(positions_[0].first, positions_[0].second);
+}
+
+CTabDecelDlg::CTabDecelDlg(QWidget* parent, const QString& pageFolder)
+    : CTabEventPage(parent, Spec(4), pageFolder, analysis::TempFiles::kDecel) {}
+
+void CTabDecelDlg::Fill(const analysis::AnalysisResult& shown) {
+  shown_ = &shown;
+  BeginFill(shown.headings.braking, shown.headings.period);
+  positions_.clear();
+  if (shown.counters.brakingCount == 0) return;
+  FillPoints(shown, fileName_, false, positions_, [this](const auto& c) { AddRow(c); });
+  EndFill();
+  if (!positions_.empty()) ShowPosition(positions_[0].first, positions_[0].second);
+}
+
+// ---------------------------------------------------------------- report
+
+CTabTourReportDlg::CTabTourReportDlg(QWidget* parent, const QString& pageFolder)
+    : CTabListPage(parent, Spec(5), pageFolder) {}
+
+void CTabTourReportDlg::Fill(const analysis::AnalysisResult& shown) {
+  shown_ = &shown;
+  BeginFill(shown.headings.report, shown.headings.period);
+  if (shown.rows.empty()) return;
+  for (const analysis::ReportRow& r : shown.rows)
+    AddRow({MonthDayStamp(r.startDate, r.startTime), MonthDayStamp(r.endDate, r.endTime),
+            Latin1(r.distance), Latin1(r.averageSpeed), Latin1(r.accelerations),
+            Latin1(r.brakings)});
+  AddRow({});
+  const analysis::ReportStatistics s = analysis::ComputeReportStatistics(shown.rows);
+  AddRow({QStringLiteral("Total"), QString(), Latin1(analysis::FormatFixed(s.totalDistance, 2)),
+          Latin1(analysis::FormatInt(s.averageSpeed)),
+          Latin1(analysis::FormatInt(s.totalAccelerations)),
+          Latin1(analysis::FormatInt(s.totalBrakings))});
+  EndFill();
+  if (!shown.trips.empty()) {
+    std::string ignored;
+    CallScript("updateMap", 2, shown.trips[0].startLatitude + ',' + shown.trips[0].startLongitude,
+               ignored);
+  }
+  DrawRoute(0);
+}
+
+void CTabTourReportDlg::DrawRoute(int day) {
+  if (!shown_ || day < 0) return;
+  std::string ignored;
+  CallScript("Polylineclear", 0, std::string(), ignored);
+  const int segments =
+      size_t(day) < shown_->daySegments.size() ? shown_->daySegments[size_t(day)] : 0;
+  for (int i = 0; i < segments + 1; ++i) CallScript("drawPolyline", 0, std::string(), ignored);
+  std::vector<std::string> lines;
+  platform::ReadLines8(analysis::TempFiles::RouteFileIn(shown_->TempFolder(), day), lines);
+  // One addPolyLatLng call per point, as CallScript would make them (the
+  // first two commas separate, the rest is the third argument), sent to the
+  // page in one round trip: a day of 1 Hz logs has thousands of points.
+  std::vector<std::vector<std::string>> points;
+  const std::string* before = nullptr;
+  for (const std::string& line : lines) {
+    if (before && *before == line) continue;
+    before = &line;
+    if (line.empty()) continue;
+    const size_t a = line.find(',');
+    const size_t b = a == std::string::npos ? a : line.find(',', a + 1);
+    if (b == std::string::npos) {
+      points.push_back({line.substr(0, a), a == std::string::npos ? "" : line.substr(a + 1), ""});
+      continue;
+    }
+    points.push_back({line.substr(0, a), line.substr(a + 1, b - a - 1), line.substr(b + 1)});
+  }
+  if (!points.empty()) Map()->InvokeBatch("addPolyLatLng", points);
+}
+
+void CTabTourReportDlg::RowClicked(int row) {
+  if (!shown_ || row < 0 || row >= RowCount() - 2) return;  // the total rows
+  if (size_t(row) < shown_->trips.size()) {
+    std::string ignored;
+    const analysis::Trip& t = shown_->trips[size_t(row)];
+    CallScript("updateMap", 2, t.startLatitude + ',' + t.startLongitude, ignored);
+  }
+  DrawRoute(row);
+}
+
+}  // namespace analysisui

@@ -1,0 +1,178 @@
+#pragma once
+// The six list tabs of the analyser's window: travel log, parking/stopping,
+// over speed, sudden acceleration, sudden braking and driving report. Each
+// pairs a map page host (CExplorer) with a list and three labels, fills
+// itself from the shown run (its trip table and report rows already moved by
+// the display time offset, its event files in the run's folder) and answers
+// a row click by moving the map and showing the address.
+// UI thread only; the pages are owned by the tab control.
+
+#include <QAbstractTableModel>
+#include <QString>
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "analyser/analysis/AnalysisRun.h"
+#include "analyser/analysis/MapScriptBridge.h"
+#include "analyser/ui/Explorer.h"
+
+class QLabel;
+class QTableView;
+
+namespace analysisui {
+
+// The rows of a list: text cells, each row remembering its place in the fill
+// so a click on a sorted list still means the row as filled. Filling is one
+// reset, so thousands of rows cost the window no noticeable stall; the view
+// asks only for the rows it shows.
+class ListModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  ListModel(QObject* parent, QStringList headings);
+  struct Row {
+    int filled = 0;
+    std::vector<QString> cells;
+  };
+  void SetRows(std::vector<Row> rows);
+  int FilledIndex(int row) const;
+  QString Text(int row, int column) const;
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  // column -1: the filled order.
+  void sort(int column, Qt::SortOrder order) override;
+
+ private:
+  QStringList headings_;
+  std::vector<Row> rows_;
+};
+
+// The list tab's template numbers and texts.
+struct ListPageSpec {
+  int templateId, mapId, listId, criteriaId, periodId, addressId;  // addressId 0: none
+  analysis::MapHost host;
+  const char* pageFile;
+  std::vector<std::pair<const char*, int>> columns;  // heading, width in pixels
+};
+
+class CTabListPage : public QWidget {
+  Q_OBJECT
+ public:
+  // pageFolder: where the map pages are (the program's folder).
+  CTabListPage(QWidget* parent, const ListPageSpec& spec, const QString& pageFolder);
+
+  CExplorer* Map() const { return map_; }
+  QTableView* List() const { return list_; }
+  ListModel* Model() const { return model_; }
+  int RowCount() const;
+  QString CellText(int row, int column) const;  // as shown (after any sort)
+  QLabel* Criteria() const { return criteria_; }
+  QLabel* Period() const { return period_; }
+  QLabel* Address() const { return address_; }
+
+  // Clears the list, sets the labels and fills the rows from the run.
+  virtual void Fill(const analysis::AnalysisResult& shown) = 0;
+  // A click on row (as filled: after a sort by a header click, the list's
+  // click handler passes the row's filled index).
+  virtual void RowClicked(int row) = 0;
+
+  // CallScript on this page's host: n arguments joined by commas.
+  void CallScript(const std::string& function, int n, const std::string& args, std::string& result);
+  // updateMap and getAddress at a position, and the address label.
+  void ShowPosition(const std::string& latitude, const std::string& longitude);
+  // The row's texts as tab-separated lines (the clipboard copy).
+  QString RowsAsText(bool selectedOnly) const;
+
+ protected:
+  void BeginFill(const std::string& criteria, const std::string& period);
+  void AddRow(const std::vector<QString>& cells);
+  // Hands the rows of the fill to the list, in one go.
+  void EndFill();
+  void keyPressEvent(QKeyEvent* event) override;
+  const analysis::AnalysisResult* shown_ = nullptr;
+
+ private:
+  ListPageSpec spec_;
+  CExplorer* map_;
+  QTableView* list_;
+  ListModel* model_;
+  std::vector<ListModel::Row> filling_;
+  QLabel *criteria_, *period_, *address_ = nullptr;
+};
+
+class CTabTourDiaryDlg : public CTabListPage {
+  Q_OBJECT
+ public:
+  CTabTourDiaryDlg(QWidget* parent, const QString& pageFolder);
+  void Fill(const analysis::AnalysisResult& shown) override;
+  void RowClicked(int row) override;
+  // Every trip of the period on the map, coloured by speed (green slow, red
+  // fast) with a legend, when the page offers vxDrawTrips.
+  void DrawTripsBySpeed(const analysis::AnalysisResult& shown);
+};
+
+// The page call that draws the trips by speed: at most maxPoints points.
+QString TripsBySpeedScript(const analysis::AnalysisResult& shown, size_t maxPoints = 20000);
+
+// The four event lists share their shape: one row per line of their file.
+class CTabEventPage : public CTabListPage {
+  Q_OBJECT
+ public:
+  CTabEventPage(QWidget* parent, const ListPageSpec& spec, const QString& pageFolder,
+                const char* fileName);
+  void RowClicked(int row) override;
+
+ protected:
+  // The position of each filled row, in row order.
+  std::vector<std::pair<std::string, std::string>> positions_;
+  const char* fileName_;
+};
+
+class CTabParkDlg : public CTabEventPage {
+  Q_OBJECT
+ public:
+  CTabParkDlg(QWidget* parent, const QString& pageFolder);
+  void Fill(const analysis::AnalysisResult& shown) override;
+};
+
+class CTabOverSpeedDlg : public CTabEventPage {
+  Q_OBJECT
+ public:
+  CTabOverSpeedDlg(QWidget* parent, const QString& pageFolder);
+  void Fill(const analysis::AnalysisResult& shown) override;
+};
+
+class CTabAccelDlg : public CTabEventPage {
+  Q_OBJECT
+ public:
+  CTabAccelDlg(QWidget* parent, const QString& pageFolder);
+  void Fill(const analysis::AnalysisResult& shown) override;
+};
+
+class CTabDecelDlg : public CTabEventPage {
+  Q_OBJECT
+ public:
+  CTabDecelDlg(QWidget* parent, const QString& pageFolder);
+  void Fill(const analysis::AnalysisResult& shown) override;
+};
+
+class CTabTourReportDlg : public CTabListPage {
+  Q_OBJECT
+ public:
+  CTabTourReportDlg(QWidget* parent, const QString& pageFolder);
+  void Fill(const analysis::AnalysisResult& shown) override;
+  void RowClicked(int row) override;
+  // Polylineclear, drawPolyline once per segment, then the day's route file
+  // point by point (a line equal to the one before is skipped).
+  void DrawRoute(int day);
+};
+
+// Texts of the lists (exposed for tests).
+QString DashedDateText(const std::string& date);                          // YYYY-MM-DD
+QString ColonTimeText(const std::string& time);                           // HH:MM:SS
+QString MonthDayStamp(const std::string& date, const std::string& time);  // MM-DD HH:MM:SS
+
+}  // namespace analysisui

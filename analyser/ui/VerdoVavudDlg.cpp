@@ -1,0 +1,368 @@
+#include "analyser/ui/VerdoVavudDlg.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QFileDialog>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QThread>
+
+#include "analyser/analysis/ExportTab.h"
+#include "analyser/analysis/Report.h"
+#include "analyser/ui/HelperPrint.h"
+#include "analyser/ui/ProgramInfoDlg.h"
+#include "analyser/ui/TabPages.h"
+#include "analyser/ui/TabVerdoVavudIndexDlg.h"
+#include "analyser/ui/VerdoVavudConditionDlg.h"
+
+namespace analysisui {
+
+namespace {
+
+template <class W>
+W* Numbered(W* w, int id) {
+  w->setObjectName(QString::number(id));
+  return w;
+}
+
+// Tells the window which file is read (queued to the UI thread) and passes
+// the window's cancel request to the run.
+class WindowObserver : public analysis::RunObserver {
+ public:
+  WindowObserver(QPointer<CVerdo_VavudDlg> dlg, std::shared_ptr<std::atomic<bool>> cancel,
+                 std::function<void(int, int, QString)> report)
+      : dlg_(std::move(dlg)), cancel_(std::move(cancel)), report_(std::move(report)) {}
+  void FileStarted(int index, int count, const QString& fileName) override {
+    report_(index, count, fileName);
+  }
+  bool Cancelled() override { return cancel_->load(); }
+
+ private:
+  QPointer<CVerdo_VavudDlg> dlg_;
+  std::shared_ptr<std::atomic<bool>> cancel_;
+  std::function<void(int, int, QString)> report_;
+};
+
+}  // namespace
+
+CVerdo_VavudDlg::CVerdo_VavudDlg(QString workdir, QString pageFolder, QWidget* parent)
+    : QDialog(parent),
+      workdir_(std::move(workdir)),
+      pageFolder_(std::move(pageFolder)),
+      bridge_(this) {
+  setObjectName(QStringLiteral("102"));
+  settings_.Load(workdir_);
+  // 1. Icons, 2. a fresh "Temp", 3. caption and texts.
+  CTabVerdoVavudIndexDlg::GradePicture('-');  // registers the pictures
+  setWindowIcon(QIcon(QStringLiteral(":/verdo/icon_128.png")));
+  analysis::TempFiles::Clear(workdir_);
+  setWindowTitle(QString::fromLatin1(kCaption));
+  setFixedSize(kWidth, kHeight);
+  setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint);
+
+  Numbered(new QLabel(QStringLiteral("Select driving record :"), this), 1052)
+      ->setGeometry(15, 15, 170, 25);
+  gps_ = Numbered(new QRadioButton(QStringLiteral("  GPS"), this), 1021);
+  gps_->setGeometry(190, 15, 70, 25);
+  csv_ = Numbered(new QRadioButton(QStringLiteral("CSV"), this), 1022);
+  csv_->setGeometry(265, 15, 60, 25);
+  auto* kinds = new QButtonGroup(this);
+  kinds->addButton(gps_, 0);
+  kinds->addButton(csv_, 1);
+  connect(gps_, &QRadioButton::clicked, this, [this] { SetLogKind(0); });
+  connect(csv_, &QRadioButton::clicked, this, [this] { SetLogKind(1); });
+  path_ = Numbered(new QLineEdit(this), 1004);
+  path_->setGeometry(15, 45, 360, 25);
+  path_->setReadOnly(true);  // typing has no effect; Browse sets it
+  path_->setAccessibleName(QStringLiteral("Log folder"));
+  auto* browse = Numbered(new QPushButton(QStringLiteral("Browse"), this), 1005);
+  browse->setGeometry(380, 45, 80, 25);
+  connect(browse, &QPushButton::clicked, this, &CVerdo_VavudDlg::Browse);
+
+  Numbered(new QLabel(QStringLiteral("Select driving period :"), this), 1053)
+      ->setGeometry(481, 73, 300, 25);
+  from_ = Numbered(new QDateEdit(QDate::currentDate(), this), 1008);
+  to_ = Numbered(new QDateEdit(QDate::currentDate(), this), 1009);
+  for (QDateEdit* d : {from_, to_}) {
+    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    d->setCalendarPopup(true);
+  }
+  from_->setAccessibleName(QStringLiteral("From"));
+  to_->setAccessibleName(QStringLiteral("To"));
+  from_->setGeometry(619, 69, 120, 25);
+  Numbered(new QLabel(QStringLiteral("~"), this), 1087)->setGeometry(744, 74, 8, 10);
+  to_->setGeometry(759, 69, 120, 25);
+  verdo_ = Numbered(new QPushButton(QStringLiteral("Verdo"), this), 1007);
+  verdo_->setGeometry(889, 69, 90, 25);
+  connect(verdo_, &QPushButton::clicked, this, &CVerdo_VavudDlg::RunAnalysis);
+
+  auto button = [this](int id, const char* text, int x, int w, void (CVerdo_VavudDlg::*slot)()) {
+    auto* b = Numbered(new QPushButton(QString::fromLatin1(text), this), id);
+    b->setGeometry(x, 15, w, 28);
+    b->setAutoDefault(false);
+    connect(b, &QPushButton::clicked, this, slot);
+  };
+  button(1003, "Analysis setting", 481, 125, &CVerdo_VavudDlg::OpenSettings);
+  button(1001, "Convert to Excel", 611, 125, &CVerdo_VavudDlg::ConvertToExcel);
+  button(1000, "Print", 741, 80, &CVerdo_VavudDlg::Print);
+  button(1002, "Software Version", 826, 153, &CVerdo_VavudDlg::OpenProgramInfo);
+  verdo_->setAutoDefault(false);
+  browse->setAutoDefault(false);
+
+  progress_ = new QProgressBar(this);
+  progress_->setObjectName(QStringLiteral("runProgress"));
+  progress_->setGeometry(15, 78, 200, 18);
+  progress_->hide();
+  reading_ = new QLabel(this);
+  reading_->setObjectName(QStringLiteral("runFile"));
+  reading_->setGeometry(222, 76, 250, 22);
+
+  // 4, 5. The tab control and its seven pages.
+  tabs_ = Numbered(new QTabWidget(this), 1006);
+  tabs_->setGeometry(10, 108, kWidth - 20, kHeight - 118);
+  travel_ = new CTabTourDiaryDlg(tabs_, pageFolder_);
+  park_ = new CTabParkDlg(tabs_, pageFolder_);
+  over_ = new CTabOverSpeedDlg(tabs_, pageFolder_);
+  accel_ = new CTabAccelDlg(tabs_, pageFolder_);
+  decel_ = new CTabDecelDlg(tabs_, pageFolder_);
+  report_ = new CTabTourReportDlg(tabs_, pageFolder_);
+  scoreSheet_ = new CTabVerdoVavudIndexDlg(tabs_);
+  tabs_->addTab(travel_, QStringLiteral("Travel Log"));
+  tabs_->addTab(park_, QStringLiteral("Parking / Stopping"));
+  tabs_->addTab(over_, QStringLiteral("Over Speed"));
+  tabs_->addTab(accel_, QStringLiteral("Sudden Acceleration"));
+  tabs_->addTab(decel_, QStringLiteral("Sudden Braking"));
+  tabs_->addTab(report_, QStringLiteral("Driving Report"));
+  tabs_->addTab(scoreSheet_, QStringLiteral("Verdo-driving Index"));
+  bridge_.SetHost(analysis::MapHost::TravelLog, travel_->Map());
+  bridge_.SetHost(analysis::MapHost::Parking, park_->Map());
+  bridge_.SetHost(analysis::MapHost::OverSpeed, over_->Map());
+  bridge_.SetHost(analysis::MapHost::Acceleration, accel_->Map());
+  bridge_.SetHost(analysis::MapHost::Braking, decel_->Map());
+  bridge_.SetHost(analysis::MapHost::Report, report_->Map());
+  // 6. Tab 0 selected; 7. the folder and the kind.
+  tabs_->setCurrentIndex(0);
+  path_->setText(settings_.DataPath);
+  gps_->setChecked(settings_.CSV_File == 0);
+  csv_->setChecked(settings_.CSV_File == 1);
+  ApplyOnlineAddresses();
+}
+
+CVerdo_VavudDlg::~CVerdo_VavudDlg() {
+  if (worker_) {
+    // Not reached through close(); stop the run before the pages go.
+    cancel_->store(true);
+    bridge_.SetCancelled(true);
+    worker_->wait();
+    delete worker_;
+    worker_ = nullptr;
+  }
+  shown_.reset();
+  analysis::TempFiles::Clear(workdir_);
+}
+
+CTabListPage* CVerdo_VavudDlg::ListPage(int index) const {
+  switch (index) {
+    case 0:
+      return travel_;
+    case 1:
+      return park_;
+    case 2:
+      return over_;
+    case 3:
+      return accel_;
+    case 4:
+      return decel_;
+    case 5:
+      return report_;
+    default:
+      return nullptr;
+  }
+}
+
+void CVerdo_VavudDlg::ShowMessage(const QString& text) {
+  lastMessage_ = text;
+  if (showMessages_) QMessageBox::information(this, QString::fromLatin1(kCaption), text);
+}
+
+void CVerdo_VavudDlg::SetLogKind(int kind) {
+  settings_.CSV_File = kind;
+  gps_->setChecked(kind == 0);
+  csv_->setChecked(kind == 1);
+  settings_.Save(workdir_);
+}
+
+bool CVerdo_VavudDlg::SetDataPath(const QString& folder) {
+  if (!analysis::AnalysisSettings::PathFitsFile(folder)) {
+    ShowMessage(QStringLiteral("The folder name \"%1\" cannot be stored in the settings file; "
+                               "please choose a folder whose name uses Latin letters only.")
+                    .arg(folder));
+    return false;
+  }
+  settings_.DataPath = QDir::toNativeSeparators(folder);
+  path_->setText(settings_.DataPath);
+  settings_.RewriteDataPath(workdir_);
+  return true;
+}
+
+void CVerdo_VavudDlg::Browse() {
+  const QString folder =
+      QFileDialog::getExistingDirectory(this, QStringLiteral("Please select a folder:"),
+                                        settings_.DataPath, QFileDialog::ShowDirsOnly);
+  if (!folder.isEmpty()) SetDataPath(folder);
+}
+
+void CVerdo_VavudDlg::ConvertToExcel() {
+  const QString folder =
+      QFileDialog::getExistingDirectory(this, QStringLiteral("Please select a folder:"),
+                                        settings_.DataPath, QFileDialog::ShowDirsOnly);
+  if (!folder.isEmpty()) ExportCurrentTab(folder);
+}
+
+void CVerdo_VavudDlg::ExportCurrentTab(const QString& folder) {
+  if (!lastRunHadData_ || !shown_) return;  // no trip: nothing to export
+  const int tab = tabs_->currentIndex();
+  if (tab < 0 || tab > 5) return;
+  const bool waits = tab >= 1 && tab <= 4;  // every row waits for the page's address
+  if (waits) QApplication::setOverrideCursor(Qt::WaitCursor);
+  analysis::ExportTab(tab, folder, from_->date(), to_->date(), *shown_, workdir_, bridge_);
+  if (waits) QApplication::restoreOverrideCursor();
+}
+
+void CVerdo_VavudDlg::OpenSettings() {
+  CVerdoVavudConditionDlg dlg(this, settings_, workdir_);
+  if (dlg.exec() == QDialog::Accepted) ApplyOnlineAddresses();
+}
+
+void CVerdo_VavudDlg::ApplyOnlineAddresses() {
+  const QString script = CVerdoVavudConditionDlg::OnlineAddresses(workdir_)
+                             ? QStringLiteral("window.vxGeocoding = true;")
+                             : QStringLiteral("window.vxGeocoding = false;");
+  for (int i = 0; i < 6; ++i) ListPage(i)->Map()->RunOwnScript(script);
+}
+
+void CVerdo_VavudDlg::OpenProgramInfo() {
+  CProgramInfoDlg dlg(this);
+  dlg.exec();
+}
+
+void CVerdo_VavudDlg::Print() {
+  CHelperPrint print;
+  print.PrintWindowSnapshot(this);
+}
+
+void CVerdo_VavudDlg::RunAnalysis() {
+  if (worker_) return;
+  // 1. Button off, controls into the settings.
+  verdo_->setEnabled(false);
+  settings_.CSV_File = gps_->isChecked() ? 0 : 1;
+  // 2. No folder: nothing.
+  if (settings_.DataPath.isEmpty()) {
+    verdo_->setEnabled(true);
+    return;
+  }
+  cancel_ = std::make_shared<std::atomic<bool>>(false);
+  bridge_.SetCancelled(false);
+  auto result = std::make_shared<analysis::AnalysisResult>();
+  const analysis::AnalysisSettings settings = settings_;
+  const QDate from = from_->date(), to = to_->date();
+  QPointer<CVerdo_VavudDlg> self(this);
+  auto observer =
+      std::make_shared<WindowObserver>(self, cancel_, [self](int index, int count, QString name) {
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, index, count, name] {
+              if (self) self->OnFileStarted(index, count, name);
+            },
+            Qt::QueuedConnection);
+      });
+  PageBridge* bridge = &bridge_;
+  const QString workdir = workdir_;
+  worker_ = QThread::create([=] {
+    analysis::RunOptions options;
+    options.keepSpeedPoints = true;  // the travel log's map draws the trips by speed
+    options.deferDistances = true;   // the page measures a file while the next is read
+    *result = analysis::RunAnalysis(settings, from, to, *bridge, workdir, observer.get(), options);
+  });
+  worker_->setObjectName(QStringLiteral("analysis run"));
+  connect(worker_, &QThread::finished, this, [this, result] { OnRunFinished(result); });
+  progress_->setRange(0, 0);
+  progress_->setValue(0);
+  progress_->show();
+  reading_->setText(QStringLiteral("Looking for the logs…"));
+  QApplication::setOverrideCursor(Qt::BusyCursor);
+  worker_->start();
+}
+
+void CVerdo_VavudDlg::OnFileStarted(int index, int count, const QString& fileName) {
+  progress_->setRange(0, count);
+  progress_->setValue(index);
+  reading_->setText(QStringLiteral("Reading %1 (%2 / %3)").arg(fileName).arg(index + 1).arg(count));
+}
+
+void CVerdo_VavudDlg::OnRunFinished(std::shared_ptr<analysis::AnalysisResult> result) {
+  worker_->wait();
+  delete worker_;
+  worker_ = nullptr;
+  emit runEnded();
+  QApplication::restoreOverrideCursor();
+  progress_->hide();
+  reading_->clear();
+  if (closeAfterRun_) {
+    verdo_->setEnabled(true);
+    emit runFinished();
+    reject();
+    return;
+  }
+  if (!result->cancelled) {
+    if (!result->message.empty()) {
+      lastRunHadData_ = false;
+      ShowMessage(QString::fromLatin1(result->message.data(), qsizetype(result->message.size())));
+    } else if (result->hadData) {
+      // 11. The tabs fill themselves in order, then the score sheet.
+      shown_ = result;
+      lastRunHadData_ = true;
+      analysis::ApplyDisplayOffset(*shown_);
+      travel_->Fill(*shown_);
+      park_->Fill(*shown_);
+      over_->Fill(*shown_);
+      accel_->Fill(*shown_);
+      decel_->Fill(*shown_);
+      report_->Fill(*shown_);
+      scoreSheet_->ShowScoreSheet(settings_, *shown_);
+    } else {
+      lastRunHadData_ = false;  // files without a usable line: the tabs stay
+    }
+  }
+  verdo_->setEnabled(true);
+  emit runFinished();
+}
+
+void CVerdo_VavudDlg::closeEvent(QCloseEvent* event) {
+  // QDialog turns the close request into reject(), where the work is done.
+  QDialog::closeEvent(event);
+}
+
+void CVerdo_VavudDlg::reject() {
+  // Escape, the window's close button and close() all end here.
+  if (worker_) {
+    // Stop the run first; the window closes when it has.
+    closeAfterRun_ = true;
+    cancel_->store(true);
+    bridge_.SetCancelled(true);
+    return;
+  }
+  shown_.reset();
+  analysis::TempFiles::Clear(workdir_);
+  QDialog::reject();
+}
+
+}  // namespace analysisui

@@ -1,0 +1,128 @@
+#pragma once
+// CVerdo_VavudDlg: the analyser's main window. It owns the settings record,
+// the seven result tabs and their map page hosts, and runs the analysis.
+//
+// The run's parsing and detection go to a worker thread while the window
+// shows which file is being read and stays responsive; button 1007 stays
+// disabled until the run ends. The pages are called on the UI thread only
+// (the worker's distance batches are queued here by PageBridge). Closing the
+// window during a run cancels the run and closes once it has stopped; a
+// cancelled run leaves no files. The shown result (with its own folder of
+// event files) stays until a later run with data replaces it.
+// UI thread only.
+
+#include <QDate>
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+#include <atomic>
+#include <memory>
+
+#include "analyser/analysis/AnalysisRun.h"
+#include "analyser/analysis/AnalysisSettings.h"
+#include "analyser/ui/PageBridge.h"
+
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QThread;
+
+namespace analysisui {
+
+class CTabListPage;
+class CTabTourDiaryDlg;
+class CTabParkDlg;
+class CTabOverSpeedDlg;
+class CTabAccelDlg;
+class CTabDecelDlg;
+class CTabTourReportDlg;
+class CTabVerdoVavudIndexDlg;
+
+class CVerdo_VavudDlg : public QDialog {
+  Q_OBJECT
+ public:
+  static constexpr const char* kCaption = "Verdo Driving Analysis";
+  static constexpr int kWidth = 992, kHeight = 802;  // 567 × 428 dialog units
+
+  // workdir: the per-user working folder (settings file and "Temp");
+  // pageFolder: where the map pages are (the program's folder).
+  CVerdo_VavudDlg(QString workdir, QString pageFolder, QWidget* parent = nullptr);
+  ~CVerdo_VavudDlg() override;
+
+  // The commands, callable without their dialogs.
+  void RunAnalysis();                            // 1007
+  void SetLogKind(int kind);                     // 1021 / 1022
+  bool SetDataPath(const QString& folder);       // 1005 after the folder dialog
+  void ExportCurrentTab(const QString& folder);  // 1001 after the folder dialog
+  void Browse();                                 // 1005 with its dialog
+  void ConvertToExcel();                         // 1001 with its dialog
+  void OpenSettings();                           // 1003
+  void OpenProgramInfo();                        // 1002
+  void Print();                                  // 1000
+
+  bool IsRunning() const { return worker_ != nullptr; }
+  const analysis::AnalysisSettings& Settings() const { return settings_; }
+  analysis::AnalysisSettings& Settings() { return settings_; }
+  // The result the tabs show (null before the first run with data).
+  const analysis::AnalysisResult* Shown() const { return shown_.get(); }
+  PageBridge& Bridge() { return bridge_; }
+  QTabWidget* Tabs() const { return tabs_; }
+  CTabListPage* ListPage(int index) const;
+  CTabVerdoVavudIndexDlg* ScoreSheet() const { return scoreSheet_; }
+  QDateEdit* FromPicker() const { return from_; }
+  QDateEdit* ToPicker() const { return to_; }
+  // The message of the last run that showed one (tests read it; the user
+  // saw it in a message box).
+  const QString& LastMessage() const { return lastMessage_; }
+  // Message boxes can be switched off for tests; the message is kept.
+  void SetShowMessages(bool on) { showMessages_ = on; }
+
+ signals:
+  // The worker has ended; the tabs fill next (on this thread).
+  void runEnded();
+  // The tabs are filled (or the run's message shown).
+  void runFinished();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void reject() override;
+
+ private:
+  void OnRunFinished(std::shared_ptr<analysis::AnalysisResult> result);
+  void OnFileStarted(int index, int count, const QString& fileName);
+  void ShowMessage(const QString& text);
+  // Tells the pages whether they may look addresses up online.
+  void ApplyOnlineAddresses();
+
+  QString workdir_, pageFolder_;
+  analysis::AnalysisSettings settings_;
+  PageBridge bridge_;
+  QRadioButton *gps_, *csv_;
+  QLineEdit* path_;
+  QDateEdit *from_, *to_;
+  QPushButton* verdo_;
+  QProgressBar* progress_;
+  QLabel* reading_;
+  QTabWidget* tabs_;
+  CTabTourDiaryDlg* travel_;
+  CTabParkDlg* park_;
+  CTabOverSpeedDlg* over_;
+  CTabAccelDlg* accel_;
+  CTabDecelDlg* decel_;
+  CTabTourReportDlg* report_;
+  CTabVerdoVavudIndexDlg* scoreSheet_;
+
+  QThread* worker_ = nullptr;
+  std::shared_ptr<std::atomic<bool>> cancel_;
+  bool closeAfterRun_ = false;
+  std::shared_ptr<analysis::AnalysisResult> shown_;
+  bool lastRunHadData_ = false;
+  QString lastMessage_;
+  bool showMessages_ = true;
+};
+
+}  // namespace analysisui

@@ -1,0 +1,146 @@
+#include "player/capture/CaptureCommands.h"
+
+#include <QCheckBox>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QProgressDialog>
+#include <QTimer>
+
+#include "player/capture/ClipExport.h"
+#include "player/capture/StillCapture.h"
+#include "player/device/InitsetDlg.h"
+#include "player/device/PlayerHost.h"
+#include "player/device/ShowMessage.h"
+
+namespace capture {
+
+SaveChoice RunSaveDialog(const SaveRequest& r) {
+  QFileDialog dlg(r.parent, r.caption);
+  dlg.setAcceptMode(QFileDialog::AcceptSave);
+  dlg.setFileMode(QFileDialog::AnyFile);
+  dlg.setNameFilters(r.nameFilters);
+  dlg.setSizeGripEnabled(true);
+  dlg.selectFile(r.proposedPath);
+  QCheckBox* overlay = nullptr;
+  if (r.offerOverlay) {
+    // The check box goes under the dialog's own controls.
+    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    if (auto* grid = qobject_cast<QGridLayout*>(dlg.layout())) {
+      overlay = new QCheckBox(QStringLiteral("時刻・速度・位置を映像に重ねる"), &dlg);
+      grid->addWidget(overlay, grid->rowCount(), 0, 1, grid->columnCount());
+    }
+  }
+  SaveChoice choice;
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return choice;
+  choice.path = dlg.selectedFiles().first();
+  choice.withOverlay = overlay && overlay->isChecked();
+  return choice;
+}
+
+CopyResult CopyWithProgress(const QString& source, const QString& target, QWidget* parent,
+                            const std::function<void(QProgressDialog&)>& onDialog) {
+  ClipCopy copy;
+  if (!copy.Start(source, target)) return CopyResult::kFailed;
+  QProgressDialog progress(QStringLiteral("録画ファイルを保存しています…"),
+                           QStringLiteral("キャンセル"), 0, 1000, parent);
+  progress.setWindowTitle(QStringLiteral("保存"));
+  progress.setWindowModality(Qt::ApplicationModal);
+  progress.setAutoClose(false);
+  progress.setAutoReset(false);
+  progress.setMinimumDuration(0);
+  progress.setValue(0);
+  QObject::connect(&progress, &QProgressDialog::canceled, [&copy] { copy.Cancel(); });
+  QEventLoop loop;
+  std::optional<CopyResult> result;
+  QTimer poll;
+  poll.setInterval(50);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (progress.wasCanceled()) copy.Cancel();
+    const std::int64_t total = copy.BytesTotal();
+    if (total > 0) progress.setValue(int(copy.BytesDone() * 1000 / total));
+    result = copy.Finished();
+    if (result) loop.quit();
+  });
+  progress.show();
+  if (onDialog) onDialog(progress);
+  poll.start();
+  loop.exec();
+  progress.hide();
+  return *result;
+}
+
+CaptureCommands::CaptureCommands(const skin::ApplicationDescription& app, device::PlayerHost* host)
+    : app_(app), host_(host), saveDialog_(RunSaveDialog) {}
+
+QStringList CaptureCommands::CaptureStill() {
+  const int state = host_->EngineState();
+  if (!host_->RecordingOpen() || (state != 0 && state != 1)) return {};
+  const bool wasRunning = state == 0;
+  host_->Pause();
+  QStringList written;
+  QImage front;
+  if (host_->GrabFrame(0, &front) && !front.isNull()) {
+    const QString recording = host_->RecordingPath();
+    SaveRequest request;
+    request.parent = host_->Window();
+    request.caption = QStringLiteral("静止画の保存");
+    request.proposedPath = ProposedCaptureName(recording);
+    request.nameFilters = QtNameFilters(QString::fromLatin1(kCaptureFilter));
+    const SaveChoice choice = saveDialog_(request);
+    if (!choice.path.isEmpty()) {
+      const int streams = host_->StreamCount();
+      const QStringList files = CaptureFileNames(recording, choice.path, streams);
+      bool rearGrabbed = false;
+      const int count = WriteCaptureFiles(files, front, [this, &rearGrabbed](QImage* rear) {
+        rearGrabbed = host_->GrabFrame(1, rear) && !rear->isNull();
+        return rearGrabbed;
+      });
+      // A rear frame that cannot be grabbed leaves the front file alone; a
+      // file that could not be written is said so.
+      const int expected = files.size() > 1 && rearGrabbed ? 2 : 1;
+      for (int i = 0; i < count && i < files.size(); ++i) written << files[i];
+      if (count < expected)
+        device::ReportFileError(
+            host_->Window(),
+            QStringLiteral("静止画を保存できませんでした。\n") + files.mid(count).join(u'\n'));
+    }
+  }
+  if (wasRunning) host_->Play();
+  return written;
+}
+
+QString CaptureCommands::ExportClip() {
+  if (host_->CurrentIndex() == -1) {
+    device::ShowMessageByKey(app_, skin::SkinKey(kErrorNoSelectFile), 0, host_->Window(), 1);
+    return {};
+  }
+  const bool wasRunning = host_->EngineState() == 0;
+  if (wasRunning) host_->Pause();
+  QString done;
+  const QString source = host_->CurrentRowPath();
+  SaveRequest request;
+  request.caption = QStringLiteral("録画ファイルの保存");
+  request.proposedPath = ProposedExportPath(source, DesktopFolder());
+  request.nameFilters = QtNameFilters(ExportFilter(ExportExtension(source)));
+  request.offerOverlay = bool(overlay_);
+  const SaveChoice choice = saveDialog_(request);
+  if (!choice.path.isEmpty()) {
+    const QString target = ExportTarget(choice.path);
+    QString message = CheckExportTarget(source, target);
+    if (message.isEmpty()) {
+      const CopyResult result =
+          choice.withOverlay && overlay_
+              ? overlay_(source, target, host_->Window())
+              : CopyWithProgress(source, target, host_->Window(), progressHook_);
+      message = ExportCopyMessage(result);
+      if (result == CopyResult::kDone) done = target;
+    }
+    if (!message.isEmpty())
+      device::ShowMessageByKey(app_, skin::SkinKey(message), 0, host_->Window(), 1);
+  }
+  if (wasRunning) host_->Play();
+  return done;
+}
+
+}  // namespace capture

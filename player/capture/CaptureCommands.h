@@ -1,0 +1,89 @@
+#pragma once
+// The main window's still capture (command 1003) and clip export (command
+// 1045), with their dialogs: the save dialog (QFileDialog in save mode, the
+// proposed name, the prompt before overwriting), and for the export a
+// progress dialog with Cancel over the copy, which runs off the
+// user-interface thread (ClipCopy).
+//
+// The save dialog is a function so that tests answer it instead of a user.
+// User-interface thread only; the commands block in their modal dialogs. The
+// description and the host outlive the object.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "player/capture/ClipCopy.h"
+
+class QWidget;
+class QProgressDialog;
+
+namespace skin {
+class ApplicationDescription;
+}
+namespace device {
+class PlayerHost;
+}
+
+namespace capture {
+
+// What the user chose in a save dialog; an empty path is a cancel.
+struct SaveChoice {
+  QString path;
+  // The export dialog's "with overlay" choice (offered only when an overlay
+  // exporter is installed, see CaptureCommands::SetOverlayExporter).
+  bool withOverlay = false;
+};
+
+struct SaveRequest {
+  QWidget* parent = nullptr;
+  QString caption;
+  QString proposedPath;     // a name alone is proposed in the current folder
+  QStringList nameFilters;  // Qt name filters, the first selected
+  bool offerOverlay = false;
+};
+
+using SaveDialog = std::function<SaveChoice(const SaveRequest&)>;
+// The system's save dialog: QFileDialog in save mode (overwrite prompt on),
+// with a "with overlay" check box under it when the request offers one.
+SaveChoice RunSaveDialog(const SaveRequest& request);
+
+// The export with the recording's time, speed and position drawn into the
+// pictures (a re-encode, not a copy). Returns as a copy does.
+using OverlayExporter =
+    std::function<CopyResult(const QString& source, const QString& target, QWidget* parent)>;
+
+// Runs a copy with a progress dialog (Cancel stops it) and returns how it
+// ended. `onDialog` (tests) gets the progress dialog once it is up.
+CopyResult CopyWithProgress(const QString& source, const QString& target, QWidget* parent,
+                            const std::function<void(QProgressDialog&)>& onDialog = {});
+
+class CaptureCommands {
+ public:
+  CaptureCommands(const skin::ApplicationDescription& app, device::PlayerHost* host);
+
+  void SetSaveDialog(SaveDialog dialog) { saveDialog_ = std::move(dialog); }
+  // Installing an exporter makes the export dialog offer "with overlay".
+  void SetOverlayExporter(OverlayExporter exporter) { overlay_ = std::move(exporter); }
+  // Tests: called with the export's progress dialog once it is up.
+  void SetProgressHook(std::function<void(QProgressDialog&)> hook) {
+    progressHook_ = std::move(hook);
+  }
+
+  // Command 1003: acts only with a recording open and playback running or
+  // paused; pauses for the whole command and resumes when it was running.
+  // Returns the files written (empty when nothing was).
+  QStringList CaptureStill();
+  // Command 1045: copies the playlist's current recording to a file the user
+  // names. Returns the target when the copy completed, else empty.
+  QString ExportClip();
+
+ private:
+  const skin::ApplicationDescription& app_;
+  device::PlayerHost* host_;
+  SaveDialog saveDialog_;
+  OverlayExporter overlay_;
+  std::function<void(QProgressDialog&)> progressHook_;
+};
+
+}  // namespace capture

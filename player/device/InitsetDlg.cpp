@@ -1,0 +1,204 @@
+#include "player/device/InitsetDlg.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+
+#include "platform/SettingsStore.h"
+#include "player/controls/VxButton.h"
+#include "player/controls/VxControl.h"
+#include "player/device/ShowMessage.h"
+#include "player/skin/ApplicationDescription.h"
+
+namespace device {
+
+namespace {
+
+struct Binding {
+  int number;
+  int kind;
+  const char* key;
+};
+constexpr Binding kBindings[] = {
+    {1091, skin::kKindText, "initset.text.title"},
+    {1105, skin::kKindButton, "initset.button.chkstart"},
+    {1106, skin::kKindText, "initset.text.subtitlestart"},
+    {1095, skin::kKindText, "initset.text.curpass"},
+    {1096, skin::kKindText, "initset.text.newpass"},
+    {1097, skin::kKindText, "initset.text.newpasscheck"},
+    {1108, skin::kKindButton, "initset.button.chkfile"},
+    {1107, skin::kKindText, "initset.text.subtitlefile"},
+    {1101, skin::kKindText, "initset.text.curfilepass"},
+    {1102, skin::kKindText, "initset.text.newfilepass"},
+    {1103, skin::kKindText, "initset.text.newfilepasscheck"},
+    {1, skin::kKindButton, "initset.button.ok"},
+    {2, skin::kKindButton, "initset.button.cancel"},
+};
+
+// The entry login and unlock modes never show, and the change mode's places.
+constexpr int kLoginFields[] = {1092, 1093, 1094};
+constexpr int kFileFields[] = {1098, 1099, 1100};
+constexpr int kChangeY[] = {80, 115, 150, 245, 280, 315};
+
+// What the one-entry modes never show, whatever their skin says.
+constexpr const char* kHiddenInEntryModes[] = {"initset.button.chkstart", "initset.text.curpass",
+                                               "initset.text.newpass", "initset.text.newpasscheck",
+                                               "initset.button.chkfile"};
+
+FileErrorReporter& Reporter() {
+  static FileErrorReporter r;
+  return r;
+}
+InitsetRunner& Runner() {
+  static InitsetRunner r;
+  return r;
+}
+
+}  // namespace
+
+void SetFileErrorReporterForTesting(FileErrorReporter reporter) {
+  Reporter() = std::move(reporter);
+}
+
+void ReportFileError(QWidget* parent, const QString& text) {
+  if (Reporter()) {
+    Reporter()(parent, text);
+    return;
+  }
+  QMessageBox::warning(parent, QStringLiteral("Torvane"), text);
+}
+
+void SetInitsetRunnerForTesting(InitsetRunner runner) { Runner() = std::move(runner); }
+
+int RunInitsetDialog(CInitsetDlg& dlg) { return Runner() ? Runner()(dlg) : dlg.exec(); }
+
+CInitsetDlg::CInitsetDlg(const skin::ApplicationDescription& app, platform::SettingsStore* store,
+                         QWidget* parent)
+    : VxDialog(155, parent), app_(app), store_(store) {}
+
+bool CInitsetDlg::LoadNamedSkin(const char* skinName) {
+  const char* text = app_.FindSkinText(skin::SkinKey(skinName));
+  if (!text || !*text) return false;
+  return LoadSkin(text, skin::SkinFontDefaults{app_.DefaultFontFace(), app_.DefaultFontSize()});
+}
+
+void CInitsetDlg::RegisterSkinControls() {
+  for (const Binding& b : kBindings)
+    Skin()->RegisterControl(skin::SkinKey(b.key), b.kind, b.number);
+}
+
+QLineEdit* CInitsetDlg::Entry(int number) const {
+  return qobject_cast<QLineEdit*>(Control(number));
+}
+
+void CInitsetDlg::EnableFields(std::initializer_list<int> numbers, bool on) {
+  for (int n : numbers)
+    if (QLineEdit* e = Entry(n)) e->setEnabled(on);
+}
+
+bool CInitsetDlg::OnInitDialog() {
+  if (!VxDialog::OnInitDialog()) return false;
+  if (mode_ == kModeChange) {
+    for (int i = 0; i < 6; ++i) {
+      const int number = i < 3 ? kLoginFields[i] : kFileFields[i - 3];
+      if (QLineEdit* e = Entry(number)) {
+        e->setGeometry(219, kChangeY[i], 114, 20);
+        e->setEnabled(false);
+        e->show();
+      }
+    }
+    for (const Binding& b : kBindings) ShowSkinControl(skin::SkinKey(b.key), true);
+    return true;
+  }
+  // Login and unlock: one entry field; the labels the skin gives stay.
+  for (int n : {1093, 1094, 1098, 1099, 1100})
+    if (QLineEdit* e = Entry(n)) e->hide();
+  if (QLineEdit* e = Entry(kCtlCurrent)) {
+    e->setGeometry(143, 80, 114, 20);
+    e->setEnabled(true);
+    e->show();
+    e->setFocus();
+  }
+  for (const Binding& b : kBindings) ShowSkinControl(skin::SkinKey(b.key), true);
+  for (const char* key : kHiddenInEntryModes) ShowSkinControl(skin::SkinKey(key), false);
+  return true;
+}
+
+InitsetEntries CInitsetDlg::Entries() const {
+  InitsetEntries e;
+  auto text = [this](int n) {
+    QLineEdit* edit = Entry(n);
+    return edit ? edit->text() : QString();
+  };
+  e.current = text(1092);
+  e.newLogin = text(1093);
+  e.newLoginAgain = text(1094);
+  e.currentFile = text(1098);
+  e.newFile = text(1099);
+  e.newFileAgain = text(1100);
+  auto checked = [this](const char* key) {
+    auto* b = SkinControlAs<controls::VxButton>(skin::SkinKey(key));
+    return b && b->IsChecked();
+  };
+  e.loginChecked = checked("initset.button.chkstart");
+  e.fileChecked = checked("initset.button.chkfile");
+  return e;
+}
+
+void CInitsetDlg::OkStep() {
+  const int mode = mode_;
+  const InitsetOutcome out = InitsetOkStep(mode, first_, second_, Entries());
+  // The change mode shows its sub-mode while the step runs.
+  if (mode == kModeChange) mode_ = out.subMode;
+  bool stored = true;
+  if (store_ && (out.storeLogin || out.storeOptionCam)) stored = ApplyInitsetOutcome(*store_, out);
+  if (!stored) {
+    mode_ = mode;
+    ReportFileError(this, QStringLiteral("パスワードを保存できませんでした: ") +
+                              (store_ ? store_->FilePath() : QString()));
+    return;
+  }
+  if (!out.message.isEmpty()) ShowMessageByKey(app_, skin::SkinKey(out.message), 0, this, 1);
+  mode_ = mode;
+  if (out.endOk) done(1);
+}
+
+void CInitsetDlg::OnCommand(int number) {
+  switch (number) {
+    case 1:
+      OkStep();
+      break;
+    case 2:
+      done(2);
+      break;
+    case kCtlCheckLogin:
+    case kCtlCheckFile: {
+      const bool login = number == kCtlCheckLogin;
+      auto* b = SkinControlAs<controls::VxButton>(
+          skin::SkinKey(login ? "initset.button.chkstart" : "initset.button.chkfile"));
+      const bool on = b && b->IsChecked();
+      if (login)
+        EnableFields({1092, 1093, 1094}, on);
+      else
+        EnableFields({1098, 1099, 1100}, on);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void CInitsetDlg::keyPressEvent(QKeyEvent* e) {
+  switch (e->key()) {
+    case Qt::Key_Escape:
+      return;  // swallowed: only the Cancel button cancels
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      OkStep();
+      return;
+    default:
+      VxDialog::keyPressEvent(e);
+  }
+}
+
+}  // namespace device

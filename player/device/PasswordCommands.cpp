@@ -1,0 +1,103 @@
+#include "player/device/PasswordCommands.h"
+
+#include "platform/SettingsStore.h"
+#include "platform/Volumes.h"
+#include "player/device/DashcamCard.h"
+#include "player/device/InitsetDlg.h"
+#include "player/device/PlayerHost.h"
+
+namespace device {
+
+namespace {
+constexpr int kCmdFrontShowsRear = 1033;
+constexpr int kCmdRearShowsRear = 1048;
+constexpr int kLayoutAfterOpen = 5;
+}  // namespace
+
+PasswordCommands::PasswordCommands(const skin::ApplicationDescription& app,
+                                   platform::SettingsStore* user,
+                                   std::shared_ptr<const platform::VolumeSource> volumes,
+                                   const QString& defaultLoginPassword)
+    : app_(app), user_(user), volumes_(std::move(volumes)) {
+  if (user_) {
+    state_.loginPassword = EnsureLoginPassword(*user_, defaultLoginPassword);
+    state_.optionCamPassword = user_->GetString(kPasswordSection, kOptionCamValue);
+  } else {
+    state_.loginPassword = defaultLoginPassword;
+  }
+}
+
+void PasswordCommands::EndPlayer() {
+  if (host_) host_->EndWindow(kLoginRefusedExitCode);
+}
+
+bool PasswordCommands::LoginAtStartup(QWidget* parent) {
+  CInitsetDlg dlg(app_, user_, parent);
+  if (!dlg.LoadNamedSkin("INITSET")) return false;
+  dlg.SetExpected(state_.loginPassword, QString());
+  dlg.SetMode(kModeLogin);
+  return RunInitsetDialog(dlg) == 1;
+}
+
+int PasswordCommands::UpdateLock(bool hasRecordingPassword, const QString& recordingPassword) {
+  const QString stored = user_ ? user_->GetString(kPasswordSection, kOptionCamValue) : QString();
+  return UpdateOptionCameraLock(state_, stored, hasRecordingPassword, recordingPassword);
+}
+
+bool PasswordCommands::UnlockOptionCamera(int controlNumber) {
+  if (!host_ || !UnlockNeeded(state_, host_->RecordingOpen(), host_->EngineState())) return true;
+  const bool wasRunning = host_->EngineState() == 0;
+  host_->Pause();
+  CInitsetDlg dlg(app_, user_, host_->Window());
+  if (!dlg.LoadNamedSkin("INITSET")) {
+    EndPlayer();
+    return false;
+  }
+  dlg.SetExpected(state_.recordingPassword, QString());
+  dlg.SetMode(kModeUnlock);
+  const bool ok = RunInitsetDialog(dlg) == 1;
+  if (ok) {
+    MarkUnlocked(state_);
+    host_->SetLock(state_.lock);
+    if (controlNumber == kCmdFrontShowsRear || controlNumber == kCmdRearShowsRear)
+      host_->ApplyLayout(kLayoutAfterOpen);
+  }
+  if (wasRunning) host_->Play();
+  return ok;
+}
+
+void PasswordCommands::ChangePasswords() {
+  if (!host_ || !PlaybackActive(host_->RecordingOpen(), host_->EngineState())) return;
+  const bool wasRunning = host_->EngineState() == 0;
+  host_->Pause();
+  CInitsetDlg dlg(app_, user_, host_->Window());
+  if (!dlg.LoadNamedSkin("PASSCHANGE")) {
+    EndPlayer();
+    return;
+  }
+  QString cardFile;
+  if (volumes_) FindDashcamCard(*volumes_, &cardFile);
+  dlg.SetExpected(state_.loginPassword, state_.optionCamPassword);
+  dlg.SetMode(kModeChange);
+  if (RunInitsetDialog(dlg) == 1 && user_) {
+    QString error;
+    const std::optional<CardFileResult> written =
+        FinishPasswordChange(state_, *user_, cardFile, &error);
+    if (written == CardFileResult::kWriteFailed) {
+      // The passwords stay changed; the card keeps its old file. The command
+      // ends here, playback stays paused.
+      ReportFileError(host_->Window(),
+                      QStringLiteral("SDカードのパスワードファイルを書き込めませんでした。\n") +
+                          cardFile + QStringLiteral("\n") + error);
+      return;
+    }
+    if (written == CardFileResult::kUnsuitablePassword) {
+      ReportFileError(host_->Window(),
+                      QStringLiteral("このパスワードはSDカードに書き込めません。\n") + cardFile);
+      return;
+    }
+  }
+  if (wasRunning) host_->Play();
+}
+
+}  // namespace device

@@ -1,0 +1,478 @@
+// The capture, export and companion commands over a stand-in main window,
+// with the save and open dialogs answered by the test, real files and real
+// processes (small scripts standing in for the companion programs).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+
+#include "platform/SettingsStore.h"
+#include "platform/Volumes.h"
+#include "player/capture/CaptureCommands.h"
+#include "player/capture/ClipExport.h"
+#include "player/capture/Companions.h"
+#include "player/controls/VxControl.h"
+#include "player/device/InitsetDlg.h"
+#include "player/device/NotifyDlg.h"
+#include "player/device/ShowMessage.h"
+#include "player/skin/ApplicationDescription.h"
+#include "player/skin/ImageCache.h"
+#include "player/skin/SkinPack.h"
+#include "tests/player/device/FakePlayerHost.h"
+#include "tests/support/FileAccessOverride.h"
+#include "tests/support/QtTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+QImage Picture(int w, int h, QRgb colour) {
+  QImage img(w, h, QImage::Format_RGB32);
+  img.fill(colour);
+  return img;
+}
+
+class CommandsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    pack_ = new skin::SkinPack;
+    ASSERT_TRUE(pack_->LoadFile(QStringLiteral(VX_BIN_DIR) + QStringLiteral("/VXUDE.PACK")));
+    skin::ImageCache::Instance().AddPackImages(pack_);
+    app_ = new skin::ApplicationDescription;
+    ASSERT_TRUE(app_->Load(pack_, QStringLiteral(VX_BIN_DIR)));
+  }
+  void SetUp() override {
+    store_ = std::make_unique<platform::SettingsStore>(dir_.file(QStringLiteral("user.ini")));
+    // The messages shown, by key (found from their titles); the answer is
+    // the next of `answers_` (OK when none is left).
+    device::SetNotifyRunnerForTesting([this](device::CNotifyDlg& dlg) {
+      dlg.Create();
+      auto* title = dlg.SkinControl(skin::SkinKey("notify.text.title"));
+      const QString text = title ? title->WindowText() : QString();
+      QString key = QStringLiteral("?");
+      for (const char* k :
+           {"error-no-selectfile", "error-copy-file", "question-dedicate-disk",
+            "question-want-quit", "question-verdo-program", "question-verdo-install",
+            "question-verdo-cancel", "error-verdo-program", "error-verdo-path"})
+        if (app_->FindMessage(skin::SkinKey(k))->title == text) key = QString::fromLatin1(k);
+      shown_ << key;
+      if (answers_.isEmpty()) return 1;
+      return answers_.takeFirst();
+    });
+    device::SetFileErrorReporterForTesting(
+        [this](QWidget*, const QString& text) { fileErrors_ << text; });
+  }
+  void TearDown() override {
+    device::SetNotifyRunnerForTesting({});
+    device::SetFileErrorReporterForTesting({});
+  }
+
+  static skin::SkinPack* pack_;
+  static skin::ApplicationDescription* app_;
+  vxtest::TempDir dir_;
+  std::unique_ptr<platform::SettingsStore> store_;
+  vxtest::FakePlayerHost host_;
+  QStringList shown_;
+  QList<int> answers_;
+  QStringList fileErrors_;
+};
+skin::SkinPack* CommandsTest::pack_ = nullptr;
+skin::ApplicationDescription* CommandsTest::app_ = nullptr;
+
+// --- Still capture -----------------------------------------------------------
+
+class CaptureTest : public CommandsTest {
+ protected:
+  void SetUp() override {
+    CommandsTest::SetUp();
+    host_.recording = QStringLiteral("/card/NORMAL/NORM140503_083000.mp4");
+    host_.index = 0;
+    host_.state = 0;
+    host_.frames = {Picture(320, 180, qRgb(200, 30, 30)), Picture(160, 120, qRgb(30, 30, 200))};
+  }
+  // The save dialog answers `name` in the test's folder (the proposed name
+  // when empty), remembering what it was asked.
+  capture::CaptureCommands Commands(const QString& name = {}) {
+    capture::CaptureCommands c(*app_, &host_);
+    c.SetSaveDialog([this, name](const capture::SaveRequest& r) {
+      requests_.push_back(r);
+      return capture::SaveChoice{dir_.file(name.isEmpty() ? r.proposedPath : name)};
+    });
+    return c;
+  }
+  std::vector<capture::SaveRequest> requests_;
+};
+
+TEST_F(CaptureTest, TwoStreamsWriteNumberedFrontAndRearJpegs) {
+  auto commands = Commands();
+  const QStringList first = commands.CaptureStill();
+  ASSERT_EQ(requests_.size(), 1u);
+  EXPECT_EQ(requests_[0].proposedPath, "NORM140503_083000.jpg");
+  EXPECT_EQ(requests_[0].nameFilters, QStringList({"jpeg file (*.jpg)"}));
+  EXPECT_EQ(first, QStringList({dir_.file("NORM140503_083000_front_000.jpg"),
+                                dir_.file("NORM140503_083000_rear_000.jpg")}));
+  // Decoded back: the full frame sizes, whatever was typed.
+  QImageReader front(first[0]), rear(first[1]);
+  EXPECT_EQ(front.format(), "jpeg");
+  EXPECT_EQ(front.read().size(), QSize(320, 180));
+  EXPECT_EQ(rear.read().size(), QSize(160, 120));
+  EXPECT_EQ(host_.calls, QStringList({"pause", "grab0", "grab1", "play"}));
+  // The second capture is numbered on.
+  EXPECT_EQ(commands.CaptureStill(), QStringList({dir_.file("NORM140503_083000_front_001.jpg"),
+                                                  dir_.file("NORM140503_083000_rear_001.jpg")}));
+}
+
+TEST_F(CaptureTest, TypedNamesOneStreamAndNothingWhenStopped) {
+  EXPECT_EQ(Commands(QStringLiteral("shot.png")).CaptureStill(),
+            QStringList({dir_.file("shot_front.jpg"), dir_.file("shot_rear.jpg")}));
+  EXPECT_EQ(QImageReader(dir_.file("shot_front.jpg")).format(), "jpeg");
+  host_.frames.resize(1);
+  EXPECT_EQ(Commands(QStringLiteral("abc")).CaptureStill(), QStringList({dir_.file("abc.jpg")}));
+  // A rear frame that cannot be grabbed: only the front file.
+  host_.frames = {Picture(64, 64, qRgb(1, 2, 3)), QImage()};
+  EXPECT_EQ(Commands(QStringLiteral("one")).CaptureStill(),
+            QStringList({dir_.file("one_front.jpg")}));
+  EXPECT_TRUE(fileErrors_.isEmpty());
+  // Paused stays paused; stopped or nothing open does nothing.
+  host_.state = 1;
+  host_.calls.clear();
+  Commands(QStringLiteral("two")).CaptureStill();
+  EXPECT_FALSE(host_.calls.contains(QStringLiteral("play")));
+  for (int state : {2, 3, -1}) {
+    host_.state = state;
+    requests_.clear();
+    EXPECT_TRUE(Commands().CaptureStill().isEmpty());
+    EXPECT_TRUE(requests_.empty());
+  }
+  host_.state = 0;
+  host_.recording.clear();
+  EXPECT_TRUE(Commands().CaptureStill().isEmpty());
+}
+
+TEST_F(CaptureTest, FailedFrontGrabShowsNoDialog) {
+  host_.frames = {QImage()};
+  EXPECT_TRUE(Commands().CaptureStill().isEmpty());
+  EXPECT_TRUE(requests_.empty());
+  EXPECT_EQ(host_.calls, QStringList({"pause", "grab0", "play"}));
+}
+
+TEST_F(CaptureTest, UnwritableFolderIsReportedAndKeepsTheOldFile) {
+  vxtest::ScopedFileAccessOverrideOff asUser;
+  if (!asUser.active()) GTEST_SKIP() << "file permissions cannot be enforced here";
+  host_.frames.resize(1);
+  ASSERT_TRUE(vxtest::WriteFileBytes(dir_.file("keep.jpg"), "old picture"));
+  ::chmod(QFile::encodeName(dir_.path()).constData(), 0555);
+  const QStringList written = Commands(QStringLiteral("keep.jpg")).CaptureStill();
+  ::chmod(QFile::encodeName(dir_.path()).constData(), 0755);
+  EXPECT_TRUE(written.isEmpty());
+  ASSERT_EQ(fileErrors_.size(), 1);
+  EXPECT_TRUE(fileErrors_[0].contains(dir_.file("keep.jpg")));
+  EXPECT_EQ(vxtest::ReadFileBytes(dir_.file("keep.jpg")), "old picture");
+}
+
+// --- Clip export ---------------------------------------------------------------
+
+class ExportTest : public CommandsTest {
+ protected:
+  void SetUp() override {
+    CommandsTest::SetUp();
+    QDir().mkpath(dir_.file("card"));
+    QDir().mkpath(dir_.file("out"));
+    source_ = dir_.file("card/NORM140503_083000.mp4");
+    ASSERT_TRUE(vxtest::WriteFileBytes(source_, std::string(300000, 'v')));
+    host_.recording = source_;
+    host_.index = 0;
+    host_.state = 0;
+  }
+  capture::CaptureCommands Commands(const QString& chosen) {
+    capture::CaptureCommands c(*app_, &host_);
+    c.SetSaveDialog([this, chosen](const capture::SaveRequest& r) {
+      requests_.push_back(r);
+      return capture::SaveChoice{chosen};
+    });
+    return c;
+  }
+  QString source_;
+  std::vector<capture::SaveRequest> requests_;
+};
+
+TEST_F(ExportTest, CopiesToTheChosenNameWithTheAviRule) {
+  auto commands = Commands(dir_.file("out/clip"));
+  EXPECT_EQ(commands.ExportClip(), dir_.file("out/clip.avi"));
+  ASSERT_EQ(requests_.size(), 1u);
+  EXPECT_EQ(requests_[0].proposedPath, capture::DesktopFolder() + "/NORM140503_083000.mp4");
+  EXPECT_EQ(requests_[0].nameFilters, QStringList({"video(*.mp4)"}));
+  EXPECT_FALSE(requests_[0].offerOverlay);
+  EXPECT_EQ(vxtest::ReadFileBytes(dir_.file("out/clip.avi")), vxtest::ReadFileBytes(source_));
+  EXPECT_EQ(host_.calls, QStringList({"pause", "play"}));
+  EXPECT_EQ(Commands(dir_.file("out/keep.mp4")).ExportClip(), dir_.file("out/keep.mp4"));
+  EXPECT_TRUE(shown_.isEmpty());
+}
+
+TEST_F(ExportTest, RefusesTheRecordingItselfAndNeedsASelection) {
+  EXPECT_TRUE(Commands(source_).ExportClip().isEmpty());
+  EXPECT_EQ(shown_, QStringList({"error-copy-file"}));
+  EXPECT_EQ(vxtest::ReadFileBytes(source_), std::string(300000, 'v'));
+  host_.index = -1;
+  requests_.clear();
+  host_.calls.clear();
+  EXPECT_TRUE(Commands(dir_.file("out/x.mp4")).ExportClip().isEmpty());
+  EXPECT_EQ(shown_, QStringList({"error-copy-file", "error-no-selectfile"}));
+  EXPECT_TRUE(requests_.empty());
+  EXPECT_TRUE(host_.calls.isEmpty());
+}
+
+TEST_F(ExportTest, CancelledCopyLeavesNoFileAndTheOldTargetIntact) {
+  // Large enough that the first chunk is still in hand when Cancel comes.
+  const QString big = dir_.file("card/EVNT140503_090000.mp4");
+  {
+    QFile f(big);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(qint64(1) << 30));
+  }
+  host_.recording = big;
+  ASSERT_TRUE(vxtest::WriteFileBytes(dir_.file("out/old.mp4"), "old copy"));
+  auto commands = Commands(dir_.file("out/old.mp4"));
+  bool dialogSeen = false;
+  commands.SetProgressHook([&](QProgressDialog& d) {
+    dialogSeen = true;
+    // The user presses the dialog's Cancel button.
+    auto* cancel = d.findChild<QPushButton*>();
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+  });
+  EXPECT_TRUE(commands.ExportClip().isEmpty());
+  EXPECT_TRUE(dialogSeen);
+  EXPECT_EQ(shown_, QStringList({"error-copy-file"}));
+  EXPECT_EQ(vxtest::ReadFileBytes(dir_.file("out/old.mp4")), "old copy");
+  EXPECT_EQ(QDir(dir_.file("out")).entryList(QDir::Files | QDir::Hidden), QStringList({"old.mp4"}));
+}
+
+TEST_F(ExportTest, ReadOnlyTargetFolderIsReported) {
+  vxtest::ScopedFileAccessOverrideOff asUser;
+  if (!asUser.active()) GTEST_SKIP() << "file permissions cannot be enforced here";
+  ::chmod(QFile::encodeName(dir_.file("out")).constData(), 0555);
+  const QString done = Commands(dir_.file("out/clip.mp4")).ExportClip();
+  ::chmod(QFile::encodeName(dir_.file("out")).constData(), 0755);
+  EXPECT_TRUE(done.isEmpty());
+  EXPECT_EQ(shown_, QStringList({"error-copy-file"}));
+  EXPECT_TRUE(QDir(dir_.file("out")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(ExportTest, OverlayChoiceGoesToTheInstalledExporter) {
+  auto commands = Commands(dir_.file("out/ov.mp4"));
+  commands.SetSaveDialog([&](const capture::SaveRequest& r) {
+    requests_.push_back(r);
+    return capture::SaveChoice{dir_.file("out/ov.mp4"), true};
+  });
+  QStringList exported;
+  commands.SetOverlayExporter([&](const QString& s, const QString& t, QWidget*) {
+    exported << s << t;
+    return capture::CopyResult::kFailed;
+  });
+  EXPECT_TRUE(commands.ExportClip().isEmpty());
+  EXPECT_TRUE(requests_.back().offerOverlay);
+  EXPECT_EQ(exported, QStringList({source_, dir_.file("out/ov.mp4")}));
+  EXPECT_EQ(shown_, QStringList({"error-copy-file"}));
+}
+
+// The real save dialog: the proposed name, the filter, and the overlay
+// check box only when it is offered.
+TEST_F(ExportTest, SaveDialogProposesTheNameAndOffersTheOverlayOnlyWhenAsked) {
+  for (bool offer : {false, true}) {
+    capture::SaveRequest r;
+    r.caption = QStringLiteral("録画ファイルの保存");
+    r.proposedPath = dir_.file("out/NORM140503_083000.mp4");
+    r.nameFilters = {QStringLiteral("video(*.mp4)")};
+    r.offerOverlay = offer;
+    QString proposedShown, filterShown;
+    int boxes = -1;
+    QTimer::singleShot(100, [&] {
+      auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dlg, nullptr);
+      auto* name = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      proposedShown = name ? name->text() : QString();
+      filterShown = dlg->selectedNameFilter();
+      const auto found = dlg->findChildren<QCheckBox*>();
+      boxes = int(found.size());
+      if (!found.isEmpty()) found.first()->setChecked(true);
+      // The user types a name of their own.
+      if (name) name->setText(QStringLiteral("chosen.mp4"));
+      QMetaObject::invokeMethod(dlg, "accept");
+    });
+    const capture::SaveChoice choice = capture::RunSaveDialog(r);
+    EXPECT_EQ(proposedShown, "NORM140503_083000.mp4");
+    EXPECT_EQ(filterShown, "video(*.mp4)");
+    EXPECT_EQ(boxes, offer ? 1 : 0);
+    EXPECT_EQ(choice.path.toStdString(), dir_.file("out/chosen.mp4").toStdString());
+    EXPECT_EQ(choice.withOverlay, offer);
+  }
+}
+
+// Whether a process runs (an ended one whose parent has not reaped it yet
+// counts as ended).
+bool Alive(pid_t pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return false;
+  const QByteArray text = stat.readAll();
+  const int close = text.lastIndexOf(')');
+  return close > 0 && close + 2 < text.size() && text[close + 2] != 'Z';
+}
+
+// --- Companions and exit ---------------------------------------------------------
+
+class CompanionsTest : public CommandsTest {
+ protected:
+  void SetUp() override {
+    CommandsTest::SetUp();
+    QDir().mkpath(dir_.file("prog"));
+    QDir().mkpath(dir_.file("card"));
+    volumes_ = std::make_shared<platform::FakeVolumeSource>();
+    setup_.programFolder = dir_.file("prog");
+    setup_.readme = dir_.file("prog/README.md");
+  }
+  // A stand-in program: it writes its working folder to `marker`, then waits.
+  QString Script(const QString& path, const QString& marker, bool wait = false) {
+    const std::string text =
+        "#!/bin/sh\npwd > '" + marker.toStdString() + "'\n" + (wait ? "exec sleep 60\n" : "");
+    EXPECT_TRUE(vxtest::WriteFileBytes(path, text));
+    ::chmod(QFile::encodeName(path).constData(), 0755);
+    return path;
+  }
+  static bool AppearsSoon(const QString& path) {
+    for (int i = 0; i < 200 && !QFileInfo(path).size(); ++i) QThread::msleep(20);
+    return QFileInfo(path).size() > 0;
+  }
+  capture::Companions Make() {
+    capture::Companions c(*app_, store_.get(), volumes_, setup_);
+    c.SetHost(&host_);
+    c.SetOpenFileDialog([this](QWidget*, const QStringList& filters, int selected) {
+      filters_ = filters;
+      selected_ = selected;
+      return chosen_;
+    });
+    c.SetUrlOpener([this](const QUrl& url) {
+      urls_ << url;
+      return true;
+    });
+    return c;
+  }
+  std::shared_ptr<platform::FakeVolumeSource> volumes_;
+  capture::CompanionSetup setup_;
+  QString chosen_;
+  QStringList filters_;
+  int selected_ = -1;
+  QList<QUrl> urls_;
+};
+
+TEST_F(CompanionsTest, StaleStoredPathFallsBackToTheDefaultLocation) {
+  store_->WriteString("Verdo_Driver_Data", "File_Path", dir_.file("gone/Verdo_Vavud"));
+  QDir().mkpath(dir_.file("inst"));
+  setup_.analyserLocations = {dir_.file("nowhere/Verdo_Vavud"),
+                              Script(dir_.file("inst/Verdo_Vavud"), dir_.file("ran"))};
+  EXPECT_EQ(Make().LaunchAnalyser(), dir_.file("inst/Verdo_Vavud"));
+  ASSERT_TRUE(AppearsSoon(dir_.file("ran")));
+  // Started in its own folder; the stale value stays; nothing was asked.
+  EXPECT_EQ(vxtest::ReadFileBytes(dir_.file("ran")), (dir_.file("inst") + "\n").toStdString());
+  EXPECT_EQ(store_->GetString("Verdo_Driver_Data", "File_Path"), dir_.file("gone/Verdo_Vavud"));
+  EXPECT_TRUE(shown_.isEmpty());
+  // A valid stored path is taken first.
+  store_->WriteString("Verdo_Driver_Data", "File_Path",
+                      Script(dir_.file("prog/Verdo_Vavud"), dir_.file("stored")));
+  EXPECT_EQ(Make().LaunchAnalyser(), dir_.file("prog/Verdo_Vavud"));
+  EXPECT_TRUE(AppearsSoon(dir_.file("stored")));
+}
+
+TEST_F(CompanionsTest, LocatingTheAnalyserByHand) {
+  setup_.analyserLocations = {dir_.file("nowhere/Verdo_Vavud")};
+  // Cancelled.
+  EXPECT_TRUE(Make().LaunchAnalyser().isEmpty());
+  EXPECT_EQ(shown_, QStringList({"question-verdo-program", "question-verdo-cancel"}));
+  EXPECT_EQ(filters_.size(), 2);
+  EXPECT_EQ(selected_, 1);
+  // Another letter case is the wrong file.
+  shown_.clear();
+  chosen_ = Script(dir_.file("prog/verdo_vavud"), dir_.file("wrong"));
+  EXPECT_TRUE(Make().LaunchAnalyser().isEmpty());
+  EXPECT_EQ(shown_, QStringList({"question-verdo-program", "error-verdo-path"}));
+  // The right name that cannot start.
+  shown_.clear();
+  chosen_ = dir_.file("prog/Verdo_Vavud");
+  ASSERT_TRUE(vxtest::WriteFileBytes(chosen_, "not a program"));
+  EXPECT_TRUE(Make().LaunchAnalyser().isEmpty());
+  EXPECT_EQ(shown_, QStringList({"question-verdo-program", "error-verdo-program"}));
+  EXPECT_TRUE(store_->GetString("Verdo_Driver_Data", "File_Path").isEmpty());
+  // The right one: started and remembered.
+  shown_.clear();
+  Script(chosen_, dir_.file("right"));
+  EXPECT_EQ(Make().LaunchAnalyser(), chosen_);
+  EXPECT_TRUE(AppearsSoon(dir_.file("right")));
+  EXPECT_EQ(store_->GetString("Verdo_Driver_Data", "File_Path"), chosen_);
+}
+
+TEST_F(CompanionsTest, InstallQuestionRunsTheInstallerOrOpensTheReadme) {
+  setup_.analyserLocations = {dir_.file("nowhere/Verdo_Vavud")};
+  // No, then No: nothing more.
+  answers_ = {device::CNotifyDlg::kNo, device::CNotifyDlg::kNo};
+  EXPECT_TRUE(Make().LaunchAnalyser().isEmpty());
+  EXPECT_EQ(shown_, QStringList({"question-verdo-program", "question-verdo-install"}));
+  EXPECT_TRUE(urls_.isEmpty());
+  // No installer named: the README's installation section.
+  answers_ = {device::CNotifyDlg::kNo, device::CNotifyDlg::kYes};
+  Make().LaunchAnalyser();
+  ASSERT_EQ(urls_.size(), 1);
+  EXPECT_EQ(urls_[0].toLocalFile(), setup_.readme);
+  EXPECT_EQ(urls_[0].fragment(), "installing");
+  // An installer: run and waited for.
+  setup_.installer = Script(dir_.file("prog/installer"), dir_.file("installed"));
+  answers_ = {device::CNotifyDlg::kNo, device::CNotifyDlg::kYes};
+  Make().LaunchAnalyser();
+  EXPECT_TRUE(QFileInfo(dir_.file("installed")).size() > 0);
+  EXPECT_EQ(urls_.size(), 1);
+}
+
+TEST_F(CompanionsTest, SettingsToolNeedsTheCardAndEndsWithTheWindow) {
+  Script(dir_.file("prog/Setting_2CH_k7qx"), dir_.file("tool"), true);
+  // A fixed disk with the card's label is no card.
+  volumes_->Set({{(dir_.file("card") + u'/').toStdString(), false, "QRV-SD"}});
+  auto companions = Make();
+  EXPECT_FALSE(companions.LaunchSettingsTool());
+  EXPECT_EQ(shown_, QStringList({"question-dedicate-disk"}));
+  EXPECT_FALSE(QFile::exists(dir_.file("tool")));
+  volumes_->Set({{(dir_.file("card") + u'/').toStdString(), true, "QRV-SD"}});
+  ASSERT_TRUE(companions.LaunchSettingsTool());
+  ASSERT_TRUE(AppearsSoon(dir_.file("tool")));
+  EXPECT_EQ(vxtest::ReadFileBytes(dir_.file("tool")), (dir_.file("prog") + "\n").toStdString());
+  EXPECT_TRUE(companions.SettingsTool().IsRunning());
+  EXPECT_TRUE(Alive(pid_t(companions.SettingsTool().Pid())));
+  const pid_t pid = pid_t(companions.SettingsTool().Pid());
+  companions.EndSettingsTool();
+  EXPECT_FALSE(companions.SettingsTool().HasHandle());
+  EXPECT_FALSE(Alive(pid));
+}
+
+TEST_F(CompanionsTest, ExitAsksThenStopsAndEndsTheWindow) {
+  host_.state = 0;
+  answers_ = {device::CNotifyDlg::kCancel};
+  EXPECT_FALSE(Make().ExitPlayer());
+  EXPECT_TRUE(host_.calls.isEmpty());
+  EXPECT_TRUE(host_.ended.empty());
+  EXPECT_TRUE(Make().ExitPlayer());
+  EXPECT_EQ(shown_, QStringList({"question-want-quit", "question-want-quit"}));
+  EXPECT_EQ(host_.calls, QStringList({"stop"}));
+  EXPECT_EQ(host_.ended, std::vector<int>({1}));
+}
+
+}  // namespace
