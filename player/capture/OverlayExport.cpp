@@ -701,66 +701,20 @@ ExportResult ExportRecording(const ExportRequest& request,
   return ExportResult::kDone;
 }
 
-OverlayExport::~OverlayExport() {
-  Cancel();
-  Join();
-}
-
-void OverlayExport::Join() {
-  if (thread_.joinable()) thread_.join();
-}
+OverlayExport::~OverlayExport() { Stop(); }
 
 bool OverlayExport::Start(const ExportRequest& request) {
-  if (thread_.joinable() && !ended_.load()) return false;
-  Join();
-  cancel_ = false;
-  ended_ = false;
+  if (Running()) return false;
   fraction_ = 0.0;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    result_.reset();
-    error_.clear();
-  }
-  thread_ = std::thread([this, request] {
-    QString error;
-    const ExportResult r = ExportRecording(
+  return Run([this, request](QString* error) {
+    return ExportRecording(
         request,
         [this](double f) {
           fraction_ = f;
-          return !cancel_.load();
+          return !Cancelled();
         },
-        &error);
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      result_ = r;
-      error_ = error;
-    }
-    ended_ = true;
+        error);
   });
-  return true;
-}
-
-void OverlayExport::Cancel() { cancel_ = true; }
-
-std::optional<ExportResult> OverlayExport::Finished() {
-  if (!ended_.load()) return std::nullopt;
-  Join();
-  std::lock_guard<std::mutex> lock(mutex_);
-  return result_;
-}
-
-std::optional<ExportResult> OverlayExport::Wait(int timeoutMs) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!ended_.load()) {
-    if (!thread_.joinable() || std::chrono::steady_clock::now() >= until) return Finished();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return Finished();
-}
-
-QString OverlayExport::ErrorText() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return error_;
 }
 
 }  // namespace capture

@@ -66,37 +66,19 @@ ExportResult ExportRecording(const ExportRequest& request,
                              const std::function<bool(double)>& progress,
                              QString* errorText = nullptr);
 
-class OverlayExport {
+class OverlayExport : public FileJob {
  public:
   OverlayExport() = default;
   ~OverlayExport();
-  OverlayExport(const OverlayExport&) = delete;
-  OverlayExport& operator=(const OverlayExport&) = delete;
 
   // Starts the export; false when one is still running. A finished export's
-  // result is forgotten.
+  // result is forgotten. Cancel stops it within about 100 ms.
   bool Start(const ExportRequest& request);
-  // Asks the running export to stop; it ends with kCancelled within about
-  // 100 ms, unless it already finished.
-  void Cancel();
   // The fraction done, 0 to 1.
   double Fraction() const { return fraction_.load(); }
-  // The result once the export has ended (the thread is joined then).
-  std::optional<ExportResult> Finished();
-  // Waits at most timeoutMs for the end; the result, or none when still running.
-  std::optional<ExportResult> Wait(int timeoutMs);
-  QString ErrorText() const;
 
  private:
-  void Join();
-
-  std::thread thread_;
-  std::atomic<bool> cancel_{false};
-  std::atomic<bool> ended_{false};
   std::atomic<double> fraction_{0.0};
-  mutable std::mutex mutex_;
-  std::optional<ExportResult> result_;
-  QString error_;
 };
 
 }  // namespace capture
