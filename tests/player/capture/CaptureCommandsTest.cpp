@@ -55,6 +55,12 @@ class CommandsTest : public ::testing::Test {
     app_ = new skin::ApplicationDescription;
     ASSERT_TRUE(app_->Load(pack_, QStringLiteral(VX_BIN_DIR)));
   }
+  static void TearDownTestSuite() {
+    delete app_;
+    app_ = nullptr;
+    delete pack_;
+    pack_ = nullptr;
+  }
   void SetUp() override {
     store_ = std::make_unique<platform::SettingsStore>(dir_.file(QStringLiteral("user.ini")));
     // The messages shown, by key (found from their titles); the answer is
