@@ -382,8 +382,10 @@ bool AnalysisEngine::BeginFile() {
   firstSample_ = true;
   endOfFile_ = false;
   haveData_ = false;
-  const bool ok = CreateEmpty(TempFiles::RouteFileIn(folder_, dayIndex_)) &
-                  CreateEmpty(TempFiles::RemovedRouteFileIn(folder_, dayIndex_));
+  // Both route files are made, even when the first fails.
+  const bool route = CreateEmpty(TempFiles::RouteFileIn(folder_, dayIndex_));
+  const bool removed = CreateEmpty(TempFiles::RemovedRouteFileIn(folder_, dayIndex_));
+  const bool ok = route && removed;
   routePath_ = Encoded(TempFiles::RouteFileIn(folder_, dayIndex_));
   if (!ok) writeFailed_ = true;
   return ok;

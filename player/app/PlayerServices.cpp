@@ -62,6 +62,7 @@ PlayerServices::PlayerServices(const skin::ApplicationDescription& app,
       companions_(app, user, volumes, std::move(setup)) {
   passwords_.SetHost(&host_);
   companions_.SetHost(&host_);
+  capture_.SetOverlayExporter(capture::OverlayExportWithProgress());
 }
 
 void PlayerServices::Install(mainwnd::CTorvaneDlg& window) {

@@ -6,8 +6,10 @@
 #include <QGridLayout>
 #include <QProgressDialog>
 #include <QTimer>
+#include <algorithm>
 
 #include "player/capture/ClipExport.h"
+#include "player/capture/OverlayExport.h"
 #include "player/capture/StillCapture.h"
 #include "player/device/InitsetDlg.h"
 #include "player/device/PlayerHost.h"
@@ -38,28 +40,24 @@ SaveChoice RunSaveDialog(const SaveRequest& r) {
   return choice;
 }
 
-CopyResult CopyWithProgress(const QString& source, const QString& target, QWidget* parent,
-                            const std::function<void(QProgressDialog&)>& onDialog) {
-  ClipCopy copy;
-  if (!copy.Start(source, target)) return CopyResult::kFailed;
-  QProgressDialog progress(QStringLiteral("録画ファイルを保存しています…"),
-                           QStringLiteral("キャンセル"), 0, 1000, parent);
+CopyResult RunWithProgress(const QString& text, const ProgressJob& job, QWidget* parent,
+                           const std::function<void(QProgressDialog&)>& onDialog) {
+  QProgressDialog progress(text, QStringLiteral("キャンセル"), 0, 1000, parent);
   progress.setWindowTitle(QStringLiteral("保存"));
   progress.setWindowModality(Qt::ApplicationModal);
   progress.setAutoClose(false);
   progress.setAutoReset(false);
   progress.setMinimumDuration(0);
   progress.setValue(0);
-  QObject::connect(&progress, &QProgressDialog::canceled, [&copy] { copy.Cancel(); });
+  QObject::connect(&progress, &QProgressDialog::canceled, [&job] { job.cancel(); });
   QEventLoop loop;
   std::optional<CopyResult> result;
   QTimer poll;
   poll.setInterval(50);
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (progress.wasCanceled()) copy.Cancel();
-    const std::int64_t total = copy.BytesTotal();
-    if (total > 0) progress.setValue(int(copy.BytesDone() * 1000 / total));
-    result = copy.Finished();
+    if (progress.wasCanceled()) job.cancel();
+    progress.setValue(int(std::clamp(job.fraction(), 0.0, 1.0) * 1000));
+    result = job.finished();
     if (result) loop.quit();
   });
   progress.show();
@@ -68,6 +66,40 @@ CopyResult CopyWithProgress(const QString& source, const QString& target, QWidge
   loop.exec();
   progress.hide();
   return *result;
+}
+
+CopyResult CopyWithProgress(const QString& source, const QString& target, QWidget* parent,
+                            const std::function<void(QProgressDialog&)>& onDialog) {
+  ClipCopy copy;
+  if (!copy.Start(source, target)) return CopyResult::kFailed;
+  ProgressJob job;
+  job.fraction = [&copy] {
+    const int64_t total = copy.BytesTotal();
+    return total > 0 ? double(copy.BytesDone()) / double(total) : 0.0;
+  };
+  job.finished = [&copy] { return copy.Finished(); };
+  job.cancel = [&copy] { copy.Cancel(); };
+  return RunWithProgress(QStringLiteral("録画ファイルを保存しています…"), job, parent, onDialog);
+}
+
+OverlayExporter OverlayExportWithProgress() {
+  // The front camera re-encoded with the recording's time, speed and
+  // position drawn into every picture, under the same progress dialog as a
+  // copy.
+  return [](const QString& source, const QString& target, QWidget* parent) {
+    OverlayExport job;
+    ExportRequest request;
+    request.source = source;
+    request.target = target;
+    request.overlay = true;
+    if (!job.Start(request)) return CopyResult::kFailed;
+    ProgressJob progress;
+    progress.fraction = [&job] { return job.Fraction(); };
+    progress.finished = [&job] { return job.Finished(); };
+    progress.cancel = [&job] { job.Cancel(); };
+    return RunWithProgress(QStringLiteral("時刻・速度・位置を入れて保存しています…"), progress,
+                           parent);
+  };
 }
 
 CaptureCommands::CaptureCommands(const skin::ApplicationDescription& app, device::PlayerHost* host)

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 #include "player/capture/ClipCopy.h"
 
@@ -52,6 +53,23 @@ SaveChoice RunSaveDialog(const SaveRequest& request);
 // pictures (a re-encode, not a copy). Returns as a copy does.
 using OverlayExporter =
     std::function<CopyResult(const QString& source, const QString& target, QWidget* parent)>;
+
+// A job running on its own thread, as the progress dialog polls it (UI
+// thread): the fraction done, how it ended once it has, and its cancel.
+struct ProgressJob {
+  std::function<double()> fraction;
+  std::function<std::optional<CopyResult>()> finished;
+  std::function<void()> cancel;
+};
+// Shows `text` in a progress dialog (Cancel cancels the job) until the job
+// has ended, and returns how it ended. `onDialog` (tests) gets the dialog
+// once it is up.
+CopyResult RunWithProgress(const QString& text, const ProgressJob& job, QWidget* parent,
+                           const std::function<void(QProgressDialog&)>& onDialog = {});
+
+// The export with overlay the player installs: the front camera through
+// capture::OverlayExport, under a progress dialog with Cancel.
+OverlayExporter OverlayExportWithProgress();
 
 // Runs a copy with a progress dialog (Cancel stops it) and returns how it
 // ended. `onDialog` (tests) gets the progress dialog once it is up.

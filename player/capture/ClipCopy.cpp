@@ -146,68 +146,22 @@ CopyResult CopyFileWhole(const QString& source, const QString& target,
   return CopyResult::kDone;
 }
 
-ClipCopy::~ClipCopy() {
-  Cancel();
-  Join();
-}
-
-void ClipCopy::Join() {
-  if (thread_.joinable()) thread_.join();
-}
+ClipCopy::~ClipCopy() { Stop(); }
 
 bool ClipCopy::Start(const QString& source, const QString& target) {
-  if (thread_.joinable() && !ended_.load()) return false;
-  Join();
-  cancel_ = false;
-  ended_ = false;
+  if (Running()) return false;
   done_ = 0;
   total_ = 0;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    result_.reset();
-    error_.clear();
-  }
-  thread_ = std::thread([this, source, target] {
-    QString error;
-    const CopyResult r = CopyFileWhole(
+  return Run([this, source, target](QString* error) {
+    return CopyFileWhole(
         source, target,
         [this](int64_t done, int64_t total) {
           done_ = done;
           total_ = total;
-          return !cancel_.load();
+          return !Cancelled();
         },
-        &error);
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      result_ = r;
-      error_ = error;
-    }
-    ended_ = true;
+        error);
   });
-  return true;
-}
-
-void ClipCopy::Cancel() { cancel_ = true; }
-
-std::optional<CopyResult> ClipCopy::Finished() {
-  if (!ended_.load()) return std::nullopt;
-  Join();
-  std::lock_guard<std::mutex> lock(mutex_);
-  return result_;
-}
-
-std::optional<CopyResult> ClipCopy::Wait(int timeoutMs) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!ended_.load()) {
-    if (!thread_.joinable() || std::chrono::steady_clock::now() >= until) return Finished();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return Finished();
-}
-
-QString ClipCopy::ErrorText() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return error_;
 }
 
 }  // namespace capture

@@ -20,13 +20,10 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <mutex>
-#include <optional>
-#include <thread>
+
+#include "player/capture/FileJob.h"
 
 namespace capture {
-
-enum class CopyResult { kDone, kCancelled, kFailed };
 
 // The copy on the calling thread. `progress` (optional) is called after
 // every chunk with the bytes copied so far and the source's size; returning
@@ -35,39 +32,21 @@ CopyResult CopyFileWhole(const QString& source, const QString& target,
                          const std::function<bool(int64_t, int64_t)>& progress,
                          QString* errorText = nullptr);
 
-class ClipCopy {
+class ClipCopy : public FileJob {
  public:
   ClipCopy() = default;
   ~ClipCopy();
-  ClipCopy(const ClipCopy&) = delete;
-  ClipCopy& operator=(const ClipCopy&) = delete;
 
   // Starts copying; false when a copy is still running. A finished copy's
-  // result is forgotten.
+  // result is forgotten. Cancel stops it after the chunk in hand.
   bool Start(const QString& source, const QString& target);
-  // Asks the running copy to stop; it ends with kCancelled after the chunk
-  // in hand, unless it already finished.
-  void Cancel();
   // Bytes copied so far and the source's size (0 until it is known).
   int64_t BytesDone() const { return done_.load(); }
   int64_t BytesTotal() const { return total_.load(); }
-  // The result once the copy has ended (the thread is joined then).
-  std::optional<CopyResult> Finished();
-  // Waits at most timeoutMs for the end; the result, or none when still running.
-  std::optional<CopyResult> Wait(int timeoutMs);
-  QString ErrorText() const;
 
  private:
-  void Join();
-
-  std::thread thread_;
-  std::atomic<bool> cancel_{false};
-  std::atomic<bool> ended_{false};
   std::atomic<int64_t> done_{0};
   std::atomic<int64_t> total_{0};
-  mutable std::mutex mutex_;
-  std::optional<CopyResult> result_;
-  QString error_;
 };
 
 }  // namespace capture

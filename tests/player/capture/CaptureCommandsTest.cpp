@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLineEdit>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QThread>
@@ -31,6 +32,7 @@
 #include "player/skin/ApplicationDescription.h"
 #include "player/skin/ImageCache.h"
 #include "player/skin/SkinPack.h"
+#include "player/telemetry/StreamSource.h"
 #include "tests/player/device/FakePlayerHost.h"
 #include "tests/support/FileAccessOverride.h"
 #include "tests/support/QtTestSupport.h"
@@ -52,6 +54,12 @@ class CommandsTest : public ::testing::Test {
     skin::ImageCache::Instance().AddPackImages(pack_);
     app_ = new skin::ApplicationDescription;
     ASSERT_TRUE(app_->Load(pack_, QStringLiteral(VX_BIN_DIR)));
+  }
+  static void TearDownTestSuite() {
+    delete app_;
+    app_ = nullptr;
+    delete pack_;
+    pack_ = nullptr;
   }
   void SetUp() override {
     store_ = std::make_unique<platform::SettingsStore>(dir_.file(QStringLiteral("user.ini")));
@@ -286,6 +294,32 @@ TEST_F(ExportTest, OverlayChoiceGoesToTheInstalledExporter) {
   EXPECT_TRUE(requests_.back().offerOverlay);
   EXPECT_EQ(exported, QStringList({source_, dir_.file("out/ov.mp4")}));
   EXPECT_EQ(shown_, QStringList({"error-copy-file"}));
+}
+
+// The exporter the player installs: a real recording re-encoded with the
+// overlay under the progress dialog, one camera, written whole.
+TEST_F(ExportTest, PlayersOverlayExporterWritesAReEncodedFrontStream) {
+  const QString rec = dir_.file("NORM140503_090000.mp4");
+  QProcess make;
+  make.start(vxtest::BinDir() + "/make-recording",
+             {"-o", rec, "--pattern", "320x180", "--rear-pattern", "160x90", "--duration", "2"});
+  ASSERT_TRUE(make.waitForFinished(60000));
+  ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+  host_.recording = rec;
+  auto commands = Commands(dir_.file("out/ov.mp4"));
+  commands.SetSaveDialog([&](const capture::SaveRequest& r) {
+    requests_.push_back(r);
+    return capture::SaveChoice{dir_.file("out/ov.mp4"), true};
+  });
+  commands.SetOverlayExporter(capture::OverlayExportWithProgress());
+  EXPECT_EQ(commands.ExportClip(), dir_.file("out/ov.mp4"));
+  EXPECT_TRUE(shown_.isEmpty()) << shown_.join(", ").toStdString();
+  telemetry::StreamSource out;
+  ASSERT_TRUE(out.Load(dir_.file("out/ov.mp4").toStdString()));
+  EXPECT_EQ(out.VideoPinCount(), 1);
+  EXPECT_NEAR(double(out.DurationMs()), 2000.0, 200.0);
+  EXPECT_NE(vxtest::ReadFileBytes(dir_.file("out/ov.mp4")), vxtest::ReadFileBytes(rec));
+  EXPECT_EQ(QDir(dir_.file("out")).entryList(QDir::Files | QDir::Hidden), QStringList({"ov.mp4"}));
 }
 
 // The real save dialog: the proposed name, the filter, and the overlay

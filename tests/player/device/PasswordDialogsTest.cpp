@@ -48,6 +48,12 @@ class PasswordDialogsTest : public ::testing::Test {
     app_ = new skin::ApplicationDescription;
     ASSERT_TRUE(app_->Load(pack_, QStringLiteral(VX_BIN_DIR)));
   }
+  static void TearDownTestSuite() {
+    delete app_;
+    app_ = nullptr;
+    delete pack_;
+    pack_ = nullptr;
+  }
   void SetUp() override {
     store_ = std::make_unique<platform::SettingsStore>(dir_.file(QStringLiteral("user.ini")));
     // Every message shown is recorded by its key (found from its title).

@@ -1,0 +1,116 @@
+#include "player/capture/TelemetryOverlay.h"
+
+#include <QDateTime>
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace capture {
+
+namespace {
+
+// A fix farther than this from the frame's time says nothing about its clock;
+// the same reach the speed read-out gives a fix.
+constexpr int64_t kClockReachMs = 3500;
+// The camera's clock runs at UTC+9; the fixes carry UTC.
+constexpr int kCameraZoneSeconds = 9 * 3600;
+
+// The fix's UTC moment, or an invalid QDateTime when its date or time fields
+// do not form one (a receiver without a fix sends empty fields).
+QDateTime FixMoment(const telemetry::CGPSData& f) {
+  // The fix holds the two-digit year and the hour plus nine, the day not
+  // advanced; there were no GPS fixes before 1980.
+  const int year = f.year < 80 ? 2000 + f.year : 1900 + f.year;
+  const QDate date(year, f.month, f.day);
+  const QTime time(f.hour - 9, f.minute, f.second);
+  if (f.year < 0 || !date.isValid() || !time.isValid()) return {};
+  return QDateTime(date, time, Qt::UTC);
+}
+
+QString ClockText(const telemetry::CTextData& data, uint32_t ms) {
+  const telemetry::CGPSData* nearest = nullptr;
+  int64_t nearestGap = kClockReachMs + 1;
+  QDateTime moment;
+  for (const telemetry::CGPSData& f : data.GpsFixes()) {
+    const int64_t gap = std::llabs(int64_t(f.time) - int64_t(ms));
+    if (gap >= nearestGap) continue;
+    const QDateTime m = FixMoment(f);
+    if (!m.isValid()) continue;
+    nearest = &f;
+    nearestGap = gap;
+    moment = m;
+  }
+  if (!nearest) return QStringLiteral("----/--/-- --:--:--");
+  return moment.addMSecs(int64_t(ms) - int64_t(nearest->time))
+      .toOffsetFromUtc(kCameraZoneSeconds)
+      .toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+}
+
+QString Degrees(double v, char positive, char negative, int width) {
+  return QStringLiteral("%1 %2")
+      .arg(QChar(v < 0 ? negative : positive))
+      .arg(std::fabs(v), width, 'f', 5, QChar(u'0'));
+}
+
+}  // namespace
+
+QString OverlayText(const telemetry::CTextData& data, uint32_t ms) {
+  QString text = ClockText(data, ms);
+  const double kmh = data.SpeedAt(ms);
+  text += kmh < 0 ? QStringLiteral("  --- km/h")
+                  : QStringLiteral("  %1 km/h").arg(int(std::lround(kmh)));
+  if (const auto p = data.PositionAt(ms)) {
+    text += QStringLiteral("  ") + Degrees(p->latitude, 'N', 'S', 8) + u' ' +
+            Degrees(p->longitude, 'E', 'W', 9);
+  }
+  return text;
+}
+
+OverlayPicture RenderOverlay(const QString& text, QSize frame) {
+  if (text.isEmpty() || frame.width() < 16 || frame.height() < 16) return {};
+  QFont font(QStringLiteral("Liberation Sans"));
+  font.setStyleHint(QFont::SansSerif);
+  font.setBold(true);
+  // About 24 lines of text per picture height: readable on a 160x90 preview
+  // and not in the way on a 1080p picture.
+  font.setPixelSize(std::max(8, frame.height() / 24));
+  const QFontMetrics metrics(font);
+  const int pad = std::max(2, font.pixelSize() / 4);
+  const int margin = std::max(2, font.pixelSize() / 2) & ~1;
+  // Even sizes and corners keep the box on whole chroma samples of 4:2:0 video.
+  int w = (metrics.horizontalAdvance(text) + 2 * pad + 1) & ~1;
+  int h = (metrics.height() + 2 * pad + 1) & ~1;
+  w = std::min(w, (frame.width() - margin) & ~1);
+  h = std::min(h, (frame.height() - margin) & ~1);
+  if (w <= 0 || h <= 0) return {};
+
+  OverlayPicture out;
+  out.picture = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+  out.picture.fill(QColor(0, 0, 0, 150));
+  out.origin = QPoint(margin, (frame.height() - margin - h) & ~1);
+  QPainter painter(&out.picture);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  painter.setFont(font);
+  painter.setPen(Qt::white);
+  painter.drawText(QRect(pad, pad, w - 2 * pad, h - 2 * pad), Qt::AlignLeft | Qt::AlignVCenter,
+                   text);
+  return out;
+}
+
+bool DrawOverlay(QImage& frame, const QString& text) {
+  if (frame.isNull()) return false;
+  const OverlayPicture box = RenderOverlay(text, frame.size());
+  if (box.picture.isNull()) return false;
+  QPainter painter(&frame);
+  painter.drawImage(box.origin, box.picture);
+  return true;
+}
+
+bool DrawTelemetryOverlay(QImage& frame, const telemetry::CTextData& data, uint32_t ms) {
+  return DrawOverlay(frame, OverlayText(data, ms));
+}
+
+}  // namespace capture

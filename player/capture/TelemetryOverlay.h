@@ -1,0 +1,48 @@
+#pragma once
+// The recording's time, speed and position burnt into a picture: the text
+// for a playback time and the box it is drawn in. The clip export draws the
+// same box on every video frame, the still capture on the grabbed frame, so
+// a still and a frame of an exported clip at the same time look alike.
+//
+// Threads: any thread, one call at a time per CTextData (the look-ups only
+// read it). Text is drawn with Qt's fonts, so a QGuiApplication must exist
+// (any platform; the tools use "offscreen").
+
+#include <QImage>
+#include <QPoint>
+#include <QSize>
+#include <QString>
+#include <cstdint>
+
+#include "player/telemetry/TextData.h"
+
+namespace capture {
+
+// One line for playback time `ms` (milliseconds from the start of the
+// recording), for example "2026/03/23 21:35:19  41 km/h  N 48.11730 E 11.51667":
+// - the date and time at UTC+9 (the camera's zone), from the GPS fix nearest
+//   to `ms` within 3.5 s, moved on by the time between the fix and `ms`;
+//   "----/--/-- --:--:--" when no fix with a date lies that close;
+// - the speed the player's read-out shows at `ms` (CTextData::SpeedAt),
+//   rounded to whole km/h, "---" when there is none;
+// - the map position at `ms` (CTextData::PositionAt) in decimal degrees with
+//   its hemispheres, left out when there is none.
+QString OverlayText(const telemetry::CTextData& data, uint32_t ms);
+
+// The text drawn into its box: white on a translucent black band, the font
+// scaled to the frame's height, placed at the frame's lower left corner.
+// `picture` is premultiplied ARGB32, `origin` its top-left corner in the
+// frame; a null picture for an empty frame size or empty text.
+struct OverlayPicture {
+  QImage picture;
+  QPoint origin;
+};
+OverlayPicture RenderOverlay(const QString& text, QSize frame);
+
+// Draws the box for `text` onto `frame` (any QImage format QPainter can
+// paint on). False when nothing was drawn (null frame, empty text).
+bool DrawOverlay(QImage& frame, const QString& text);
+// The same with the text for `ms`.
+bool DrawTelemetryOverlay(QImage& frame, const telemetry::CTextData& data, uint32_t ms);
+
+}  // namespace capture

@@ -1,0 +1,129 @@
+// export-clip: one camera of a recording, whole or a time range, with the
+// recording's time, speed and position burnt in or cut unchanged, as the
+// player's export does it.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <QGuiApplication>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "player/capture/OverlayExport.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: export-clip FILE OUT [--from S --to S] [--overlay] [--channel front|rear]\n"
+    "  --from S, --to S  the range in seconds (either alone: from the start, to the end)\n"
+    "  --overlay         burn the recording's time, speed and position into the picture\n"
+    "                    (re-encoded as H.264); without it the video is cut unchanged,\n"
+    "                    starting at the keyframe at or before --from\n"
+    "  --channel C       front (the first video stream, the default) or rear\n"
+    "OUT is an MP4 file; it is written in full or not at all.\n";
+
+std::atomic<bool> gInterrupted{false};
+
+void OnInterrupt(int) { gInterrupted = true; }
+
+bool ParseSeconds(const char* s, double* out) {
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(s, &end);
+  if (!*s || *end != '\0' || errno != 0 || !std::isfinite(v) || v < 0) return false;
+  *out = v;
+  return true;
+}
+
+int Usage(const char* why) {
+  std::fputs(kUsage, stderr);
+  std::fprintf(stderr, "export-clip: %s\n", why);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  capture::ExportRequest request;
+  std::string file, out;
+  bool hasFrom = false, hasTo = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "-h" || a == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (a == "--overlay") {
+      request.overlay = true;
+    } else if (a == "--from" || a == "--to") {
+      double v = 0;
+      if (i + 1 >= argc || !ParseSeconds(argv[i + 1], &v))
+        return Usage((a + " needs a time in seconds (0 or more)").c_str());
+      ++i;
+      if (a == "--from") {
+        request.fromSeconds = v;
+        hasFrom = true;
+      } else {
+        request.toSeconds = v;
+        hasTo = true;
+      }
+    } else if (a == "--channel") {
+      if (i + 1 >= argc) return Usage("--channel needs front or rear");
+      const std::string c = argv[++i];
+      if (c == "front")
+        request.channel = capture::ExportChannel::kFront;
+      else if (c == "rear")
+        request.channel = capture::ExportChannel::kRear;
+      else
+        return Usage(("unknown channel '" + c + "' (front or rear)").c_str());
+    } else if (!a.empty() && a[0] == '-' && a != "-") {
+      return Usage(("unknown option '" + a + "'").c_str());
+    } else if (file.empty()) {
+      file = a;
+    } else if (out.empty()) {
+      out = a;
+    } else {
+      return Usage(("one recording and one output only ('" + a + "')").c_str());
+    }
+  }
+  if (file.empty() || out.empty()) return Usage("a recording and an output file are needed");
+  if (hasFrom && hasTo && request.toSeconds <= request.fromSeconds)
+    return Usage("--to must lie after --from");
+
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) {
+    std::fprintf(stderr, "export-clip: %s: %s\n", file.c_str(), std::strerror(errno));
+    return 1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    std::fprintf(stderr, "export-clip: %s: not a regular file\n", file.c_str());
+    return 1;
+  }
+
+  // The overlay's fonts need a QGuiApplication; nothing is shown.
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+
+  struct sigaction sa {};
+  sa.sa_handler = &OnInterrupt;
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+
+  request.source = QString::fromLocal8Bit(file.c_str());
+  request.target = QString::fromLocal8Bit(out.c_str());
+  QString error;
+  const capture::ExportResult r = capture::ExportRecording(
+      request, [](double) { return !gInterrupted.load(); }, &error);
+  if (r == capture::ExportResult::kCancelled) {
+    std::fprintf(stderr, "export-clip: interrupted; %s was not written\n", out.c_str());
+    return 1;
+  }
+  if (r != capture::ExportResult::kDone) {
+    std::fprintf(stderr, "export-clip: %s: %s\n", file.c_str(), qPrintable(error));
+    return 1;
+  }
+  return 0;
+}
