@@ -24,7 +24,7 @@ fi
 
 ncores=$(taskset -c "$cores" nproc)
 t1080=$(( 4 < ncores ? 4 : ncores )); t720=$(( 2 < ncores ? 2 : ncores ))
-ratio() { echo "scale=2; $1 / $2" | bc -l; }
+ratio() { printf "%.2f" "$(echo "scale=4; $1 / $2" | bc -l)"; }
 cat "$rec" >/dev/null  # warm cache
 
 # Ours: one process, two surfaces; it quits at the end and prints its frames.
