@@ -32,7 +32,7 @@ const QString kEnd = QStringLiteral("\u2517");    // ┗
 
 QString Latin1(const std::string& s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
 
-ListPageSpec Spec(int index) {
+ListPageLayout PageLayout(int index) {
   const std::vector<std::pair<const char*, int>> dateTime = {{"Date", 128}, {"Time", 128}};
   switch (index) {
     case 0:
@@ -193,28 +193,28 @@ void ListModel::sort(int column, Qt::SortOrder order) {
 
 // ---------------------------------------------------------------- base
 
-CTabListPage::CTabListPage(QWidget* parent, const ListPageSpec& spec, const QString& pageFolder)
-    : QWidget(parent), spec_(spec) {
-  setObjectName(QString::number(spec.templateId));
-  const bool report = spec.templateId == 133;
-  map_ = new CExplorer(this, spec.mapId, pageFolder + u'/' + QLatin1String(spec.pageFile));
+CTabListPage::CTabListPage(QWidget* parent, const ListPageLayout& layout, const QString& pageFolder)
+    : QWidget(parent), layout_(layout) {
+  setObjectName(QString::number(layout.templateId));
+  const bool report = layout.templateId == 133;
+  map_ = new CExplorer(this, layout.mapId, pageFolder + u'/' + QLatin1String(layout.pageFile));
   map_->setGeometry(report ? Dlu(7, 7, 263, 350) : Dlu(7, 7, 360, 350));
   const int lx = report ? 280 : 374;
   criteria_ = new QLabel(QStringLiteral("Criteria :"), this);
-  criteria_->setObjectName(QString::number(spec.criteriaId));
+  criteria_->setObjectName(QString::number(layout.criteriaId));
   criteria_->setGeometry(Dlu(lx, 19, report ? 352 : 258, 12));
   period_ = new QLabel(QStringLiteral("Date and time :"), this);
-  period_->setObjectName(QString::number(spec.periodId));
+  period_->setObjectName(QString::number(layout.periodId));
   period_->setGeometry(Dlu(lx, 33, report ? 352 : 258, 12));
   QStringList headings;
-  for (const auto& c : spec.columns) headings << QString::fromLatin1(c.first);
+  for (const auto& c : layout.columns) headings << QString::fromLatin1(c.first);
   model_ = new ListModel(this, headings);
   list_ = new QTableView(this);
-  list_->setObjectName(QString::number(spec.listId));
+  list_->setObjectName(QString::number(layout.listId));
   list_->setModel(model_);
   list_->setGeometry(report ? Dlu(280, 51, 352, 306) : Dlu(374, 51, 258, 283));
-  for (int i = 0; i < int(spec.columns.size()); ++i)
-    list_->setColumnWidth(i, spec.columns[size_t(i)].second);
+  for (int i = 0; i < int(layout.columns.size()); ++i)
+    list_->setColumnWidth(i, layout.columns[size_t(i)].second);
   list_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
   list_->horizontalHeader()->setHighlightSections(false);
   list_->verticalHeader()->hide();
@@ -231,9 +231,9 @@ CTabListPage::CTabListPage(QWidget* parent, const ListPageSpec& spec, const QStr
   list_->setSortingEnabled(true);
   connect(list_, &QTableView::clicked, this,
           [this](const QModelIndex& index) { RowClicked(model_->FilledIndex(index.row())); });
-  if (spec.addressId != 0) {
+  if (layout.addressId != 0) {
     address_ = new QLabel(QStringLiteral("Address :"), this);
-    address_->setObjectName(QString::number(spec.addressId));
+    address_->setObjectName(QString::number(layout.addressId));
     address_->setGeometry(Dlu(374, 341, 258, 16));
   }
 }
@@ -241,7 +241,7 @@ CTabListPage::CTabListPage(QWidget* parent, const ListPageSpec& spec, const QStr
 void CTabListPage::CallScript(const std::string& function, int n, const std::string& args,
                               std::string& result) {
   HostBridge bridge(map_);
-  bridge.CallScript(spec_.host, function, n, args, result);
+  bridge.CallScript(layout_.host, function, n, args, result);
 }
 
 void CTabListPage::ShowPosition(const std::string& latitude, const std::string& longitude) {
@@ -265,7 +265,7 @@ void CTabListPage::AddRow(const std::vector<QString>& cells) {
   ListModel::Row row;
   row.filled = int(filling_.size());
   row.cells = cells;
-  row.cells.resize(spec_.columns.size());
+  row.cells.resize(layout_.columns.size());
   filling_.push_back(std::move(row));
 }
 
@@ -301,7 +301,7 @@ void CTabListPage::keyPressEvent(QKeyEvent* event) {
 // ---------------------------------------------------------------- travel log
 
 CTabTourDiaryDlg::CTabTourDiaryDlg(QWidget* parent, const QString& pageFolder)
-    : CTabListPage(parent, Spec(0), pageFolder) {
+    : CTabListPage(parent, PageLayout(0), pageFolder) {
   Criteria()->hide();
 }
 
@@ -379,9 +379,9 @@ void CTabTourDiaryDlg::RowClicked(int row) {
 
 // ---------------------------------------------------------------- events
 
-CTabEventPage::CTabEventPage(QWidget* parent, const ListPageSpec& spec, const QString& pageFolder,
-                             const char* fileName)
-    : CTabListPage(parent, spec, pageFolder), fileName_(fileName) {}
+CTabEventPage::CTabEventPage(QWidget* parent, const ListPageLayout& layout,
+                             const QString& pageFolder, const char* fileName)
+    : CTabListPage(parent, layout, pageFolder), fileName_(fileName) {}
 
 void CTabEventPage::RowClicked(int row) {
   if (row < 0 || size_t(row) >= positions_.size()) return;
@@ -389,7 +389,7 @@ void CTabEventPage::RowClicked(int row) {
 }
 
 CTabParkDlg::CTabParkDlg(QWidget* parent, const QString& pageFolder)
-    : CTabEventPage(parent, Spec(1), pageFolder, analysis::TempFiles::kPark) {}
+    : CTabEventPage(parent, PageLayout(1), pageFolder, analysis::TempFiles::kPark) {}
 
 void CTabParkDlg::Fill(const analysis::AnalysisResult& shown) {
   shown_ = &shown;
@@ -428,7 +428,7 @@ void FillPoints(const analysis::AnalysisResult& shown, const char* fileName, boo
 }  // namespace
 
 CTabOverSpeedDlg::CTabOverSpeedDlg(QWidget* parent, const QString& pageFolder)
-    : CTabEventPage(parent, Spec(2), pageFolder, analysis::TempFiles::kOverspeed) {}
+    : CTabEventPage(parent, PageLayout(2), pageFolder, analysis::TempFiles::kOverspeed) {}
 
 void CTabOverSpeedDlg::Fill(const analysis::AnalysisResult& shown) {
   shown_ = &shown;
@@ -441,7 +441,7 @@ void CTabOverSpeedDlg::Fill(const analysis::AnalysisResult& shown) {
 }
 
 CTabAccelDlg::CTabAccelDlg(QWidget* parent, const QString& pageFolder)
-    : CTabEventPage(parent, Spec(3), pageFolder, analysis::TempFiles::kAccel) {}
+    : CTabEventPage(parent, PageLayout(3), pageFolder, analysis::TempFiles::kAccel) {}
 
 void CTabAccelDlg::Fill(const analysis::AnalysisResult& shown) {
   shown_ = &shown;
@@ -454,7 +454,7 @@ void CTabAccelDlg::Fill(const analysis::AnalysisResult& shown) {
 }
 
 CTabDecelDlg::CTabDecelDlg(QWidget* parent, const QString& pageFolder)
-    : CTabEventPage(parent, Spec(4), pageFolder, analysis::TempFiles::kDecel) {}
+    : CTabEventPage(parent, PageLayout(4), pageFolder, analysis::TempFiles::kDecel) {}
 
 void CTabDecelDlg::Fill(const analysis::AnalysisResult& shown) {
   shown_ = &shown;
@@ -469,7 +469,7 @@ void CTabDecelDlg::Fill(const analysis::AnalysisResult& shown) {
 // ---------------------------------------------------------------- report
 
 CTabTourReportDlg::CTabTourReportDlg(QWidget* parent, const QString& pageFolder)
-    : CTabListPage(parent, Spec(5), pageFolder) {}
+    : CTabListPage(parent, PageLayout(5), pageFolder) {}
 
 void CTabTourReportDlg::Fill(const analysis::AnalysisResult& shown) {
   shown_ = &shown;

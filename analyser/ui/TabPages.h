@@ -51,7 +51,7 @@ class ListModel : public QAbstractTableModel {
 };
 
 // The list tab's template numbers and texts.
-struct ListPageSpec {
+struct ListPageLayout {
   int templateId, mapId, listId, criteriaId, periodId, addressId;  // addressId 0: none
   analysis::MapHost host;
   const char* pageFile;
@@ -62,7 +62,7 @@ class CTabListPage : public QWidget {
   Q_OBJECT
  public:
   // pageFolder: where the map pages are (the program's folder).
-  CTabListPage(QWidget* parent, const ListPageSpec& spec, const QString& pageFolder);
+  CTabListPage(QWidget* parent, const ListPageLayout& layout, const QString& pageFolder);
 
   CExplorer* Map() const { return map_; }
   QTableView* List() const { return list_; }
@@ -95,7 +95,7 @@ class CTabListPage : public QWidget {
   const analysis::AnalysisResult* shown_ = nullptr;
 
  private:
-  ListPageSpec spec_;
+  ListPageLayout layout_;
   CExplorer* map_;
   QTableView* list_;
   ListModel* model_;
@@ -121,7 +121,7 @@ QString TripsBySpeedScript(const analysis::AnalysisResult& shown, size_t maxPoin
 class CTabEventPage : public CTabListPage {
   Q_OBJECT
  public:
-  CTabEventPage(QWidget* parent, const ListPageSpec& spec, const QString& pageFolder,
+  CTabEventPage(QWidget* parent, const ListPageLayout& layout, const QString& pageFolder,
                 const char* fileName);
   void RowClicked(int row) override;
 

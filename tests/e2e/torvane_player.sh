@@ -70,14 +70,23 @@ list_area="319x112+668+109"
 click() { xdotool mousemove --window "$id" "$1" "$2" click 1; sleep 0.3; }
 double_click() { xdotool mousemove --window "$id" "$1" "$2" click --repeat 2 --delay 60 1; }
 
-# --- Start on the card.
-"$VX_BIN_DIR/Torvane" "$card" >"$work/torvane.log" 2>&1 &
+# --- Start, log in, and open the card with the Open button: the drive
+# selection offers the card, and its normal recordings are listed.
+"$VX_BIN_DIR/Torvane" >"$work/torvane.log" 2>&1 &
 pid=$!
 vx_login || { cat "$work/torvane.log"; fail "no login dialog"; }
 id=$(vx_wait_window Torvane 30) || { cat "$work/torvane.log"; fail "no player window"; }
+sleep 1
+shot 00-no-source
+click 31 71
+choose=$(vx_wait_window "再生元の選択" 10) || fail "no drive selection after Open"
+sleep 0.5
+vx_screenshot "$choose" "$shots/00b-drive-selection.png"
+xdotool mousemove --window "$choose" 76 135 click 1
 sleep 1.5
 shot 01-card-listed
-echo "ok: the card is listed ($shots/01-card-listed.png)"
+[ "$(differ 00-no-source 01-card-listed "$list_area")" -gt 500 ] || fail "the card's list did not appear"
+echo "ok: Open → SDカード lists the card ($shots/01-card-listed.png)"
 
 # --- Double-click the first recording: both pictures and the speed move on.
 double_click 720 118
