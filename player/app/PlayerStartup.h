@@ -17,14 +17,9 @@ namespace app {
 
 // One player per user: the single-instance name.
 inline constexpr const char* kInstanceName = "TEMBRIX.MOSKEN.TORVANE";
-// The settings store: company key and sections.
+// The settings store's company key. The names inside it belong to the parts
+// that read them (device/Passwords.h, capture/Companions.h, the main window).
 inline constexpr const char* kCompany = "VOZeriv Viewer";
-inline constexpr const char* kSectionData = "K7_QX_DATA";
-inline constexpr const char* kSectionDriver = "Verdo_Driver_Data";
-inline constexpr const char* kValueLoginPassword = "LogInPassword";
-inline constexpr const char* kValueOptionPassword = "OptionCamPassword";
-inline constexpr const char* kValueFolderPath = "Folder_Path";
-inline constexpr const char* kValueAnalyserPath = "File_Path";
 
 // The video codec's own settings (its key "GNU/ffdshow", values in section
 // "General"), which every start forces to 0: "isWhitelist",

@@ -37,6 +37,11 @@ constexpr const char* kRearVideoKey = "main.video.rear";
 constexpr const char* kMapKey = "main.web.map";
 constexpr const char* kListKey = "main.listbox.filelist";
 
+// The main window's own values in the player's settings section.
+const QString kDataSection = QStringLiteral("K7_QX_DATA");
+const QString kFolderPathValue = QStringLiteral("Folder_Path");
+const QString kSpeedUnitValue = QStringLiteral("SpeedUnitMph");
+
 // The tooltips of the main window's controls (black boxes with white text,
 // the platform's own tooltip look restyled below). Keys the window answers
 // are named after the text.
@@ -279,8 +284,7 @@ bool CTorvaneDlg::OnInitDialog() {
   // The sliders start where a reset puts them.
   layout_->Apply(MainLayout::kCmdReset);
   // The speed unit the user chose last time.
-  const bool mph = settings_ && settings_->GetString(QStringLiteral("K7_QX_DATA"),
-                                                     QStringLiteral("SpeedUnitMph")) == "1";
+  const bool mph = settings_ && settings_->GetString(kDataSection, kSpeedUnitValue) == "1";
   commands_->SetSpeedUnitMph(mph);
   if (auto* unit = FindButton("main.button.speedunit")) unit->SetChecked(mph);
 
@@ -382,14 +386,12 @@ void CTorvaneDlg::OpenSource() {
   // The saved folder when it still exists, else the current one; the text is
   // handed over as a path, never interpreted.
   const QString saved =
-      settings_ ? settings_->GetString(QStringLiteral("K7_QX_DATA"), QStringLiteral("Folder_Path"))
-                : QString();
+      settings_ ? settings_->GetString(kDataSection, kFolderPathValue) : QString();
   const QString start = !saved.isEmpty() && QDir(saved).exists() ? saved : QDir::currentPath();
   const QString folder = QFileDialog::getExistingDirectory(
       nullptr, QStringLiteral("フォルダを選択してください"), start, QFileDialog::ShowDirsOnly);
   if (folder.isEmpty()) return;
-  if (settings_)
-    settings_->WriteString(QStringLiteral("K7_QX_DATA"), QStringLiteral("Folder_Path"), folder);
+  if (settings_) settings_->WriteString(kDataSection, kFolderPathValue, folder);
   commands_->StopPlayback();
   ShowFolder(folder);
 }
@@ -506,7 +508,7 @@ void CTorvaneDlg::OnCommand(int number) {
       commands_->SpeedUnit();
       if (settings_)
         settings_->WriteString(
-            QStringLiteral("K7_QX_DATA"), QStringLiteral("SpeedUnitMph"),
+            kDataSection, kSpeedUnitValue,
             commands_->SpeedUnitMph() ? QStringLiteral("1") : QStringLiteral("0"));
       break;
     case kCtlTabNormal:
