@@ -8,17 +8,31 @@
 //       double-click → first frame of both video views in the main window,
 //       beside the engine's own open → first frame of both surfaces, in the
 //       same process: prints "open window_ms W engine_ms E" (medians).
+//   bench_mainwnd maximised REC
+//       in a real window on the X server of $DISPLAY: maximises the main
+//       window with F11 as the user does, opens REC as a file dropped onto
+//       it, plays it to the end at 1.0× and quits. Prints the two video
+//       views' places on the screen once the window is maximised
+//       ("view front|rear x X y Y w W h H shown 0|1") and, at the end, the
+//       frames each view received and took for painting ("frames front
+//       received F drawn D paints P rear received ..."), so a peer can be
+//       given the same windows and its frames set beside ours.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "platform/ProgramFolder.h"
 #include "player/app/PlayerStartup.h"
 #include "player/controls/VxVideoView.h"
+#include "player/mainwnd/PlaybackTick.h"
 #include "player/mainwnd/TorvaneDlg.h"
 #include "player/playback/PlaybackEngine.h"
 #include "player/playback/VideoSurface.h"
@@ -129,13 +143,118 @@ int Open(const QString& rec, int runs) {
   return 0;
 }
 
+void PrintView(const char* name, const controls::VxVideoView* v) {
+  const QPoint at = v->mapToGlobal(QPoint(0, 0));
+  const QSize surface = v->SurfaceSize();
+  std::printf("view %s x %d y %d w %d h %d shown %d surface %dx%d\n", name, at.x(), at.y(),
+              v->width(), v->height(), v->isVisible() ? 1 : 0, surface.width(), surface.height());
+}
+
+void PrintFrames(const controls::VxVideoView* front, const controls::VxVideoView* rear) {
+  std::printf(
+      "frames front received %d drawn %d paints %d rear received %d drawn %d paints %d\n",
+      front->FramesReceived(), front->FramesConverted(), front->PaintCount(),
+      rear->FramesReceived(), rear->FramesConverted(), rear->PaintCount());
+}
+
+// Ends the run at the end of the recording, seen just before the window's own
+// update tick would see it: that tick moves on to the playlist's next row (the
+// same recording again, it being alone in its folder), which is no part of
+// playing it once.
+class EndWatch : public QObject {
+ public:
+  EndWatch(Window* w, controls::VxVideoView* front, controls::VxVideoView* rear)
+      : w_(w), front_(front), rear_(rear) {}
+  bool ended = false;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (ended || e->type() != QEvent::Timer) return false;
+    auto* timer = qobject_cast<QTimer*>(watched);
+    if (!timer || timer->interval() != mainwnd::kUpdateTimerPeriodMs || !w_->dlg->TimerArmed())
+      return false;
+    playback::PlaybackEngine& e2 = w_->dlg->Engine();
+    if (e2.State() != playback::kStateRunning ||
+        e2.GetPosition() / 10000 < int64_t(e2.GetDurationMs()))
+      return false;
+    ended = true;
+    PrintFrames(front_, rear_);
+    std::fflush(stdout);
+    w_->dlg->Commands().StopPlayback();
+    QCoreApplication::quit();
+    return true;  // the tick that would start the recording again
+  }
+
+ private:
+  Window* w_;
+  controls::VxVideoView* front_;
+  controls::VxVideoView* rear_;
+};
+
+int Maximised(const QString& rec) {
+  if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+    std::fprintf(stderr, "bench_mainwnd maximised: needs an X server (run under xvfb-run)\n");
+    return 2;
+  }
+  Window w;
+  if (!w.Make(rec)) return 1;
+  controls::VxVideoView* front = w.View("main.video.front");
+  controls::VxVideoView* rear = w.View("main.video.rear");
+  if (!front || !rear) return 1;
+  if (!WaitFor([&] { return w.dlg->isVisible() && w.dlg->windowHandle()->isExposed(); }, 10000))
+    return 1;
+  // F11 as the user presses it: to the widget with the keyboard focus, from
+  // where an unhandled key goes on to the window.
+  QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : w.dlg.get();
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_F11, Qt::NoModifier);
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_F11, Qt::NoModifier);
+  QApplication::sendEvent(target, &press);
+  QApplication::sendEvent(target, &release);
+  const QSize screen = w.dlg->screen()->size();
+  // Without a window manager nobody confirms the maximised state to the
+  // window; the window's size and layout tell that it is maximised.
+  if (!WaitFor([&] { return w.dlg->LayoutMode() == 1 && w.dlg->size() == screen; }, 5000)) {
+    std::fprintf(stderr,
+                 "bench_mainwnd maximised: the window did not fill the %dx%d screen (%dx%d, "
+                 "layout %d)\n",
+                 screen.width(), screen.height(), w.dlg->width(), w.dlg->height(),
+                 w.dlg->LayoutMode());
+    return 1;
+  }
+  WaitFor([] { return false; }, 300);  // the maximised layout reaches the screen
+  std::printf("window x %d y %d w %d h %d layout %d\n", w.dlg->x(), w.dlg->y(), w.dlg->width(),
+              w.dlg->height(), w.dlg->LayoutMode());
+  // Dropped onto the maximised window (its playlist is not shown there).
+  if (!w.dlg->OpenDroppedFile(rec)) return 1;
+  PrintView("front", front);
+  PrintView("rear", rear);
+  std::fflush(stdout);
+  EndWatch watch(&w, front, rear);
+  qApp->installEventFilter(&watch);
+  QTimer limit;
+  limit.setSingleShot(true);
+  limit.start(int(w.dlg->Engine().GetDurationMs()) + 30000);
+  QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+  const int code = QCoreApplication::exec();
+  qApp->removeEventFilter(&watch);
+  if (!watch.ended) {
+    std::fprintf(stderr, "bench_mainwnd maximised: the recording did not end in time\n");
+    PrintFrames(front, rear);
+    return 1;
+  }
+  return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Offscreen unless told otherwise; the maximised run needs a real window.
+  const bool real = argc > 1 && std::string(argv[1]) == "maximised";
+  if (!real && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   if (argc < 3) {
-    std::fprintf(stderr, "usage: bench_mainwnd tick|open REC [N]\n");
+    std::fprintf(stderr, "usage: bench_mainwnd tick|open|maximised REC [N]\n");
     return 2;
   }
   const QString mode = QString::fromLocal8Bit(argv[1]);
@@ -143,5 +262,6 @@ int main(int argc, char** argv) {
   const int n = argc > 3 ? std::atoi(argv[3]) : 0;
   if (mode == QLatin1String("tick")) return Tick(rec, n > 0 ? n : 20);
   if (mode == QLatin1String("open")) return Open(rec, n > 0 ? n : 7);
+  if (mode == QLatin1String("maximised")) return Maximised(rec);
   return 2;
 }

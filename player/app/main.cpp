@@ -29,7 +29,9 @@ int main(int argc, char** argv) {
           "speed and G-sensor read-outs.\n\n"
           "Usage: Torvane [RECORDING|FOLDER]"))
     return *code;
-  // The map's browser engine shares the window's graphics context.
+  // The map's browser engine shares the window's graphics context when
+  // QT_QUICK_BACKEND has it drawn through the GPU (the map control draws in
+  // software otherwise).
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication qapp(argc, argv);
 

@@ -104,12 +104,14 @@ void VxControl::AccessibleState(QAccessible::State* state) const {
 void VxControl::paintEvent(QPaintEvent*) {
   ++paints_;
   QPainter p(this);
-  p.setCompositionMode(QPainter::CompositionMode_Source);
-  if (background_.isNull())
-    p.fillRect(rect(), Qt::black);
-  else
-    p.drawImage(QPoint(0, 0), background_);
-  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  if (!DrawCoversControl()) {
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    if (background_.isNull())
+      p.fillRect(rect(), Qt::black);
+    else
+      p.drawImage(QPoint(0, 0), background_);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  }
   Draw(p);
 }
 

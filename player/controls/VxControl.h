@@ -81,6 +81,9 @@ class VxControl : public QWidget, public skin::ISkinControl, public IBGTransfer 
  protected:
   // Draws the control over its background copy, which `p` already holds.
   virtual void Draw(QPainter& p) {}
+  // True when the coming Draw covers every pixel of the control with opaque
+  // paint: the background copy beneath it is then not drawn first.
+  virtual bool DrawCoversControl() const { return false; }
   // Mouse hooks; positions in control coordinates. Return true when handled;
   // an unhandled press goes on to the dialog (window drag).
   virtual bool Press(QMouseEvent* e) { return false; }

@@ -28,7 +28,15 @@ void VxVideoView::PresentFrame(const playback::VideoFrame& frame) {
         Qt::QueuedConnection);
 }
 
-QSize VxVideoView::SurfaceSize() const { return QSize(width_.load(), height_.load()); }
+QSize VxVideoView::SurfaceSize() const {
+  if (hidden_.load()) return QSize();
+  return QSize(width_.load(), height_.load());
+}
+
+void VxVideoView::setVisible(bool visible) {
+  VxControl::setVisible(visible);
+  hidden_.store(isHidden());
+}
 
 void VxVideoView::resizeEvent(QResizeEvent* e) {
   width_.store(width());
@@ -57,7 +65,7 @@ void VxVideoView::Clear() {
   update();
 }
 
-void VxVideoView::Draw(QPainter& p) {
+void VxVideoView::TakeNewestFrame() {
   playback::VideoFrame frame;
   uint64_t serial;
   {
@@ -65,14 +73,25 @@ void VxVideoView::Draw(QPainter& p) {
     frame = frame_;
     serial = serial_;
   }
-  if (serial != shownSerial_) {
-    shownSerial_ = serial;
-    // The engine made the picture at this view's size on its streaming
-    // thread; a frame without one (a resize in flight, a frame from
-    // elsewhere) is converted here.
-    picture_ = frame.IsNull() ? QImage() : playback::ShownPicture(frame);
-    if (!picture_.isNull()) ++converted_;
-  }
+  if (serial == shownSerial_) return;
+  shownSerial_ = serial;
+  // The engine made the picture at this view's size on its streaming
+  // thread; a frame without one (a resize in flight, a frame that came while
+  // the view was hidden, a frame from elsewhere) is converted here.
+  picture_ = frame.IsNull() ? QImage() : playback::ShownPicture(frame);
+  if (!picture_.isNull()) ++converted_;
+}
+
+void VxVideoView::paintEvent(QPaintEvent* e) {
+  TakeNewestFrame();
+  VxControl::paintEvent(e);
+}
+
+bool VxVideoView::DrawCoversControl() const {
+  return !picture_.isNull() && !picture_.hasAlphaChannel();
+}
+
+void VxVideoView::Draw(QPainter& p) {
   if (!picture_.isNull()) playback::DrawStretched(p, rect(), picture_);
 }
 

@@ -9,7 +9,11 @@
 // repaint, however many frames arrive before that repaint. The engine hands
 // each frame with its picture already scaled to the view's size (SurfaceSize);
 // the paint takes it once (converting the full frame itself only for a frame
-// without one) and reuses it for repaints of the same frame.
+// without one) and reuses it for repaints of the same frame. A picture covers
+// the whole view, so a paint with one draws only the picture (a plain copy
+// when it has the view's size), not the background beneath it first. A view
+// the layout has hidden asks for no picture (its SurfaceSize is empty): the
+// frames it keeps meanwhile are converted only if one of them is painted.
 
 #include <QImage>
 #include <atomic>
@@ -42,18 +46,25 @@ class VxVideoView : public VxControl, public playback::VideoSurface {
   void Clear();
 
   QAccessible::Role AccessibleRole() const override { return QAccessible::Animation; }
+  void setVisible(bool visible) override;
 
  protected:
   void Draw(QPainter& p) override;
+  bool DrawCoversControl() const override;
+  void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
 
  private:
+  // Takes the newest frame's picture for painting (once per frame).
+  void TakeNewestFrame();
+
   mutable std::mutex mutex_;
   playback::VideoFrame frame_;  // guarded by mutex_
   uint64_t serial_ = 0;         // guarded by mutex_: counts frames presented
   std::atomic<bool> repaintQueued_{false};
   std::atomic<int> received_{0};
   std::atomic<int> width_{0}, height_{0};
+  std::atomic<bool> hidden_{false};  // hidden by the layout (not by its window)
   uint64_t shownSerial_ = 0;  // UI thread: the frame `picture_` holds
   QImage picture_;
   int converted_ = 0;

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimer>
@@ -58,6 +59,7 @@ class MapPage : public QWebEnginePage {
 }  // namespace
 
 VxWebBrowser::VxWebBrowser(QWidget* parent) : QWidget(parent) {
+  ChooseSoftwareDrawing();
   setAccessibleName(QString::fromUtf8("地図"));
   profile_ = MapProfile();
   view_ = new QWebEngineView(this);
@@ -77,6 +79,14 @@ VxWebBrowser::VxWebBrowser(QWidget* parent) : QWidget(parent) {
 VxWebBrowser::~VxWebBrowser() {
   delete view_;
   view_ = nullptr;
+}
+
+void VxWebBrowser::ChooseSoftwareDrawing() {
+  static bool chosen = false;
+  if (chosen) return;
+  chosen = true;
+  if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 
 QWebEngineProfile* VxWebBrowser::MapProfile() {

@@ -14,6 +14,17 @@
 // is still loading is kept (the newest kMaxPendingCalls) and run, in order,
 // once the page has loaded, so the first position of a run is not lost.
 //
+// The browser draws with Qt Quick's software renderer (chosen by the first
+// map control of the program, before any Qt Quick drawing; QT_QUICK_BACKEND,
+// when set, decides instead). Drawn through the GPU, the browser would be a
+// texture of the window it sits in, and Qt would then compose that whole
+// window with OpenGL at every repaint of any of its parts, each video frame
+// included: without a GPU (a virtual or remote display, software OpenGL)
+// that composition costs more than decoding the video. Drawn in software, the
+// browser is a plain part of the window, which Qt flushes to the screen
+// region by region. The map page (Leaflet: pictures and vector paths) needs
+// nothing the GPU would add.
+//
 // Threads: the user-interface thread only. Ownership: the telemetry given to
 // SetData is the main window's and must outlive its use here; the browser
 // view is a child of this widget; the profile is shared (MapProfile) and
@@ -112,6 +123,10 @@ class VxWebBrowser : public QWidget, public skin::ISkinControl {
   static QString UserAgent();
 
   QWebEngineView* View() const { return view_; }
+  // The software renderer for the program's Qt Quick drawing, unless
+  // QT_QUICK_BACKEND names one; the constructor calls it. Effective only
+  // before the first Qt Quick window or widget of the program is made.
+  static void ChooseSoftwareDrawing();
   // The browser profile every map control shares (created on first use,
   // owned by the application object): disk cache for tiles under
   // <XDG cache>/<program>/map, no cookies kept, the user agent above.
