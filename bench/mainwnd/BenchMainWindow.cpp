@@ -151,10 +151,9 @@ void PrintView(const char* name, const controls::VxVideoView* v) {
 }
 
 void PrintFrames(const controls::VxVideoView* front, const controls::VxVideoView* rear) {
-  std::printf(
-      "frames front received %d drawn %d paints %d rear received %d drawn %d paints %d\n",
-      front->FramesReceived(), front->FramesConverted(), front->PaintCount(),
-      rear->FramesReceived(), rear->FramesConverted(), rear->PaintCount());
+  std::printf("frames front received %d drawn %d paints %d rear received %d drawn %d paints %d\n",
+              front->FramesReceived(), front->FramesConverted(), front->PaintCount(),
+              rear->FramesReceived(), rear->FramesConverted(), rear->PaintCount());
 }
 
 // Ends the run at the end of the recording, seen just before the window's own

@@ -5,7 +5,9 @@
 #     (read-outs, time slider, map call, G-sensor); target p99 < 1 ms;
 #  2. double-click → first frame of both video views in the main window,
 #     beside the engine's own open → first frame of both surfaces measured in
-#     the same process; target ≤ 1.2×.
+#     the same process; target ≤ 1.2×;
+#  3. the maximised window on a 1920 × 1080 X screen playing the recording
+#     beside mpv windows of the same pictures (maximised.sh); target ≤ 1.1×.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 bin="${VX_BENCH_BIN:-$root/build-bench/bin}"
@@ -27,3 +29,5 @@ printf 'update tick while 1080p + 720p play (2 cores, %s ticks): p50 %s µs, p99
 read -r _ _ w _ e < <(taskset -c "$cores" "$bin/bench_mainwnd" open "$dir/NORM140503_083000.mp4" 7)
 printf 'double-click → both first frames (median of 7): main window %s ms, engine alone %s ms, ratio %s (target ≤ 1.2)\n' \
   "$w" "$e" "$(echo "scale=2; $w / $e" | bc -l)"
+
+bash "$root/bench/mainwnd/maximised.sh"

@@ -65,7 +65,7 @@ class VxVideoView : public VxControl, public playback::VideoSurface {
   std::atomic<int> received_{0};
   std::atomic<int> width_{0}, height_{0};
   std::atomic<bool> hidden_{false};  // hidden by the layout (not by its window)
-  uint64_t shownSerial_ = 0;  // UI thread: the frame `picture_` holds
+  uint64_t shownSerial_ = 0;         // UI thread: the frame `picture_` holds
   QImage picture_;
   int converted_ = 0;
 };

@@ -192,4 +192,48 @@ TEST_F(GraphVideoTest, DecodedFramesAreConvertedOncePerFrame) {
   EXPECT_EQ(video_->FramesConverted(), 2);
 }
 
+TEST_F(GraphVideoTest, HiddenViewAsksForNoPictureAndShowsItsFrameWhenShownAgain) {
+  EXPECT_EQ(video_->SurfaceSize(), QSize(160, 60));
+  video_->Hide();
+  // The engine makes no picture for a view nobody sees.
+  EXPECT_TRUE(video_->SurfaceSize().isEmpty());
+  const playback::VideoFrame frame = MakeFrame();
+  std::thread t([&] { video_->PresentFrame(frame); });
+  t.join();
+  QTest::qWait(50);
+  EXPECT_EQ(video_->FramesReceived(), 1);
+  EXPECT_EQ(video_->FramesConverted(), 0);
+  // Shown again: its size is asked for again, and the frame it kept is drawn.
+  video_->Show();
+  EXPECT_EQ(video_->SurfaceSize(), QSize(160, 60));
+  const QImage img = ctltest::Shot(video_);
+  EXPECT_GT(qRed(img.pixel(10, 10)), 200);
+  EXPECT_GT(qBlue(img.pixel(150, 50)), 200);
+  EXPECT_EQ(video_->FramesConverted(), 1);
+}
+
+TEST_F(GraphVideoTest, OnlyATranslucentPictureLetsTheBackgroundThrough) {
+  QImage composed(700, 300, QImage::Format_RGB32);
+  composed.fill(QColor(0, 200, 0));
+  video_->TransferBackground(composed);
+  // An opaque picture covers the whole view.
+  QImage opaque(4, 2, QImage::Format_RGB32);
+  opaque.fill(QColor(0, 0, 255));
+  video_->PresentPicture(opaque);
+  QImage img = ctltest::Shot(video_);
+  for (const QPoint p :
+       {QPoint(0, 0), QPoint(159, 0), QPoint(0, 59), QPoint(159, 59), QPoint(80, 30)})
+    EXPECT_EQ(Px(img, p.x(), p.y()), Rgb(QColor(0, 0, 255))) << p.x() << "," << p.y();
+  // Left half transparent, right half red: the background shows on the left.
+  QImage translucent(4, 2, QImage::Format_ARGB32);
+  translucent.fill(Qt::transparent);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 2; x < 4; ++x) translucent.setPixelColor(x, y, QColor(255, 0, 0));
+  video_->PresentPicture(translucent);
+  img = ctltest::Shot(video_);
+  EXPECT_EQ(Px(img, 10, 30), Rgb(QColor(0, 200, 0)));
+  EXPECT_GT(qRed(img.pixel(150, 30)), 200);
+  EXPECT_LT(qGreen(img.pixel(150, 30)), 50);
+}
+
 }  // namespace

@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QQuickWindow>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QWindow>
 #include <cmath>
 
 #include "player/controls/web/VxWebBrowser.h"
 #include "tests/player/controls/web/WebTestSupport.h"
 #include "tests/support/QtTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace controls {
 namespace {
@@ -82,6 +86,39 @@ TEST_F(MapWindow, DriveWithNoNetwork) {
   EXPECT_TRUE(IsMarkRed(img.pixel(mid))) << std::hex << img.pixel(mid);
   const QRgb blank = img.pixel(20, img.height() - 40);
   EXPECT_LT(qRed(blank), 0xeb) << std::hex << blank;
+}
+
+// The map inside a window that also shows video, as the main window holds
+// it: the browser draws in software, so the window stays a plain raster
+// window (drawn through the GPU, the browser would have Qt compose the whole
+// window with OpenGL at each video frame), and the page still shows in it.
+TEST(MapInAWindow, TheWindowStaysRasterAndShowsThePage) {
+  QWidget window;
+  window.setWindowTitle(QStringLiteral("window with a map"));
+  window.resize(500, 400);
+  auto* web = new VxWebBrowser(&window);
+  web->Move(QRect(100, 80, 320, 240), false);
+  window.show();
+  ASSERT_TRUE(vxtest::WaitFor([&] { return window.windowHandle()->isExposed(); }, 10000));
+  EXPECT_EQ(QQuickWindow::sceneGraphBackend(), QStringLiteral("software"));
+  EXPECT_EQ(window.windowHandle()->surfaceType(), QSurface::RasterSurface);
+
+  vxtest::TempDir tmp;
+  ASSERT_TRUE(vxtest::WriteFileBytes(
+      tmp.file("green.html"), "<html><body style=\"margin:0;background:#00c040\"></body></html>"));
+  ASSERT_TRUE(webtest::LoadAndWait(*web, VxWebBrowser::PageUrl(tmp.file("green.html"))));
+  QImage shot;
+  // The page's first picture reaches the window a little after the load.
+  EXPECT_TRUE(vxtest::WaitFor(
+      [&] {
+        shot = window.screen()->grabWindow(window.winId()).toImage();
+        return (shot.pixel(260, 200) & 0xFFFFFFu) == 0x00c040u;
+      },
+      10000))
+      << std::hex << shot.pixel(260, 200);
+  shot.save(vxtest::ScreenshotDir() + QStringLiteral("/map-in-raster-window.png"));
+  // Outside the browser: the window's own background, not the page.
+  EXPECT_NE(shot.pixel(50, 40) & 0xFFFFFFu, 0x00c040u);
 }
 
 }  // namespace
