@@ -63,6 +63,8 @@ uint32_t VolumeLevel(int position) {
   return static_cast<uint32_t>(level);
 }
 
+void PlaybackEngine::PrepareDecoders() { WarmDecoders(); }
+
 PlaybackEngine::PlaybackEngine() : audioOutputs_(DefaultAudioOutputs()) {
   WarmDecoders();
   // Rewritten only when it is not already set: every engine is made with it.
