@@ -203,10 +203,12 @@ save_with_overlay() {
   [ "${changed%.*}" -gt 20 ] || fail "the overlay check box did not change when clicked ($changed)"
   xdotool key Return
 }
+# A name typed without an extension: the re-encode is an MP4 file and is
+# named so.
 click 69 71
-save_with_overlay "$work/out/overlay.mp4" 11a-overlay
-# The re-encode takes about a second here; the progress dialog is caught as
-# soon as it is mapped and the player held still while it is saved.
+save_with_overlay "$work/out/overlay" 11a-overlay
+# The re-encode of these 30 s takes under a second; the progress dialog is
+# caught as soon as it is mapped and the player held still while it is saved.
 progress=""
 for _ in $(seq 1 500); do
   progress=$(xdotool search --onlyvisible --name '^保存$' 2>/dev/null | head -n1 || true)
@@ -216,7 +218,8 @@ done
 [ -n "$progress" ] || fail "no progress dialog for the export with overlay"
 sleep 0.15
 kill -STOP "$pid"
-vx_screenshot "$progress" "$shots/11b-overlay-progress.png" || true
+vx_screenshot "$progress" "$shots/11b-overlay-progress.png" ||
+  echo "note: the progress dialog closed before its screenshot"
 kill -CONT "$pid"
 for _ in $(seq 1 300); do
   xdotool search --onlyvisible --name '^保存$' >/dev/null 2>&1 || break
@@ -238,8 +241,9 @@ errors=$(ffmpeg -v error -i "$ov" -f null - 2>&1)
 [ -z "$errors" ] || fail "the overlay export does not decode: $errors"
 # The same moment of both exports: the box (4,162)-(~94,176) of a 320x180
 # picture is darkened with white text, the rest is the front picture again,
-# re-encoded (RMSE a few thousandths; the rear picture, another frame or a
-# second box differ by more than 0.015 in these areas).
+# re-encoded (RMSE about 0.006; the picture's frame counter makes the next
+# frame differ by 0.015 above the box, and the rear camera, which has no dark
+# band at the bottom, by 0.2 beside it).
 ffmpeg -v error -ss 5 -i "$work/out/exported.mp4" -map 0:v:0 -frames:v 1 "$work/plain-5s.png"
 ffmpeg -v error -ss 5 -i "$ov" -frames:v 1 "$work/overlay-5s.png"
 rmse() {
@@ -252,7 +256,7 @@ above=$(rmse "$work/plain-5s.png" "$work/overlay-5s.png" 320x156+0+0)
 beside=$(rmse "$work/plain-5s.png" "$work/overlay-5s.png" 200x24+120+156)
 convert "$work/plain-5s.png" "$work/overlay-5s.png" +append -scale 200% "$shots/11c-plain-and-overlay-frames.png"
 awk -v t="$text" 'BEGIN { exit !(t > 0.1) }' || fail "no overlay box in the exported picture (RMSE $text)"
-awk -v a="$above" -v b="$beside" 'BEGIN { exit !(a < 0.015 && b < 0.015) }' ||
+awk -v a="$above" -v b="$beside" 'BEGIN { exit !(a < 0.01 && b < 0.01) }' ||
   fail "the overlay export's picture is not the front camera's (RMSE above $above, beside $beside)"
 # gray FILE AREA FX: a grey-level figure of a rectangle (0-1).
 gray() { convert "$1" -crop "$2" +repage -colorspace gray -format "%[fx:$3]" info:; }
