@@ -158,13 +158,14 @@ QString CaptureCommands::ExportClip() {
   request.offerOverlay = bool(overlay_);
   const SaveChoice choice = saveDialog_(request);
   if (!choice.path.isEmpty()) {
-    const QString target = ExportTarget(choice.path);
+    const bool withOverlay = choice.withOverlay && overlay_;
+    const QString target =
+        withOverlay ? OverlayExportTarget(choice.path) : ExportTarget(choice.path);
     QString message = CheckExportTarget(source, target);
     if (message.isEmpty()) {
       const CopyResult result =
-          choice.withOverlay && overlay_
-              ? overlay_(source, target, host_->Window())
-              : CopyWithProgress(source, target, host_->Window(), progressHook_);
+          withOverlay ? overlay_(source, target, host_->Window())
+                      : CopyWithProgress(source, target, host_->Window(), progressHook_);
       message = ExportCopyMessage(result);
       if (result == CopyResult::kDone) done = target;
     }

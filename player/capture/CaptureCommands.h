@@ -93,7 +93,9 @@ class CaptureCommands {
   // Returns the files written (empty when nothing was).
   QStringList CaptureStill();
   // Command 1045: copies the playlist's current recording to a file the user
-  // names. Returns the target when the copy completed, else empty.
+  // names (ExportTarget), or with the dialog's overlay box ticked re-encodes
+  // it into an MP4 file (OverlayExportTarget). Returns the target when the
+  // copy or export completed, else empty.
   QString ExportClip();
 
  private:

@@ -279,21 +279,28 @@ TEST_F(ExportTest, ReadOnlyTargetFolderIsReported) {
   EXPECT_TRUE(QDir(dir_.file("out")).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
-TEST_F(ExportTest, OverlayChoiceGoesToTheInstalledExporter) {
-  auto commands = Commands(dir_.file("out/ov.mp4"));
-  commands.SetSaveDialog([&](const capture::SaveRequest& r) {
-    requests_.push_back(r);
-    return capture::SaveChoice{dir_.file("out/ov.mp4"), true};
-  });
-  QStringList exported;
-  commands.SetOverlayExporter([&](const QString& s, const QString& t, QWidget*) {
-    exported << s << t;
-    return capture::CopyResult::kFailed;
-  });
-  EXPECT_TRUE(commands.ExportClip().isEmpty());
-  EXPECT_TRUE(requests_.back().offerOverlay);
-  EXPECT_EQ(exported, QStringList({source_, dir_.file("out/ov.mp4")}));
-  EXPECT_EQ(shown_, QStringList({"error-copy-file"}));
+// The overlay export writes MP4 whatever was typed: a name without an
+// extension, or with the recording's own (.avi), gets ".mp4", not ".avi".
+TEST_F(ExportTest, OverlayChoiceGoesToTheInstalledExporterUnderAnMp4Name) {
+  for (const char* chosen : {"out/ov.mp4", "out/ov", "out/ov.avi"}) {
+    auto commands = Commands(dir_.file(chosen));
+    commands.SetSaveDialog([&](const capture::SaveRequest& r) {
+      requests_.push_back(r);
+      return capture::SaveChoice{dir_.file(chosen), true};
+    });
+    QStringList exported;
+    commands.SetOverlayExporter([&](const QString& s, const QString& t, QWidget*) {
+      exported << s << t;
+      return capture::CopyResult::kFailed;
+    });
+    shown_.clear();
+    EXPECT_TRUE(commands.ExportClip().isEmpty());
+    EXPECT_TRUE(requests_.back().offerOverlay);
+    EXPECT_EQ(exported.join(u' ').toStdString(),
+              (source_ + u' ' + dir_.file("out/ov.mp4")).toStdString())
+        << chosen;
+    EXPECT_EQ(shown_, QStringList({"error-copy-file"}));
+  }
 }
 
 // The exporter the player installs: a real recording re-encoded with the
