@@ -186,7 +186,8 @@ export_box() {
   box_x=18 box_y=$((h - 23)) box_area="16x16+10+$((h - 31))"
 }
 # save_with_overlay PATH SHOT: answers the export dialog with a typed path
-# and the box ticked (SHOT-dialog before, SHOT-ticked after the click).
+# and one click on the overlay box, which turns it over (SHOT-dialog before,
+# SHOT-ticked after the click).
 save_with_overlay() {
   local d
   d=$(vx_wait_window "録画ファイルの保存" 10) || fail "no export dialog"
@@ -228,6 +229,8 @@ done
 xdotool search --onlyvisible --name '^保存$' >/dev/null 2>&1 && fail "the overlay export's progress never ended"
 ov="$work/out/overlay.mp4"
 [ -f "$ov" ] || fail "no overlay export"
+grep -q '^ExportOverlay=1' "$XDG_CONFIG_HOME/VOZeriv Viewer/Torvane.ini" ||
+  fail "the overlay choice is not remembered"
 [ "$(ls -A "$work/out" | sort | tr '\n' ' ')" = "exported.mp4 overlay.mp4 " ] ||
   fail "the overlay export left other files: $(ls -A "$work/out")"
 cmp -s "$card/NORMAL/NORM140503_083000.mp4" "$work/out/exported.mp4" || fail "the plain export changed"
@@ -276,15 +279,21 @@ if [ -n "$mounted" ]; then
   # --- A full card: the export onto it and the password file fail clearly.
   old_cfg=$(cat "$cfg")
   dd if=/dev/zero of="$card/filler" bs=64k 2>/dev/null || true
+  # The export dialog remembers the overlay ticked last time: the click
+  # unticks it, so this is a plain copy.
   click 69 71
-  save_as "録画ファイルの保存" "$card/copy.mp4" 12-export-full
+  save_with_overlay "$card/copy.mp4" 12-export-full
+  remembered=$(differ 11a-overlay-ticked 12-export-full-dialog "$box_area")
+  [ "${remembered%.*}" -le 5 ] || fail "the export dialog forgot the overlay choice ($remembered)"
+  unticked=$(differ 11a-overlay-dialog 12-export-full-ticked "$box_area")
+  [ "${unticked%.*}" -le 5 ] || fail "the click did not untick the overlay ($unticked)"
   notice_ok "お知らせ" 13-export-full-notice
   [ ! -e "$card/copy.mp4" ] || fail "a partial export was left on the full card"
   [ -z "$(ls -A "$card" | grep '^\.')" ] || fail "a temporary file was left on the full card"
-  # That dialog offered the overlay unticked again, so it was a plain copy.
-  unticked=$(differ 11a-overlay-dialog 12-export-full "$box_area")
-  [ "${unticked%.*}" -le 5 ] || fail "the export dialog kept the overlay ticked ($unticked)"
-  # The re-encode onto the full card fails the same way and leaves nothing.
+  grep -q '^ExportOverlay=0' "$XDG_CONFIG_HOME/VOZeriv Viewer/Torvane.ini" ||
+    fail "the unticked overlay is not remembered"
+  # The re-encode onto the full card fails the same way and leaves nothing
+  # (the dialog opens unticked now; the click ticks it).
   click 69 71
   save_with_overlay "$card/copy.mp4" 13a-overlay-full
   notice_ok "お知らせ" 13b-overlay-full-notice
