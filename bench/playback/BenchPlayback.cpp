@@ -1,6 +1,10 @@
-// bench_playback open FILE   – opens FILE once with headless surfaces and
+// bench_playback open FILE [MS]
+//                            – opens FILE once with headless surfaces and
 //                              prints the time until both surfaces hold their
-//                              first frame.
+//                              first frame; with MS, the open comes MS
+//                              milliseconds after the engine was made, as in
+//                              the player, whose engine exists before the
+//                              user opens a recording.
 // bench_playback play FILE   – opens FILE, plays it to the end at 1.0× and
 //                              prints the frames each surface received, the
 //                              frames the streams hold and the wall time.
@@ -24,6 +28,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <thread>
@@ -154,18 +159,20 @@ int DragBench(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "drag") == 0) return DragBench(argc, argv);
-  if (argc != 3 || (std::strcmp(argv[1], "open") != 0 && std::strcmp(argv[1], "play") != 0)) {
+  const bool play = argc == 3 && std::strcmp(argv[1], "play") == 0;
+  const bool open = (argc == 3 || argc == 4) && std::strcmp(argv[1], "open") == 0;
+  if (!play && !open) {
     std::fprintf(stderr,
-                 "usage: bench_playback open|play FILE\n       bench_playback drag FILE "
-                 "coalesced|blocking\n");
+                 "usage: bench_playback open FILE [MS]\n       bench_playback play FILE\n"
+                 "       bench_playback drag FILE coalesced|blocking\n");
     return 2;
   }
-  const bool play = std::strcmp(argv[1], "play") == 0;
   // Nothing is shown (as the peer's fake sinks): the surfaces ask for no
   // pictures, so the figures are decoding and the engine itself.
   HeadlessSurface front{QSize()}, rear{QSize()};
   PlaybackEngine engine;
   engine.Initialise(&front, &rear);
+  if (open && argc == 4) std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(argv[3])));
   auto t0 = Clock::now();
   if (!engine.Open(QString::fromLocal8Bit(argv[2])) || engine.GetStreamCount() != 2) {
     std::fprintf(stderr, "bench_playback: cannot open %s as a two-stream recording\n", argv[2]);

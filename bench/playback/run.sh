@@ -2,7 +2,8 @@
 # Playback benchmarks, each beside gst-launch-1.0 measured in the same run:
 #  1. open until the first frame of both surfaces (whole process, warm cache)
 #     vs gst-launch-1.0 prerolling the same file's two video streams into fake
-#     sinks (each sink ends after its first frame);               target ≤ 1.5×
+#     sinks (each sink ends after its first frame), on the bench's cores and on
+#     every core;                                                  target ≤ 1.0×
 #  2. CPU seconds to play the 60 s recording at 1.0× (headless surfaces, real
 #     decoding, audio into silence) vs gst-launch-1.0 decoding the same two
 #     video streams with clock sync into fake sinks, both on 2 cores;
@@ -53,20 +54,36 @@ wall() { # command... → seconds of wall time
 }
 ratio() { echo "scale=2; $1 / $2" | bc -l; }
 
-preroll_peer=(gst-launch-1.0 -q filesrc location="$rec" ! qtdemux name=d
-  d.video_0 ! queue ! h264parse ! avdec_h264 max-threads=$t1080 ! fakesink num-buffers=1 sync=false
-  d.video_1 ! queue ! h264parse ! avdec_h264 max-threads=$t720 ! fakesink num-buffers=1 sync=false)
-ours_open=("$bin/bench_playback" open "$rec")
-"${ours_open[@]}" >/dev/null; "${preroll_peer[@]}" >/dev/null  # warm both
-ours=(); peer=()
-for _ in $(seq "$runs"); do
-  ours+=("$(wall "${ours_open[@]}")")
-  peer+=("$(wall "${preroll_peer[@]}")")
+# 1. Open → both first frames, whole processes, median of $runs each,
+#    alternating, on the bench's cores (as the machines the player runs on)
+#    and on every core; then the in-process figure as the player sees it: the
+#    engine exists (and has loaded its decoders) before a recording is opened.
+open_pair() { # CPU-LIST... → "ours peer" medians in seconds
+  local pre=() t1080 t720 n
+  if [ -n "${1:-}" ]; then pre=(taskset -c "$1"); n=$(taskset -c "$1" nproc); else n=$(nproc); fi
+  t1080=$(( 4 < n ? 4 : n )); t720=$(( 2 < n ? 2 : n ))
+  local peer=("${pre[@]}" gst-launch-1.0 -q filesrc location="$rec" ! qtdemux name=d
+    d.video_0 ! queue ! h264parse ! avdec_h264 max-threads=$t1080 ! fakesink num-buffers=1 sync=false
+    d.video_1 ! queue ! h264parse ! avdec_h264 max-threads=$t720 ! fakesink num-buffers=1 sync=false)
+  local ours=("${pre[@]}" "$bin/bench_playback" open "$rec")
+  "${ours[@]}" >/dev/null; "${peer[@]}" >/dev/null  # warm both
+  local o=() p=()
+  for _ in $(seq "$runs"); do
+    o+=("$(wall "${ours[@]}")")
+    p+=("$(wall "${peer[@]}")")
+  done
+  echo "$(printf '%s\n' "${o[@]}" | median) $(printf '%s\n' "${p[@]}" | median)"
+}
+for where in "$cores" ""; do
+  read -r o p <<<"$(open_pair "$where")"
+  printf 'open → first frame of both surfaces (whole process, median of %d, %s): ours %.3f s, gst-launch-1.0 preroll %.3f s, ratio %s (target ≤ 1.0)\n' \
+    "$runs" "$(if [ -n "$where" ]; then echo "cores $where"; else echo "every core ($(nproc))"; fi)" \
+    "$o" "$p" "$(ratio "$o" "$p")"
 done
-o=$(printf '%s\n' "${ours[@]}" | median); p=$(printf '%s\n' "${peer[@]}" | median)
-inproc=$("${ours_open[@]}" | awk '{print $2}')
-printf 'open → first frame of both surfaces (whole process, median of %d): ours %.3f s, gst-launch-1.0 preroll %.3f s, ratio %s (target ≤ 1.5); in-process open %s ms\n' \
-  "$runs" "$o" "$p" "$(ratio "$o" "$p")" "$inproc"
+cold=$("$bin/bench_playback" open "$rec" | awk '{print $2}')
+warm=$("$bin/bench_playback" open "$rec" 1000 | awk '{print $2}')
+printf 'open in the process: %s ms right after the engine is made, %s ms when it was made a second before (as in the player)\n' \
+  "$cold" "$warm"
 
 ncores=$(taskset -c "$cores" nproc)
 p1080=$(( 4 < ncores ? 4 : ncores )); p720=$(( 2 < ncores ? 2 : ncores ))
@@ -97,10 +114,21 @@ mem_peer_default=(gst-launch-1.0 -q filesrc location="$rec" ! qtdemux name=d
 /usr/bin/time -f '%M' -o "$data/mem-ours.txt" "$bin/bench_playback" play "$rec" >/dev/null &
 /usr/bin/time -f '%M' -o "$data/mem-same.txt" "${mem_peer_same[@]}" >/dev/null &
 /usr/bin/time -f '%M' -o "$data/mem-default.txt" "${mem_peer_default[@]}" >/dev/null &
+# One mpv per stream, decoding with the same threads into no picture (and the
+# front one's sound into no output), as ours plays with surfaces that show
+# nothing.
+mpv_null=(mpv --no-config --vo=null --hwdec=no --no-terminal --keep-open=no "$rec")
+/usr/bin/time -f '%M' -o "$data/mem-mpv1.txt" "${mpv_null[@]}" --vid=1 --aid=1 --ao=null \
+  --vd-lavc-threads="$t1080" >/dev/null 2>&1 &
+/usr/bin/time -f '%M' -o "$data/mem-mpv2.txt" "${mpv_null[@]}" --vid=2 --no-audio \
+  --vd-lavc-threads="$t720" >/dev/null 2>&1 &
 wait
 mo=$(tail -1 "$data/mem-ours.txt"); ms=$(tail -1 "$data/mem-same.txt"); md=$(tail -1 "$data/mem-default.txt")
+m1=$(tail -1 "$data/mem-mpv1.txt"); m2=$(tail -1 "$data/mem-mpv2.txt")
 printf 'peak memory playing 60 s at 1.0x (%d cores allowed; decoder threads 1080p %d, 720p %d): ours %d MB, gst-launch-1.0 same threads %d MB, ratio %s; gst-launch-1.0 default threads %d MB\n' \
   "$(nproc)" "$t1080" "$t720" $((mo / 1024)) $((ms / 1024)) "$(ratio "$mo" "$ms")" $((md / 1024))
+printf 'peak memory headless beside mpv --vo=null (one per stream, same threads): ours %d MB, mpv %d + %d = %d MB, ratio %s (target ≤ 1.0)\n' \
+  $((mo / 1024)) $((m1 / 1024)) $((m2 / 1024)) $(((m1 + m2) / 1024)) "$(ratio "$mo" "$((m1 + m2))")"
 
 # 4. The time-slider drag, ours and blocking, in this one run.
 drag_out="$data/drag.txt"

@@ -1,5 +1,8 @@
 #include "player/app/PlayerServices.h"
 
+#include <algorithm>
+
+#include "player/capture/TelemetryOverlay.h"
 #include "player/mainwnd/TorvaneDlg.h"
 
 namespace app {
@@ -46,6 +49,15 @@ void MainWindowHost::StopAndClose() {
   if (window_) window_->Commands().StopPlayback();
 }
 
+QString MainWindowHost::OverlayTextNow() {
+  if (!window_) return {};
+  const telemetry::CTextData& data = window_->TextData();
+  if (data.GpsCount() == 0) return {};
+  // The engine's position is in 100 ns units.
+  const int64_t ms = std::max<int64_t>(0, window_->Engine().GetPosition() / 10000);
+  return capture::OverlayText(data, uint32_t(ms));
+}
+
 void MainWindowHost::EndWindow(int result) {
   if (!window_) return;
   // Ended from the event loop, after the command that asked for it returns.
@@ -63,6 +75,8 @@ PlayerServices::PlayerServices(const skin::ApplicationDescription& app,
   passwords_.SetHost(&host_);
   companions_.SetHost(&host_);
   capture_.SetOverlayExporter(capture::OverlayExportWithProgress());
+  capture_.SetSettings(user);
+  capture_.SetOverlayText([this] { return host_.OverlayTextNow(); });
 }
 
 void PlayerServices::Install(mainwnd::CTorvaneDlg& window) {

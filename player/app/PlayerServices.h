@@ -38,6 +38,9 @@ class MainWindowHost : public device::PlayerHost {
   QString CurrentRowPath() const override;
   void StopAndClose() override;
   void EndWindow(int result) override;
+  // The overlay text for the picture shown now: the window's telemetry at
+  // the engine's position; empty without a window or telemetry.
+  QString OverlayTextNow();
 
  private:
   mainwnd::CTorvaneDlg* window_ = nullptr;

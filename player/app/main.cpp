@@ -19,6 +19,7 @@
 #include "player/app/PlayerStartup.h"
 #include "player/device/Passwords.h"
 #include "player/mainwnd/TorvaneDlg.h"
+#include "player/playback/PlaybackEngine.h"
 #include "player/skin/ApplicationDescription.h"
 #include "player/skin/ImageCache.h"
 
@@ -45,6 +46,8 @@ int main(int argc, char** argv) {
     case platform::SingleInstance::Result::First:
       break;
   }
+  // The decoders load while the skin, the login and the window are made.
+  playback::PlaybackEngine::PrepareDecoders();
 
   platform::SettingsStore settings =
       platform::SettingsStore::ForUser(QString::fromLatin1(app::kCompany), platform::ProgramName());

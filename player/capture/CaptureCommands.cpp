@@ -8,9 +8,11 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "platform/SettingsStore.h"
 #include "player/capture/ClipExport.h"
 #include "player/capture/OverlayExport.h"
 #include "player/capture/StillCapture.h"
+#include "player/capture/TelemetryOverlay.h"
 #include "player/device/InitsetDlg.h"
 #include "player/device/PlayerHost.h"
 #include "player/device/ShowMessage.h"
@@ -30,6 +32,7 @@ SaveChoice RunSaveDialog(const SaveRequest& r) {
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
     if (auto* grid = qobject_cast<QGridLayout*>(dlg.layout())) {
       overlay = new QCheckBox(QStringLiteral("時刻・速度・位置を映像に重ねる"), &dlg);
+      overlay->setChecked(r.overlayTicked);
       grid->addWidget(overlay, grid->rowCount(), 0, 1, grid->columnCount());
     }
   }
@@ -105,6 +108,23 @@ OverlayExporter OverlayExportWithProgress() {
 CaptureCommands::CaptureCommands(const skin::ApplicationDescription& app, device::PlayerHost* host)
     : app_(app), host_(host), saveDialog_(RunSaveDialog) {}
 
+namespace {
+constexpr const char* kOverlaySection = "K7_QX_DATA";
+constexpr const char* kCaptureOverlay = "CaptureOverlay";
+constexpr const char* kExportOverlay = "ExportOverlay";
+}  // namespace
+
+bool CaptureCommands::OverlayRemembered(const char* name) const {
+  return settings_ && settings_->GetString(QString::fromLatin1(kOverlaySection),
+                                           QString::fromLatin1(name)) == QLatin1String("1");
+}
+
+void CaptureCommands::RememberOverlay(const char* name, bool ticked) {
+  if (settings_ && OverlayRemembered(name) != ticked)
+    settings_->WriteString(QString::fromLatin1(kOverlaySection), QString::fromLatin1(name),
+                           ticked ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
 QStringList CaptureCommands::CaptureStill() {
   const int state = host_->EngineState();
   if (!host_->RecordingOpen() || (state != 0 && state != 1)) return {};
@@ -119,13 +139,20 @@ QStringList CaptureCommands::CaptureStill() {
     request.caption = QStringLiteral("静止画の保存");
     request.proposedPath = ProposedCaptureName(recording);
     request.nameFilters = QtNameFilters(QString::fromLatin1(kCaptureFilter));
+    request.offerOverlay = bool(overlayText_);
+    request.overlayTicked = request.offerOverlay && OverlayRemembered(kCaptureOverlay);
     const SaveChoice choice = saveDialog_(request);
     if (!choice.path.isEmpty()) {
+      if (request.offerOverlay) RememberOverlay(kCaptureOverlay, choice.withOverlay);
+      // The text of the paused picture's time, drawn on front and rear alike.
+      const QString text = request.offerOverlay && choice.withOverlay ? overlayText_() : QString();
+      if (!text.isEmpty()) DrawOverlay(front, text);
       const int streams = host_->StreamCount();
       const QStringList files = CaptureFileNames(recording, choice.path, streams);
       bool rearGrabbed = false;
-      const int count = WriteCaptureFiles(files, front, [this, &rearGrabbed](QImage* rear) {
+      const int count = WriteCaptureFiles(files, front, [this, &rearGrabbed, &text](QImage* rear) {
         rearGrabbed = host_->GrabFrame(1, rear) && !rear->isNull();
+        if (rearGrabbed && !text.isEmpty()) DrawOverlay(*rear, text);
         return rearGrabbed;
       });
       // A rear frame that cannot be grabbed leaves the front file alone; a
@@ -156,15 +183,18 @@ QString CaptureCommands::ExportClip() {
   request.proposedPath = ProposedExportPath(source, DesktopFolder());
   request.nameFilters = QtNameFilters(ExportFilter(ExportExtension(source)));
   request.offerOverlay = bool(overlay_);
+  request.overlayTicked = request.offerOverlay && OverlayRemembered(kExportOverlay);
   const SaveChoice choice = saveDialog_(request);
   if (!choice.path.isEmpty()) {
-    const QString target = ExportTarget(choice.path);
+    if (request.offerOverlay) RememberOverlay(kExportOverlay, choice.withOverlay);
+    const bool withOverlay = choice.withOverlay && overlay_;
+    const QString target =
+        withOverlay ? OverlayExportTarget(choice.path) : ExportTarget(choice.path);
     QString message = CheckExportTarget(source, target);
     if (message.isEmpty()) {
       const CopyResult result =
-          choice.withOverlay && overlay_
-              ? overlay_(source, target, host_->Window())
-              : CopyWithProgress(source, target, host_->Window(), progressHook_);
+          withOverlay ? overlay_(source, target, host_->Window())
+                      : CopyWithProgress(source, target, host_->Window(), progressHook_);
       message = ExportCopyMessage(result);
       if (result == CopyResult::kDone) done = target;
     }

@@ -19,6 +19,10 @@
 class QWidget;
 class QProgressDialog;
 
+namespace platform {
+class SettingsStore;
+}
+
 namespace skin {
 class ApplicationDescription;
 }
@@ -42,6 +46,7 @@ struct SaveRequest {
   QString proposedPath;     // a name alone is proposed in the current folder
   QStringList nameFilters;  // Qt name filters, the first selected
   bool offerOverlay = false;
+  bool overlayTicked = false;  // the box's state when the dialog opens
 };
 
 using SaveDialog = std::function<SaveChoice(const SaveRequest&)>;
@@ -81,6 +86,14 @@ class CaptureCommands {
   CaptureCommands(const skin::ApplicationDescription& app, device::PlayerHost* host);
 
   void SetSaveDialog(SaveDialog dialog) { saveDialog_ = std::move(dialog); }
+  // Where the dialogs' "with overlay" choices are remembered (values
+  // "CaptureOverlay" and "ExportOverlay" of the player's data section, "1"
+  // ticked); without one each dialog opens unticked.
+  void SetSettings(platform::SettingsStore* user) { settings_ = user; }
+  // The text the still capture's overlay draws for the picture shown now
+  // (empty: the recording has no telemetry to draw). Installing it makes the
+  // capture dialog offer "with overlay".
+  void SetOverlayText(std::function<QString()> text) { overlayText_ = std::move(text); }
   // Installing an exporter makes the export dialog offer "with overlay".
   void SetOverlayExporter(OverlayExporter exporter) { overlay_ = std::move(exporter); }
   // Tests: called with the export's progress dialog once it is up.
@@ -90,10 +103,14 @@ class CaptureCommands {
 
   // Command 1003: acts only with a recording open and playback running or
   // paused; pauses for the whole command and resumes when it was running.
-  // Returns the files written (empty when nothing was).
+  // With the dialog's overlay box ticked, both pictures get the recording's
+  // time, speed and position drawn in. Returns the files written (empty when
+  // nothing was).
   QStringList CaptureStill();
   // Command 1045: copies the playlist's current recording to a file the user
-  // names. Returns the target when the copy completed, else empty.
+  // names (ExportTarget), or with the dialog's overlay box ticked re-encodes
+  // it into an MP4 file (OverlayExportTarget). Returns the target when the
+  // copy or export completed, else empty.
   QString ExportClip();
 
  private:
@@ -101,7 +118,12 @@ class CaptureCommands {
   device::PlayerHost* host_;
   SaveDialog saveDialog_;
   OverlayExporter overlay_;
+  std::function<QString()> overlayText_;
+  platform::SettingsStore* settings_ = nullptr;
   std::function<void(QProgressDialog&)> progressHook_;
+
+  bool OverlayRemembered(const char* name) const;
+  void RememberOverlay(const char* name, bool ticked);
 };
 
 }  // namespace capture

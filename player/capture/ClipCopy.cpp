@@ -17,6 +17,8 @@ namespace {
 // Large enough that the copy runs at the disk's speed, small enough that a
 // cancel is seen promptly.
 constexpr int64_t kChunk = 8 << 20;
+// How far the copy may run ahead of the device.
+constexpr int64_t kInFlight = 8 * kChunk;
 
 struct Fd {
   int fd = -1;
@@ -99,7 +101,7 @@ CopyResult CopyFileWhole(const QString& source, const QString& target,
 
   bool inKernel = true;
   std::vector<char> buffer;
-  int64_t done = 0;
+  int64_t done = 0, written = 0;  // written: known to be on the device
   for (;;) {
     if (progress && !progress(done, total)) {
       discard();
@@ -114,9 +116,18 @@ CopyResult CopyFileWhole(const QString& source, const QString& target,
     }
     if (n == 0) break;
     done += n;
-    // Start writing this chunk to the device now, so the final flush has
-    // little left to wait for.
+    // Start writing this chunk to the device now, and wait for the data a
+    // few chunks back to be there: at most kInFlight bytes are ever waiting
+    // to be written, so on a slow card the progress shown is what has reached
+    // it, Cancel is seen within a few chunks, and the final flush does not sit
+    // for minutes behind gigabytes of cached data.
     ::sync_file_range(out.fd, done - n, n, SYNC_FILE_RANGE_WRITE);
+    if (done > kInFlight) {
+      ::sync_file_range(
+          out.fd, written, done - kInFlight - written,
+          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+      written = done - kInFlight;
+    }
   }
   if (progress && !progress(done, total)) {
     discard();

@@ -50,6 +50,17 @@ QString ExportTarget(const QString& chosenPath) {
   return chosenPath + QStringLiteral(".avi");
 }
 
+QString OverlayExportTarget(const QString& chosenPath) {
+  const QString name = ExportFileName(chosenPath);
+  const qsizetype dot = name.lastIndexOf(u'.');
+  // A leading dot starts a hidden name, not an extension.
+  if (dot > 0 && name.mid(dot + 1).compare(QStringLiteral("mp4"), Qt::CaseInsensitive) == 0)
+    return chosenPath;
+  if (dot > 0 && name.size() - dot - 1 == 3)
+    return chosenPath.left(chosenPath.size() - 3) + QStringLiteral("mp4");
+  return chosenPath + QStringLiteral(".mp4");
+}
+
 QString CheckExportTarget(const QString& source, const QString& target) {
   return source == target ? QString(kErrorCopyFile) : QString();
 }

@@ -37,6 +37,12 @@ QString ProposedExportPath(const QString& source, const QString& desktopFolder);
 // extension is not exactly three characters long (no extension counts too):
 // clip → clip.avi, clip.mpeg → clip.mpeg.avi, clip.mp4 stays.
 QString ExportTarget(const QString& chosenPath);
+// The target of the export with overlay, which is always an MP4 file: a
+// name ending in ".mp4" (any letter case) stays; a three-character
+// extension, such as the ".avi" proposed for an AVI recording, becomes
+// ".mp4"; any other name gets ".mp4" appended: clip → clip.mp4,
+// clip.avi → clip.mp4, clip.mpeg → clip.mpeg.mp4.
+QString OverlayExportTarget(const QString& chosenPath);
 // "error-copy-file" when the target is the recording itself (an exact,
 // case-sensitive comparison of the texts), else empty.
 QString CheckExportTarget(const QString& source, const QString& target);

@@ -83,12 +83,21 @@ GstCaps* FindContainerType(const QString& path) {
   QByteArray head = file.read(64 * 1024);
   if (head.isEmpty()) return nullptr;
   GstTypeFindProbability probability = GST_TYPE_FIND_NONE;
+  // The camera's own containers are known from a few bytes; the full type
+  // finder would first load every plugin that can recognise a type.
+  if (GstCaps* known = SniffContainer(reinterpret_cast<const uint8_t*>(head.constData()),
+                                      static_cast<size_t>(head.size())))
+    return known;
   QByteArray ext = QFileInfo(path).suffix().toLower().toLatin1();
   CapsRef caps(gst_type_find_helper_for_data_with_extension(
       nullptr, reinterpret_cast<const guint8*>(head.constData()), static_cast<gsize>(head.size()),
       ext.isEmpty() ? nullptr : ext.constData(), &probability));
   if (caps && probability < GST_TYPE_FIND_POSSIBLE) return nullptr;
   return caps.release();
+}
+
+uint32_t BigEndian32(const uint8_t* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
 int64_t NsToRef(gint64 ns) { return ns / 100; }
@@ -241,6 +250,64 @@ int AllowedCpus() {
   CPU_ZERO(&set);
   if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
   return std::max(1, CPU_COUNT(&set));
+}
+
+GstCaps* SniffContainer(const uint8_t* head, size_t size) {
+  // ISO base media / QuickTime: the first box is "ftyp" of a sane size.
+  if (size >= 16 && std::memcmp(head + 4, "ftyp", 4) == 0) {
+    const uint32_t box = BigEndian32(head);
+    if (box >= 16 && box <= 4096) return gst_caps_new_empty_simple("video/quicktime");
+  }
+  // EBML: the header element, then its DocType ("matroska" or "webm") within
+  // the header's first bytes.
+  if (size >= 8 && BigEndian32(head) == 0x1A45DFA3u) {
+    const size_t span = std::min<size_t>(size, 64);
+    const auto has = [&](const char* word) {
+      const size_t n = std::strlen(word);
+      for (size_t i = 4; i + n <= span; ++i)
+        if (std::memcmp(head + i, word, n) == 0) return true;
+      return false;
+    };
+    if (has("matroska")) return gst_caps_new_empty_simple("video/x-matroska");
+    if (has("webm")) return gst_caps_new_empty_simple("video/webm");
+  }
+  return nullptr;
+}
+
+void WarmDecoders() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (!EnsureGStreamer()) return;
+    // Joined at exit, so the process never ends in the middle of a load.
+    static struct Loader {
+      std::thread thread{[] {
+        const auto load = [](GstPluginFeature* feature) {
+          GstRef<GstPluginFeature> loaded(gst_plugin_feature_load(feature));
+        };
+        const auto loadElement = [&](const char* name) {
+          GstRef<GstElementFactory> factory(gst_element_factory_find(name));
+          if (factory) load(GST_PLUGIN_FEATURE(factory.get()));
+        };
+        // Loading a plugin holds the registry's loading lock: the demuxers
+        // (what an open needs first, and small) come first, then the
+        // decoders, then the rest of the chains.
+        loadElement("qtdemux");
+        loadElement("matroskademux");
+        for (const char* caps : {"video/x-h264,stream-format=avc,alignment=au",
+                                 "audio/mpeg,mpegversion=4,stream-format=raw"}) {
+          CapsRef c(gst_caps_from_string(caps));
+          FeatureListRef decoders = FactoriesFor(GST_ELEMENT_FACTORY_TYPE_DECODER, c.get());
+          if (decoders) load(GST_PLUGIN_FEATURE(decoders.get()->data));
+        }
+        for (const char* name : {"queue", "videobalance", "videoconvert", "appsink", "audioconvert",
+                                 "audioresample", "volume"})
+          loadElement(name);
+      }};
+      ~Loader() {
+        if (thread.joinable()) thread.join();
+      }
+    } loader;
+  });
 }
 
 bool EnsureGStreamer() {

@@ -260,4 +260,15 @@ int AllowedCpus();
 // goes to the vx.playback trace).
 bool EnsureGStreamer();
 
+// Loads, once per process and on a thread of its own, the plugins a
+// recording's graph is made of (above all the H.264 decoder's, whose
+// libraries take a tenth of a second to link), so the first open does not
+// wait for them. An open that comes sooner simply waits for the load to end.
+void WarmDecoders();
+
+// The container type of a file from its first bytes, for the two the camera
+// writes (MP4/MOV: "video/quicktime"; Matroska and WebM: "video/x-matroska" /
+// "video/webm"); null for anything else, which the full type finder decides.
+GstCaps* SniffContainer(const uint8_t* head, size_t size);
+
 }  // namespace playback

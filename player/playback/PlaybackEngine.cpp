@@ -63,9 +63,14 @@ uint32_t VolumeLevel(int position) {
   return static_cast<uint32_t>(level);
 }
 
+void PlaybackEngine::PrepareDecoders() { WarmDecoders(); }
+
 PlaybackEngine::PlaybackEngine() : audioOutputs_(DefaultAudioOutputs()) {
-  EnsureGStreamer();
-  platform::SettingsStore::ForSystem("Ombrix", "Ombrix").WriteString("Ombrix", "usingDShow", "1");
+  WarmDecoders();
+  // Rewritten only when it is not already set: every engine is made with it.
+  platform::SettingsStore marker = platform::SettingsStore::ForSystem("Ombrix", "Ombrix");
+  if (marker.GetString("Ombrix", "usingDShow") != QLatin1String("1"))
+    marker.WriteString("Ombrix", "usingDShow", "1");
 }
 
 PlaybackEngine::~PlaybackEngine() { Close(); }

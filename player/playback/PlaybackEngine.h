@@ -47,8 +47,15 @@ struct PlaybackStats {
 class PlaybackEngine {
  public:
   // Writes the machine-wide marker (value "usingDShow" = 1 under the company
-  // key "Ombrix" of the system settings); a failure to write is ignored.
+  // key "Ombrix" of the system settings) unless it is set; a failure to write
+  // is ignored. Starts loading the decoders (PrepareDecoders).
   PlaybackEngine();
+
+  // Starts loading, on a thread of its own and once per process, the plugins
+  // a recording's graph is made of (the H.264 decoder's libraries take about
+  // a tenth of a second to link), so the first open does not wait for them.
+  // A program that will play calls it as early as it can.
+  static void PrepareDecoders();
   ~PlaybackEngine();
   PlaybackEngine(const PlaybackEngine&) = delete;
   PlaybackEngine& operator=(const PlaybackEngine&) = delete;

@@ -4,10 +4,12 @@
 # login password (a wrong entry first), a recording with a recording password
 # opens with its rear picture locked and is unlocked with that password, a
 # password change writes the card's SETTING/HX_PW.cfg, a capture writes the
-# front and rear JPEGs, an export copies the recording, and the settings tool
-# started from the player ends with it. As root the card is a small file
-# system of its own, so a full and a read-only card are tried as well: a
-# clear message each time, and the old files stay as they were.
+# front and rear JPEGs, an export copies the recording, an export with the
+# dialog's overlay box ticked re-encodes the front camera with its time,
+# speed and position drawn in, and the settings tool started from the player
+# ends with it. As root the card is a small file system of its own, so a full
+# and a read-only card are tried as well: a clear message each time, no
+# partial file, and the old files stay as they were.
 # Screenshots land in screenshots/torvane-passwords/.
 set -euo pipefail
 export VX_BUILD_TESTS_DIR="$PWD"
@@ -174,15 +176,129 @@ cmp -s "$card/NORMAL/NORM140503_083000.mp4" "$work/out/exported.mp4" || fail "th
 shot 11-exported
 echo "ok: plain export copied the recording"
 
+# --- Export with the overlay: the save dialog's check box ticked with the
+# mouse, the front camera re-encoded under a progress dialog with the
+# recording's time, speed and position drawn at the lower left.
+# The check box sits in the export dialog's last row, at its left edge.
+export_box() {
+  local h
+  h=$(xdotool getwindowgeometry --shell "$1" | sed -n 's/^HEIGHT=//p')
+  box_x=18 box_y=$((h - 23)) box_area="16x16+10+$((h - 31))"
+}
+# save_with_overlay PATH SHOT: answers the export dialog with a typed path
+# and one click on the overlay box, which turns it over (SHOT-dialog before,
+# SHOT-ticked after the click).
+save_with_overlay() {
+  local d
+  d=$(vx_wait_window "録画ファイルの保存" 10) || fail "no export dialog"
+  sleep 0.6
+  vx_screenshot "$d" "$shots/$2-dialog.png"
+  export_box "$d"
+  xdotool key ctrl+a BackSpace
+  xdotool type --delay 10 "$1"
+  xdotool mousemove --window "$d" "$box_x" "$box_y" click 1
+  sleep 0.4
+  vx_screenshot "$d" "$shots/$2-ticked.png"
+  local changed
+  changed=$(differ "$2-dialog" "$2-ticked" "$box_area")
+  [ "${changed%.*}" -gt 20 ] || fail "the overlay check box did not change when clicked ($changed)"
+  xdotool key Return
+}
+# A name typed without an extension: the re-encode is an MP4 file and is
+# named so.
+click 69 71
+save_with_overlay "$work/out/overlay" 11a-overlay
+# The re-encode of these 30 s takes under a second; the progress dialog is
+# caught as soon as it is mapped and the player held still while it is saved.
+progress=""
+for _ in $(seq 1 500); do
+  progress=$(xdotool search --onlyvisible --name '^保存$' 2>/dev/null | head -n1 || true)
+  [ -n "$progress" ] && break
+  sleep 0.02
+done
+[ -n "$progress" ] || fail "no progress dialog for the export with overlay"
+sleep 0.15
+kill -STOP "$pid"
+vx_screenshot "$progress" "$shots/11b-overlay-progress.png" ||
+  echo "note: the progress dialog closed before its screenshot"
+kill -CONT "$pid"
+for _ in $(seq 1 300); do
+  xdotool search --onlyvisible --name '^保存$' >/dev/null 2>&1 || break
+  sleep 0.2
+done
+xdotool search --onlyvisible --name '^保存$' >/dev/null 2>&1 && fail "the overlay export's progress never ended"
+ov="$work/out/overlay.mp4"
+[ -f "$ov" ] || fail "no overlay export"
+grep -q '^ExportOverlay=1' "$XDG_CONFIG_HOME/VOZeriv Viewer/Torvane.ini" ||
+  fail "the overlay choice is not remembered"
+[ "$(ls -A "$work/out" | sort | tr '\n' ' ')" = "exported.mp4 overlay.mp4 " ] ||
+  fail "the overlay export left other files: $(ls -A "$work/out")"
+cmp -s "$card/NORMAL/NORM140503_083000.mp4" "$work/out/exported.mp4" || fail "the plain export changed"
+# One H.264 stream of the front camera's size and the recording's length,
+# which decodes from start to end without an error.
+streams=$(ffprobe -v error -show_entries stream=codec_type,codec_name,width,height -of csv=p=0 "$ov")
+[ "$streams" = "h264,video,320,180" ] || fail "the overlay export holds: $streams"
+length=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$ov")
+awk -v l="$length" 'BEGIN { exit !(l > 29.5 && l < 30.5) }' || fail "the overlay export is $length s long"
+errors=$(ffmpeg -v error -i "$ov" -f null - 2>&1)
+[ -z "$errors" ] || fail "the overlay export does not decode: $errors"
+# The same moment of both exports: the box (4,162)-(~94,176) of a 320x180
+# picture is darkened with white text, the rest is the front picture again,
+# re-encoded (RMSE about 0.006; the picture's frame counter makes the next
+# frame differ by 0.015 above the box, and the rear camera, which has no dark
+# band at the bottom, by 0.2 beside it).
+ffmpeg -v error -ss 5 -i "$work/out/exported.mp4" -map 0:v:0 -frames:v 1 "$work/plain-5s.png"
+ffmpeg -v error -ss 5 -i "$ov" -frames:v 1 "$work/overlay-5s.png"
+rmse() {
+  convert "$1" -crop "$3" +repage "$work/rmse-a.png"
+  convert "$2" -crop "$3" +repage "$work/rmse-b.png"
+  compare -metric RMSE "$work/rmse-a.png" "$work/rmse-b.png" null: 2>&1 | sed 's/.*(\(.*\)).*/\1/' || true
+}
+text=$(rmse "$work/plain-5s.png" "$work/overlay-5s.png" 80x14+4+162)
+above=$(rmse "$work/plain-5s.png" "$work/overlay-5s.png" 320x156+0+0)
+beside=$(rmse "$work/plain-5s.png" "$work/overlay-5s.png" 200x24+120+156)
+convert "$work/plain-5s.png" "$work/overlay-5s.png" +append -scale 200% "$shots/11c-plain-and-overlay-frames.png"
+awk -v t="$text" 'BEGIN { exit !(t > 0.1) }' || fail "no overlay box in the exported picture (RMSE $text)"
+awk -v a="$above" -v b="$beside" 'BEGIN { exit !(a < 0.01 && b < 0.01) }' ||
+  fail "the overlay export's picture is not the front camera's (RMSE above $above, beside $beside)"
+# gray FILE AREA FX: a grey-level figure of a rectangle (0-1).
+gray() { convert "$1" -crop "$2" +repage -colorspace gray -format "%[fx:$3]" info:; }
+# The box's top rows (above the text) darken the road; in the dark band
+# under them, where the front picture is one flat grey, the text is white.
+band_plain=$(gray "$work/plain-5s.png" 80x2+4+162 mean)
+band_overlay=$(gray "$work/overlay-5s.png" 80x2+4+162 mean)
+awk -v p="$band_plain" -v o="$band_overlay" 'BEGIN { exit !(o < p - 0.1) }' ||
+  fail "the overlay box does not darken the picture ($band_plain, $band_overlay)"
+text_plain=$(gray "$work/plain-5s.png" 80x8+4+166 maxima)
+text_overlay=$(gray "$work/overlay-5s.png" 80x8+4+166 maxima)
+awk -v p="$text_plain" -v o="$text_overlay" 'BEGIN { exit !(p < 0.3 && o > 0.7) }' ||
+  fail "no white text in the overlay box ($text_plain, $text_overlay)"
+echo "ok: export with overlay: one H.264 stream of 30 s, the box drawn at the lower left (RMSE $text), the rest as the front camera (RMSE $above, $beside)"
+
 if [ -n "$mounted" ]; then
   # --- A full card: the export onto it and the password file fail clearly.
   old_cfg=$(cat "$cfg")
   dd if=/dev/zero of="$card/filler" bs=64k 2>/dev/null || true
+  # The export dialog remembers the overlay ticked last time: the click
+  # unticks it, so this is a plain copy.
   click 69 71
-  save_as "録画ファイルの保存" "$card/copy.mp4" 12-export-full
+  save_with_overlay "$card/copy.mp4" 12-export-full
+  remembered=$(differ 11a-overlay-ticked 12-export-full-dialog "$box_area")
+  [ "${remembered%.*}" -le 5 ] || fail "the export dialog forgot the overlay choice ($remembered)"
+  unticked=$(differ 11a-overlay-dialog 12-export-full-ticked "$box_area")
+  [ "${unticked%.*}" -le 5 ] || fail "the click did not untick the overlay ($unticked)"
   notice_ok "お知らせ" 13-export-full-notice
   [ ! -e "$card/copy.mp4" ] || fail "a partial export was left on the full card"
   [ -z "$(ls -A "$card" | grep '^\.')" ] || fail "a temporary file was left on the full card"
+  grep -q '^ExportOverlay=0' "$XDG_CONFIG_HOME/VOZeriv Viewer/Torvane.ini" ||
+    fail "the unticked overlay is not remembered"
+  # The re-encode onto the full card fails the same way and leaves nothing
+  # (the dialog opens unticked now; the click ticks it).
+  click 69 71
+  save_with_overlay "$card/copy.mp4" 13a-overlay-full
+  notice_ok "お知らせ" 13b-overlay-full-notice
+  [ ! -e "$card/copy.mp4" ] || fail "a partial export with overlay was left on the full card"
+  [ -z "$(ls -A "$card" | grep '^\.')" ] || fail "the export with overlay left a temporary file: $(ls -A "$card")"
   click 145 71
   change=$(vx_wait_window "パスワードの変更" 10) || fail "no password change dialog"
   sleep 0.4

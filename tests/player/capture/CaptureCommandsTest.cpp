@@ -123,6 +123,46 @@ class CaptureTest : public CommandsTest {
   std::vector<capture::SaveRequest> requests_;
 };
 
+// With the box ticked both pictures get the box with the text of the paused
+// picture's time at their lower left; elsewhere they are the grabbed frames.
+TEST_F(CaptureTest, WithOverlayBothPicturesGetTheTextBox) {
+  capture::CaptureCommands commands(*app_, &host_);
+  int asked = 0;
+  commands.SetOverlayText([&] {
+    ++asked;
+    return QStringLiteral("2014/05/03 08:30:05  41 km/h  N 35.68120 E 139.76710");
+  });
+  commands.SetSaveDialog([this](const capture::SaveRequest& r) {
+    requests_.push_back(r);
+    return capture::SaveChoice{dir_.file("shot.jpg"), true};
+  });
+  const QStringList files = commands.CaptureStill();
+  ASSERT_EQ(files.size(), 2);
+  EXPECT_EQ(asked, 1);
+  ASSERT_EQ(requests_.size(), 1u);
+  EXPECT_TRUE(requests_[0].offerOverlay);
+  const QRgb plain[] = {qRgb(200, 30, 30), qRgb(30, 30, 200)};
+  for (int i = 0; i < 2; ++i) {
+    const QImage shot(files[i]);
+    ASSERT_FALSE(shot.isNull()) << files[i].toStdString();
+    // The top right corner is the frame itself (JPEG keeps it close) ...
+    const QColor corner = shot.pixelColor(shot.width() - 6, 5);
+    EXPECT_LT(std::abs(corner.red() - qRed(plain[i])) + std::abs(corner.blue() - qBlue(plain[i])),
+              30)
+        << files[i].toStdString();
+    // ... and the lower left holds the dark band with white text in it.
+    int bright = 0, dark = 0;
+    for (int y = shot.height() * 3 / 4; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width() / 3; ++x) {
+        const int g = qGray(shot.pixel(x, y));
+        bright += g > 200;
+        dark += g < 40;
+      }
+    EXPECT_GT(bright, 10) << files[i].toStdString();
+    EXPECT_GT(dark, 10) << files[i].toStdString();
+  }
+}
+
 TEST_F(CaptureTest, TwoStreamsWriteNumberedFrontAndRearJpegs) {
   auto commands = Commands();
   const QStringList first = commands.CaptureStill();
@@ -279,21 +319,28 @@ TEST_F(ExportTest, ReadOnlyTargetFolderIsReported) {
   EXPECT_TRUE(QDir(dir_.file("out")).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
-TEST_F(ExportTest, OverlayChoiceGoesToTheInstalledExporter) {
-  auto commands = Commands(dir_.file("out/ov.mp4"));
-  commands.SetSaveDialog([&](const capture::SaveRequest& r) {
-    requests_.push_back(r);
-    return capture::SaveChoice{dir_.file("out/ov.mp4"), true};
-  });
-  QStringList exported;
-  commands.SetOverlayExporter([&](const QString& s, const QString& t, QWidget*) {
-    exported << s << t;
-    return capture::CopyResult::kFailed;
-  });
-  EXPECT_TRUE(commands.ExportClip().isEmpty());
-  EXPECT_TRUE(requests_.back().offerOverlay);
-  EXPECT_EQ(exported, QStringList({source_, dir_.file("out/ov.mp4")}));
-  EXPECT_EQ(shown_, QStringList({"error-copy-file"}));
+// The overlay export writes MP4 whatever was typed: a name without an
+// extension, or with the recording's own (.avi), gets ".mp4", not ".avi".
+TEST_F(ExportTest, OverlayChoiceGoesToTheInstalledExporterUnderAnMp4Name) {
+  for (const char* chosen : {"out/ov.mp4", "out/ov", "out/ov.avi"}) {
+    auto commands = Commands(dir_.file(chosen));
+    commands.SetSaveDialog([&](const capture::SaveRequest& r) {
+      requests_.push_back(r);
+      return capture::SaveChoice{dir_.file(chosen), true};
+    });
+    QStringList exported;
+    commands.SetOverlayExporter([&](const QString& s, const QString& t, QWidget*) {
+      exported << s << t;
+      return capture::CopyResult::kFailed;
+    });
+    shown_.clear();
+    EXPECT_TRUE(commands.ExportClip().isEmpty());
+    EXPECT_TRUE(requests_.back().offerOverlay);
+    EXPECT_EQ(exported.join(u' ').toStdString(),
+              (source_ + u' ' + dir_.file("out/ov.mp4")).toStdString())
+        << chosen;
+    EXPECT_EQ(shown_, QStringList({"error-copy-file"}));
+  }
 }
 
 // The exporter the player installs: a real recording re-encoded with the
@@ -322,11 +369,70 @@ TEST_F(ExportTest, PlayersOverlayExporterWritesAReEncodedFrontStream) {
   EXPECT_EQ(QDir(dir_.file("out")).entryList(QDir::Files | QDir::Hidden), QStringList({"ov.mp4"}));
 }
 
+// The overlay choice of each dialog is remembered in the player's settings
+// for the next time that dialog opens, and each dialog keeps its own.
+TEST_F(ExportTest, EachDialogRemembersItsOverlayChoice) {
+  host_.frames = {Picture(320, 180, qRgb(200, 30, 30)), Picture(160, 120, qRgb(30, 30, 200))};
+  capture::CaptureCommands commands(*app_, &host_);
+  commands.SetSettings(store_.get());
+  commands.SetOverlayText([] { return QStringLiteral("2014/05/03 08:30:05  41 km/h"); });
+  int n = 0;
+  commands.SetOverlayExporter([&](const QString&, const QString& target, QWidget*) {
+    return vxtest::WriteFileBytes(target, "re-encoded") ? capture::CopyResult::kDone
+                                                        : capture::CopyResult::kFailed;
+  });
+  bool tick = false;
+  commands.SetSaveDialog([&](const capture::SaveRequest& r) {
+    requests_.push_back(r);
+    return capture::SaveChoice{dir_.file(QStringLiteral("out/f%1.mp4").arg(++n)), tick};
+  });
+  struct Step {
+    bool capture;  // else the export
+    bool tick;     // the user's answer
+    bool shownTicked;
+  } steps[] = {
+      {false, true, false},  // off by default
+      {false, false, true},  // remembered ticked ...
+      {false, true, false},  // ... and unticked again
+      {true, false, false},  // the capture's own choice, off by default
+      {false, false, true},  // the export's kept apart from it
+      {true, true, false},  {true, false, true},
+  };
+  for (const Step& step : steps) {
+    tick = step.tick;
+    const size_t before = requests_.size();
+    if (step.capture)
+      commands.CaptureStill();
+    else
+      commands.ExportClip();
+    ASSERT_EQ(requests_.size(), before + 1);
+    EXPECT_TRUE(requests_.back().offerOverlay);
+    EXPECT_EQ(requests_.back().overlayTicked, step.shownTicked)
+        << (step.capture ? "capture" : "export") << " step " << before;
+  }
+  // Without a settings store every dialog opens unticked.
+  capture::CaptureCommands forgetful(*app_, &host_);
+  forgetful.SetOverlayExporter(
+      [](const QString&, const QString&, QWidget*) { return capture::CopyResult::kFailed; });
+  forgetful.SetSaveDialog([&](const capture::SaveRequest& r) {
+    requests_.push_back(r);
+    return capture::SaveChoice{dir_.file("out/g.mp4"), true};
+  });
+  forgetful.ExportClip();
+  forgetful.ExportClip();
+  EXPECT_FALSE(requests_.back().overlayTicked);
+}
+
 // The real save dialog: the proposed name, the filter, and the overlay
 // check box only when it is offered.
 TEST_F(ExportTest, SaveDialogProposesTheNameAndOffersTheOverlayOnlyWhenAsked) {
-  for (bool offer : {false, true}) {
+  struct Case {
+    bool offer, ticked;
+  } cases[] = {{false, false}, {true, false}, {true, true}};
+  for (const auto [offer, ticked] : cases) {
     capture::SaveRequest r;
+    r.overlayTicked = ticked;
+    bool openedTicked = false;
     r.caption = QStringLiteral("録画ファイルの保存");
     r.proposedPath = dir_.file("out/NORM140503_083000.mp4");
     r.nameFilters = {QStringLiteral("video(*.mp4)")};
@@ -341,7 +447,10 @@ TEST_F(ExportTest, SaveDialogProposesTheNameAndOffersTheOverlayOnlyWhenAsked) {
       filterShown = dlg->selectedNameFilter();
       const auto found = dlg->findChildren<QCheckBox*>();
       boxes = int(found.size());
-      if (!found.isEmpty()) found.first()->setChecked(true);
+      if (!found.isEmpty()) {
+        openedTicked = found.first()->isChecked();
+        found.first()->setChecked(!openedTicked);
+      }
       // The user types a name of their own.
       if (name) name->setText(QStringLiteral("chosen.mp4"));
       QMetaObject::invokeMethod(dlg, "accept");
@@ -350,8 +459,10 @@ TEST_F(ExportTest, SaveDialogProposesTheNameAndOffersTheOverlayOnlyWhenAsked) {
     EXPECT_EQ(proposedShown, "NORM140503_083000.mp4");
     EXPECT_EQ(filterShown, "video(*.mp4)");
     EXPECT_EQ(boxes, offer ? 1 : 0);
+    EXPECT_EQ(openedTicked, offer && ticked);
     EXPECT_EQ(choice.path.toStdString(), dir_.file("out/chosen.mp4").toStdString());
-    EXPECT_EQ(choice.withOverlay, offer);
+    // The user turned the box over.
+    EXPECT_EQ(choice.withOverlay, offer && !ticked);
   }
 }
 

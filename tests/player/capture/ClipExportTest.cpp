@@ -96,6 +96,16 @@ TEST(ClipExportRules, NamesFilterAndTarget) {
       {"/d.ext/clip", "/d.ext/clip.avi"}, {"/d/.abc", "/d/.abc"},
   };
   for (const Target& t : targets) EXPECT_EQ(capture::ExportTarget(t.chosen), t.target) << t.chosen;
+  // The export with overlay always writes MP4: its name says so.
+  const Target overlayTargets[] = {
+      {"/d/clip", "/d/clip.mp4"},     {"/d/clip.mp4", "/d/clip.mp4"},
+      {"/d/clip.MP4", "/d/clip.MP4"}, {"/d/clip.avi", "/d/clip.mp4"},
+      {"/d/clip.mkv", "/d/clip.mp4"}, {"/d/clip.mpeg", "/d/clip.mpeg.mp4"},
+      {"/d/clip.", "/d/clip..mp4"},   {"/d.ext/clip", "/d.ext/clip.mp4"},
+      {"/d/a.b.avi", "/d/a.b.mp4"},   {"/d/.avi", "/d/.avi.mp4"},
+  };
+  for (const Target& t : overlayTargets)
+    EXPECT_EQ(capture::OverlayExportTarget(t.chosen), t.target) << t.chosen;
 
   EXPECT_EQ(capture::CheckExportTarget("/d/a.mp4", "/d/a.mp4"), "error-copy-file");
   // Letter case differs: attempted (the copy reports what happens).

@@ -106,6 +106,61 @@ TEST(PlaybackRules, DecoderThreadsFollowThePictureAndTheAllowedCpus) {
   EXPECT_LE(AllowedCpus(), static_cast<int>(std::thread::hardware_concurrency()));
 }
 
+TEST(PlaybackRules, TheCamerasContainersAreKnownFromTheirFirstBytes) {
+  const auto bytes = [](std::initializer_list<int> v) {
+    std::string s;
+    for (int b : v) s.push_back(static_cast<char>(b));
+    return s;
+  };
+  const std::string ebml =
+      bytes({0x1A, 0x45, 0xDF, 0xA3, 0x9F, 0x42, 0x86, 0x81, 0x01, 0x42, 0x82, 0x88});
+  struct Case {
+    const char* what;
+    std::string head;
+    const char* type;  // null: left to the full type finder
+  } cases[] = {
+      {"MP4", bytes({0, 0, 0, 0x20}) + "ftypisom" + std::string(20, '\0'), "video/quicktime"},
+      {"QuickTime", bytes({0, 0, 0, 0x14}) + "ftypqt  " + std::string(8, '\0'), "video/quicktime"},
+      {"Matroska", ebml + "matroska" + std::string(8, '\0'), "video/x-matroska"},
+      {"WebM", ebml.substr(0, 11) + bytes({0x84}) + "webm" + std::string(8, '\0'), "video/webm"},
+      {"EBML of another kind", ebml + "mystery!" + std::string(8, '\0'), nullptr},
+      {"ftyp box too small", bytes({0, 0, 0, 0x08}) + "ftypisom" + std::string(8, '\0'), nullptr},
+      {"ftyp box absurdly large", bytes({0x7F, 0, 0, 0}) + "ftypisom" + std::string(8, '\0'),
+       nullptr},
+      {"ftyp in the wrong place", "ftyp" + bytes({0, 0, 0, 0x20}) + "isom" + std::string(8, '\0'),
+       nullptr},
+      {"too short", bytes({0, 0, 0, 0x20}) + "ftyp", nullptr},
+      {"AVI", "RIFF" + bytes({0, 0, 0, 0}) + "AVI LIST" + std::string(8, '\0'), nullptr},
+      {"empty", "", nullptr},
+  };
+  for (const Case& c : cases) {
+    CapsRef caps(SniffContainer(reinterpret_cast<const uint8_t*>(c.head.data()), c.head.size()));
+    if (!c.type) {
+      EXPECT_FALSE(caps) << c.what;
+      continue;
+    }
+    ASSERT_TRUE(caps) << c.what;
+    EXPECT_STREQ(gst_structure_get_name(gst_caps_get_structure(caps.get(), 0)), c.type) << c.what;
+  }
+}
+
+TEST(PlaybackGraph, AContainerTheCameraDoesNotWriteStillOpens) {
+  // AVI is not recognised from its first bytes here: the full type finder
+  // decides it, as it did for every file before.
+  vxtest::TempDir dir;
+  const QString avi = dir.file("clip.avi");
+  const std::string cmd =
+      "gst-launch-1.0 -q videotestsrc num-buffers=15 ! "
+      "video/x-raw,width=160,height=90,framerate=15/1 ! jpegenc ! avimux ! "
+      "filesink location='" +
+      avi.toStdString() + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  Rig rig;
+  ASSERT_TRUE(rig.engine.Open(avi));
+  EXPECT_EQ(rig.engine.GetStreamCount(), 1);
+  EXPECT_GE(rig.front.FrameCount(), 1);
+}
+
 TEST(PlaybackGraph, DecodersGetTheirThreadCount) {
   Rig rig;
   ASSERT_TRUE(rig.engine.Open(Media("two.mp4")));
