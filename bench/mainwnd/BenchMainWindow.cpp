@@ -130,8 +130,10 @@ int Open(const QString& rec, int runs) {
     window.push_back(double(t.nsecsElapsed()) / 1e6);
     w.dlg->Commands().StopPlayback();
 
-    playback::PlaybackEngine e;
+    // The surfaces outlive the engine's graph, whose streaming threads draw
+    // on them until it is closed.
     playback::HeadlessSurface fs(QSize(640, 360)), rs(QSize(320, 240));
+    playback::PlaybackEngine e;
     e.Initialise(&fs, &rs);
     t.restart();
     if (!e.Open(rec)) return 1;

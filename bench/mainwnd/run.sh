@@ -21,6 +21,8 @@ dir="$root/build-bench/bench-data/mainwnd"
 mkdir -p "$dir"
 ln -sf "$rec" "$dir/NORM140503_083000.mp4"
 cores=${VX_BENCH_CORES:-0,1}
+# The window's map browser engine runs as root only without its sandbox.
+[ "$(id -u)" = 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
 
 read -r _ n _ p50 _ p99 _ max < <(taskset -c "$cores" "$bin/bench_mainwnd" tick "$dir/NORM140503_083000.mp4" 20)
 printf 'update tick while 1080p + 720p play (2 cores, %s ticks): p50 %s µs, p99 %s µs, max %s µs (target p99 < 1000 µs)\n' \
