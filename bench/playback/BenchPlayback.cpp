@@ -184,7 +184,10 @@ int main(int argc, char** argv) {
   }
   double openMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
   if (!play) {
+    // Out at once: the bench takes the line's arrival as the first frame's
+    // moment, before the teardown.
     std::printf("open_ms %.1f\n", openMs);
+    std::fflush(stdout);
     return 0;
   }
   const int64_t duration = engine.GetDuration();

@@ -54,31 +54,49 @@ wall() { # command... → seconds of wall time
 }
 ratio() { echo "scale=2; $1 / $2" | bc -l; }
 
-# 1. Open → both first frames, whole processes, median of $runs each,
-#    alternating, on the bench's cores (as the machines the player runs on)
-#    and on every core; then the in-process figure as the player sees it: the
-#    engine exists (and has loaded its decoders) before a recording is opened.
-open_pair() { # CPU-LIST... → "ours peer" medians in seconds
+# 1. Open → both first frames, median of $runs each, alternating, on the
+#    bench's cores (as the machines the player runs on) and on every core:
+#    from the start of the process until it says it has both first frames
+#    (ours: the line it prints as soon as both surfaces hold one; the peer:
+#    gst-launch-1.0's "Pipeline is PREROLLED"), and the whole process with
+#    its teardown and exit. Then the in-process figure as the player sees
+#    it: the engine exists (and has loaded its decoders) before a recording
+#    is opened.
+until_line() { # PATTERN COMMAND... → "seconds-until-the-line whole-seconds"
+  local pattern=$1 start mark="" end
+  shift
+  start=$EPOCHREALTIME
+  mark=$("$@" 2>/dev/null | {
+    while IFS= read -r line; do
+      if [[ $line == *"$pattern"* ]]; then echo "$EPOCHREALTIME"; break; fi
+    done
+    cat >/dev/null
+  })
+  end=$EPOCHREALTIME
+  echo "$start ${mark:-$end} $end" | awk '{printf "%.4f %.4f\n", $2 - $1, $3 - $1}'
+}
+open_pair() { # [CPU-LIST] → "ours-first peer-first ours-whole peer-whole" medians (s)
   local pre=() t1080 t720 n
   if [ -n "${1:-}" ]; then pre=(taskset -c "$1"); n=$(taskset -c "$1" nproc); else n=$(nproc); fi
   t1080=$(( 4 < n ? 4 : n )); t720=$(( 2 < n ? 2 : n ))
-  local peer=("${pre[@]}" gst-launch-1.0 -q filesrc location="$rec" ! qtdemux name=d
+  local peer=("${pre[@]}" gst-launch-1.0 filesrc location="$rec" ! qtdemux name=d
     d.video_0 ! queue ! h264parse ! avdec_h264 max-threads=$t1080 ! fakesink num-buffers=1 sync=false
     d.video_1 ! queue ! h264parse ! avdec_h264 max-threads=$t720 ! fakesink num-buffers=1 sync=false)
   local ours=("${pre[@]}" "$bin/bench_playback" open "$rec")
   "${ours[@]}" >/dev/null; "${peer[@]}" >/dev/null  # warm both
-  local o=() p=()
+  local of=() pf=() ow=() pw=() f w
   for _ in $(seq "$runs"); do
-    o+=("$(wall "${ours[@]}")")
-    p+=("$(wall "${peer[@]}")")
+    read -r f w <<<"$(until_line open_ms "${ours[@]}")"; of+=("$f"); ow+=("$w")
+    read -r f w <<<"$(until_line "Pipeline is PREROLLED" "${peer[@]}")"; pf+=("$f"); pw+=("$w")
   done
-  echo "$(printf '%s\n' "${o[@]}" | median) $(printf '%s\n' "${p[@]}" | median)"
+  m() { printf '%s\n' "$@" | median; }
+  echo "$(m "${of[@]}") $(m "${pf[@]}") $(m "${ow[@]}") $(m "${pw[@]}")"
 }
 for where in "$cores" ""; do
-  read -r o p <<<"$(open_pair "$where")"
-  printf 'open → first frame of both surfaces (whole process, median of %d, %s): ours %.3f s, gst-launch-1.0 preroll %.3f s, ratio %s (target ≤ 1.0)\n' \
+  read -r of pf ow pw <<<"$(open_pair "$where")"
+  printf 'open → first frame of both surfaces (median of %d, %s): ours %.3f s, gst-launch-1.0 preroll %.3f s, ratio %s (target ≤ 1.0); whole processes with teardown and exit %.3f s and %.3f s, ratio %s\n' \
     "$runs" "$(if [ -n "$where" ]; then echo "cores $where"; else echo "every core ($(nproc))"; fi)" \
-    "$o" "$p" "$(ratio "$o" "$p")"
+    "$of" "$pf" "$(ratio "$of" "$pf")" "$ow" "$pw" "$(ratio "$ow" "$pw")"
 done
 cold=$("$bin/bench_playback" open "$rec" | awk '{print $2}')
 warm=$("$bin/bench_playback" open "$rec" 1000 | awk '{print $2}')

@@ -68,6 +68,14 @@ FeatureListRef FactoriesFor(GstElementFactoryListType type, GstCaps* caps) {
   return FeatureListRef(g_list_sort(fit, gst_plugin_feature_rank_compare_func));
 }
 
+// Whether `decoder` takes a stream of `caps` as they are.
+bool DecoderTakes(GstElement* decoder, GstCaps* caps) {
+  GstRef<GstPad> pad(gst_element_get_static_pad(decoder, "sink"));
+  if (!pad) return true;
+  CapsRef accepted(gst_pad_query_caps(pad.get(), nullptr));
+  return accepted && gst_caps_is_subset(caps, accepted.get());
+}
+
 GstRef<GstElement> MakeFromList(const FeatureListRef& factories, const char* name) {
   GstElement* made = nullptr;
   for (GList* l = factories.get(); l && !made; l = l->next) {
@@ -744,6 +752,14 @@ Result MediaGraph::BuildVideo(int index, GstPad* pad) {
   GstElement* decoder = AddDecoder(caps.get(), true, ("video-decoder-" + n).c_str());
   if (!decoder) return kBuildNoVideoDecoder;
   videoDecoders_[index] = decoder;
+  // A stream the decoder does not take as it is (H.264 as a bare byte stream
+  // with no alignment, as AVI carries it) goes through its format's parser.
+  GstElement* parser = nullptr;
+  if (caps && !DecoderTakes(decoder, caps.get())) {
+    parser = AddMade(MakeFromList(FactoriesFor(GST_ELEMENT_FACTORY_TYPE_PARSER, caps.get()),
+                                  ("video-parser-" + n).c_str()));
+    if (!parser) qCWarning(lcPlayback) << "no parser for" << MediaType(caps.get()).c_str();
+  }
   int width = 0, height = 0;
   if (caps && gst_caps_get_size(caps.get()) > 0) {
     const GstStructure* st = gst_caps_get_structure(caps.get(), 0);
@@ -766,7 +782,10 @@ Result MediaGraph::BuildVideo(int index, GstPad* pad) {
   g_object_set(sink, "caps", sinkCaps.get(), "sync", TRUE, "enable-last-sample", FALSE,
                "max-buffers", 1u, "drop", FALSE, nullptr);
   renderers_[index] = std::make_unique<FrameSink>(sink, index == 0 ? front_ : rear_);
-  if (!gst_element_link_many(queue, decoder, balance, convert, sink, nullptr)) {
+  const bool chained =
+      parser ? gst_element_link_many(queue, parser, decoder, balance, convert, sink, nullptr)
+             : gst_element_link_many(queue, decoder, balance, convert, sink, nullptr);
+  if (!chained) {
     qCWarning(lcPlayback) << "video chain" << index + 1 << "cannot be linked";
     return kBuildNotAdded;
   }

@@ -146,19 +146,22 @@ TEST(PlaybackRules, TheCamerasContainersAreKnownFromTheirFirstBytes) {
 
 TEST(PlaybackGraph, AContainerTheCameraDoesNotWriteStillOpens) {
   // AVI is not recognised from its first bytes here: the full type finder
-  // decides it, as it did for every file before.
-  vxtest::TempDir dir;
-  const QString avi = dir.file("clip.avi");
-  const std::string cmd =
-      "gst-launch-1.0 -q videotestsrc num-buffers=15 ! "
-      "video/x-raw,width=160,height=90,framerate=15/1 ! jpegenc ! avimux ! "
-      "filesink location='" +
-      avi.toStdString() + "' >/dev/null 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
-  Rig rig;
-  ASSERT_TRUE(rig.engine.Open(avi));
-  EXPECT_EQ(rig.engine.GetStreamCount(), 1);
-  EXPECT_GE(rig.front.FrameCount(), 1);
+  // decides it, as it did for every file before. Its H.264 is a bare byte
+  // stream, which the decoder takes only through the parser.
+  for (const char* encoder : {"jpegenc", "x264enc"}) {
+    vxtest::TempDir dir;
+    const QString avi = dir.file("clip.avi");
+    const std::string cmd = std::string(
+                                "gst-launch-1.0 -q videotestsrc num-buffers=15 ! "
+                                "video/x-raw,width=160,height=90,framerate=15/1 ! ") +
+                            encoder + " ! avimux ! filesink location='" + avi.toStdString() +
+                            "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << encoder;
+    Rig rig;
+    ASSERT_TRUE(rig.engine.Open(avi)) << encoder;
+    EXPECT_EQ(rig.engine.GetStreamCount(), 1) << encoder;
+    EXPECT_GE(rig.front.FrameCount(), 1) << encoder;
+  }
 }
 
 TEST(PlaybackGraph, DecodersGetTheirThreadCount) {
