@@ -147,10 +147,16 @@ class ExportGraph {
   GstElement* Pipeline() const { return pipeline_.get(); }
   GstElement* Demuxer() const { return demux_; }
   // True once the chains are built (or could not be); `error` says which.
+  // For a range, also not before the demuxer holds its first block at a
+  // stream: a demuxer still reading its headers puts a seek off until it
+  // reaches the data, and Matroska's then gives the range a segment whose
+  // stream time is not the recording's clock (the frames' times, the
+  // overlay's text and the check for an empty range would all be seconds
+  // off).
   bool StreamsReady(QString* error) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (error) *error = buildError_;
-    return built_;
+    return built_ && (!seeks_ || !buildError_.isEmpty() || held_.load());
   }
   // Lets the demuxer's first buffers through after the seek to the range.
   void Unblock();
@@ -160,7 +166,8 @@ class ExportGraph {
  private:
   static void OnPadAdded(GstElement*, GstPad* pad, gpointer self);
   static void OnNoMorePads(GstElement*, gpointer self);
-  static GstPadProbeReturn HoldForSeek(GstPad*, GstPadProbeInfo*, gpointer) {
+  static GstPadProbeReturn HoldForSeek(GstPad*, GstPadProbeInfo*, gpointer self) {
+    static_cast<ExportGraph*>(self)->held_.store(true);
     return GST_PAD_PROBE_OK;
   }
   static GstPadProbeReturn CountFrame(GstPad*, GstPadProbeInfo* info, gpointer self);
@@ -186,6 +193,7 @@ class ExportGraph {
   QString buildError_;
   QString temp_;
   std::atomic<gint64> newestNs_{-1};
+  std::atomic<bool> held_{false};  // a block waits at a held stream
 
   // The overlay of the last frame, kept while the text stays the same.
   std::mutex overlayMutex_;
@@ -236,7 +244,7 @@ void ExportGraph::OnPadAdded(GstElement*, GstPad* pad, gpointer self) {
   if (g->seeks_) {
     const gulong id = gst_pad_add_probe(
         pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BLOCK | GST_PAD_PROBE_TYPE_BUFFER),
-        &ExportGraph::HoldForSeek, nullptr, nullptr);
+        &ExportGraph::HoldForSeek, g, nullptr);
     g->holds_.emplace_back(Share(pad), id);
   }
 }
