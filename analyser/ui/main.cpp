@@ -1,14 +1,17 @@
-// Verdo_Vavud, the driving analyser.
-#include <QApplication>
+// Verdo_Vavud, the driving analyser. A command-line analysis runs here with
+// the analysis core alone; the windows (and the off-screen report) live in a
+// module loaded only for them.
+#include <dlfcn.h>
+
 #include <QCoreApplication>
-#include <QDir>
+#include <QFile>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 
 #include "analyser/analysis/CommandLine.h"
-#include "analyser/ui/Explorer.h"
-#include "analyser/ui/PdfReport.h"
-#include "analyser/ui/VerdoVavudDlg.h"
+#include "analyser/ui/WindowMain.h"
+#include "platform/ProgramFolder.h"
 #include "platform/StandardOptions.h"
 
 namespace {
@@ -26,6 +29,28 @@ int RunFromCommandLine(int argc, char** argv) {
   return code;
 }
 
+bool Has(int argc, char** argv, const char* option) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], option) == 0) return true;
+  return false;
+}
+
+// Loads the window module from the program's folder and runs it.
+int RunWindows(int argc, char** argv) {
+  const QByteArray path =
+      QFile::encodeName(platform::ProgramFolder() + u'/' + QLatin1String(kVerdoWindowModule));
+  void* module = ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
+  auto* entry =
+      module ? reinterpret_cast<int (*)(int, char**)>(::dlsym(module, kVerdoWindowEntry)) : nullptr;
+  if (!entry) {
+    std::fprintf(stderr, "Verdo_Vavud: the window module %s cannot be loaded: %s\n",
+                 path.constData(), ::dlerror());
+    return 1;
+  }
+  // The module stays loaded to the end: its objects are destroyed at exit.
+  return entry(argc, argv);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -35,29 +60,7 @@ int main(int argc, char** argv) {
           "sudden acceleration and braking, daily report and eco score.\n\n" +
               analysis::CommandLineUsage()))
     return *code;
-  if (analysisui::WantsPdfReport(argc, argv)) {
-    // A report in batch: the window is drawn off screen, no display needed.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    QStringList args = QCoreApplication::arguments();
-    args.removeFirst();
-    std::string out, err;
-    const int code = analysisui::RunPdfReport(args, out, err);
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    std::fwrite(err.data(), 1, err.size(), stderr);
-    return code;
-  }
-  if (analysis::WantsCommandLineRun(argc, argv)) return RunFromCommandLine(argc, argv);
-  // The map pages' browser shares its drawing context with the window.
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  QApplication app(argc, argv);
-  std::setlocale(LC_NUMERIC, "C");
-  const QString workdir = analysis::DefaultWorkFolder();
-  QDir().mkpath(workdir);
-  analysisui::CVerdo_VavudDlg window(workdir, analysisui::CExplorer::PageFolder());
-  window.show();
-  window.exec();
-  return 0;
+  if (analysis::WantsCommandLineRun(argc, argv) && !Has(argc, argv, "--pdf"))
+    return RunFromCommandLine(argc, argv);
+  return RunWindows(argc, argv);
 }

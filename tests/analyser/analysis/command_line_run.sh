@@ -75,4 +75,19 @@ for i in 1 2 3; do
 done
 test ! -e "$tmp/shared/Temp"
 "$bin/Verdo_Vavud" --version | grep -q '^Verdo_Vavud '
+
+# The command line needs only the program: the browser engine's libraries
+# are not even loaded. Without the window module beside it the window (and
+# the off-screen report) fail with a message naming the module, not a crash.
+ldd "$bin/Verdo_Vavud" | grep -q WebEngine && { echo "the program links the browser engine"; exit 1; }
+mkdir -p "$tmp/alone"
+cp "$bin/Verdo_Vavud" "$tmp/alone/"
+"$tmp/alone/Verdo_Vavud" --analyse --data "$tmp/logs" --kind gps --from 2014-03-01 --to 2014-03-07 \
+  --workdir "$tmp/alone/wd" --json >"$tmp/alone.json"
+cmp -s "$tmp/solo.json" "$tmp/alone.json" || { echo "the program alone analyses differently"; exit 1; }
+set +e
+QT_QPA_PLATFORM=offscreen "$tmp/alone/Verdo_Vavud" 2>"$tmp/err" </dev/null
+test $? = 1 || { echo "the window started without its module"; exit 1; }
+grep -q "Verdo_Vavud_window.so cannot be loaded" "$tmp/err" || { cat "$tmp/err"; exit 1; }
+set -e
 echo "command line run: ok"
