@@ -46,19 +46,7 @@ ncores=$(taskset -c "$cores" nproc)
 t1080=$(( 4 < ncores ? 4 : ncores )); t720=$(( 2 < ncores ? 2 : ncores ))
 cat "$rec" >/dev/null  # warm cache
 
-lua="$work/frames.lua"
-cat >"$lua" <<'LUA'
-local shown, dropped, ddropped = 0, 0, 0
-mp.add_periodic_timer(0.05, function()
-  shown = math.max(shown, (mp.get_property_number("estimated-frame-number", -1)) + 1)
-  dropped = math.max(dropped, mp.get_property_number("frame-drop-count", 0))
-  ddropped = math.max(ddropped, mp.get_property_number("decoder-frame-drop-count", 0))
-end)
-mp.register_event("end-file", function()
-  io.stdout:write(string.format("shown %d dropped %d decoder-dropped %d\n", shown, dropped, ddropped))
-  io.stdout:flush()
-end)
-LUA
+lua="$root/bench/playback/mpv-frames.lua"
 mpv_common=(--no-config --hwdec=no --no-osc --no-input-default-bindings --no-terminal
   --script="$lua" --no-border --keep-open=no "$rec")
 # mpv for one view: "x y w h shown" → its video output options.

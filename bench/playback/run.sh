@@ -47,11 +47,6 @@ cat "$rec" >/dev/null  # warm cache
 threads() { local n; n=$(nproc); echo $(( $1 < n ? $1 : n )); }
 t1080=$(threads 4); t720=$(threads 2)
 median() { sort -g | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
-wall() { # command... → seconds of wall time
-  local s e
-  s=$(date +%s.%N); "$@" >/dev/null 2>&1; e=$(date +%s.%N)
-  echo "$e - $s" | bc -l
-}
 ratio() { echo "scale=2; $1 / $2" | bc -l; }
 
 # 1. Open → both first frames, median of $runs each, alternating, on the

@@ -35,19 +35,7 @@ read -r _ _ _ ofr _ ofd _ _ orr _ ord <<<"$(grep '^frames' "$data/win-ours.txt")
 
 # The peer: one mpv per stream, each printing at the end the frames its window
 # showed and the frames it dropped.
-lua="$data/win-frames.lua"
-cat >"$lua" <<'LUA'
-local shown, dropped, ddropped = 0, 0, 0
-mp.add_periodic_timer(0.05, function()
-  shown = math.max(shown, (mp.get_property_number("estimated-frame-number", -1)) + 1)
-  dropped = math.max(dropped, mp.get_property_number("frame-drop-count", 0))
-  ddropped = math.max(ddropped, mp.get_property_number("decoder-frame-drop-count", 0))
-end)
-mp.register_event("end-file", function()
-  io.stdout:write(string.format("shown %d dropped %d decoder-dropped %d\n", shown, dropped, ddropped))
-  io.stdout:flush()
-end)
-LUA
+lua="$root/bench/playback/mpv-frames.lua"
 mpv_common=(--no-config --vo=x11 --hwdec=no --no-osc --no-input-default-bindings --no-terminal
   --script="$lua" --force-window=yes --no-border --keep-open=no "$rec")
 /usr/bin/time -f '%e %U %S %M' -o "$data/win-mpv1-time.txt" taskset -c "$cores" \
