@@ -59,22 +59,22 @@ struct ElementHead {
   size_t headLength = 0;
 };
 
-bool DecodeHead(const unsigned char* p, size_t avail, ElementHead* h) {
+// Inlined: the cue index alone has some ten thousand elements.
+[[gnu::always_inline]] inline bool DecodeHead(const unsigned char* p, size_t avail,
+                                              ElementHead* h) {
   if (avail == 0) return false;
-  unsigned first = p[0];
-  size_t idLen = first & 0x80 ? 1 : first & 0x40 ? 2 : first & 0x20 ? 3 : first & 0x10 ? 4 : 0;
-  if (idLen == 0 || idLen >= avail) return false;
-  uint32_t id = 0;
-  for (size_t i = 0; i < idLen; ++i) id = (id << 8) | p[i];
-  unsigned s0 = p[idLen];
-  size_t sizeLen = 0;
-  for (int bit = 7; bit >= 0; --bit) {
-    if (s0 & (1u << bit)) {
-      sizeLen = static_cast<size_t>(8 - bit);
-      break;
-    }
-  }
-  if (sizeLen == 0 || idLen + sizeLen > avail) return false;
+  // The count of leading zero bits of the first byte gives each field's
+  // length: 1xxxxxxx one byte, 01xxxxxx two, and so on.
+  const unsigned first = p[0];
+  if (first < 0x10) return false;  // an ID of more than 4 bytes
+  const size_t idLen = static_cast<size_t>(__builtin_clz(first) - 23);
+  if (idLen >= avail) return false;
+  uint32_t id = first;
+  for (size_t i = 1; i < idLen; ++i) id = (id << 8) | p[i];
+  const unsigned s0 = p[idLen];
+  if (s0 == 0) return false;  // a size of more than 8 bytes
+  const size_t sizeLen = static_cast<size_t>(__builtin_clz(s0) - 23);
+  if (idLen + sizeLen > avail) return false;
   uint64_t size = s0 & (0xFFu >> sizeLen);
   bool allOnes = size == (0xFFu >> sizeLen);
   for (size_t i = 1; i < sizeLen; ++i) {
@@ -163,14 +163,20 @@ MatroskaTextWalker::MatroskaTextWalker(int fd, uint64_t* bytesRead, bool useCues
   if (::fstat(fd_, &st) == 0 && st.st_size > 0) fileSize_ = static_cast<uint64_t>(st.st_size);
 }
 
-bool MatroskaTextWalker::ReadBytes(uint64_t at, size_t n, std::string* out) {
-  if (at > fileSize_ || n > fileSize_ - at) return false;
+const char* MatroskaTextWalker::Bytes(uint64_t at, size_t n) {
+  if (at > fileSize_ || n > fileSize_ - at) return nullptr;
   if (!(at >= windowAt_ && at + n <= windowAt_ + window_.size())) {
     // Refill the window at `at`; a long read (a text payload) is read whole.
     Fill(at, n > kWindow ? n : kWindow);
-    if (at + n > windowAt_ + window_.size() || at < windowAt_) return false;
+    if (at + n > windowAt_ + window_.size() || at < windowAt_) return nullptr;
   }
-  out->assign(window_, static_cast<size_t>(at - windowAt_), n);
+  return window_.data() + (at - windowAt_);
+}
+
+bool MatroskaTextWalker::ReadBytes(uint64_t at, size_t n, std::string* out) {
+  const char* p = Bytes(at, n);
+  if (p == nullptr) return false;
+  out->assign(p, n);
   return true;
 }
 
@@ -194,11 +200,11 @@ void MatroskaTextWalker::Fill(uint64_t at, size_t want) {
 bool MatroskaTextWalker::ReadHeader(uint64_t at, Element* e, bool* atEnd) {
   *atEnd = at >= fileSize_;
   if (*atEnd) return false;
-  std::string b;
   size_t avail = fileSize_ - at < 12 ? static_cast<size_t>(fileSize_ - at) : 12;
-  if (!ReadBytes(at, avail, &b)) return false;
+  const char* b = Bytes(at, avail);
+  if (b == nullptr) return false;
   ElementHead h;
-  if (!DecodeHead(reinterpret_cast<const unsigned char*>(b.data()), b.size(), &h)) return false;
+  if (!DecodeHead(reinterpret_cast<const unsigned char*>(b), avail, &h)) return false;
   e->id = h.id;
   e->size = h.unknownSize ? kUnknown : h.size;
   e->data = at + h.headLength;
@@ -405,6 +411,10 @@ bool MatroskaTextWalker::ReadFromCues() {
   };
   std::vector<Place> places;
   std::vector<uint64_t> clusterStarts;
+  // A cue point with one track's place takes some 20 bytes.
+  const size_t expected = std::min<size_t>(b.size() / 20, size_t{1} << 22);
+  places.reserve(expected);
+  clusterStarts.reserve(expected);
   BufferElements points(b, 0, b.size());
   uint32_t id = 0;
   size_t data = 0, size = 0;
@@ -440,7 +450,8 @@ bool MatroskaTextWalker::ReadFromCues() {
     for (size_t k = first; k < places.size(); ++k) places[k].cueTime = cueTime;
   }
   if (places.empty()) return false;
-  std::sort(places.begin(), places.end());
+  // A writer cues its blocks in file order: sorting is then only a check.
+  if (!std::is_sorted(places.begin(), places.end())) std::sort(places.begin(), places.end());
   places.erase(std::unique(places.begin(), places.end()), places.end());
 
   // The time of the cluster at `cluster` (relative to the segment), read from
@@ -463,19 +474,26 @@ bool MatroskaTextWalker::ReadFromCues() {
     return false;
   };
 
-  std::vector<Sample> samples;
+  std::vector<Cued> samples;
   samples.reserve(places.size());
+  // The lines' bytes, back to back; a cluster's lines are kept only once its
+  // time is known (a guess that fails drops them and reads them again).
+  std::string bytes;
+  bytes.reserve(places.size() * 48);
+  size_t kept = 0;
   struct Read {
-    Sample sample;
+    Cued sample;
     int16_t offset;
     uint64_t cueTime;
   };
   std::vector<Read> group;
+  group.reserve(64);
   // Reads the text blocks places[from, to) of one cluster whose payload
   // starts at `clusterData` and ends at `clusterEnd`. False when a place does
   // not lead to a text block of ours.
   auto readGroup = [&](size_t from, size_t to, uint64_t clusterData, uint64_t clusterEnd) {
     group.clear();
+    bytes.resize(kept);
     for (size_t j = from; j < to; ++j) {
       const Place& p = places[j];
       // Writers that keep a second's lines together put their blocks back to
@@ -511,14 +529,19 @@ bool MatroskaTextWalker::ReadFromCues() {
       }
       lastBlockTrack_ = 0;
       clusterTime_ = 0;  // the time is put right below, once the cluster's is known
-      Sample s = Block(e);
+      const size_t lineAt = bytes.size();
+      Sample s = Block(e, &bytes);
       if (s.result == kSkip) {
         // Another track's block at a text cue: the index is not ours to trust.
         if (lastBlockTrack_ != 0 && lastBlockTrack_ != textTrack_) return false;
         continue;  // an empty text sample: nothing to deliver, as when walking
       }
-      if (s.result == kReadLineFailed) return false;
-      group.push_back({std::move(s), lastBlockOffset_, p.cueTime});
+      if (s.result == kReadLineFailed || bytes.size() > UINT32_MAX) return false;
+      Cued c;
+      c.result = s.result;
+      c.at = static_cast<uint32_t>(lineAt);
+      c.length = static_cast<uint32_t>(bytes.size() - lineAt);
+      group.push_back({c, lastBlockOffset_, p.cueTime});
     }
     return true;
   };
@@ -536,7 +559,8 @@ bool MatroskaTextWalker::ReadFromCues() {
   };
   // Every cluster start the index names, of any track: clusters lie back to
   // back, so the next start tells where a cluster ends.
-  std::sort(clusterStarts.begin(), clusterStarts.end());
+  if (!std::is_sorted(clusterStarts.begin(), clusterStarts.end()))
+    std::sort(clusterStarts.begin(), clusterStarts.end());
   clusterStarts.erase(std::unique(clusterStarts.begin(), clusterStarts.end()), clusterStarts.end());
   // Learnt on the first cluster, whose head and time are read: whether this
   // writer's cue times are block times, and whether its cluster heads are as
@@ -581,35 +605,43 @@ bool MatroskaTextWalker::ReadFromCues() {
     }
     for (Read& r : group) {
       r.sample.time = TimeOfTicks(clusterTime + r.offset);
-      samples.push_back(std::move(r.sample));
+      samples.push_back(r.sample);
     }
+    kept = bytes.size();
     k = groupEnd;
   }
   cued_ = std::move(samples);
+  cuedBytes_ = std::move(bytes);
   nextCued_ = 0;
   return true;
 }
 
 uint32_t MatroskaTextWalker::TimeOfTicks(int64_t ticks) const {
   if (ticks < 0) ticks = 0;
+  // The usual scale counts whole ms (1 ms by default): integer arithmetic.
+  if (timecodeScale_ % 1000000 == 0 && timecodeScale_ <= 1000000000) {
+    const uint64_t msPerTick = timecodeScale_ / 1000000;
+    const uint64_t t = static_cast<uint64_t>(ticks);
+    return t > 0xFFFFFFFFull / msPerTick ? 0xFFFFFFFFu : static_cast<uint32_t>(t * msPerTick);
+  }
   // ticks x scale ns, in ms, without overflow for any sane scale.
   long double ms =
       static_cast<long double>(ticks) * static_cast<long double>(timecodeScale_) / 1e6L;
   return ms > 4294967295.0L ? 0xFFFFFFFFu : static_cast<uint32_t>(ms + 0.5L);
 }
 
-MatroskaTextWalker::Sample MatroskaTextWalker::Block(const Element& e) {
+MatroskaTextWalker::Sample MatroskaTextWalker::Block(const Element& e, std::string* sink) {
   Sample s;
   s.result = kReadLineNotALine;
   // The head: track number (a size-style number), a 16-bit relative time,
   // flags.
-  std::string head;
   size_t headAvail = e.size < 12 ? static_cast<size_t>(e.size) : 12;
   if (headAvail < 4) {
     s.result = kSkip;  // too short to say whose it is
     return s;
   }
-  if (!ReadBytes(e.data, headAvail, &head)) {
+  const char* head = Bytes(e.data, headAvail);
+  if (head == nullptr) {
     s.result = kReadLineFailed;
     return s;
   }
@@ -644,42 +676,58 @@ MatroskaTextWalker::Sample MatroskaTextWalker::Block(const Element& e) {
     return s;
   }
   if (payload >= kTextLineBufferSize) return s;
-  if (!ReadBytes(e.data + len + 3, static_cast<size_t>(payload), &s.bytes)) {
+  // `head` is not used past this point: reading the payload may move the
+  // window.
+  const char* line = Bytes(e.data + len + 3, static_cast<size_t>(payload));
+  if (line == nullptr) {
     s.result = kReadLineFailed;
     return s;
   }
-  if (std::memchr(s.bytes.data(), 0, s.bytes.size()) != nullptr) {
-    s.bytes.clear();
-    return s;
-  }
+  if (std::memchr(line, 0, static_cast<size_t>(payload)) != nullptr) return s;
+  if (sink != nullptr)
+    sink->append(line, static_cast<size_t>(payload));
+  else
+    s.bytes.assign(line, static_cast<size_t>(payload));
   s.result = kReadLineOk;
   return s;
 }
 
 MatroskaTextWalker::Sample MatroskaTextWalker::Next() {
   Sample s;
+  Next(&s);
+  return s;
+}
+
+int32_t MatroskaTextWalker::Next(Sample* out) {
+  Sample& s = *out;
+  s.bytes.clear();
+  s.time = 0;
   s.result = kReadLineEnd;
-  if (done_) return s;
+  if (done_) return s.result;
   if (cueMode_) {
     if (nextCued_ >= cued_.size()) {
       done_ = true;
-      return s;
+      return s.result;
     }
-    return std::move(cued_[nextCued_++]);
+    const Cued& c = cued_[nextCued_++];
+    s.result = c.result;
+    s.time = c.time;
+    s.bytes.assign(cuedBytes_, c.at, c.length);
+    return s.result;
   }
   for (int i = 0; i < kMaxElementsPerCall; ++i) {
     if (inGroup_ && pos_ >= groupEnd_) inGroup_ = false;
     if (inCluster_ && clusterEnd_ != kUnknown && pos_ >= clusterEnd_) inCluster_ = false;
     if (pos_ >= segmentEnd_) {
       done_ = true;
-      return s;
+      return s.result;
     }
     Element e;
     bool atEnd = false;
     if (!ReadHeader(pos_, &e, &atEnd)) {
       done_ = true;
       s.result = atEnd ? kReadLineEnd : kReadLineFailed;
-      return s;
+      return s.result;
     }
     if (inCluster_ && clusterEnd_ == kUnknown && IsTopLevel(e.id)) {
       inCluster_ = false;
@@ -688,14 +736,18 @@ MatroskaTextWalker::Sample MatroskaTextWalker::Next() {
     if (e.size == kUnknown && !(e.id == kCluster && !inCluster_)) {
       done_ = true;
       s.result = kReadLineFailed;
-      return s;
+      return s.result;
     }
     const uint64_t next = e.size == kUnknown ? e.data : e.data + e.size;
     if (inGroup_) {
       pos_ = next;
       if (e.id == kBlock) {
-        Sample b = Block(e);
-        if (b.result != kSkip) return b;
+        const Sample b = Block(e, &s.bytes);
+        if (b.result != kSkip) {
+          s.result = b.result;
+          s.time = b.time;
+          return s.result;
+        }
       }
       continue;
     }
@@ -706,9 +758,13 @@ MatroskaTextWalker::Sample MatroskaTextWalker::Next() {
         pos_ = next;
       } else if (e.id == kSimpleBlock) {
         pos_ = next;
-        Sample b = Block(e);
+        const Sample b = Block(e, &s.bytes);
         if (b.result == kReadLineFailed) done_ = true;
-        if (b.result != kSkip) return b;
+        if (b.result != kSkip) {
+          s.result = b.result;
+          s.time = b.time;
+          return s.result;
+        }
       } else if (e.id == kBlockGroup) {
         inGroup_ = true;
         groupEnd_ = e.data + e.size;
@@ -729,7 +785,7 @@ MatroskaTextWalker::Sample MatroskaTextWalker::Next() {
     pos_ = next;
   }
   s.result = kReadLineNotALine;
-  return s;
+  return s.result;
 }
 
 }  // namespace telemetry

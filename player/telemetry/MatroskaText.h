@@ -31,6 +31,9 @@ class MatroskaTextWalker {
     std::string bytes;
   };
   Sample Next();
+  // The same into *out, reusing its buffer: a load of thousands of lines
+  // allocates nothing per line. Returns out->result.
+  int32_t Next(Sample* out);
 
   // The track list, in the file's order, as Init found it.
   struct Track {
@@ -62,13 +65,18 @@ class MatroskaTextWalker {
 
   bool ReadHeader(uint64_t at, Element* e, bool* atEnd);
   bool ReadBytes(uint64_t at, size_t n, std::string* out);
+  // The n bytes at `at`, in the window (valid until the next read); null when
+  // the file does not hold them.
+  const char* Bytes(uint64_t at, size_t n);
   // Reads up to `want` bytes at `at` into the window (fewer at the file's end
   // or on a read error).
   void Fill(uint64_t at, size_t want);
   bool ReadUint(const Element& e, uint64_t* value);
   bool ParseTracks(const Element& tracks);
   bool ParseInfo(const Element& info);
-  Sample Block(const Element& e);
+  // A block of the text track as a sample. With `sink` the payload of a
+  // line is appended there instead of to the sample's own bytes.
+  Sample Block(const Element& e, std::string* sink = nullptr);
   void ParseSeekHead(const Element& head);
   bool ReadFromCues();
 
@@ -94,7 +102,16 @@ class MatroskaTextWalker {
   uint64_t segmentData_ = 0;
   uint64_t cuesAt_ = kUnknown;
   bool cueMode_ = false;
-  std::vector<Sample> cued_;
+  // The samples read through the index, their lines back to back in one
+  // buffer: a few cache lines per line instead of a string each.
+  struct Cued {
+    uint32_t time = 0;
+    int32_t result = 0;
+    uint32_t at = 0;  // the line's bytes in cuedBytes_
+    uint32_t length = 0;
+  };
+  std::vector<Cued> cued_;
+  std::string cuedBytes_;
   uint64_t lastBlockTrack_ = 0;  // the track of the block Block() looked at last
   int16_t lastBlockOffset_ = 0;  // its time offset in ticks from its cluster's time
   // A block time in ticks as ms, clamped to the 32-bit range.

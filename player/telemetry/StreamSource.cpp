@@ -47,6 +47,7 @@ struct StreamSource::Impl {
   size_t nextEntry = 0;
   // Matroska: the text blocks found by walking the clusters.
   std::unique_ptr<MatroskaTextWalker> walker;
+  MatroskaTextWalker::Sample walkerSample;  // reused for every line
   // The demuxer, for the files our own readers do not take; `av` is set
   // when it was loaded for this source.
   const LibAv* av = nullptr;
@@ -339,7 +340,8 @@ LoadResult StreamSource::Open(const std::string& path, bool probeStreams) {
 void StreamSource::PreloadIfAsked() {
   if (!preload_ || textStream_ < 0) return;
   for (;;) {
-    Sample s = NextSample();
+    Sample s;
+    NextSample(&s);
     if (s.result == kReadLineEnd) break;
     preloaded_.push_back(std::move(s));
     if (preloaded_.back().result == kReadLineFailed) break;
@@ -481,20 +483,23 @@ ITextReader* StreamSource::QueryTextReader() {
 
 void StreamSource::SetOption(bool preload) { preload_ = preload; }
 
-StreamSource::Sample StreamSource::NextSample() {
-  Sample s;
+void StreamSource::NextSample(Sample* out) {
+  Sample& s = *out;
+  s.bytes.clear();
+  s.time = 0;
   s.result = kReadLineEnd;
-  if (ended_) return s;
-  if (impl_->fromIndex) return NextIndexedSample();
+  if (ended_) return;
+  if (impl_->fromIndex) return NextIndexedSample(out);
   if (impl_->walker) {
-    MatroskaTextWalker::Sample m = impl_->walker->Next();
+    MatroskaTextWalker::Sample& m = impl_->walkerSample;
+    impl_->walker->Next(&m);
     s.result = m.result;
     s.time = m.time;
-    s.bytes = std::move(m.bytes);
+    s.bytes.assign(m.bytes);
     if (s.result == kReadLineEnd || s.result == kReadLineFailed) ended_ = true;
-    return s;
+    return;
   }
-  if (!impl_->format || !impl_->packet) return s;
+  if (!impl_->format || !impl_->packet) return;
   const LibAv* av = impl_->av;
   AVStream* st = impl_->format->streams[textStream_];
   const bool lengthPrefixed = st->codecpar->codec_id == AV_CODEC_ID_MOV_TEXT;
@@ -503,7 +508,7 @@ StreamSource::Sample StreamSource::NextSample() {
     if (rc < 0) {
       ended_ = true;
       s.result = rc == AVERROR_EOF ? kReadLineEnd : kReadLineFailed;
-      return s;
+      return;
     }
     AVPacket* pkt = impl_->packet;
     if (pkt->stream_index != textStream_) {
@@ -543,14 +548,13 @@ StreamSource::Sample StreamSource::NextSample() {
       s.bytes.assign(reinterpret_cast<const char*>(data), size);
     }
     av->packet_unref(pkt);
-    return s;
+    return;
   }
   s.result = kReadLineNotALine;
-  return s;
 }
 
-StreamSource::Sample StreamSource::NextIndexedSample() {
-  Sample s;
+void StreamSource::NextIndexedSample(Sample* out) {
+  Sample& s = *out;
   const size_t count = impl_->samples.size();
   // One buffer for every sample's bytes: no allocation per line.
   std::string& bytes = impl_->sampleBytes;
@@ -562,12 +566,12 @@ StreamSource::Sample StreamSource::NextIndexedSample() {
     s.time = static_cast<uint32_t>(std::clamp<int64_t>(e.timeMs, 0, 0xFFFFFFFFLL));
     if (e.size < 2 || e.size > kTextLineBufferSize + 1) {
       s.result = kReadLineNotALine;
-      return s;
+      return;
     }
     if (!impl_->ReadSample(impl_->nextEntry - 1, &bytes)) {
       ended_ = true;
       s.result = kReadLineFailed;
-      return s;
+      return;
     }
     size_t stated =
         (size_t{static_cast<unsigned char>(bytes[0])} << 8) | static_cast<unsigned char>(bytes[1]);
@@ -575,26 +579,27 @@ StreamSource::Sample StreamSource::NextIndexedSample() {
     if (stated > bytes.size() - 2 || stated >= kTextLineBufferSize ||
         std::memchr(bytes.data() + 2, 0, stated) != nullptr) {
       s.result = kReadLineNotALine;
-      return s;
+      return;
     }
     s.result = kReadLineOk;
     s.bytes.assign(bytes, 2, stated);
-    return s;
+    return;
   }
   s.result = impl_->nextEntry < count ? kReadLineNotALine : kReadLineEnd;
   if (s.result == kReadLineEnd) ended_ = true;
-  return s;
 }
 
 int32_t StreamSource::ReadLine(char* buffer, uint32_t* size, uint32_t* time) {
   if (!buffer || !size || !time) return kReadLineFailed;
-  Sample s;
+  // The next line, in the buffer kept for it: no allocation per line.
+  const Sample* line = &line_;
   if (preload_) {
     if (nextPreloaded_ >= preloaded_.size()) return kReadLineEnd;
-    s = preloaded_[nextPreloaded_++];
+    line = &preloaded_[nextPreloaded_++];
   } else {
-    s = NextSample();
+    NextSample(&line_);
   }
+  const Sample& s = *line;
   if (s.result != kReadLineOk) return s.result;
   if (s.bytes.size() + 1 > *size) return kReadLineNotALine;
   std::memcpy(buffer, s.bytes.data(), s.bytes.size());

@@ -89,8 +89,9 @@ class StreamSource final : public ITextReader, public ITextReaderProvider {
   };
   // Next text sample from the demuxer as a line (result kReadLineOk), a
   // non-line (kReadLineNotALine), the end or a failure.
-  Sample NextSample();
-  Sample NextIndexedSample();
+  // Into *out, reusing its buffer.
+  void NextSample(Sample* out);
+  void NextIndexedSample(Sample* out);
   void LoadFromMp4Index(class Mp4Index& index);
   void LoadFromMatroskaTracks(const class MatroskaTextWalker& walker);
   LoadResult Open(const std::string& path, bool probeStreams);
@@ -108,6 +109,7 @@ class StreamSource final : public ITextReader, public ITextReaderProvider {
   bool preload_ = false;
   bool ended_ = false;
   std::vector<Sample> preloaded_;
+  Sample line_;  // the line ReadLine hands out last
   size_t nextPreloaded_ = 0;
 };
 

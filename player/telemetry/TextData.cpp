@@ -253,7 +253,9 @@ bool CTextData::Load(ITextReaderProvider& source) {
   int missesInARow = 0;
   char buffer[kLineBuffer];
   for (;;) {
-    std::memset(buffer, 0, sizeof buffer);
+    // A reader ends its line with a NUL; the buffer is not cleared for every
+    // line (a thousand bytes each time, for lines of a few dozen).
+    buffer[0] = '\0';
     uint32_t size = kLineBuffer;
     uint32_t time = 0;
     ITextReader* reader = source.QueryTextReader();
@@ -261,7 +263,9 @@ bool CTextData::Load(ITextReaderProvider& source) {
     if (result == kReadLineEnd) break;
     if (result == kReadLineOk) {
       missesInARow = 0;
-      buffer[kLineBuffer - 1] = '\0';  // a reader that filled the buffer still ends in NUL
+      // A reader that filled the buffer still ends in NUL, and nothing of an
+      // earlier line shows past the length the reader gave.
+      buffer[size < kLineBuffer ? size : kLineBuffer - 1] = '\0';
       if (AddLine(buffer, time, textTaken) == 1) textTaken = true;
       continue;
     }

@@ -309,6 +309,8 @@ class ScriptedReader : public ITextReader, public ITextReaderProvider {
     steps.pop_front();
     if (s.result == kReadLineOk) {
       std::memcpy(buffer, s.line.data(), s.line.size());
+      buffer[s.line.size()] = '\0';
+      *size = static_cast<uint32_t>(s.line.size());
       *time = s.time;
     } else {
       std::memcpy(buffer, "Mxx+1.00", 8);  // must not be taken
