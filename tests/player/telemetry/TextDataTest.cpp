@@ -297,6 +297,7 @@ class ScriptedReader : public ITextReader, public ITextReaderProvider {
   int32_t whenEmpty = kReadLineEnd;
   int calls = 0;
   bool failQuery = false;
+  bool terminate = true;  // false: lines come without their NUL, only their length
 
   ITextReader* QueryTextReader() override { return failQuery ? nullptr : this; }
   void SetOption(bool) override {}
@@ -309,7 +310,7 @@ class ScriptedReader : public ITextReader, public ITextReaderProvider {
     steps.pop_front();
     if (s.result == kReadLineOk) {
       std::memcpy(buffer, s.line.data(), s.line.size());
-      buffer[s.line.size()] = '\0';
+      if (terminate && s.line.size() < kTextLineBufferSize) buffer[s.line.size()] = '\0';
       *size = static_cast<uint32_t>(s.line.size());
       *time = s.time;
     } else {
@@ -364,6 +365,21 @@ TEST(Load, AStuckReaderEndsTheLoad) {
   EXPECT_FALSE(data.Load(noReader));
   EXPECT_EQ(data.GSensorCount(), 0u);
   EXPECT_EQ(noReader.calls, 0);
+}
+
+TEST(Load, AShortLineAfterALongOneKeepsNothingOfIt) {
+  // The buffer is reused from line to line: a reader that gives the length
+  // but leaves out the NUL must not have the longer line's tail read on.
+  ScriptedReader reader;
+  reader.terminate = false;
+  reader.steps = {{kReadLineOk, "Mxx+0.50xx-1.00xx+0.25", 100}, {kReadLineOk, "Mxx+0.75", 200}};
+  CTextData data;
+  data.Load(reader);
+  ASSERT_EQ(data.GSensorCount(), 2u);
+  EXPECT_EQ(data.GSensorSamples()[0].y, -64);
+  EXPECT_EQ(data.GSensorSamples()[1].x, 48);
+  EXPECT_EQ(data.GSensorSamples()[1].y, 0);
+  EXPECT_EQ(data.GSensorSamples()[1].z, 0);
 }
 
 TEST(Load, LineFillingTheWholeBufferStaysBounded) {
