@@ -619,7 +619,7 @@ bool MatroskaTextWalker::ReadFromCues() {
 uint32_t MatroskaTextWalker::TimeOfTicks(int64_t ticks) const {
   if (ticks < 0) ticks = 0;
   // The usual scale counts whole ms (1 ms by default): integer arithmetic.
-  if (timecodeScale_ % 1000000 == 0 && timecodeScale_ <= 1000000000) {
+  if (timecodeScale_ % 1000000 == 0) {
     const uint64_t msPerTick = timecodeScale_ / 1000000;
     const uint64_t t = static_cast<uint64_t>(ticks);
     return t > 0xFFFFFFFFull / msPerTick ? 0xFFFFFFFFu : static_cast<uint32_t>(t * msPerTick);

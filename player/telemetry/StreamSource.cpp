@@ -495,7 +495,8 @@ void StreamSource::NextSample(Sample* out) {
     impl_->walker->Next(&m);
     s.result = m.result;
     s.time = m.time;
-    s.bytes.assign(m.bytes);
+    // Swapped, not copied: both buffers keep their room for the next line.
+    s.bytes.swap(m.bytes);
     if (s.result == kReadLineEnd || s.result == kReadLineFailed) ended_ = true;
     return;
   }
