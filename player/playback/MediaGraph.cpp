@@ -1,5 +1,7 @@
 #include "player/playback/MediaGraph.h"
 
+#include <dlfcn.h>
+#include <gnu/libc-version.h>
 #include <gst/app/gstappsink.h>
 #include <gst/audio/audio.h>
 #include <gst/base/gsttypefindhelper.h>
@@ -282,34 +284,80 @@ GstCaps* SniffContainer(const uint8_t* head, size_t size) {
   return nullptr;
 }
 
+namespace {
+
+// Whether the allocator every library calls is the C library's own. A tool
+// that puts its own in front (a memory checker, a preloaded allocator) must
+// be reached by every library, so a plugin may then only be linked the
+// usual way, through the whole process.
+bool AllocatorIsTheSystems() {
+  Dl_info libc{}, found{};
+  if (!dladdr(reinterpret_cast<void*>(&gnu_get_libc_version), &libc) || !libc.dli_fbase)
+    return false;
+  for (const char* name : {"malloc", "free", "calloc", "realloc"}) {
+    void* symbol = dlsym(RTLD_DEFAULT, name);
+    if (!symbol || !dladdr(symbol, &found) || found.dli_fbase != libc.dli_fbase) return false;
+  }
+  return true;
+}
+
+// Links the plugin that holds `feature` before GStreamer loads it. The H.264
+// decoder's plugin brings a hundred and more libraries: GStreamer links them
+// all at once and looks each of their symbols up through every library the
+// player already holds (Qt's among them) before their own. Linked here, each
+// function is bound at its first call and a library's symbols are looked up
+// among its own dependencies first, which halves the time. GStreamer's own
+// load then finds the plugin in place and only registers it.
+void LinkPluginOf(GstPluginFeature* feature) {
+  static const bool ownFirst = AllocatorIsTheSystems();
+  const gchar* pluginName = gst_plugin_feature_get_plugin_name(feature);
+  if (!pluginName) return;
+  GstRef<GstPlugin> plugin(gst_registry_find_plugin(gst_registry_get(), pluginName));
+  if (!plugin || gst_plugin_is_loaded(plugin.get())) return;
+  const gchar* file = gst_plugin_get_filename(plugin.get());
+  if (!file) return;
+  // Never closed: GStreamer keeps a loaded plugin for the life of the process.
+  // A plugin that does not link here is left to GStreamer, which reports why.
+  if (!dlopen(file, RTLD_LAZY | RTLD_LOCAL | (ownFirst ? RTLD_DEEPBIND : 0)))
+    qCDebug(lcPlayback) << "plugin" << file << "is left to GStreamer to link:" << dlerror();
+}
+
+}  // namespace
+
 void WarmDecoders() {
   static std::once_flag once;
   std::call_once(once, [] {
-    if (!EnsureGStreamer()) return;
     // Joined at exit, so the process never ends in the middle of a load.
     static struct Loader {
       std::thread thread{[] {
+        // GStreamer starts here too, so the caller goes on meanwhile; an open
+        // that comes first waits for the start in its own call.
+        if (!EnsureGStreamer()) return;
         const auto load = [](GstPluginFeature* feature) {
+          LinkPluginOf(feature);
           GstRef<GstPluginFeature> loaded(gst_plugin_feature_load(feature));
         };
         const auto loadElement = [&](const char* name) {
           GstRef<GstElementFactory> factory(gst_element_factory_find(name));
           if (factory) load(GST_PLUGIN_FEATURE(factory.get()));
         };
-        // Loading a plugin holds the registry's loading lock: the demuxers
-        // (what an open needs first, and small) come first, then the
-        // decoders, then the rest of the chains.
+        // Plugins load one after another (the loader admits one at a time),
+        // so the order is the order an open needs them in: the demuxers, then
+        // everything the graph has after its decoders, which the open makes
+        // while the decoders' own plugin (by far the largest) loads last.
         loadElement("qtdemux");
         loadElement("matroskademux");
+        for (const char* name : {"queue", "videobalance", "videoconvert", "appsink", "audioconvert",
+                                 "audioresample", "volume"})
+          loadElement(name);
+        for (const std::string& output : DefaultAudioOutputs()) loadElement(output.c_str());
+        loadElement("fakeaudiosink");
         for (const char* caps : {"video/x-h264,stream-format=avc,alignment=au",
                                  "audio/mpeg,mpegversion=4,stream-format=raw"}) {
           CapsRef c(gst_caps_from_string(caps));
           FeatureListRef decoders = FactoriesFor(GST_ELEMENT_FACTORY_TYPE_DECODER, c.get());
           if (decoders) load(GST_PLUGIN_FEATURE(decoders.get()->data));
         }
-        for (const char* name : {"queue", "videobalance", "videoconvert", "appsink", "audioconvert",
-                                 "audioresample", "volume"})
-          loadElement(name);
       }};
       ~Loader() {
         if (thread.joinable()) thread.join();
@@ -689,34 +737,30 @@ GstRef<GstElement> MediaGraph::OpenAudioOutput(const std::vector<std::string>& c
   return silence;
 }
 
-Result MediaGraph::BuildAudio(const std::vector<std::string>& audioOutputs) {
-  SourcePin* first = nullptr;
+// A graph is built in two steps so that an open right after the engine is
+// made does not wait twice: everything after the decoders (the converters,
+// the audio output, which may have to find out that there is no sound device,
+// and the frame sinks) is made and linked while the decoders' plugin is still
+// being loaded; the decoders are then put in front.
+Result MediaGraph::BuildAudioTail(const std::vector<std::string>& audioOutputs) {
+  audioFirst_ = nullptr;
   for (auto& pin : pins_) {
-    if (pin->name.rfind("Audio", 0) == 0 && !first) first = pin.get();
+    if (pin->name.rfind("Audio", 0) == 0 && !audioFirst_) audioFirst_ = pin.get();
   }
-  if (audioClass_ <= 0 || !first) return kOk;
-  const bool pcm = audioClass_ >= kAudioPcmWeight;
+  if (audioClass_ <= 0 || !audioFirst_) return kOk;
 
-  GstElement* queue = Add("queue", "audio-queue");
-  if (!queue) return kBuildNoElement;
-  g_object_set(queue, "max-size-buffers", 0u, "max-size-bytes", 0u, "max-size-time", 3 * GST_SECOND,
-               nullptr);
-  if (!pcm) {
-    audioDecoder_ = AddDecoder(first->caps.get(), false, "audio-decoder");
-    if (!audioDecoder_) return kBuildNoElement;
-  }
-  GstElement* convert = Add("audioconvert", "audio-converter");
+  audioQueue_ = Add("queue", "audio-queue");
+  if (!audioQueue_) return kBuildNoElement;
+  g_object_set(audioQueue_, "max-size-buffers", 0u, "max-size-bytes", 0u, "max-size-time",
+               3 * GST_SECOND, nullptr);
+  audioConvert_ = Add("audioconvert", "audio-converter");
   GstElement* resample = Add("audioresample", "audio-resampler");
   volume_ = Add("volume", "volume");
-  if (!convert || !resample || !volume_) return kBuildNoElement;
+  if (!audioConvert_ || !resample || !volume_) return kBuildNoElement;
   g_object_set(volume_, "volume", volume_level_, nullptr);
 
   audioSink_ = AddMade(OpenAudioOutput(audioOutputs));
-  if (!audioSink_) {
-    // No output at all: the recording plays without sound; leave the edge
-    // unconnected as a failed connection would.
-    return kOk;
-  }
+  if (!audioSink_) return kOk;
   GstRef<GstPad> volSrc(gst_element_get_static_pad(volume_, "src"));
   gst_pad_add_probe(
       volSrc.get(), GST_PAD_PROBE_TYPE_BUFFER,
@@ -725,13 +769,28 @@ Result MediaGraph::BuildAudio(const std::vector<std::string>& audioOutputs) {
         return GST_PAD_PROBE_OK;
       },
       this, nullptr);
+  audioTailLinked_ = gst_element_link_many(audioConvert_, resample, volume_, audioSink_, nullptr);
+  return kOk;
+}
 
-  bool linked = pcm ? gst_element_link_many(queue, convert, resample, volume_, audioSink_, nullptr)
-                    : gst_element_link_many(queue, audioDecoder_, convert, resample, volume_,
-                                            audioSink_, nullptr);
-  GstRef<GstPad> sinkPad(gst_element_get_static_pad(queue, "sink"));
+Result MediaGraph::ConnectAudio() {
+  if (audioClass_ <= 0 || !audioFirst_) return kOk;
+  const bool pcm = audioClass_ >= kAudioPcmWeight;
+  if (!pcm) {
+    audioDecoder_ = AddDecoder(audioFirst_->caps.get(), false, "audio-decoder");
+    if (!audioDecoder_) return kBuildNoElement;
+  }
+  if (!audioSink_) {
+    // No output at all: the recording plays without sound; leave the edge
+    // unconnected as a failed connection would.
+    return kOk;
+  }
+  bool linked = audioTailLinked_ &&
+                (pcm ? gst_element_link(audioQueue_, audioConvert_)
+                     : gst_element_link_many(audioQueue_, audioDecoder_, audioConvert_, nullptr));
+  GstRef<GstPad> sinkPad(gst_element_get_static_pad(audioQueue_, "sink"));
   GstPadLinkReturn edge = GST_PAD_LINK_REFUSED;
-  if (linked) edge = gst_pad_link(first->pad.get(), sinkPad.get());
+  if (linked) edge = gst_pad_link(audioFirst_->pad.get(), sinkPad.get());
   // A failed edge leaves the recording silent; it is not an error of the build.
   if (!linked)
     qCWarning(lcPlayback) << "the audio chain cannot be linked: the recording plays silently";
@@ -741,14 +800,37 @@ Result MediaGraph::BuildAudio(const std::vector<std::string>& audioOutputs) {
   return kOk;
 }
 
-Result MediaGraph::BuildVideo(int index, GstPad* pad) {
+Result MediaGraph::BuildVideoTail(int index) {
+  const std::string n = std::to_string(index + 1);
+  videoQueues_[index] = Add("queue", ("video-queue-" + n).c_str());
+  if (!videoQueues_[index]) return kBuildNoElement;
+  g_object_set(videoQueues_[index], "max-size-buffers", 0u, "max-size-bytes", 0u, "max-size-time",
+               3 * GST_SECOND, nullptr);
+  GstElement* balance = Add("videobalance", ("brightness-" + n).c_str());
+  GstElement* convert = Add("videoconvert", ("colour-converter-" + n).c_str());
+  GstElement* sink = Add("appsink", ("video-renderer-" + n).c_str());
+  if (!balance || !convert || !sink) return kBuildNoElement;
+  balances_[index] = balance;
+  converters_[index] = convert;
+  g_object_set(balance, "brightness", brightness_, nullptr);
+  // The frame sink takes the decoder's own raw formats so that frames nobody
+  // looks at are never converted; the converter steps in for anything else.
+  CapsRef sinkCaps(gst_caps_from_string(
+      "video/x-raw,format={I420,YV12,NV12,Y42B,Y444,BGRx,BGRA,RGBx,RGBA,xRGB,ARGB}"));
+  g_object_set(sink, "caps", sinkCaps.get(), "sync", TRUE, "enable-last-sample", FALSE,
+               "max-buffers", 1u, "drop", FALSE, nullptr);
+  renderers_[index] = std::make_unique<FrameSink>(sink, index == 0 ? front_ : rear_);
+  if (!gst_element_link_many(balance, convert, sink, nullptr)) {
+    qCWarning(lcPlayback) << "video chain" << index + 1 << "cannot be linked";
+    return kBuildNotAdded;
+  }
+  return kOk;
+}
+
+Result MediaGraph::ConnectVideo(int index, GstPad* pad) {
   const std::string n = std::to_string(index + 1);
   CapsRef caps(gst_pad_get_current_caps(pad));
   if (!caps) caps.reset(gst_pad_query_caps(pad, nullptr));
-  GstElement* queue = Add("queue", ("video-queue-" + n).c_str());
-  if (!queue) return kBuildNoElement;
-  g_object_set(queue, "max-size-buffers", 0u, "max-size-bytes", 0u, "max-size-time", 3 * GST_SECOND,
-               nullptr);
   GstElement* decoder = AddDecoder(caps.get(), true, ("video-decoder-" + n).c_str());
   if (!decoder) return kBuildNoVideoDecoder;
   videoDecoders_[index] = decoder;
@@ -768,23 +850,10 @@ Result MediaGraph::BuildVideo(int index, GstPad* pad) {
   }
   if (g_object_class_find_property(G_OBJECT_GET_CLASS(decoder), "max-threads"))
     g_object_set(decoder, "max-threads", DecoderThreads(width, height, AllowedCpus()), nullptr);
-  GstElement* balance = Add("videobalance", ("brightness-" + n).c_str());
-  GstElement* convert = Add("videoconvert", ("colour-converter-" + n).c_str());
-  GstElement* sink = Add("appsink", ("video-renderer-" + n).c_str());
-  if (!balance || !convert || !sink) return kBuildNoElement;
-  balances_[index] = balance;
-  converters_[index] = convert;
-  g_object_set(balance, "brightness", brightness_, nullptr);
-  // The frame sink takes the decoder's own raw formats so that frames nobody
-  // looks at are never converted; the converter steps in for anything else.
-  CapsRef sinkCaps(gst_caps_from_string(
-      "video/x-raw,format={I420,YV12,NV12,Y42B,Y444,BGRx,BGRA,RGBx,RGBA,xRGB,ARGB}"));
-  g_object_set(sink, "caps", sinkCaps.get(), "sync", TRUE, "enable-last-sample", FALSE,
-               "max-buffers", 1u, "drop", FALSE, nullptr);
-  renderers_[index] = std::make_unique<FrameSink>(sink, index == 0 ? front_ : rear_);
+  GstElement* queue = videoQueues_[index];
   const bool chained =
-      parser ? gst_element_link_many(queue, parser, decoder, balance, convert, sink, nullptr)
-             : gst_element_link_many(queue, decoder, balance, convert, sink, nullptr);
+      parser ? gst_element_link_many(queue, parser, decoder, balances_[index], nullptr)
+             : gst_element_link_many(queue, decoder, balances_[index], nullptr);
   if (!chained) {
     qCWarning(lcPlayback) << "video chain" << index + 1 << "cannot be linked";
     return kBuildNotAdded;
@@ -800,6 +869,7 @@ Result MediaGraph::BuildVideo(int index, GstPad* pad) {
 
 void MediaGraph::ReleasePins() {
   std::lock_guard<std::mutex> lock(pinMutex_);
+  audioFirst_ = nullptr;
   for (auto& pin : pins_) {
     if (pin->probe) gst_pad_remove_probe(pin->pad.get(), pin->probe);
   }
@@ -881,11 +951,17 @@ Result MediaGraph::Build(const QString& path, const std::vector<std::string>& au
     return kOk;
   }
 
-  Result r = BuildAudio(audioOutputs);
+  Result r = BuildAudioTail(audioOutputs);
   if (r != kOk) return r;
   cachedDuration_ = 0;
   for (int i = 0; i < streamCount_; ++i) {
-    r = BuildVideo(i, videos[static_cast<size_t>(i)]);
+    r = BuildVideoTail(i);
+    if (r != kOk) return r;
+  }
+  r = ConnectAudio();
+  if (r != kOk) return r;
+  for (int i = 0; i < streamCount_; ++i) {
+    r = ConnectVideo(i, videos[static_cast<size_t>(i)]);
     if (r != kOk) return r;
   }
 
@@ -966,6 +1042,10 @@ void MediaGraph::Teardown() {
   renderers_[0].reset();
   renderers_[1].reset();
   audioSink_ = audioDecoder_ = volume_ = demux_ = source_ = nullptr;
+  audioQueue_ = audioConvert_ = nullptr;
+  audioFirst_ = nullptr;
+  audioTailLinked_ = false;
+  videoQueues_[0] = videoQueues_[1] = nullptr;
   videoDecoders_[0] = videoDecoders_[1] = nullptr;
   converters_[0] = converters_[1] = nullptr;
   balances_[0] = balances_[1] = nullptr;

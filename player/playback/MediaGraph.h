@@ -193,8 +193,11 @@ class MediaGraph {
   GstElement* Add(const char* factory, const char* name);
   GstElement* AddMade(GstRef<GstElement> made);
   GstElement* AddDecoder(GstCaps* caps, bool video, const char* name);
-  Result BuildAudio(const std::vector<std::string>& audioOutputs);
-  Result BuildVideo(int index, GstPad* pad);
+  // What comes after the decoders, then the decoders in front of it.
+  Result BuildAudioTail(const std::vector<std::string>& audioOutputs);
+  Result BuildVideoTail(int index);
+  Result ConnectAudio();
+  Result ConnectVideo(int index, GstPad* pad);
   GstRef<GstElement> OpenAudioOutput(const std::vector<std::string>& candidates);
   void ReleasePins();
 
@@ -224,6 +227,11 @@ class MediaGraph {
   bool loadFailed_ = false;
   int audioClass_ = 0;
   GstElement* audioDecoder_ = nullptr;
+  GstElement* audioQueue_ = nullptr;
+  GstElement* audioConvert_ = nullptr;
+  SourcePin* audioFirst_ = nullptr;  // the audio stream played (in pins_)
+  bool audioTailLinked_ = false;
+  GstElement* videoQueues_[2] = {nullptr, nullptr};
   GstElement* audioSink_ = nullptr;
   GstElement* volume_ = nullptr;
   bool audioSilent_ = false;
