@@ -70,6 +70,17 @@ FeatureListRef FactoriesFor(GstElementFactoryListType type, GstCaps* caps) {
   return FeatureListRef(g_list_sort(fit, gst_plugin_feature_rank_compare_func));
 }
 
+// Links `from` to `to` through their "src" and "sink" pads, checking only that
+// their pad templates can meet: the caps they agree on are settled when the
+// first frame flows, and the full check would ask each element downstream for
+// its caps on every link. Elements whose pads are named otherwise are linked
+// with the full check.
+bool LinkByTemplates(GstElement* from, GstElement* to) {
+  if (gst_element_link_pads_full(from, "src", to, "sink", GST_PAD_LINK_CHECK_TEMPLATE_CAPS))
+    return true;
+  return gst_element_link(from, to);
+}
+
 // Whether `decoder` takes a stream of `caps` as they are.
 bool DecoderTakes(GstElement* decoder, GstCaps* caps) {
   GstRef<GstPad> pad(gst_element_get_static_pad(decoder, "sink"));
@@ -703,11 +714,15 @@ bool MediaGraph::WaitPrerolled(GstElement* element, int timeoutMs) {
   return r == GST_STATE_CHANGE_SUCCESS || r == GST_STATE_CHANGE_NO_PREROLL;
 }
 
-GstElement* MediaGraph::AddDecoder(GstCaps* caps, bool video, const char* name) {
+FeatureListRef MediaGraph::DecodersFor(GstCaps* caps, bool video) {
   auto type = GST_ELEMENT_FACTORY_TYPE_DECODER |
               (video ? GST_ELEMENT_FACTORY_TYPE_MEDIA_VIDEO | GST_ELEMENT_FACTORY_TYPE_MEDIA_IMAGE
                      : GST_ELEMENT_FACTORY_TYPE_MEDIA_AUDIO);
-  GstRef<GstElement> made = MakeFromList(FactoriesFor(type, caps), name);
+  return FactoriesFor(type, caps);
+}
+
+GstElement* MediaGraph::AddDecoder(const FeatureListRef& choices, GstCaps* caps, const char* name) {
+  GstRef<GstElement> made = MakeFromList(choices, name);
   if (!made) qCWarning(lcPlayback) << "no decoder for" << MediaType(caps).c_str() << "can be made";
   return AddMade(std::move(made));
 }
@@ -777,7 +792,8 @@ Result MediaGraph::ConnectAudio() {
   if (audioClass_ <= 0 || !audioFirst_) return kOk;
   const bool pcm = audioClass_ >= kAudioPcmWeight;
   if (!pcm) {
-    audioDecoder_ = AddDecoder(audioFirst_->caps.get(), false, "audio-decoder");
+    audioDecoder_ = AddDecoder(DecodersFor(audioFirst_->caps.get(), false), audioFirst_->caps.get(),
+                               "audio-decoder");
     if (!audioDecoder_) return kBuildNoElement;
   }
   if (!audioSink_) {
@@ -800,8 +816,13 @@ Result MediaGraph::ConnectAudio() {
   return kOk;
 }
 
-Result MediaGraph::BuildVideoTail(int index) {
+Result MediaGraph::BuildVideoTail(int index, GstPad* pad) {
   const std::string n = std::to_string(index + 1);
+  // The decoders that take the stream come from the registry alone, so they
+  // are looked up here, before their plugin has loaded.
+  videoCaps_[index].reset(gst_pad_get_current_caps(pad));
+  if (!videoCaps_[index]) videoCaps_[index].reset(gst_pad_query_caps(pad, nullptr));
+  videoDecoderChoices_[index] = DecodersFor(videoCaps_[index].get(), true);
   videoQueues_[index] = Add("queue", ("video-queue-" + n).c_str());
   if (!videoQueues_[index]) return kBuildNoElement;
   g_object_set(videoQueues_[index], "max-size-buffers", 0u, "max-size-bytes", 0u, "max-size-time",
@@ -829,9 +850,9 @@ Result MediaGraph::BuildVideoTail(int index) {
 
 Result MediaGraph::ConnectVideo(int index, GstPad* pad) {
   const std::string n = std::to_string(index + 1);
-  CapsRef caps(gst_pad_get_current_caps(pad));
-  if (!caps) caps.reset(gst_pad_query_caps(pad, nullptr));
-  GstElement* decoder = AddDecoder(caps.get(), true, ("video-decoder-" + n).c_str());
+  const CapsRef& caps = videoCaps_[index];
+  GstElement* decoder =
+      AddDecoder(videoDecoderChoices_[index], caps.get(), ("video-decoder-" + n).c_str());
   if (!decoder) return kBuildNoVideoDecoder;
   videoDecoders_[index] = decoder;
   // A stream the decoder does not take as it is (H.264 as a bare byte stream
@@ -851,9 +872,9 @@ Result MediaGraph::ConnectVideo(int index, GstPad* pad) {
   if (g_object_class_find_property(G_OBJECT_GET_CLASS(decoder), "max-threads"))
     g_object_set(decoder, "max-threads", DecoderThreads(width, height, AllowedCpus()), nullptr);
   GstElement* queue = videoQueues_[index];
-  const bool chained =
-      parser ? gst_element_link_many(queue, parser, decoder, balances_[index], nullptr)
-             : gst_element_link_many(queue, decoder, balances_[index], nullptr);
+  const bool chained = LinkByTemplates(queue, parser ? parser : decoder) &&
+                       (!parser || LinkByTemplates(parser, decoder)) &&
+                       LinkByTemplates(decoder, balances_[index]);
   if (!chained) {
     qCWarning(lcPlayback) << "video chain" << index + 1 << "cannot be linked";
     return kBuildNotAdded;
@@ -955,7 +976,7 @@ Result MediaGraph::Build(const QString& path, const std::vector<std::string>& au
   if (r != kOk) return r;
   cachedDuration_ = 0;
   for (int i = 0; i < streamCount_; ++i) {
-    r = BuildVideoTail(i);
+    r = BuildVideoTail(i, videos[static_cast<size_t>(i)]);
     if (r != kOk) return r;
   }
   r = ConnectAudio();
@@ -1046,6 +1067,10 @@ void MediaGraph::Teardown() {
   audioFirst_ = nullptr;
   audioTailLinked_ = false;
   videoQueues_[0] = videoQueues_[1] = nullptr;
+  for (int i = 0; i < 2; ++i) {
+    videoCaps_[i].reset();
+    videoDecoderChoices_[i].reset();
+  }
   videoDecoders_[0] = videoDecoders_[1] = nullptr;
   converters_[0] = converters_[1] = nullptr;
   balances_[0] = balances_[1] = nullptr;

@@ -192,10 +192,13 @@ class MediaGraph {
   bool Seek(double rate, int64_t refTime);
   GstElement* Add(const char* factory, const char* name);
   GstElement* AddMade(GstRef<GstElement> made);
-  GstElement* AddDecoder(GstCaps* caps, bool video, const char* name);
+  // The decoders that take `caps`, best first, and the first of them that
+  // can be made, added to the graph.
+  static FeatureListRef DecodersFor(GstCaps* caps, bool video);
+  GstElement* AddDecoder(const FeatureListRef& choices, GstCaps* caps, const char* name);
   // What comes after the decoders, then the decoders in front of it.
   Result BuildAudioTail(const std::vector<std::string>& audioOutputs);
-  Result BuildVideoTail(int index);
+  Result BuildVideoTail(int index, GstPad* pad);
   Result ConnectAudio();
   Result ConnectVideo(int index, GstPad* pad);
   GstRef<GstElement> OpenAudioOutput(const std::vector<std::string>& candidates);
@@ -232,6 +235,9 @@ class MediaGraph {
   SourcePin* audioFirst_ = nullptr;  // the audio stream played (in pins_)
   bool audioTailLinked_ = false;
   GstElement* videoQueues_[2] = {nullptr, nullptr};
+  // Each video stream's caps and its decoders, from its tail to its connection.
+  CapsRef videoCaps_[2];
+  FeatureListRef videoDecoderChoices_[2];
   GstElement* audioSink_ = nullptr;
   GstElement* volume_ = nullptr;
   bool audioSilent_ = false;
