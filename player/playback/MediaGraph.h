@@ -274,10 +274,11 @@ int AllowedCpus();
 // goes to the vx.playback trace).
 bool EnsureGStreamer();
 
-// Loads, once per process and on a thread of its own, the plugins a
-// recording's graph is made of (above all the H.264 decoder's, whose
-// libraries take a tenth of a second to link), so the first open does not
-// wait for them. An open that comes sooner simply waits for the load to end.
+// Starts GStreamer and loads, once per process and on a thread of its own,
+// the plugins a recording's graph is made of (above all the H.264 decoder's,
+// whose libraries take a tenth of a second to link), so the first open does
+// not wait for them. An open that comes sooner waits only for the plugins it
+// reaches before they are loaded.
 void WarmDecoders();
 
 // The container type of a file from its first bytes, for the two the camera
