@@ -16,7 +16,7 @@ bool StartDetached(const QString& program, const QStringList& args = {},
 class KeptProcess {
  public:
   KeptProcess() = default;
-  ~KeptProcess();  // does not end the process; call Terminate for that
+  ~KeptProcess();  // does not end the process (call Terminate for that); drops the handle
   KeptProcess(const KeptProcess&) = delete;
   KeptProcess& operator=(const KeptProcess&) = delete;
   KeptProcess(KeptProcess&& other) noexcept;
@@ -27,13 +27,17 @@ class KeptProcess {
              const QString& workingFolder = {});
   bool HasHandle() const { return pid_ > 0; }
   long long Pid() const { return pid_; }
-  // Whether the kept process is still running.
+  // Whether the kept process is still running (one that has ended is not,
+  // even before the system has reaped it).
   bool IsRunning();
   // Ends the kept process whether it still runs or not; waits for it to go.
   void Terminate();
 
  private:
+  void DropHandle();
+
   long long pid_ = -1;
+  int pidfd_ = -1;  // the process's descriptor; -1 where the system has none
 };
 
 // The exit code a process has while it still runs (as on the system the

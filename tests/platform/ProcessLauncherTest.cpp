@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -36,6 +38,29 @@ TEST(ProcessLauncher, KeptProcessCanBeTerminatedAndStartingAgainReplacesTheHandl
   QThread::msleep(200);
   p.Terminate();
   EXPECT_FALSE(p.Start("/nonexistent/program"));
+}
+
+// A started program that has ended is not running, even while nobody has
+// reaped it yet (its number still answers signals then, and may later go to
+// another program), and ending it then leaves it alone.
+TEST(ProcessLauncher, AKeptProcessThatEndedIsNotRunningBeforeItIsReaped) {
+  // Adopting our own orphans keeps the ended program as our unreaped child.
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  platform::KeptProcess p;
+  ASSERT_TRUE(p.Start("/bin/sh", {"-c", "exit 3"}));
+  const pid_t pid = pid_t(p.Pid());
+  siginfo_t info{};
+  // Waits for the end without reaping.
+  ASSERT_EQ(::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT), 0);
+  ASSERT_EQ(::kill(pid, 0), 0) << "an unreaped program still answers";
+  EXPECT_FALSE(p.IsRunning());
+  p.Terminate();
+  EXPECT_FALSE(p.HasHandle());
+  // The one reaped here is the program started, with its own end.
+  ASSERT_EQ(::waitid(P_PID, id_t(pid), &info, WEXITED), 0);
+  EXPECT_EQ(info.si_code, CLD_EXITED);
+  EXPECT_EQ(info.si_status, 3);
+  ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 TEST(ProcessLauncher, StartAndWaitPollsUntilTheProgramEnds) {
