@@ -25,7 +25,7 @@ bin="${VX_BENCH_BIN:-$root/build-bench/bin}"
 data="$root/build-bench/bench-data"
 mkdir -p "$data"
 rec="$data/drive-1080p-720p-420.mp4"
-runs=${VX_BENCH_RUNS:-7}
+runs=${VX_BENCH_RUNS:-15}
 cores=${VX_BENCH_CORES:-0,1}
 
 if [ ! -s "$rec" ]; then
@@ -49,7 +49,8 @@ t1080=$(threads 4); t720=$(threads 2)
 median() { sort -g | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 ratio() { echo "scale=2; $1 / $2" | bc -l; }
 
-# 1. Open → both first frames, median of $runs each, alternating, on the
+# 1. Open → both first frames, median of $runs each (15: a start-up figure
+#    wanders by a few per cent from run to run), alternating, on the
 #    bench's cores (as the machines the player runs on) and on every core:
 #    from the start of the process until it says it has both first frames
 #    (ours: the line it prints as soon as both surfaces hold one; the peer:
