@@ -87,6 +87,9 @@ void VxControl::TransferBackground(const QImage& composed) {
 }
 
 QString VxControl::AccessibleName() const {
+  // A name the window gave outright comes first (controls whose tooltip, if
+  // any, only tells a key).
+  if (!accessibleName().isEmpty()) return accessibleName();
   // A tooltip's first line names the control; later lines (a key that does
   // the same) are no part of its name.
   if (!toolTip().isEmpty()) return toolTip().section(QLatin1Char('\n'), 0, 0);

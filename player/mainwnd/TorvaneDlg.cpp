@@ -603,6 +603,8 @@ void CTorvaneDlg::SetUpToolTips() {
   for (const Tip& s : kShortcuts)
     if (QWidget* w = Control(s.number); w && w->toolTip().isEmpty())
       w->setToolTip(WithShortcut(s.number, QString()));
+  for (const Tip& n : kExtraNames)
+    if (QWidget* w = Control(n.number)) w->setAccessibleName(QString::fromUtf8(n.text));
   UpdatePlayToolTip();
 }
 

@@ -62,6 +62,11 @@ def test():
     ax.check(play.enabled and not stop.enabled and not nxt.enabled,
              "before playing only play is available")
 
+    # Controls whose tooltip tells only a key, or that have none, carry a
+    # name of their own: the sliders, mute and the front/rear swap.
+    for name in ["再生位置", "音量", "明るさ", "再生速度", "消音", "前後切替", "コマ送り"]:
+        win.find(name=name)
+
     def shown_file():
         texts = win.find_all(where=lambda n: n.name in names)
         return [t.name for t in texts if t.role != "list item"]
