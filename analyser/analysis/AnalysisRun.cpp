@@ -394,21 +394,21 @@ bool AnalysisEngine::BeginFile() {
 int AnalysisEngine::ParseLogLine(std::string_view line) {
   // Parsed straight into the sample it becomes, reusing the fields' storage
   // from line to line; a line that does not parse leaves the sample as it was.
-  if (!ParseSampleLineInPlace(kind_, line, firstSample_ ? previous_ : current_)) return 0;
+  if (!ParseSampleLineDeferred(kind_, line, firstSample_ ? *previous_ : *current_)) return 0;
   ++samplesSinceRoutePoint_;
   if (firstSample_) {
     OpenTrip();
-    daySpeedSum_ += WholeKmh(kind_, previous_);
+    daySpeedSum_ += Kmh(*previous_);
     daySpeedCount_ += 1;
     firstSample_ = false;
     haveData_ = true;
     return 1;
   }
-  if (current_.date < previous_.date ||
-      (current_.date == previous_.date && current_.time < previous_.time))
+  if (current_->date < previous_->date ||
+      (current_->date == previous_->date && current_->time < previous_->time))
     return 0;  // earlier than its predecessor: dropped, the previous sample stays
   ProcessSamplePair();
-  CopySample(previous_, current_);
+  std::swap(previous_, current_);
   return 1;
 }
 
@@ -425,8 +425,8 @@ void AnalysisEngine::EndFile() {
 
 void AnalysisEngine::ProcessSamplePair() {
   // 1. The ignition-off gap: a pair at least T apart runs no detector.
-  int64_t g = SecondsOfDay(current_.time) - SecondsOfDay(previous_.time);
-  if (g < 0) g = current_.date > previous_.date ? g + 86400 : 0;
+  int64_t g = SecondsOfDay(current_->time) - SecondsOfDay(previous_->time);
+  if (g < 0) g = current_->date > previous_->date ? g + 86400 : 0;
   if (g >= stopSeconds_) {
     RouteBreak();
     return;
@@ -438,22 +438,23 @@ void AnalysisEngine::ProcessSamplePair() {
   OverspeedDetector();
   BrakingDetector();
   // 7. Speed changes feed the day's average.
-  const int64_t cur = WholeKmh(kind_, current_);
-  if (cur != WholeKmh(kind_, previous_)) {
+  const int64_t cur = Kmh(*current_);
+  if (cur != Kmh(*previous_)) {
     daySpeedSum_ += cur;
     daySpeedCount_ += 1;
   }
 }
 
 void AnalysisEngine::ParkingDetector(bool forced) {
-  const int64_t v = forced ? 0 : WholeKmh(kind_, current_);
+  const int64_t v = forced ? 0 : Kmh(*current_);
   if (!inParking_) {
     if (v >= settings_.ParkingSpeed) return;
-    if (SecondsOfDay(current_.time) - SecondsOfDay(previous_.time) < stopSeconds_) {
-      evStartDate_ = previous_.date;
-      evStartTime_ = previous_.time;
-      evLatitude_ = previous_.latitude;
-      evLongitude_ = previous_.longitude;
+    if (SecondsOfDay(current_->time) - SecondsOfDay(previous_->time) < stopSeconds_) {
+      evStartDate_ = previous_->date;
+      evStartTime_ = previous_->time;
+      ResolvePosition(*previous_);
+      evLatitude_ = previous_->latitude;
+      evLongitude_ = previous_->longitude;
       inParking_ = true;
     }
     dayState_ = 0;
@@ -462,7 +463,8 @@ void AnalysisEngine::ParkingDetector(bool forced) {
     return;
   }
   const int64_t t0 = SecondsOfDay(evStartTime_);
-  const std::string day = previous_.date.size() >= 8 ? previous_.date.substr(6, 2) : std::string();
+  const std::string day =
+      previous_->date.size() >= 8 ? previous_->date.substr(6, 2) : std::string();
   if (dayState_ == 0) {
     dayOfMonth_ = day;
     dayState_ = 1;
@@ -470,7 +472,7 @@ void AnalysisEngine::ParkingDetector(bool forced) {
     dayOfMonth_ = day;
     dayState_ = 2;
   }
-  const int64_t t1 = SecondsOfDay(previous_.time);
+  const int64_t t1 = SecondsOfDay(previous_->time);
   int64_t end;
   if (dayState_ == 2) {
     end = tLast_ + t1;
@@ -482,8 +484,8 @@ void AnalysisEngine::ParkingDetector(bool forced) {
   if (v < settings_.ParkingSpeed && !forced) return;
   inParking_ = false;
   if (end - t0 > stopSeconds_) {
-    evEndDate_ = previous_.date;
-    evEndTime_ = previous_.time;
+    evEndDate_ = previous_->date;
+    evEndTime_ = previous_->time;
     WriteParkingEvent();
   }
 }
@@ -536,44 +538,46 @@ int BandOf(int64_t diff, int64_t threshold) {
 // Sudden acceleration and sudden braking are one rule with the speeds taken in
 // opposite order: a whole-km/h change above the threshold and at most 30 km/h
 // (larger jumps are measurement faults), between samples one second apart.
-void AnalysisEngine::SuddenChange(const VavudSample& from, const VavudSample& to, int64_t threshold,
+void AnalysisEngine::SuddenChange(VavudSample& from, VavudSample& to, int64_t threshold,
                                   const std::string& path, int64_t& count, int64_t& dayCount,
                                   std::array<int64_t, 4>& bands) {
-  if (!UnitsDigitsConsecutive(previous_.time, current_.time)) return;
+  if (!UnitsDigitsConsecutive(previous_->time, current_->time)) return;
   const double factor = kind_ == LogKind::Gps ? 1.852 : 1.0;
-  const int64_t diff = TruncateToWhole((ParseNumber(to.speed) - ParseNumber(from.speed)) * factor);
+  const int64_t diff = TruncateToWhole((SpeedNumber(to) - SpeedNumber(from)) * factor);
   if (!(diff > threshold && diff <= 30)) return;
-  Append(path, previous_.date + ',' + previous_.time + ',' + FormatInt(diff) + ',' +
-                   previous_.latitude + ',' + previous_.longitude);
+  ResolvePosition(*previous_);
+  Append(path, previous_->date + ',' + previous_->time + ',' + FormatInt(diff) + ',' +
+                   previous_->latitude + ',' + previous_->longitude);
   count += 1;
   dayCount += 1;
   bands[size_t(BandOf(diff, threshold))] += 1;
 }
 
 void AnalysisEngine::AccelerationDetector() {
-  SuddenChange(previous_, current_, settings_.UpSpeed, accelPath_, counters_.accelerationCount,
+  SuddenChange(*previous_, *current_, settings_.UpSpeed, accelPath_, counters_.accelerationCount,
                dayAccelerations_, counters_.accelerationBands);
 }
 
 void AnalysisEngine::BrakingDetector() {
-  SuddenChange(current_, previous_, settings_.DownSpeed, decelPath_, counters_.brakingCount,
+  SuddenChange(*current_, *previous_, settings_.DownSpeed, decelPath_, counters_.brakingCount,
                dayBrakings_, counters_.brakingBands);
 }
 
 void AnalysisEngine::OverspeedDetector() {
-  const int code = current_.overspeedCode;
-  auto line = [&](char letter, const VavudSample& s) {
-    return letter + s.date + ',' + s.time + ',' + FormatInt(WholeKmh(kind_, s)) + ',' + s.latitude +
-           ',' + s.longitude;
+  const int code = current_->overspeedCode;
+  auto line = [&](char letter, VavudSample& s) {
+    ResolvePosition(s);
+    return letter + s.date + ',' + s.time + ',' + FormatInt(Kmh(s)) + ',' + s.latitude + ',' +
+           s.longitude;
   };
   if (code == 2 || code == 3) {
     if (code == overspeedRun_) return;
-    if (overspeedRun_ != 0) Append(overspeedPath_, line('E', previous_));
-    Append(overspeedPath_, line('S', current_));
+    if (overspeedRun_ != 0) Append(overspeedPath_, line('E', *previous_));
+    Append(overspeedPath_, line('S', *current_));
     overspeedRun_ = code;
     counters_.overspeedLines += 1;
   } else if (overspeedRun_ != 0) {
-    Append(overspeedPath_, line('E', previous_));
+    Append(overspeedPath_, line('E', *previous_));
     overspeedRun_ = 0;
     counters_.overspeedLines += 1;
   }
@@ -585,31 +589,34 @@ void AnalysisEngine::OpenTrip() {
   if (size_t(tripCount_) >= trips_.size()) trips_.resize(size_t(tripCount_) + 1);
   Trip& t = trips_[size_t(tripCount_)];
   t = Trip();
-  t.startDate = previous_.date;
-  t.startTime = previous_.time;
-  t.startLatitude = previous_.latitude;
-  t.startLongitude = previous_.longitude;
-  t.startPosition = previous_.latitude + ',' + previous_.longitude;
+  ResolvePosition(*previous_);
+  t.startDate = previous_->date;
+  t.startTime = previous_->time;
+  t.startLatitude = previous_->latitude;
+  t.startLongitude = previous_->longitude;
+  t.startPosition = previous_->latitude + ',' + previous_->longitude;
   batch_.clear();
-  batch_.emplace_back(previous_.latitude, previous_.longitude);
-  KeepSpeedPoint(previous_);
+  batch_.emplace_back(previous_->latitude, previous_->longitude);
+  KeepSpeedPoint(*previous_);
   samplesSinceRoutePoint_ = 0;
 }
 
-void AnalysisEngine::KeepSpeedPoint(const VavudSample& s) {
+void AnalysisEngine::KeepSpeedPoint(VavudSample& s) {
   if (!keepSpeedPoints_) return;
+  ResolvePosition(s);
   if (size_t(dayIndex_) >= daySpeedPoints_.size()) daySpeedPoints_.resize(size_t(dayIndex_) + 1);
   SpeedPoint p;
   p.latitude = float(ParseNumber(s.latitude));
   p.longitude = float(ParseNumber(s.longitude));
-  p.kmh = int16_t(std::clamp<int64_t>(WholeKmh(kind_, s), -32768, 32767));
+  p.kmh = int16_t(std::clamp<int64_t>(Kmh(s), -32768, 32767));
   p.segment = int16_t(std::min(segment_, 32767));
   daySpeedPoints_[size_t(dayIndex_)].push_back(p);
 }
 
 void AnalysisEngine::AddRoutePoint() {
-  KeepSpeedPoint(current_);
-  batch_.emplace_back(current_.latitude, current_.longitude);
+  ResolvePosition(*current_);
+  KeepSpeedPoint(*current_);
+  batch_.emplace_back(current_->latitude, current_->longitude);
   if (batch_.size() >= 100) FlushRoute();
   samplesSinceRoutePoint_ = 0;
 }
@@ -624,13 +631,14 @@ void AnalysisEngine::CloseTrip() {
   if (size_t(tripCount_) >= trips_.size()) trips_.resize(size_t(tripCount_) + 1);
   Trip& t = trips_[size_t(tripCount_)];
   // The end is the file's last accepted sample.
-  t.endDate = previous_.date;
-  t.endTime = previous_.time;
-  t.endLatitude = previous_.latitude;
-  t.endLongitude = previous_.longitude;
-  t.endPosition = previous_.latitude + ',' + previous_.longitude;
-  batch_.emplace_back(previous_.latitude, previous_.longitude);
-  KeepSpeedPoint(previous_);
+  ResolvePosition(*previous_);
+  t.endDate = previous_->date;
+  t.endTime = previous_->time;
+  t.endLatitude = previous_->latitude;
+  t.endLongitude = previous_->longitude;
+  t.endPosition = previous_->latitude + ',' + previous_->longitude;
+  batch_.emplace_back(previous_->latitude, previous_->longitude);
+  KeepSpeedPoint(*previous_);
   FlushRoute();
   ResolveDistances();
   samplesSinceRoutePoint_ = 0;

@@ -16,6 +16,7 @@
 
 #include "analyser/analysis/AnalysisSettings.h"
 #include "analyser/analysis/MapScriptBridge.h"
+#include "analyser/analysis/TextRules.h"
 #include "analyser/analysis/VavudSample.h"
 
 namespace analysis {
@@ -186,7 +187,10 @@ class AnalysisEngine {
   bool HaveData() const { return haveData_; }
   int SegmentNumber() const { return segment_; }
   double DayDistance() const { return dayDistance_; }
-  const VavudSample& Previous() const { return previous_; }
+  const VavudSample& Previous() {
+    ResolvePosition(*previous_);
+    return *previous_;
+  }
   // The segment number each day ended with, by day index.
   const std::vector<int>& DaySegments() const { return daySegments_; }
   // A line that could not be written to an event or route file.
@@ -197,10 +201,14 @@ class AnalysisEngine {
   void ParkingDetector(bool forced);
   void AccelerationDetector();
   void BrakingDetector();
-  void SuddenChange(const VavudSample& from, const VavudSample& to, int64_t threshold,
-                    const std::string& path, int64_t& count, int64_t& dayCount,
-                    std::array<int64_t, 4>& bands);
+  void SuddenChange(VavudSample& from, VavudSample& to, int64_t threshold, const std::string& path,
+                    int64_t& count, int64_t& dayCount, std::array<int64_t, 4>& bands);
   void OverspeedDetector();
+  // WholeKmh of a run's sample, its speed read once.
+  int64_t Kmh(VavudSample& s) const {
+    const double v = SpeedNumber(s);
+    return TruncateToWhole(kind_ == LogKind::Gps ? v * 1.852 : v);
+  }
   void WriteParkingEvent();
   void Append(const std::string& path, const std::string& line);
   struct EventBatch {
@@ -218,7 +226,12 @@ class AnalysisEngine {
   int64_t stopSeconds_;
   std::string parkPath_, overspeedPath_, accelPath_, decelPath_, routePath_;
 
-  VavudSample previous_, current_;
+  // The run's two samples: each line is parsed over the older one, which
+  // then becomes the current sample, and the pair swaps once it has been
+  // looked at (no copying of the fields from line to line).
+  VavudSample samples_[2];
+  VavudSample* previous_ = &samples_[0];
+  VavudSample* current_ = &samples_[1];
   bool firstSample_ = true, endOfFile_ = false, haveData_ = false;
   int64_t samplesSinceRoutePoint_ = 0;
 
@@ -249,7 +262,7 @@ class AnalysisEngine {
   bool deferDistances_ = false;
   bool keepSpeedPoints_ = false;
   std::vector<std::vector<SpeedPoint>> daySpeedPoints_;
-  void KeepSpeedPoint(const VavudSample& s);
+  void KeepSpeedPoint(VavudSample& s);
   std::vector<PendingFile> pendingFiles_;
 
   std::vector<Trip> trips_;

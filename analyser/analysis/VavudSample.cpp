@@ -229,7 +229,33 @@ double SpeedKmh(LogKind kind, const VavudSample& s) {
 
 int64_t WholeKmh(LogKind kind, const VavudSample& s) { return TruncateToWhole(SpeedKmh(kind, s)); }
 
-bool ParseSampleLineInPlace(LogKind kind, std::string_view line, VavudSample& s) {
+namespace {
+
+// The position of a parsed line: worked out now, or its tokens kept for
+// ResolvePosition.
+template <bool Defer>
+void AssignPosition(VavudSample& s, std::string_view lat, char latLetter, std::string_view lon,
+                    char lonLetter) {
+  if constexpr (Defer) {
+    AssignShortText(s.latToken, lat.data(), lat.size());
+    AssignShortText(s.lonToken, lon.data(), lon.size());
+    s.latLetter = latLetter;
+    s.lonLetter = lonLetter;
+    s.positionPending = true;
+  } else {
+    AssignDegreesMinutes(s.latitude, lat, latLetter);
+    AssignDegreesMinutes(s.longitude, lon, lonLetter);
+    s.positionPending = false;
+    s.latLetter = s.lonLetter = 0;
+    s.latToken.clear();
+    s.lonToken.clear();
+  }
+}
+
+template <bool Defer>
+bool ParseInto(LogKind kind, std::string_view line, VavudSample& s) {
+  // Nothing is written before the line is known to be usable; the speed's
+  // number is then read anew when asked for.
   Tokens t(line);
   auto next = [&](std::string_view& tok) { return t.Next(tok); };
   std::string_view tok;
@@ -255,10 +281,10 @@ bool ParseSampleLineInPlace(LogKind kind, std::string_view line, VavudSample& s)
     const char time[9] = {ts[11], ts[12], ts[14], ts[15], ts[17], ts[18], '.', '0', '0'};
     AssignShortText(s.time, time, 9);
     AssignShortText(s.latHemisphere, lat.data(), 1);
-    AssignDegreesMinutes(s.latitude, lat.substr(1), lat[0]);
     AssignShortText(s.lonHemisphere, lon.data(), 1);
-    AssignDegreesMinutes(s.longitude, lon.substr(1), lon[0]);
+    AssignPosition<Defer>(s, lat.substr(1), lat[0], lon.substr(1), lon[0]);
     AssignField(s.speed, speed);
+    s.speedRead = false;
     s.course.clear();
     s.overspeedCode = (!tok.empty() && tok[0] >= '0' && tok[0] <= '3') ? tok[0] - '0' : 0;
   } else {
@@ -278,10 +304,10 @@ bool ParseSampleLineInPlace(LogKind kind, std::string_view line, VavudSample& s)
     if (!next(date) || date.size() < 6) return false;
     AssignField(s.time, timeTok);
     AssignField(s.latHemisphere, ns);
-    AssignDegreesMinutes(s.latitude, lat, ns.empty() ? '\0' : ns[0]);
     AssignField(s.lonHemisphere, ew);
-    AssignDegreesMinutes(s.longitude, lon, ew.empty() ? '\0' : ew[0]);
+    AssignPosition<Defer>(s, lat, ns.empty() ? '\0' : ns[0], lon, ew.empty() ? '\0' : ew[0]);
     AssignField(s.speed, speed);
+    s.speedRead = false;
     AssignField(s.course, course);
     const char d[8] = {'2', '0', date[4], date[5], date[2], date[3], date[0], date[1]};
     AssignShortText(s.date, d, 8);
@@ -293,12 +319,40 @@ bool ParseSampleLineInPlace(LogKind kind, std::string_view line, VavudSample& s)
   return true;
 }
 
+}  // namespace
+
+bool ParseSampleLineInPlace(LogKind kind, std::string_view line, VavudSample& s) {
+  return ParseInto<false>(kind, line, s);
+}
+
+bool ParseSampleLineDeferred(LogKind kind, std::string_view line, VavudSample& s) {
+  return ParseInto<true>(kind, line, s);
+}
+
+double ReadSpeedNumber(VavudSample& s) {
+  s.speedNumber = ParseNumber(s.speed);
+  s.speedRead = true;
+  return s.speedNumber;
+}
+
+void ResolvePendingPosition(VavudSample& s) {
+  AssignDegreesMinutes(s.latitude, s.latToken, s.latLetter);
+  AssignDegreesMinutes(s.longitude, s.lonToken, s.lonLetter);
+  s.positionPending = false;
+}
+
 void CopySample(VavudSample& to, const VavudSample& from) {
-  for (auto field : {&VavudSample::time, &VavudSample::latitude, &VavudSample::latHemisphere,
-                     &VavudSample::longitude, &VavudSample::lonHemisphere, &VavudSample::speed,
-                     &VavudSample::course, &VavudSample::date})
+  for (auto field :
+       {&VavudSample::time, &VavudSample::latitude, &VavudSample::latHemisphere,
+        &VavudSample::longitude, &VavudSample::lonHemisphere, &VavudSample::speed,
+        &VavudSample::course, &VavudSample::date, &VavudSample::latToken, &VavudSample::lonToken})
     AssignShortText(to.*field, (from.*field).data(), (from.*field).size());
   to.overspeedCode = from.overspeedCode;
+  to.positionPending = from.positionPending;
+  to.latLetter = from.latLetter;
+  to.lonLetter = from.lonLetter;
+  to.speedRead = from.speedRead;
+  to.speedNumber = from.speedNumber;
 }
 
 bool ParseSampleLine(LogKind kind, std::string_view line, VavudSample& out) {

@@ -19,6 +19,17 @@ struct VavudSample {
   std::string course;     // GPS only, when present; nothing reads it
   std::string date;       // YYYYMMDD
   int overspeedCode = 0;  // 0-3
+  // The run's parse leaves latitude and longitude to be worked out when a
+  // line of output first needs them (ResolvePosition): most samples only
+  // pass through the detectors, which never read the position. Until then
+  // the log's degrees-minutes tokens and their letters wait here.
+  bool positionPending = false;
+  char latLetter = 0, lonLetter = 0;
+  std::string latToken, lonToken;
+  // The speed's number, read from `speed` the first time the run asks for it
+  // (SpeedNumber): the detectors look at each sample's speed several times.
+  bool speedRead = false;
+  double speedNumber = 0.0;
 
   bool operator==(const VavudSample&) const = default;
 };
@@ -30,6 +41,22 @@ bool ParseSampleLine(LogKind kind, std::string_view line, VavudSample& out);
 // run's way, one line after another). On false `s` is left as it was: every
 // check comes before the first field is written.
 bool ParseSampleLineInPlace(LogKind kind, std::string_view line, VavudSample& s);
+
+// The same parse with latitude and longitude left pending (the tokens kept,
+// the texts not yet worked out); ResolvePosition fills them in.
+bool ParseSampleLineDeferred(LogKind kind, std::string_view line, VavudSample& s);
+// Works out a pending sample's latitude and longitude texts, the same texts
+// the full parse gives; does nothing when they are already there.
+void ResolvePendingPosition(VavudSample& s);
+inline void ResolvePosition(VavudSample& s) {
+  if (s.positionPending) ResolvePendingPosition(s);
+}
+
+// The number `speed` reads as (ParseNumber), kept in the sample once read.
+double ReadSpeedNumber(VavudSample& s);
+inline double SpeedNumber(VavudSample& s) {
+  return s.speedRead ? s.speedNumber : ReadSpeedNumber(s);
+}
 
 // Copies `from` over `to`, reusing to's storage (the run's previous sample
 // taking the current one's place, once a line).

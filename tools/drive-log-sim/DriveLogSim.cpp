@@ -14,7 +14,6 @@ namespace drivelogsim {
 namespace {
 
 // The default criteria the expectations are made for.
-constexpr int kParkingSpeed = 10;
 constexpr int kStopSeconds = 300;
 constexpr int kUpSpeed = 5;
 constexpr int kDownSpeed = 10;

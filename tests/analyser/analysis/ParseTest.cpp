@@ -107,6 +107,56 @@ TEST(ParseLogLine, CsvRows) {
   }
 }
 
+// The run's parse leaves the position for later and reads the speed once; over
+// a sample that holds an earlier line, it must end up as the full parse.
+TEST(ParseLogLine, DeferredParseOverAnEarlierLineEndsAsTheFullParse) {
+  const struct {
+    LogKind kind;
+    const char* line;
+  } lines[] = {
+      {LogKind::Gps, "$GPRMC,123519.000,A,3735.1234,N,12701.5000,W,022.4,084.4,230394,003.1,W*6A"},
+      {LogKind::Gps, "$GPRMC,081002.000,A,3735.12345678,S,12701.5,E,5.0,,050314,1,2"},
+      {LogKind::Gps, "$GPRMC,081002.000,A,0000.0000,,00000.0000,,1e3,1,050314"},
+      {LogKind::Gps, "$GPRMC,123519,V,3735.1234,N,12701.5000,E,022.4,084.4,230394"},
+      {LogKind::Csv, "12GA3456,1,2014-03-05 08:10:02,N3735.1234,E12701.5000,52,a,b,c,d,e,f,g,h,2"},
+      {LogKind::Csv,
+       ",1,2014-03-05 08:10:02,S3735.1234,W12701.500000000000001,7.5,a,b,c,d,e,f,g,h,3"},
+      {LogKind::Csv, "ID,0,2014-03-05 08:10:02,N3735.1234,E12701.5000,52,a,b,c,d,e,f,g,h,1"},
+  };
+  const char* earlier = "$GPRMC,000000,A,4000.0000,N,00100.0000,W,99.9,1,010100";
+  for (const auto& c : lines) {
+    SCOPED_TRACE(c.line);
+    VavudSample full;
+    const bool ok = ParseSampleLine(c.kind, c.line, full);
+    VavudSample s;
+    ASSERT_TRUE(analysis::ParseSampleLineDeferred(LogKind::Gps, earlier, s));
+    analysis::ResolvePosition(s);
+    ASSERT_EQ(analysis::SpeedNumber(s), 99.9);  // read and kept
+    const VavudSample before = s;
+    ASSERT_EQ(analysis::ParseSampleLineDeferred(c.kind, c.line, s), ok);
+    if (!ok) {
+      EXPECT_EQ(s, before);  // a rejected line leaves the sample as it was
+      continue;
+    }
+    EXPECT_TRUE(s.positionPending);
+    EXPECT_EQ(analysis::SpeedNumber(s), analysis::ParseNumber(full.speed));  // not the old speed
+    analysis::ResolvePosition(s);
+    EXPECT_FALSE(s.positionPending);
+    for (auto field : {&VavudSample::date, &VavudSample::time, &VavudSample::latitude,
+                       &VavudSample::latHemisphere, &VavudSample::longitude,
+                       &VavudSample::lonHemisphere, &VavudSample::speed, &VavudSample::course})
+      EXPECT_EQ(s.*field, full.*field);
+    EXPECT_EQ(s.overspeedCode, full.overspeedCode);
+    // Copied while pending, the copy resolves to the same texts.
+    VavudSample copy;
+    ASSERT_TRUE(analysis::ParseSampleLineDeferred(c.kind, c.line, s));
+    analysis::CopySample(copy, s);
+    analysis::ResolvePosition(copy);
+    EXPECT_EQ(copy.latitude, full.latitude);
+    EXPECT_EQ(copy.longitude, full.longitude);
+  }
+}
+
 TEST(ParseLogLine, SpeedInKmh) {
   VavudSample s;
   s.speed = "10.9";

@@ -45,6 +45,21 @@ void CheckLine(analysis::LogKind kind, std::string_view line) {
   const analysis::VavudSample before = reused;
   const bool c = analysis::ParseSampleLineInPlace(kind, line, reused);
   if (c != a || (c ? !(reused == former) : !(reused == before))) std::abort();
+  // The run's parse, position left pending and speed read on demand, over
+  // the same earlier sample: once resolved, the full parse's fields.
+  analysis::VavudSample deferred = before;
+  const bool d = analysis::ParseSampleLineDeferred(kind, line, deferred);
+  if (d != a || (!d && !(deferred == before))) std::abort();
+  if (d) {
+    analysis::ResolvePosition(deferred);
+    for (auto field : {&analysis::VavudSample::date, &analysis::VavudSample::time,
+                       &analysis::VavudSample::latitude, &analysis::VavudSample::latHemisphere,
+                       &analysis::VavudSample::longitude, &analysis::VavudSample::lonHemisphere,
+                       &analysis::VavudSample::speed, &analysis::VavudSample::course})
+      if (deferred.*field != former.*field) std::abort();
+    if (deferred.overspeedCode != former.overspeedCode) std::abort();
+    SameDouble(analysis::SpeedNumber(deferred), reference::ParseNumber(former.speed));
+  }
   size_t start = 0;
   while (start <= line.size()) {
     size_t comma = line.find(',', start);
