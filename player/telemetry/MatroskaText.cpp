@@ -185,6 +185,11 @@ void MatroskaTextWalker::Fill(uint64_t at, size_t want) {
   windowAt_ = at;
   if (at >= fileSize_) return;
   if (want > fileSize_ - at) want = static_cast<size_t>(fileSize_ - at);
+  size_t available = 0;
+  if (const char* held = prefetch_.Find(at, want, &available)) {
+    window_.assign(held, available);
+    return;
+  }
   window_.resize(want);
   size_t got = 0;
   while (got < want) {
@@ -392,6 +397,11 @@ void MatroskaTextWalker::ParseSeekHead(const Element& head) {
 // other cluster has its head and time read. So a recording whose lines lie
 // apart costs one read per line, not one more per cluster.
 bool MatroskaTextWalker::ReadFromCues() {
+  // The reads done ahead serve this pass only.
+  struct ClearOnExit {
+    RangeReads& reads;
+    ~ClearOnExit() { reads.Clear(); }
+  } clearPrefetch{prefetch_};
   if (cuesAt_ > fileSize_ - std::min(fileSize_, segmentData_)) return false;
   Element cues;
   bool atEnd = false;
@@ -570,23 +580,63 @@ bool MatroskaTextWalker::ReadFromCues() {
   // read as well.
   bool learnt = false, predictable = false;
   const uint64_t segmentBytes = fileSize_ - std::min(fileSize_, segmentData_);
-  for (size_t k = 0; k < places.size();) {
+  // Where the group places[k, groupEnd) of a cluster would have its payload
+  // and end, from the index alone; false when that cannot be told.
+  auto predicted = [&](size_t k, size_t groupEnd, uint64_t* data, uint64_t* end) {
+    const uint64_t cluster = places[k].cluster;
+    const auto next = std::upper_bound(clusterStarts.begin(), clusterStarts.end(), cluster);
+    const uint64_t total = next == clusterStarts.end() ? 0 : *next - cluster;
+    if (!predictable || total == 0 || groupEnd - k < 2) return false;
+    for (size_t length = 1; length <= 8; ++length) {
+      if (total <= 4 + length || SizeLength(total - 4 - length) != length) continue;
+      *data = segmentData_ + cluster + 4 + length;
+      *end = segmentData_ + cluster + total;
+      return true;
+    }
+    return false;
+  };
+  auto groupEndOf = [&](size_t k) {
     size_t groupEnd = k;
     while (groupEnd < places.size() && places[groupEnd].cluster == places[k].cluster) ++groupEnd;
+    return groupEnd;
+  };
+  // Once the clusters' places can be told, the reads of every later cued
+  // block, joined as readGroup joins them, are done at once.
+  auto prefetchFrom = [&](size_t from) {
+    std::vector<RangeReads::Range> ranges;
+    for (size_t k = from; k < places.size();) {
+      const size_t groupEnd = groupEndOf(k);
+      uint64_t data = 0, end = 0;
+      if (places[k].cluster <= segmentBytes && predicted(k, groupEnd, &data, &end)) {
+        for (size_t j = k; j < groupEnd; ++j) {
+          const uint64_t at = data + places[j].relative;
+          if (at < data || at >= end || at >= fileSize_) continue;
+          const uint64_t stop = std::min(at + kCueBlockRead, fileSize_);
+          if (!ranges.empty()) {
+            RangeReads::Range& last = ranges.back();
+            if (at < last.at + last.length || stop - last.at <= kMaxCueSpan) {
+              last.length = std::max(last.length, stop - last.at);
+              continue;
+            }
+          }
+          ranges.push_back({at, stop - at});
+        }
+      }
+      k = groupEnd;
+    }
+    prefetch_.Read(fd_, std::move(ranges), bytesRead_);
+  };
+  for (size_t k = 0; k < places.size();) {
+    const size_t groupEnd = groupEndOf(k);
     const uint64_t cluster = places[k].cluster;
     if (cluster > segmentBytes) return false;
     const auto next = std::upper_bound(clusterStarts.begin(), clusterStarts.end(), cluster);
     const uint64_t total = next == clusterStarts.end() ? 0 : *next - cluster;
     int64_t clusterTime = -1;
-    if (predictable && total > 0 && groupEnd - k >= 2) {
-      for (size_t length = 1; length <= 8; ++length) {
-        if (total <= 4 + length || SizeLength(total - 4 - length) != length) continue;
-        const uint64_t data = segmentData_ + cluster + 4 + length;
-        if (readGroup(k, groupEnd, data, segmentData_ + cluster + total))
-          clusterTime = timeFromCues();
-        break;
-      }
-    }
+    uint64_t predictedData = 0, predictedEnd = 0;
+    if (predicted(k, groupEnd, &predictedData, &predictedEnd) &&
+        readGroup(k, groupEnd, predictedData, predictedEnd))
+      clusterTime = timeFromCues();
     if (clusterTime < 0) {
       Element cl;
       if (!ReadHeader(segmentData_ + cluster, &cl, &atEnd) || cl.id != kCluster) return false;
@@ -601,6 +651,7 @@ bool MatroskaTextWalker::ReadFromCues() {
         predictable = timeFromCues() == clusterTime && cl.size != kUnknown &&
                       headLength == 4 + SizeLength(cl.size) &&
                       (total == 0 || total == headLength + cl.size);
+        if (predictable) prefetchFrom(groupEnd);
       }
     }
     for (Read& r : group) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "player/telemetry/RangeReads.h"
+
 namespace telemetry {
 
 class MatroskaTextWalker {
@@ -121,6 +123,9 @@ class MatroskaTextWalker {
   // (audio) come in one read.
   uint64_t windowAt_ = 0;
   std::string window_;
+  // The cued blocks' reads, done at once while the index is read (Fill takes
+  // its bytes from here first).
+  RangeReads prefetch_;
 };
 
 }  // namespace telemetry

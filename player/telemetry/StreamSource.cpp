@@ -13,6 +13,7 @@
 #include "player/telemetry/LibAv.h"
 #include "player/telemetry/MatroskaText.h"
 #include "player/telemetry/Mp4Index.h"
+#include "player/telemetry/RangeReads.h"
 #include "player/telemetry/StreamKind.h"
 
 namespace telemetry {
@@ -71,6 +72,8 @@ struct StreamSource::Impl {
     fromIndex = false;
     samples.clear();
     nextEntry = 0;
+    prefetch.Clear();
+    prefetchTried = false;
     span.clear();
     spanAt = 0;
     walker.reset();
@@ -103,17 +106,64 @@ struct StreamSource::Impl {
   // The bytes of text sample `i`. Samples that lie back to back in the file
   // (lines of the same moment, or a writer that keeps the track together)
   // come in one read.
+  // Where the read of sample i ends: the samples lying back to back behind it
+  // come along.
+  uint64_t SpanEnd(size_t i) const {
+    const Mp4TextSample& e = samples[i];
+    uint64_t end = e.pos + e.size;
+    for (size_t k = i + 1; k < samples.size() && samples[k].pos == end &&
+                           samples[k].size <= kTextLineBufferSize + 1 && end - e.pos < 65536;
+         ++k)
+      end += samples[k].size;
+    return end;
+  }
+  // The reads the samples from i on need, done at once (RangeReads); the
+  // samples the load steps over without reading are left out.
+  void Prefetch(size_t i) {
+    std::vector<RangeReads::Range> ranges;
+    uint64_t coveredAt = 0, coveredEnd = 0;
+    for (size_t k = i; k < samples.size(); ++k) {
+      const Mp4TextSample& e = samples[k];
+      if (e.size <= 2 || e.size > kTextLineBufferSize + 1) continue;
+      if (e.pos >= coveredAt && e.pos + e.size <= coveredEnd) continue;
+      coveredAt = e.pos;
+      coveredEnd = SpanEnd(k);
+      if (coveredEnd > fileSize) return;  // a sample past the end: read as it goes
+      ranges.push_back({coveredAt, coveredEnd - coveredAt});
+    }
+    if (ranges.size() < RangeReads::kMinRanges) return;
+    // A writer lays its samples out in file order; any other order is put
+    // into it, overlapping reads joined.
+    auto byStart = [](const RangeReads::Range& a, const RangeReads::Range& b) {
+      return a.at < b.at;
+    };
+    if (!std::is_sorted(ranges.begin(), ranges.end(), byStart))
+      std::sort(ranges.begin(), ranges.end(), byStart);
+    size_t kept = 0;
+    for (size_t k = 1; k < ranges.size(); ++k) {
+      RangeReads::Range& last = ranges[kept];
+      if (ranges[k].at <= last.at + last.length) {
+        last.length = std::max(last.length, ranges[k].at + ranges[k].length - last.at);
+      } else {
+        ranges[++kept] = ranges[k];
+      }
+    }
+    ranges.resize(kept + 1);
+    prefetch.Read(fd, std::move(ranges), &bytesRead);
+  }
+  RangeReads prefetch;
+  bool prefetchTried = false;
   bool ReadSample(size_t i, std::string* out) {
     const Mp4TextSample& e = samples[i];
     if (e.pos >= spanAt && e.pos + e.size <= spanAt + span.size()) {
       out->assign(span, static_cast<size_t>(e.pos - spanAt), e.size);
       return true;
     }
-    uint64_t end = e.pos + e.size;
-    for (size_t k = i + 1; k < samples.size() && samples[k].pos == end &&
-                           samples[k].size <= kTextLineBufferSize + 1 && end - e.pos < 65536;
-         ++k)
-      end += samples[k].size;
+    if (!prefetchTried) {
+      prefetchTried = true;
+      Prefetch(i);
+    }
+    const uint64_t end = SpanEnd(i);
     if (!ReadAt(static_cast<int64_t>(e.pos), static_cast<size_t>(end - e.pos), &span)) {
       span.clear();
       return false;
@@ -130,6 +180,11 @@ struct StreamSource::Impl {
     if (pos < 0 || static_cast<uint64_t>(pos) > fileSize ||
         size > fileSize - static_cast<uint64_t>(pos))
       return false;
+    size_t available = 0;
+    if (const char* held = prefetch.Find(static_cast<uint64_t>(pos), size, &available)) {
+      out->assign(held, size);
+      return true;
+    }
     out->resize(size);
     size_t got = 0;
     while (got < size) {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -540,6 +541,96 @@ TEST(StreamSource, Mp4FromOtherMuxersAndIndexFirst) {
 // Matroska text blocks are read from the cue index when it lists them, and
 // the clusters are walked when it does not: both ways give the same lines at
 // the same times, and a damaged index falls back to the walk.
+// A longer drive with every line alone between the video frames: hundreds of
+// places to read, which the readers read ahead all at once. Each line comes
+// back, with its time, as the demuxer (MP4) and the cluster walk (Matroska)
+// read it, and when the lines of one cluster cannot be found where the index
+// says, those are read where they are.
+TEST(StreamSource, ALongDriveOfLinesAloneReadsBackWhole) {
+  vxtest::TempDir dir;
+  std::vector<Line> lines;
+  for (uint32_t t = 0; t < 40000; t += 100) {
+    char m[64];
+    std::snprintf(m, sizeof m, "MX:%+5.2fY:%+5.2fZ:%+5.2f", static_cast<int>(t % 900) / 1000.0,
+                  -static_cast<int>(t % 700) / 1000.0, 1.0);
+    lines.push_back({t, m});
+    if (t % 1000 == 0) {
+      char g[128];
+      std::snprintf(g, sizeof g,
+                    "GPRMC,08%02u%02u.000,A,3539.%04u,N,13945.1234,E,%u.0,90.0,030514,,,A*00",
+                    t / 60000, t / 1000 % 60, 1000 + t / 100, 10 + t / 1000);
+      lines.push_back({t, g});
+    }
+  }
+  const QString linesFile = WriteLinesFile(dir, lines);
+  auto check = [&](const std::vector<Line>& got) {
+    ASSERT_EQ(got.size(), lines.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].bytes, lines[i].bytes) << i;
+      EXPECT_NEAR(static_cast<double>(got[i].time), static_cast<double>(lines[i].time), 1.0) << i;
+    }
+  };
+  for (const char* name : {"long.mp4", "long.mkv"}) {
+    SCOPED_TRACE(name);
+    const QString out = dir.file(QString::fromLatin1(name));
+    // Noisy video at 2 Mbit/s puts some 25 kB between two lines: each is a
+    // read of its own.
+    ASSERT_EQ(
+        MakeRecording({QStringLiteral("-o"), out, QStringLiteral("--pattern"),
+                       QStringLiteral("320x180"), QStringLiteral("--noise"),
+                       QStringLiteral("--bitrate"), QStringLiteral("2000"), QStringLiteral("--fps"),
+                       QStringLiteral("10"), QStringLiteral("--duration"), QStringLiteral("40"),
+                       QStringLiteral("--text-group"), QStringLiteral("0"),
+                       QStringLiteral("--lines"), linesFile}),
+        0);
+    StreamSource source;
+    ASSERT_TRUE(source.Load(out.toStdString()));
+    check(ReadAll(source));
+    StreamSource probed;
+    ASSERT_TRUE(probed.Load(out.toStdString(), true));
+    check(ReadAll(probed));
+  }
+
+  // One GPS line in the middle of the Matroska file given a block time one
+  // tick off (its cue keeps the old time): its cluster's time can no longer
+  // be told from the index, so the walker reads that cluster's head, and
+  // gets what the cluster walk gets.
+  std::string bytes = vxtest::ReadFileBytes(dir.file(QStringLiteral("long.mkv")));
+  size_t middle = lines.size() / 2;
+  while (lines[middle].bytes.rfind("GPRMC", 0) != 0) ++middle;
+  const size_t at = bytes.find(lines[middle].bytes);
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_EQ(bytes.find(lines[middle].bytes, at + 1), std::string::npos);
+  // Track number, 16-bit time, flags, then the text.
+  bytes[at - 2] = static_cast<char>(bytes[at - 2] ^ 1);
+  const QString retimed = dir.file(QStringLiteral("retimed.mkv"));
+  ASSERT_TRUE(vxtest::WriteFileBytes(retimed, bytes));
+  auto drain = [](const QString& path, bool useCues) {
+    std::vector<std::pair<uint32_t, std::string>> out;
+    const int fd = ::open(path.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    uint64_t read = 0;
+    MatroskaTextWalker walker(fd, &read, useCues);
+    EXPECT_TRUE(walker.Init());
+    EXPECT_EQ(walker.UsesCues(), useCues);
+    for (int i = 0; i < 100000; ++i) {
+      MatroskaTextWalker::Sample s = walker.Next();
+      if (s.result == kReadLineEnd) break;
+      out.emplace_back(s.time, s.bytes);
+    }
+    ::close(fd);
+    return out;
+  };
+  const auto viaCues = drain(retimed, true);
+  const auto viaWalk = drain(retimed, false);
+  ASSERT_EQ(viaCues.size(), lines.size());
+  EXPECT_EQ(viaCues, viaWalk);
+  const auto moved = std::find_if(viaCues.begin(), viaCues.end(),
+                                  [&](const auto& l) { return l.second == lines[middle].bytes; });
+  ASSERT_NE(moved, viaCues.end());
+  EXPECT_NE(moved->first, lines[middle].time);  // the block's own time, not the cue's
+}
+
 TEST(MatroskaText, CueIndexAndClusterWalkAgree) {
   vxtest::TempDir dir;
   const QString out = dir.file(QStringLiteral("cued.mkv"));
