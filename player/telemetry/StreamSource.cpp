@@ -103,11 +103,9 @@ struct StreamSource::Impl {
     off_t at = ::lseek(self->fd, static_cast<off_t>(offset), whence);
     return at < 0 ? -1 : static_cast<int64_t>(at);
   }
-  // The bytes of text sample `i`. Samples that lie back to back in the file
-  // (lines of the same moment, or a writer that keeps the track together)
-  // come in one read.
   // Where the read of sample i ends: the samples lying back to back behind it
-  // come along.
+  // (lines of the same moment, or a writer that keeps the track together)
+  // come in the same read.
   uint64_t SpanEnd(size_t i) const {
     const Mp4TextSample& e = samples[i];
     uint64_t end = e.pos + e.size;
@@ -153,6 +151,7 @@ struct StreamSource::Impl {
   }
   RangeReads prefetch;
   bool prefetchTried = false;
+  // The bytes of text sample `i`.
   bool ReadSample(size_t i, std::string* out) {
     const Mp4TextSample& e = samples[i];
     if (e.pos >= spanAt && e.pos + e.size <= spanAt + span.size()) {
@@ -642,7 +641,10 @@ void StreamSource::NextIndexedSample(Sample* out) {
     return;
   }
   s.result = impl_->nextEntry < count ? kReadLineNotALine : kReadLineEnd;
-  if (s.result == kReadLineEnd) ended_ = true;
+  if (s.result == kReadLineEnd) {
+    ended_ = true;
+    impl_->prefetch.Clear();  // every line has been read
+  }
 }
 
 int32_t StreamSource::ReadLine(char* buffer, uint32_t* size, uint32_t* time) {
