@@ -26,21 +26,73 @@ QString JsonText(const QJsonValue& v) {
   return QString::fromUtf8(text.mid(1, text.size() - 2));  // drop the [ ]
 }
 
-// Bytes of the analyser's files are one character each (Latin-1).
-QString ArgText(const std::string& s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
+// A JSON string of Latin-1 bytes, written as Latin-1 text: the characters
+// QJsonDocument's compact form writes, a day's route at a time without a
+// JSON value per step.
+void AppendJsonString(std::string& out, const std::string& s) {
+  static const char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (const char c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u != '"' && u != '\\') {
+      out += c;
+      continue;
+    }
+    out += '\\';
+    switch (u) {
+      case '"':
+        out += '"';
+        break;
+      case '\\':
+        out += '\\';
+        break;
+      case '\b':
+        out += 'b';
+        break;
+      case '\f':
+        out += 'f';
+        break;
+      case '\n':
+        out += 'n';
+        break;
+      case '\r':
+        out += 'r';
+        break;
+      case '\t':
+        out += 't';
+        break;
+      default:
+        out += "u00";
+        out += kHex[u >> 4];
+        out += kHex[u & 15];
+    }
+  }
+  out += '"';
+}
 
 }  // namespace
 
 QString BatchCallScript(const std::string& function,
                         const std::vector<std::vector<std::string>>& argLists) {
-  QJsonArray lists;
+  size_t size = 2;
   for (const auto& args : argLists) {
-    QJsonArray a;
-    for (const auto& s : args) a.append(ArgText(s));
-    lists.append(a);
+    size += 3;
+    for (const auto& a : args) size += a.size() + 3;
   }
+  std::string data;
+  data.reserve(size);
+  data += '[';
+  for (size_t i = 0; i < argLists.size(); ++i) {
+    if (i > 0) data += ',';
+    data += '[';
+    for (size_t k = 0; k < argLists[i].size(); ++k) {
+      if (k > 0) data += ',';
+      AppendJsonString(data, argLists[i][k]);
+    }
+    data += ']';
+  }
+  data += ']';
   const QString name = JsonText(QString::fromStdString(function));
-  const QString data = QString::fromUtf8(QJsonDocument(lists).toJson(QJsonDocument::Compact));
   // A result that is not a number or a string becomes null, so the host
   // never has to read objects the page happens to return.
   return QStringLiteral(
@@ -52,8 +104,9 @@ QString BatchCallScript(const std::string& function,
              "var f=window[name];if(typeof f!=='function')return null;"
              "var out=[];for(var i=0;i<lists.length;++i){"
              "try{out.push(plain(f.apply(window,lists[i])));}catch(e){out.push(null);}}"
-             "return out;})(%1,%2)")
-      .arg(name, data);
+             "return out;})(") +
+         name + QLatin1Char(',') + QString::fromLatin1(data.data(), qsizetype(data.size())) +
+         QLatin1Char(')');
 }
 
 analysis::ScriptValue ScriptValueOf(const QVariant& v) {
