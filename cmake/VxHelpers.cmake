@@ -18,7 +18,13 @@
 #       a libFuzzer target; in the ordinary build it replays its corpus as a
 #       test, in the VX_FUZZ build (clang) it is a real fuzzer.
 
+# Constants a file defines and never uses are warned of as clang does: such
+# a table is usually a step that was meant to be taken (gcc leaves it out of
+# -Wall for C++).
 set(VX_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND VX_WARNINGS -Wunused-const-variable=1)
+endif()
 if(VX_WERROR)
   list(APPEND VX_WARNINGS -Werror)
 endif()
