@@ -17,6 +17,7 @@
 #include "player/controls/VxSlider.h"
 #include "player/controls/VxText.h"
 #include "player/controls/VxVideoView.h"
+#include "player/skin/SkinGrammar.h"
 
 namespace controls {
 
@@ -135,9 +136,12 @@ bool VxDialog::OnInitDialog() {
 
 void VxDialog::Place() {
   const skin::PixelRect& g = skin_->Geometry();
-  int x = g.x, y = g.y;
+  // A skin's numbers are kept to what a screen can hold, so the window
+  // rectangle's arithmetic cannot wrap.
+  int x = skin::ClampCoord(g.x), y = skin::ClampCoord(g.y);
   // A skin without a usable size keeps the template's size.
-  const int w = g.w > 0 ? g.w : width(), h = g.h > 0 ? g.h : height();
+  const int w = g.w > 0 ? skin::ClampCoord(g.w) : width();
+  const int h = g.h > 0 ? skin::ClampCoord(g.h) : height();
   if (QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr) {
     const QRect pr = owner->frameGeometry();
     if (x < 0) x = (pr.width() - w) / 2;
@@ -150,7 +154,7 @@ void VxDialog::Place() {
     if (x < 0) x = sr.left() + (sr.width() - w) / 2;
     if (y < 0) y = sr.top() + (sr.height() - h) / 2;
   }
-  setGeometry(x, y, w, h);
+  setGeometry(skin::ClampCoord(x), skin::ClampCoord(y), w, h);
 }
 
 void VxDialog::AttachControls() {
