@@ -341,20 +341,6 @@ void ResolvePendingPosition(VavudSample& s) {
   s.positionPending = false;
 }
 
-void CopySample(VavudSample& to, const VavudSample& from) {
-  for (auto field :
-       {&VavudSample::time, &VavudSample::latitude, &VavudSample::latHemisphere,
-        &VavudSample::longitude, &VavudSample::lonHemisphere, &VavudSample::speed,
-        &VavudSample::course, &VavudSample::date, &VavudSample::latToken, &VavudSample::lonToken})
-    AssignShortText(to.*field, (from.*field).data(), (from.*field).size());
-  to.overspeedCode = from.overspeedCode;
-  to.positionPending = from.positionPending;
-  to.latLetter = from.latLetter;
-  to.lonLetter = from.lonLetter;
-  to.speedRead = from.speedRead;
-  to.speedNumber = from.speedNumber;
-}
-
 bool ParseSampleLine(LogKind kind, std::string_view line, VavudSample& out) {
   VavudSample s;
   if (!ParseSampleLineInPlace(kind, line, s)) return false;

@@ -37,13 +37,14 @@ struct VavudSample {
 // Parses one line of the given kind into a sample. False when the line is not
 // a usable sample (header, other sentence, invalid fix, missing token).
 bool ParseSampleLine(LogKind kind, std::string_view line, VavudSample& out);
-// The same parse written straight over `s`, reusing its fields' storage (the
-// run's way, one line after another). On false `s` is left as it was: every
-// check comes before the first field is written.
+// The same parse written straight over `s`, reusing its fields' storage. On
+// false `s` is left as it was: every check comes before the first field is
+// written.
 bool ParseSampleLineInPlace(LogKind kind, std::string_view line, VavudSample& s);
 
 // The same parse with latitude and longitude left pending (the tokens kept,
-// the texts not yet worked out); ResolvePosition fills them in.
+// the texts not yet worked out), the run's way one line after another;
+// ResolvePosition fills them in.
 bool ParseSampleLineDeferred(LogKind kind, std::string_view line, VavudSample& s);
 // Works out a pending sample's latitude and longitude texts, the same texts
 // the full parse gives; does nothing when they are already there.
@@ -57,10 +58,6 @@ double ReadSpeedNumber(VavudSample& s);
 inline double SpeedNumber(VavudSample& s) {
   return s.speedRead ? s.speedNumber : ReadSpeedNumber(s);
 }
-
-// Copies `from` over `to`, reusing to's storage (the run's previous sample
-// taking the current one's place, once a line).
-void CopySample(VavudSample& to, const VavudSample& from);
 
 // Degrees-and-minutes token (ddmm.mmmm / dddmm.mmmm) to the "%.4f" decimal
 // degrees text, negated for 'S' and 'W'.

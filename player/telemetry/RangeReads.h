@@ -36,7 +36,6 @@ class RangeReads {
   // and their number in *available; null when no range holds them all.
   const char* Find(uint64_t at, size_t n, size_t* available) const;
   void Clear();
-  bool Empty() const { return held_.empty(); }
 
   static constexpr int kMaxThreads = 4;
   // The threads a read of this many ranges would use here (1: none).

@@ -147,13 +147,6 @@ TEST(ParseLogLine, DeferredParseOverAnEarlierLineEndsAsTheFullParse) {
                        &VavudSample::lonHemisphere, &VavudSample::speed, &VavudSample::course})
       EXPECT_EQ(s.*field, full.*field);
     EXPECT_EQ(s.overspeedCode, full.overspeedCode);
-    // Copied while pending, the copy resolves to the same texts.
-    VavudSample copy;
-    ASSERT_TRUE(analysis::ParseSampleLineDeferred(c.kind, c.line, s));
-    analysis::CopySample(copy, s);
-    analysis::ResolvePosition(copy);
-    EXPECT_EQ(copy.latitude, full.latitude);
-    EXPECT_EQ(copy.longitude, full.longitude);
   }
 }
 
