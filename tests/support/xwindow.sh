@@ -15,9 +15,15 @@ vx_wait_window() {
   return 1
 }
 
-# vx_screenshot ID OUT.png: saves the window's contents as a PNG.
+# vx_screenshot ID OUT.png: saves the window's contents as a PNG. A window
+# that has gone fails the call: import, given an id it cannot find, would
+# otherwise wait for a click choosing another window, and the test would hang.
 vx_screenshot() {
-  import -window "$1" "$2"
+  xdotool getwindowgeometry "$1" >/dev/null 2>&1 || {
+    echo "vx_screenshot: window $1 is gone" >&2
+    return 1
+  }
+  timeout 30 import -window "$1" "$2"
 }
 
 # vx_close_window ID: asks the window to close, as a window manager's close button does.

@@ -36,7 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ITextReader* reader = source.QueryTextReader();
     if (!reader) continue;
     bool ended = false;
-    for (int i = 0; i < 200000 && !ended; ++i) {
+    // "Not a line" comes once per sample the index names before the end; an
+    // MP4 index of a few bytes may name up to 4 Mi samples, so the bound lies
+    // above that and only a reader that never ends fails it.
+    for (int i = 0; i < (1 << 23) && !ended; ++i) {
       char buffer[kTextLineBufferSize];
       uint32_t n = sizeof buffer, time = 0;
       int32_t r = reader->ReadLine(buffer, &n, &time);
