@@ -131,11 +131,15 @@ int main(int argc, char** argv) {
                              "-show_data", "-of", "compact", file}));
     tool.push_back(RunPeer({info, "--telemetry", file}));
   }
+  // The first load in this process also starts the reading threads a load
+  // of many separate reads shares; the median is of loads that find them.
+  const Measure firstLoad = ours.front();
   Measure o = Median(ours), c = Median(cat), p = Median(probe), t = Median(tool);
   std::printf("file %s: %.1f MB, %zu telemetry records, median of %d runs, warm cache\n",
               file.c_str(), Mb(size), lines, runs);
   std::printf("  %-34s %9.2f ms %10.2f MB read (%.2f MB through the demuxer)\n",
               "ours: load the telemetry", o.ms, Mb(o.bytes), Mb(sourceBytes));
+  std::printf("  %-34s %9.2f ms\n", "ours: the process's first load", firstLoad.ms);
   std::printf("  %-34s %9.2f ms %10.2f MB read\n", "cat FILE > /dev/null", c.ms, Mb(c.bytes));
   std::printf("  %-34s %9.2f ms %10.2f MB read\n", "ffprobe: text track packets", p.ms,
               Mb(p.bytes));

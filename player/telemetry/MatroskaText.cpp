@@ -428,6 +428,11 @@ bool MatroskaTextWalker::ReadFromCues() {
   BufferElements points(b, 0, b.size());
   uint32_t id = 0;
   size_t data = 0, size = 0;
+  // The separate reads the text places would take, counted as readGroup
+  // joins them below: once there are enough to share, the reading threads
+  // are woken while the rest of the index is parsed.
+  size_t separateReads = 0;
+  uint64_t readCluster = kUnknown, readFrom = 0;
   while (points.Next(&id, &data, &size)) {
     if (id != kCuePoint) continue;
     BufferElements inPoint(b, data, data + size);
@@ -455,6 +460,12 @@ bool MatroskaTextWalker::ReadFromCues() {
       // walking that cluster anyway: walk the whole file instead.
       if (cluster == kUnknown || relative == kUnknown) return false;
       places.push_back({cluster, relative, kUnknown});
+      if (cluster != readCluster || relative < readFrom ||
+          relative - readFrom + kCueBlockRead > kMaxCueSpan) {
+        readCluster = cluster;
+        readFrom = relative;
+        if (++separateReads == RangeReads::kMinRanges) prefetch_.Prepare(fd_, separateReads);
+      }
     }
     // The time may stand before or after the positions inside the point.
     for (size_t k = first; k < places.size(); ++k) places[k].cueTime = cueTime;

@@ -65,6 +65,10 @@ struct StreamSource::Impl {
       av->io_context_free(&io);
     }
     if (packet) av->packet_free(&packet);
+    // The reads made ahead are let go before their file is closed.
+    prefetch.Clear();
+    pendingReads.clear();
+    prefetchTried = false;
     if (fd >= 0) {
       ::close(fd);
       fd = -1;
@@ -72,8 +76,6 @@ struct StreamSource::Impl {
     fromIndex = false;
     samples.clear();
     nextEntry = 0;
-    prefetch.Clear();
-    prefetchTried = false;
     span.clear();
     spanAt = 0;
     walker.reset();
@@ -115,12 +117,16 @@ struct StreamSource::Impl {
       end += samples[k].size;
     return end;
   }
-  // The reads the samples from i on need, done at once (RangeReads); the
-  // samples the load steps over without reading are left out.
-  void Prefetch(size_t i) {
+  // The reads every sample needs, done side by side (RangeReads); the
+  // samples the load steps over without reading are left out. Made once the
+  // index is read, so the reading threads wake while the caller starts on
+  // the lines; handed to them at the first line read.
+  void PrepareReads() {
+    pendingReads.clear();
+    prefetchTried = false;
     std::vector<RangeReads::Range> ranges;
     uint64_t coveredAt = 0, coveredEnd = 0;
-    for (size_t k = i; k < samples.size(); ++k) {
+    for (size_t k = 0; k < samples.size(); ++k) {
       const Mp4TextSample& e = samples[k];
       if (e.size <= 2 || e.size > kTextLineBufferSize + 1) continue;
       if (e.pos >= coveredAt && e.pos + e.size <= coveredEnd) continue;
@@ -147,9 +153,11 @@ struct StreamSource::Impl {
       }
     }
     ranges.resize(kept + 1);
-    prefetch.Read(fd, std::move(ranges), &bytesRead);
+    prefetch.Prepare(fd, ranges.size());
+    pendingReads = std::move(ranges);
   }
   RangeReads prefetch;
+  std::vector<RangeReads::Range> pendingReads;
   bool prefetchTried = false;
   // The bytes of text sample `i`.
   bool ReadSample(size_t i, std::string* out) {
@@ -160,7 +168,8 @@ struct StreamSource::Impl {
     }
     if (!prefetchTried) {
       prefetchTried = true;
-      Prefetch(i);
+      if (!pendingReads.empty()) prefetch.Read(fd, std::move(pendingReads), &bytesRead);
+      pendingReads.clear();
     }
     const uint64_t end = SpanEnd(i);
     if (!ReadAt(static_cast<int64_t>(e.pos), static_cast<size_t>(end - e.pos), &span)) {
@@ -379,6 +388,7 @@ LoadResult StreamSource::Open(const std::string& path, bool probeStreams) {
     }
     impl_->fromIndex = true;
     impl_->nextEntry = 0;
+    impl_->PrepareReads();
   }
   // Matroska has no sample index for text: walk the clusters and step over
   // every other track's blocks.
@@ -522,6 +532,7 @@ void StreamSource::LoadFromMp4Index(Mp4Index& index) {
     impl_->samples = std::move(index.textSamples);
     impl_->fromIndex = true;
     impl_->nextEntry = 0;
+    impl_->PrepareReads();
     // The index path needs neither a demuxer nor a packet; NextSample checks
     // for the index first.
   } else {
