@@ -9,8 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
-#include <csignal>
+#include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
