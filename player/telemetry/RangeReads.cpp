@@ -99,6 +99,9 @@ struct Pool {
 };
 
 // Never destroyed: the threads still sleep in it while the process exits.
+// The threads and the fork handler reach it through this pointer, not
+// through ThePool(): a fork while another thread is still inside ThePool()'s
+// first call would leave the child's handler waiting on its start-up guard.
 Pool* gPool = nullptr;
 
 Pool& ThePool() {
