@@ -19,6 +19,7 @@
 #include <optional>
 #include <thread>
 
+#include "player/playback/EngineDecoders.h"
 #include "player/playback/PlaybackLog.h"
 #include "player/telemetry/StreamKind.h"
 
@@ -92,7 +93,10 @@ bool DecoderTakes(GstElement* decoder, GstCaps* caps) {
 GstRef<GstElement> MakeFromList(const FeatureListRef& factories, const char* name) {
   GstElement* made = nullptr;
   for (GList* l = factories.get(); l && !made; l = l->next) {
-    made = gst_element_factory_create(GST_ELEMENT_FACTORY(l->data), name);
+    auto* factory = GST_ELEMENT_FACTORY(l->data);
+    // The list may have been made before libavcodec was found missing.
+    if (IsEngineDecoder(gst_plugin_feature_get_name(factory)) && !LoadEngineCodecs()) continue;
+    made = gst_element_factory_create(factory, name);
   }
   return Track(made);
 }
@@ -320,7 +324,6 @@ bool AllocatorIsTheSystems() {
 // among its own dependencies first, which halves the time. GStreamer's own
 // load then finds the plugin in place and only registers it.
 void LinkPluginOf(GstPluginFeature* feature) {
-  static const bool ownFirst = AllocatorIsTheSystems();
   const gchar* pluginName = gst_plugin_feature_get_plugin_name(feature);
   if (!pluginName) return;
   GstRef<GstPlugin> plugin(gst_registry_find_plugin(gst_registry_get(), pluginName));
@@ -329,11 +332,16 @@ void LinkPluginOf(GstPluginFeature* feature) {
   if (!file) return;
   // Never closed: GStreamer keeps a loaded plugin for the life of the process.
   // A plugin that does not link here is left to GStreamer, which reports why.
-  if (!dlopen(file, RTLD_LAZY | RTLD_LOCAL | (ownFirst ? RTLD_DEEPBIND : 0)))
+  if (!dlopen(file, LibraryLinkFlags()))
     qCDebug(lcPlayback) << "plugin" << file << "is left to GStreamer to link:" << dlerror();
 }
 
 }  // namespace
+
+int LibraryLinkFlags() {
+  static const bool ownFirst = AllocatorIsTheSystems();
+  return RTLD_LAZY | RTLD_LOCAL | (ownFirst ? RTLD_DEEPBIND : 0);
+}
 
 void WarmDecoders() {
   static std::once_flag once;
@@ -367,7 +375,17 @@ void WarmDecoders() {
                                  "audio/mpeg,mpegversion=4,stream-format=raw"}) {
           CapsRef c(gst_caps_from_string(caps));
           FeatureListRef decoders = FactoriesFor(GST_ELEMENT_FACTORY_TYPE_DECODER, c.get());
-          if (decoders) load(GST_PLUGIN_FEATURE(decoders.get()->data));
+          if (!decoders) continue;
+          auto* best = GST_PLUGIN_FEATURE(decoders.get()->data);
+          // The engine's own decoders need only libavcodec; when it does not
+          // load they lose their rank and the next best is loaded instead.
+          if (IsEngineDecoder(gst_plugin_feature_get_name(best))) {
+            if (LoadEngineCodecs()) continue;
+            decoders = FactoriesFor(GST_ELEMENT_FACTORY_TYPE_DECODER, c.get());
+            if (!decoders) continue;
+            best = GST_PLUGIN_FEATURE(decoders.get()->data);
+          }
+          load(best);
         }
       }};
       ~Loader() {
@@ -384,6 +402,8 @@ bool EnsureGStreamer() {
     GError* failure = nullptr;
     ok = gst_init_check(nullptr, nullptr, &failure);
     ErrorRef error(failure);
+    if (ok && !RegisterEngineDecoders())
+      qCWarning(lcPlayback) << "the engine's own decoders cannot be registered";
     if (!ok)
       qCWarning(lcPlayback) << "GStreamer does not start:"
                             << (error ? error->message : "no reason given");

@@ -274,6 +274,11 @@ int AllowedCpus();
 // goes to the vx.playback trace).
 bool EnsureGStreamer();
 
+// The dlopen flags for a library the engine links itself (a plugin, the
+// codec library): bound at first call, and looking up its own dependencies'
+// symbols first unless a tool has put its own allocator in front.
+int LibraryLinkFlags();
+
 // Starts GStreamer and loads, once per process and on a thread of its own,
 // the plugins a recording's graph is made of (above all the H.264 decoder's,
 // whose libraries take a tenth of a second to link), so the first open does

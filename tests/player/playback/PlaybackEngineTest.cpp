@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "platform/SettingsStore.h"
+#include "player/playback/EngineDecoders.h"
 #include "player/playback/MediaGraph.h"
 #include "player/playback/PlaybackEngine.h"
 #include "player/telemetry/StreamSource.h"
@@ -257,11 +258,12 @@ TEST(PlaybackEngine, InstalledFilterCheckReportsMissingParts) {
   guint qt = lower("qtdemux");
   EXPECT_EQ(rig.engine.CheckInstalledFilters(), kBuildNoSource);
   restore("qtdemux", qt);
-  const char* h264[] = {"avdec_h264", "openh264dec", "vaapih264dec", "nvh264dec", "v4l2h264dec"};
-  guint ranks[5];
-  for (int i = 0; i < 5; ++i) ranks[i] = lower(h264[i]);
+  const char* h264[] = {kEngineH264Decoder, "avdec_h264", "openh264dec",
+                        "vaapih264dec",     "nvh264dec",  "v4l2h264dec"};
+  guint ranks[6];
+  for (int i = 0; i < 6; ++i) ranks[i] = lower(h264[i]);
   EXPECT_EQ(rig.engine.CheckInstalledFilters(), kBuildNoVideoDecoder);
-  for (int i = 0; i < 5; ++i) restore(h264[i], ranks[i]);
+  for (int i = 0; i < 6; ++i) restore(h264[i], ranks[i]);
   EXPECT_EQ(rig.engine.CheckInstalledFilters(), kOk);
 }
 
@@ -286,8 +288,8 @@ TEST(PlaybackGraph, BuildResultCodes) {
   // No decoder for the video: the build ends with a negative code, and an
   // open of it reads as an unusable recording (duration 0).
   std::vector<std::pair<GstRef<GstPluginFeature>, guint>> lowered;
-  for (const char* name :
-       {"avdec_h264", "openh264dec", "vaapih264dec", "nvh264dec", "v4l2h264dec"}) {
+  for (const char* name : {kEngineH264Decoder, "avdec_h264", "openh264dec", "vaapih264dec",
+                           "nvh264dec", "v4l2h264dec"}) {
     if (GstRef<GstPluginFeature> f{gst_registry_lookup_feature(gst_registry_get(), name)}) {
       const guint rank = gst_plugin_feature_get_rank(f.get());
       gst_plugin_feature_set_rank(f.get(), GST_RANK_NONE);

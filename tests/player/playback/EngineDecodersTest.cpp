@@ -1,0 +1,285 @@
+// The engine's own H.264 and AAC decoders against the installed FFmpeg
+// plugin's decoders of the same streams: the same pictures (every plane of
+// every frame, byte for byte), the same times, the same caps, the same
+// samples. The streams are made here with the installed encoders, one per
+// kind of picture or stream the camera or a copied file may hold.
+#include <gst/app/gstappsink.h>
+#include <gst/audio/audio.h>
+#include <gst/gst.h>
+#include <gst/video/video.h>
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QString>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "player/playback/EngineDecoders.h"
+#include "player/playback/GstHandles.h"
+#include "player/playback/MediaGraph.h"
+#include "player/playback/PlaybackEngine.h"
+#include "tests/player/playback/PlaybackTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using namespace playback;
+using vxtest::Media;
+
+struct Decoded {
+  std::vector<std::string> caps;    // each distinct caps in order
+  std::vector<std::string> frames;  // per buffer: times and a digest of its content
+  std::string error;
+};
+
+bool Installed(const char* factory) {
+  GstRef<GstElementFactory> f(gst_element_factory_find(factory));
+  return f != nullptr;
+}
+
+// The visible content of a buffer: each picture line (or each channel's
+// samples) without the padding a decoder may leave between them.
+std::string Digest(GstSample* sample) {
+  GstBuffer* buffer = gst_sample_get_buffer(sample);
+  GstCaps* caps = gst_sample_get_caps(sample);
+  GChecksum* sum = g_checksum_new(G_CHECKSUM_SHA1);
+  GstVideoInfo vinfo;
+  GstAudioInfo ainfo;
+  const std::string type = gst_structure_get_name(gst_caps_get_structure(caps, 0));
+  if (type == "video/x-raw" && gst_video_info_from_caps(&vinfo, caps)) {
+    GstVideoFrame frame;
+    if (gst_video_frame_map(&frame, &vinfo, buffer, GST_MAP_READ)) {
+      for (guint p = 0; p < GST_VIDEO_FRAME_N_PLANES(&frame); ++p) {
+        const auto* data = static_cast<const guint8*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, p));
+        const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, p);
+        const int bytes =
+            GST_VIDEO_FRAME_COMP_WIDTH(&frame, p) * GST_VIDEO_FRAME_COMP_PSTRIDE(&frame, p);
+        for (int y = 0; y < GST_VIDEO_FRAME_COMP_HEIGHT(&frame, p); ++y)
+          g_checksum_update(sum, data + static_cast<ptrdiff_t>(y) * stride,
+                            static_cast<gssize>(bytes));
+      }
+      gst_video_frame_unmap(&frame);
+    }
+  } else if (type == "audio/x-raw" && gst_audio_info_from_caps(&ainfo, caps)) {
+    GstAudioBuffer audio;
+    if (gst_audio_buffer_map(&audio, &ainfo, buffer, GST_MAP_READ)) {
+      for (gint p = 0; p < audio.n_planes; ++p)
+        g_checksum_update(
+            sum, static_cast<const guint8*>(audio.planes[p]),
+            static_cast<gssize>(audio.n_samples * (ainfo.layout == GST_AUDIO_LAYOUT_INTERLEAVED
+                                                       ? ainfo.bpf
+                                                       : ainfo.finfo->width / 8)));
+      gst_audio_buffer_unmap(&audio);
+    }
+  }
+  std::string out = std::to_string(GST_BUFFER_PTS(buffer)) + " " +
+                    std::to_string(GST_BUFFER_DURATION(buffer)) + " " + g_checksum_get_string(sum);
+  g_checksum_free(sum);
+  return out;
+}
+
+// Decodes one stream of `path` through `chain` (a pipeline fragment that
+// names the decoder) into a sink that keeps every buffer.
+Decoded Decode(const std::string& path, const std::string& demuxer, const std::string& pad,
+               const std::string& chain) {
+  Decoded d;
+  const std::string description = "filesrc location=\"" + path + "\" ! " + demuxer + " name=d d." +
+                                  pad + " ! queue ! " + chain +
+                                  " ! appsink name=out sync=false max-buffers=0";
+  GError* failure = nullptr;
+  GstRef<GstElement> pipeline(gst_parse_launch(description.c_str(), &failure));
+  if (failure) {
+    d.error = failure->message;
+    g_error_free(failure);
+    return d;
+  }
+  GstRef<GstElement> sink(gst_bin_get_by_name(GST_BIN(pipeline.get()), "out"));
+  gst_element_set_state(pipeline.get(), GST_STATE_PLAYING);
+  for (;;) {
+    GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink.get()), 10 * GST_SECOND);
+    if (!sample) break;
+    GstCaps* caps = gst_sample_get_caps(sample);
+    gchar* text = gst_caps_to_string(caps);
+    if (d.caps.empty() || d.caps.back() != text) d.caps.emplace_back(text);
+    g_free(text);
+    d.frames.push_back(Digest(sample));
+    gst_sample_unref(sample);
+  }
+  GstRef<GstBus> bus(gst_element_get_bus(pipeline.get()));
+  if (GstMessage* m = gst_bus_pop_filtered(bus.get(), GST_MESSAGE_ERROR)) {
+    GError* e = nullptr;
+    gst_message_parse_error(m, &e, nullptr);
+    d.error = e ? e->message : "error";
+    if (e) g_error_free(e);
+    gst_message_unref(m);
+  }
+  gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+  return d;
+}
+
+class EngineDecoders : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(EnsureGStreamer());
+    ASSERT_TRUE(LoadEngineCodecs());
+  }
+  vxtest::TempDir dir_;
+
+  // Makes a two-second clip with gst-launch-1.0; false when this machine's
+  // encoder cannot make that kind.
+  bool Make(const std::string& name, const std::string& pipeline) {
+    const std::string cmd = "gst-launch-1.0 -q " + pipeline + " ! filesink location='" +
+                            dir_.file(name.c_str()).toStdString() + "' >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+  }
+  std::string Path(const char* name) { return dir_.file(name).toStdString(); }
+};
+
+void ExpectSame(const Decoded& ours, const Decoded& theirs, const std::string& what) {
+  EXPECT_EQ(ours.error, theirs.error) << what;
+  EXPECT_EQ(ours.caps, theirs.caps) << what;
+  ASSERT_EQ(ours.frames.size(), theirs.frames.size()) << what;
+  EXPECT_GT(ours.frames.size(), 0u) << what;
+  for (size_t i = 0; i < ours.frames.size(); ++i)
+    EXPECT_EQ(ours.frames[i], theirs.frames[i]) << what << ", buffer " << i;
+}
+
+TEST_F(EngineDecoders, PicturesAreTheFfmpegPluginsOnes) {
+  if (!Installed("avdec_h264") || !Installed("x264enc")) GTEST_SKIP() << "no avdec_h264/x264enc";
+  struct Case {
+    const char* name;
+    const char* raw;  // what the encoder is given
+    const char* encoder;
+    const char* muxer;
+    const char* demuxer;
+    int threads;  // the decoders' max-threads
+  };
+  // B-frames and several threads reorder the pictures; odd sizes are
+  // cropped from whole macroblocks; full range and the wider chroma kinds
+  // give other colours and formats.
+  const Case cases[] = {
+      {"camera-1080p.mp4", "width=1920,height=1080,format=I420",
+       "x264enc speed-preset=veryfast bframes=2 key-int-max=10", "mp4mux", "qtdemux", 4},
+      {"small-720p.mp4", "width=1280,height=720,format=I420",
+       "x264enc speed-preset=ultrafast key-int-max=15", "mp4mux", "qtdemux", 2},
+      {"odd-size.mp4", "width=322,height=182,format=I420",
+       "x264enc speed-preset=veryfast bframes=3", "mp4mux", "qtdemux", 1},
+      {"full-range.mp4", "width=320,height=180,format=I420,colorimetry=1:4:7:1",
+       "x264enc speed-preset=veryfast", "mp4mux", "qtdemux", 2},
+      {"chroma-422.mp4", "width=320,height=180,format=Y42B", "x264enc speed-preset=veryfast",
+       "mp4mux", "qtdemux", 2},
+      {"chroma-444.mkv", "width=320,height=180,format=Y444", "x264enc speed-preset=veryfast",
+       "matroskamux", "matroskademux", 2},
+      {"deep-10bit.mkv", "width=320,height=180,format=I420_10LE", "x264enc speed-preset=veryfast",
+       "matroskamux", "matroskademux", 2},
+  };
+  int made = 0;
+  for (const Case& c : cases) {
+    const std::string src = std::string("videotestsrc num-buffers=30 pattern=ball ! video/x-raw,") +
+                            c.raw + ",framerate=30/1 ! " + c.encoder + " ! h264parse ! " + c.muxer;
+    if (!Make(c.name, src)) {
+      // The installed x264 may lack a bit depth or chroma kind.
+      std::printf("%s: this machine's encoder cannot make it; skipped\n", c.name);
+      continue;
+    }
+    ++made;
+    const std::string threads = " max-threads=" + std::to_string(c.threads);
+    Decoded ours = Decode(Path(c.name), c.demuxer, "video_0", kEngineH264Decoder + threads);
+    Decoded theirs = Decode(Path(c.name), c.demuxer, "video_0", "avdec_h264" + threads);
+    ExpectSame(ours, theirs, c.name);
+    EXPECT_EQ(ours.frames.size(), 30u) << c.name;
+  }
+  EXPECT_GE(made, 5);
+}
+
+TEST_F(EngineDecoders, TheTestRecordingsDecodeAlike) {
+  if (!Installed("avdec_h264") || !Installed("avdec_aac")) GTEST_SKIP() << "no FFmpeg plugin";
+  struct Case {
+    const char* file;
+    const char* demuxer;
+    const char* pad;
+    const char* ours;
+    const char* theirs;
+  };
+  const Case cases[] = {
+      {"two.mp4", "qtdemux", "video_0", kEngineH264Decoder, "avdec_h264"},
+      {"two.mp4", "qtdemux", "video_1", kEngineH264Decoder, "avdec_h264"},
+      {"pcm.mkv", "matroskademux", "video_0", kEngineH264Decoder, "avdec_h264"},
+      {"remuxed.mkv", "matroskademux", "video_1", kEngineH264Decoder, "avdec_h264"},
+      {"two.mp4", "qtdemux", "audio_0", kEngineAacDecoder, "avdec_aac"},
+      {"one.mp4", "qtdemux", "audio_0", kEngineAacDecoder, "avdec_aac"},
+      // The camera's own recordings, with its telemetry track beside.
+      {"telemetry.mp4", "qtdemux", "video_0", kEngineH264Decoder, "avdec_h264"},
+      {"telemetry.mp4", "qtdemux", "audio_0", kEngineAacDecoder, "avdec_aac"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = Media(c.file).toStdString();
+    const std::string what = std::string(c.file) + " " + c.pad;
+    ExpectSame(Decode(path, c.demuxer, c.pad, c.ours), Decode(path, c.demuxer, c.pad, c.theirs),
+               what);
+  }
+}
+
+TEST_F(EngineDecoders, AByteStreamAndADamagedFileDecodeAlike) {
+  if (!Installed("avdec_h264") || !Installed("x264enc")) GTEST_SKIP() << "no avdec_h264/x264enc";
+  // H.264 as a bare byte stream (as AVI holds it), through the parser.
+  ASSERT_TRUE(Make("clip.avi",
+                   "videotestsrc num-buffers=30 pattern=smpte ! "
+                   "video/x-raw,width=160,height=90,framerate=15/1,format=I420 ! "
+                   "x264enc speed-preset=veryfast ! avimux"));
+  ExpectSame(
+      Decode(Path("clip.avi"), "avidemux", "video_0",
+             std::string("h264parse ! ") +
+                 "video/x-h264,stream-format=byte-stream,alignment=au ! " + kEngineH264Decoder),
+      Decode(Path("clip.avi"), "avidemux", "video_0",
+             "h264parse ! video/x-h264,stream-format=byte-stream,alignment=au ! avdec_h264"),
+      "byte stream");
+
+  // A recording whose pictures were overwritten in the middle (the index
+  // is intact, so every frame is still handed to the decoder): the damaged
+  // pictures are shown as the FFmpeg plugin shows them. One thread each:
+  // with several, how a damaged picture is patched up depends on which
+  // thread gets there first, and the FFmpeg plugin's own pictures differ
+  // from run to run.
+  ASSERT_TRUE(
+      Make("whole.mp4",
+           "videotestsrc num-buffers=60 pattern=ball ! "
+           "video/x-raw,width=320,height=180,framerate=30/1,format=I420 ! "
+           "x264enc speed-preset=veryfast key-int-max=30 ! h264parse ! mp4mux faststart=true"));
+  QFile file(QString::fromStdString(Path("whole.mp4")));
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  const qint64 size = file.size();
+  for (qint64 at = size / 2; at < size / 2 + 4096 && at < size; at += 97) {
+    file.seek(at);
+    file.write("\xff\x00\x13\x37", 4);
+  }
+  file.close();
+  const Decoded ours = Decode(Path("whole.mp4"), "qtdemux", "video_0",
+                              kEngineH264Decoder + std::string(" max-threads=1"));
+  const Decoded theirs =
+      Decode(Path("whole.mp4"), "qtdemux", "video_0", "avdec_h264 max-threads=1");
+  ExpectSame(ours, theirs, "damaged");
+}
+
+// The engine picks its own decoders for the camera's streams, and keeps the
+// installed ones for sound its own does not take.
+TEST_F(EngineDecoders, TheEngineChoosesThemForTheCamerasStreams) {
+  HeadlessSurface front, rear;
+  PlaybackEngine engine;
+  engine.Initialise(&front, &rear);
+  ASSERT_TRUE(engine.Open(Media("two.mp4")));
+  auto factoryOf = [&](const char* name) -> std::string {
+    GstRef<GstElement> e(
+        gst_bin_get_by_name(GST_BIN(PlaybackEngineTestAccess::Pipeline(engine)), name));
+    if (!e) return {};
+    return GST_OBJECT_NAME(gst_element_get_factory(e.get()));
+  };
+  EXPECT_EQ(factoryOf("video-decoder-1"), kEngineH264Decoder);
+  EXPECT_EQ(factoryOf("video-decoder-2"), kEngineH264Decoder);
+  EXPECT_EQ(factoryOf("audio-decoder"), kEngineAacDecoder);
+  EXPECT_GE(front.FrameCount(), 1);
+  EXPECT_GE(rear.FrameCount(), 1);
+}
+
+}  // namespace
