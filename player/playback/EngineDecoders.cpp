@@ -6,6 +6,7 @@
 #include <gst/video/gstvideodecoder.h>
 #include <gst/video/video.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -46,6 +47,7 @@ struct Codecs {
   decltype(&::av_frame_free) frame_free;
   decltype(&::av_frame_unref) frame_unref;
   decltype(&::av_frame_move_ref) frame_move_ref;
+  decltype(&::av_frame_clone) frame_clone;
   decltype(&::av_mallocz) mallocz;
   decltype(&::av_log_set_level) log_set_level;
 };
@@ -95,6 +97,7 @@ bool LoadCodecs() {
   ok &= Bind(util, "av_frame_free", &c.frame_free);
   ok &= Bind(util, "av_frame_unref", &c.frame_unref);
   ok &= Bind(util, "av_frame_move_ref", &c.frame_move_ref);
+  ok &= Bind(util, "av_frame_clone", &c.frame_clone);
   ok &= Bind(util, "av_mallocz", &c.mallocz);
   ok &= Bind(util, "av_log_set_level", &c.log_set_level);
   if (!ok) return false;
@@ -397,6 +400,7 @@ struct VxH264Dec {
   PictureKind* shown;
   gint maxThreads;
   bool upstreamSite;  // the container's caps name the chroma site
+  bool lentPictures;  // downstream reads pictures laid out as their meta says
 };
 
 struct VxH264DecClass {
@@ -422,6 +426,61 @@ GstStaticPadTemplate gH264Src = GST_STATIC_PAD_TEMPLATE(
     "src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS(GST_VIDEO_CAPS_MAKE(VX_PICTURE_FORMATS)));
 
 VxH264Dec* H264(GstVideoDecoder* d) { return reinterpret_cast<VxH264Dec*>(d); }
+
+// A decoded picture lent to downstream as it lies in the decoder's own
+// memory (one block per plane, described by a video meta), instead of being
+// copied: the copy of every 1080p picture cost a tenth of the playing CPU.
+// The memory is read-only (the decoder still predicts from it); an element
+// that writes gets its own copy. The picture goes back to the decoder when
+// the last block is let go.
+struct LentPicture {
+  AVFrame* frame;
+  std::atomic<int> blocks;
+};
+
+void GiveBack(gpointer data) {
+  auto* lent = static_cast<LentPicture*>(data);
+  if (lent->blocks.fetch_sub(1) == 1) {
+    gCodecs.frame_free(&lent->frame);
+    delete lent;
+  }
+}
+
+// Null when the picture cannot be lent as it lies.
+GstBuffer* Lend(const AVFrame* f, const GstVideoInfo& info) {
+  const guint planes = GST_VIDEO_INFO_N_PLANES(&info);
+  for (guint p = 0; p < planes; ++p)
+    if (!f->data[p] || f->linesize[p] <= 0) return nullptr;
+  AVFrame* ref = gCodecs.frame_clone(f);
+  if (!ref) return nullptr;
+  auto* lent = new LentPicture{ref, static_cast<int>(planes)};
+  GstBuffer* buffer = gst_buffer_new();
+  gsize offsets[GST_VIDEO_MAX_PLANES] = {};
+  gint strides[GST_VIDEO_MAX_PLANES] = {};
+  gsize at = 0;
+  for (guint p = 0; p < planes; ++p) {
+    // Every component of a plane has the plane's size in these formats.
+    const gsize rows = static_cast<gsize>(GST_VIDEO_INFO_COMP_HEIGHT(&info, p));
+    const gsize bytes = static_cast<gsize>(GST_VIDEO_INFO_COMP_WIDTH(&info, p)) *
+                        static_cast<gsize>(GST_VIDEO_INFO_COMP_PSTRIDE(&info, p));
+    const gsize size = (rows - 1) * static_cast<gsize>(ref->linesize[p]) + bytes;
+    gst_buffer_append_memory(buffer, gst_memory_new_wrapped(GST_MEMORY_FLAG_READONLY, ref->data[p],
+                                                            size, 0, size, lent, GiveBack));
+    offsets[p] = at;
+    strides[p] = ref->linesize[p];
+    at += size;
+  }
+  gst_buffer_add_video_meta_full(buffer, GST_VIDEO_FRAME_FLAG_NONE, GST_VIDEO_INFO_FORMAT(&info),
+                                 GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info), planes,
+                                 offsets, strides);
+  return buffer;
+}
+
+gboolean H264DecideAllocation(GstVideoDecoder* decoder, GstQuery* query) {
+  H264(decoder)->lentPictures =
+      gst_query_find_allocation_meta(query, GST_VIDEO_META_API_TYPE, nullptr);
+  return GST_VIDEO_DECODER_CLASS(vx_h264_dec_parent_class)->decide_allocation(decoder, query);
+}
 
 GstFlowReturn H264Output(GstVideoDecoder* decoder, AVFrame* f) {
   VxH264Dec* self = H264(decoder);
@@ -454,6 +513,12 @@ GstFlowReturn H264Output(GstVideoDecoder* decoder, AVFrame* f) {
       return GST_FLOW_NOT_NEGOTIATED;
     }
     *self->shown = kind;
+  }
+  if (self->lentPictures) {
+    GstVideoCodecState* state = gst_video_decoder_get_output_state(decoder);
+    frame->output_buffer = Lend(f, state->info);
+    gst_video_codec_state_unref(state);
+    if (frame->output_buffer) return gst_video_decoder_finish_frame(decoder, frame);
   }
   GstFlowReturn ret = gst_video_decoder_allocate_output_frame(decoder, frame);
   if (ret != GST_FLOW_OK) {
@@ -635,6 +700,7 @@ static void vx_h264_dec_class_init(VxH264DecClass* klass) {
   video->set_format = H264SetFormat;
   video->handle_frame = H264HandleFrame;
   video->flush = H264Flush;
+  video->decide_allocation = H264DecideAllocation;
   video->drain = H264Drain;
   video->finish = H264Drain;
 }
@@ -645,6 +711,7 @@ static void vx_h264_dec_init(VxH264Dec* self) {
   self->input = nullptr;
   self->maxThreads = 0;
   self->upstreamSite = false;
+  self->lentPictures = false;
   gst_video_decoder_set_packetized(GST_VIDEO_DECODER(self), TRUE);
   gst_video_decoder_set_needs_format(GST_VIDEO_DECODER(self), TRUE);
 }

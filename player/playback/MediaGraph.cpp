@@ -82,6 +82,16 @@ bool LinkByTemplates(GstElement* from, GstElement* to) {
   return gst_element_link(from, to);
 }
 
+// Tells upstream, in the allocation query, that the pad's element reads
+// pictures as their video meta lays them out.
+GstPadProbeReturn ReadsVideoMeta(GstPad*, GstPadProbeInfo* info, gpointer) {
+  GstQuery* query = GST_PAD_PROBE_INFO_QUERY(info);
+  if (query && GST_QUERY_TYPE(query) == GST_QUERY_ALLOCATION &&
+      !gst_query_find_allocation_meta(query, GST_VIDEO_META_API_TYPE, nullptr))
+    gst_query_add_allocation_meta(query, GST_VIDEO_META_API_TYPE, nullptr);
+  return GST_PAD_PROBE_OK;
+}
+
 // Whether `decoder` takes a stream of `caps` as they are.
 bool DecoderTakes(GstElement* decoder, GstCaps* caps) {
   GstRef<GstPad> pad(gst_element_get_static_pad(decoder, "sink"));
@@ -316,8 +326,9 @@ bool AllocatorIsTheSystems() {
   return true;
 }
 
-// Links the plugin that holds `feature` before GStreamer loads it. The H.264
-// decoder's plugin brings a hundred and more libraries: GStreamer links them
+// Links the plugin that holds `feature` before GStreamer loads it. A decoder's
+// plugin may bring a hundred and more libraries (the FFmpeg plugin, when the
+// engine's own decoders do not take a stream): GStreamer links them
 // all at once and looks each of their symbols up through every library the
 // player already holds (Qt's among them) before their own. Linked here, each
 // function is bound at its first call and a library's symbols are looked up
@@ -363,7 +374,8 @@ void WarmDecoders() {
         // Plugins load one after another (the loader admits one at a time),
         // so the order is the order an open needs them in: the demuxers, then
         // everything the graph has after its decoders, which the open makes
-        // while the decoders' own plugin (by far the largest) loads last.
+        // while the decoders' library (libavcodec, by far the largest) loads
+        // last.
         loadElement("qtdemux");
         loadElement("matroskademux");
         for (const char* name : {"queue", "videobalance", "videoconvert", "appsink", "audioconvert",
@@ -861,6 +873,12 @@ Result MediaGraph::BuildVideoTail(int index, GstPad* pad) {
   g_object_set(sink, "caps", sinkCaps.get(), "sync", TRUE, "enable-last-sample", FALSE,
                "max-buffers", 1u, "drop", FALSE, nullptr);
   renderers_[index] = std::make_unique<FrameSink>(sink, index == 0 ? front_ : rear_);
+  // The frame sink reads every picture through its video meta (strides and
+  // plane offsets), so a decoder may hand over its pictures as they lie in
+  // its own memory instead of copying each into a packed buffer.
+  GstRef<GstPad> sinkPad(gst_element_get_static_pad(sink, "sink"));
+  gst_pad_add_probe(sinkPad.get(), GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM, &ReadsVideoMeta, nullptr,
+                    nullptr);
   if (!gst_element_link_many(balance, convert, sink, nullptr)) {
     qCWarning(lcPlayback) << "video chain" << index + 1 << "cannot be linked";
     return kBuildNotAdded;

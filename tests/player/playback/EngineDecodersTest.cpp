@@ -31,6 +31,7 @@ struct Decoded {
   std::vector<std::string> caps;    // each distinct caps in order
   std::vector<std::string> frames;  // per buffer: times and a digest of its content
   std::string error;
+  guint blocks = 0;  // memory blocks of the first buffer (one per plane when lent)
 };
 
 bool Installed(const char* factory) {
@@ -79,10 +80,22 @@ std::string Digest(GstSample* sample) {
   return out;
 }
 
+GstPadProbeReturn ReadsVideoMeta(GstPad*, GstPadProbeInfo* info, gpointer) {
+  GstQuery* query = GST_PAD_PROBE_INFO_QUERY(info);
+  if (GST_QUERY_TYPE(query) == GST_QUERY_ALLOCATION)
+    gst_query_add_allocation_meta(query, GST_VIDEO_META_API_TYPE, nullptr);
+  return GST_PAD_PROBE_OK;
+}
+
+// How the sink takes pictures: packed (as a plain sink does), or laid out as
+// their video meta says (as the engine's frame sink does, which lets the
+// engine's decoder lend its own memory instead of copying).
+enum class Sink { kPacked, kReadsMeta };
+
 // Decodes one stream of `path` through `chain` (a pipeline fragment that
 // names the decoder) into a sink that keeps every buffer.
 Decoded Decode(const std::string& path, const std::string& demuxer, const std::string& pad,
-               const std::string& chain) {
+               const std::string& chain, Sink kind = Sink::kPacked) {
   Decoded d;
   const std::string description = "filesrc location=\"" + path + "\" ! " + demuxer + " name=d d." +
                                   pad + " ! queue ! " + chain +
@@ -95,6 +108,11 @@ Decoded Decode(const std::string& path, const std::string& demuxer, const std::s
     return d;
   }
   GstRef<GstElement> sink(gst_bin_get_by_name(GST_BIN(pipeline.get()), "out"));
+  if (kind == Sink::kReadsMeta) {
+    GstRef<GstPad> in(gst_element_get_static_pad(sink.get(), "sink"));
+    gst_pad_add_probe(in.get(), GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM, &ReadsVideoMeta, nullptr,
+                      nullptr);
+  }
   gst_element_set_state(pipeline.get(), GST_STATE_PLAYING);
   for (;;) {
     GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink.get()), 10 * GST_SECOND);
@@ -103,6 +121,7 @@ Decoded Decode(const std::string& path, const std::string& demuxer, const std::s
     gchar* text = gst_caps_to_string(caps);
     if (d.caps.empty() || d.caps.back() != text) d.caps.emplace_back(text);
     g_free(text);
+    if (d.frames.empty()) d.blocks = gst_buffer_n_memory(gst_sample_get_buffer(sample));
     d.frames.push_back(Digest(sample));
     gst_sample_unref(sample);
   }
@@ -185,10 +204,16 @@ TEST_F(EngineDecoders, PicturesAreTheFfmpegPluginsOnes) {
     }
     ++made;
     const std::string threads = " max-threads=" + std::to_string(c.threads);
-    Decoded ours = Decode(Path(c.name), c.demuxer, "video_0", kEngineH264Decoder + threads);
     Decoded theirs = Decode(Path(c.name), c.demuxer, "video_0", "avdec_h264" + threads);
-    ExpectSame(ours, theirs, c.name);
-    EXPECT_EQ(ours.frames.size(), 30u) << c.name;
+    for (Sink kind : {Sink::kPacked, Sink::kReadsMeta}) {
+      const std::string what =
+          std::string(c.name) + (kind == Sink::kPacked ? ", packed" : ", lent");
+      Decoded ours = Decode(Path(c.name), c.demuxer, "video_0", kEngineH264Decoder + threads, kind);
+      ExpectSame(ours, theirs, what);
+      EXPECT_EQ(ours.frames.size(), 30u) << what;
+      // Lent pictures lie in the decoder's memory, a block per plane.
+      EXPECT_EQ(ours.blocks, kind == Sink::kPacked ? 1u : 3u) << what;
+    }
   }
   EXPECT_GE(made, 5);
 }
