@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QString>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -95,7 +96,8 @@ enum class Sink { kPacked, kReadsMeta };
 // Decodes one stream of `path` through `chain` (a pipeline fragment that
 // names the decoder) into a sink that keeps every buffer.
 Decoded Decode(const std::string& path, const std::string& demuxer, const std::string& pad,
-               const std::string& chain, Sink kind = Sink::kPacked) {
+               const std::string& chain, Sink kind = Sink::kPacked,
+               const std::function<void(GstElement*)>& prepare = {}) {
   Decoded d;
   const std::string description = "filesrc location=\"" + path + "\" ! " + demuxer + " name=d d." +
                                   pad + " ! queue ! " + chain +
@@ -113,6 +115,7 @@ Decoded Decode(const std::string& path, const std::string& demuxer, const std::s
     gst_pad_add_probe(in.get(), GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM, &ReadsVideoMeta, nullptr,
                       nullptr);
   }
+  if (prepare) prepare(pipeline.get());
   gst_element_set_state(pipeline.get(), GST_STATE_PLAYING);
   for (;;) {
     GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink.get()), 10 * GST_SECOND);
@@ -285,6 +288,51 @@ TEST_F(EngineDecoders, AByteStreamAndADamagedFileDecodeAlike) {
   const Decoded theirs =
       Decode(Path("whole.mp4"), "qtdemux", "video_0", "avdec_h264 max-threads=1");
   ExpectSame(ours, theirs, "damaged");
+}
+
+// A lent picture lies in memory the decoder still predicts the next ones
+// from: an element that draws on it (the export's overlay) must get a copy,
+// or every later picture would be built on the drawn one. One thread and no
+// B-frames, so each picture is lent before the next is decoded from it.
+GstVideoOverlayComposition* DrawBox(GstElement*, GstSample*, gpointer) {
+  constexpr guint kW = 64, kH = 32;
+  GstBuffer* pixels = gst_buffer_new_allocate(nullptr, kW * kH * 4, nullptr);
+  gst_buffer_memset(pixels, 0, 0xff, kW * kH * 4);  // opaque white
+  gst_buffer_add_video_meta(pixels, GST_VIDEO_FRAME_FLAG_NONE,
+                            GST_VIDEO_OVERLAY_COMPOSITION_FORMAT_RGB, kW, kH);
+  GstVideoOverlayRectangle* box = gst_video_overlay_rectangle_new_raw(
+      pixels, 8, 8, kW, kH, GST_VIDEO_OVERLAY_FORMAT_FLAG_PREMULTIPLIED_ALPHA);
+  gst_buffer_unref(pixels);
+  GstVideoOverlayComposition* drawn = gst_video_overlay_composition_new(box);
+  gst_video_overlay_rectangle_unref(box);
+  return drawn;
+}
+
+TEST_F(EngineDecoders, ADrawnOnPictureLeavesTheDecodersOwnAlone) {
+  if (!Installed("avdec_h264") || !Installed("x264enc") || !Installed("overlaycomposition"))
+    GTEST_SKIP() << "no avdec_h264/x264enc/overlaycomposition";
+  ASSERT_TRUE(Make("moving.mp4",
+                   "videotestsrc num-buffers=45 pattern=ball ! "
+                   "video/x-raw,width=320,height=180,framerate=30/1,format=I420 ! "
+                   "x264enc speed-preset=veryfast bframes=0 key-int-max=45 ! h264parse ! mp4mux"));
+  const std::string drawn = " max-threads=1 ! overlaycomposition name=draw";
+  const auto connect = [](GstElement* pipeline) {
+    GstRef<GstElement> draw(gst_bin_get_by_name(GST_BIN(pipeline), "draw"));
+    g_signal_connect(draw.get(), "draw", G_CALLBACK(&DrawBox), nullptr);
+  };
+  const Decoded ours = Decode(Path("moving.mp4"), "qtdemux", "video_0", kEngineH264Decoder + drawn,
+                              Sink::kReadsMeta, connect);
+  const Decoded theirs = Decode(Path("moving.mp4"), "qtdemux", "video_0", "avdec_h264" + drawn,
+                                Sink::kReadsMeta, connect);
+  ExpectSame(ours, theirs, "drawn on");
+  // Drawn on indeed: the pictures are not the plain ones.
+  const Decoded plain =
+      Decode(Path("moving.mp4"), "qtdemux", "video_0",
+             kEngineH264Decoder + std::string(" max-threads=1"), Sink::kReadsMeta);
+  ASSERT_EQ(plain.frames.size(), ours.frames.size());
+  EXPECT_NE(plain.frames[5], ours.frames[5]);
+  EXPECT_EQ(ours.frames.size(), 45u);
+  EXPECT_EQ(ours.blocks, 3u);  // lent, and copied only where drawn on
 }
 
 // The engine picks its own decoders for the camera's streams, and keeps the
