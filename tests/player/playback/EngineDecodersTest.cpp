@@ -4,6 +4,7 @@
 // samples. The streams are made here with the installed encoders, one per
 // kind of picture or stream the camera or a copied file may hold.
 #include <gst/app/gstappsink.h>
+#include <gst/app/gstappsrc.h>
 #include <gst/audio/audio.h>
 #include <gst/gst.h>
 #include <gst/video/video.h>
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QString>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -333,6 +335,72 @@ TEST_F(EngineDecoders, ADrawnOnPictureLeavesTheDecodersOwnAlone) {
   EXPECT_NE(plain.frames[5], ours.frames[5]);
   EXPECT_EQ(ours.frames.size(), 45u);
   EXPECT_EQ(ours.blocks, 3u);  // lent, and copied only where drawn on
+}
+
+// Bytes that are no stream at all end in an error or in nothing decoded,
+// never in a crash or a hang: a damaged card file must not take the player
+// down.
+TEST_F(EngineDecoders, GarbageEndsInAnErrorOrNothing) {
+  struct Case {
+    const char* what;
+    const char* caps;  // codec_data, when any, is appended as random bytes
+    bool setup;
+    const char* decoder;
+  };
+  const Case cases[] = {
+      {"H.264, random configuration", "video/x-h264,stream-format=avc,alignment=au", true,
+       kEngineH264Decoder},
+      {"H.264, no configuration", "video/x-h264,stream-format=avc,alignment=au", false,
+       kEngineH264Decoder},
+      {"H.264 byte stream", "video/x-h264,stream-format=byte-stream,alignment=au", false,
+       kEngineH264Decoder},
+      {"AAC, random configuration",
+       "audio/mpeg,mpegversion=4,stream-format=raw,rate=44100,channels=2", true, kEngineAacDecoder},
+      {"AAC, no configuration", "audio/mpeg,mpegversion=4,stream-format=raw,rate=48000,channels=1",
+       false, kEngineAacDecoder},
+  };
+  GRand* random = g_rand_new_with_seed(20261229);
+  for (const Case& c : cases) {
+    const std::string description =
+        std::string("appsrc name=in format=time ! ") + c.decoder + " ! fakesink sync=false";
+    GstRef<GstElement> pipeline(gst_parse_launch(description.c_str(), nullptr));
+    ASSERT_TRUE(pipeline) << c.what;
+    GstRef<GstElement> in(gst_bin_get_by_name(GST_BIN(pipeline.get()), "in"));
+    GstCaps* caps = gst_caps_from_string(c.caps);
+    if (c.setup) {
+      GstBuffer* setup = gst_buffer_new_allocate(nullptr, 24, nullptr);
+      GstMapInfo map;
+      gst_buffer_map(setup, &map, GST_MAP_WRITE);
+      for (gsize i = 0; i < map.size; ++i) map.data[i] = guint8(g_rand_int(random));
+      gst_buffer_unmap(setup, &map);
+      gst_caps_set_simple(caps, "codec_data", GST_TYPE_BUFFER, setup, nullptr);
+      gst_buffer_unref(setup);
+    }
+    g_object_set(in.get(), "caps", caps, nullptr);
+    gst_caps_unref(caps);
+    gst_element_set_state(pipeline.get(), GST_STATE_PLAYING);
+    for (int i = 0; i < 60; ++i) {
+      const gsize size = 1 + g_rand_int_range(random, 0, 4000);
+      GstBuffer* b = gst_buffer_new_allocate(nullptr, size, nullptr);
+      GstMapInfo map;
+      gst_buffer_map(b, &map, GST_MAP_WRITE);
+      for (gsize k = 0; k < size; ++k) map.data[k] = guint8(g_rand_int(random));
+      // A start code now and then, so the parser inside finds units to read.
+      if (size > 8 && i % 3 == 0) std::memcpy(map.data, "\x00\x00\x00\x01\x65", 5);
+      gst_buffer_unmap(b, &map);
+      GST_BUFFER_PTS(b) = GstClockTime(i) * GST_SECOND / 30;
+      GST_BUFFER_DURATION(b) = GST_SECOND / 30;
+      if (gst_app_src_push_buffer(GST_APP_SRC(in.get()), b) != GST_FLOW_OK) break;
+    }
+    gst_app_src_end_of_stream(GST_APP_SRC(in.get()));
+    GstRef<GstBus> bus(gst_element_get_bus(pipeline.get()));
+    GstMessage* end = gst_bus_timed_pop_filtered(
+        bus.get(), 10 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    EXPECT_NE(end, nullptr) << c.what << ": neither an end nor an error";
+    if (end) gst_message_unref(end);
+    gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+  }
+  g_rand_free(random);
 }
 
 // The engine picks its own decoders for the camera's streams, and keeps the
