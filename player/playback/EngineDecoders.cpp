@@ -429,7 +429,8 @@ VxH264Dec* H264(GstVideoDecoder* d) { return reinterpret_cast<VxH264Dec*>(d); }
 
 // A decoded picture lent to downstream as it lies in the decoder's own
 // memory (one block per plane, described by a video meta), instead of being
-// copied: the copy of every 1080p picture cost a tenth of the playing CPU.
+// copied: the copy of every 1080p picture cost more than a tenth of the
+// playing CPU.
 // The memory is read-only (the decoder still predicts from it); an element
 // that writes gets its own copy. The picture goes back to the decoder when
 // the last block is let go.
@@ -484,7 +485,11 @@ gboolean H264DecideAllocation(GstVideoDecoder* decoder, GstQuery* query) {
 
 GstFlowReturn H264Output(GstVideoDecoder* decoder, AVFrame* f) {
   VxH264Dec* self = H264(decoder);
-  GstVideoCodecFrame* frame = gst_video_decoder_get_frame(decoder, static_cast<int>(f->pts));
+  // Each packet carries its frame's number as its time; a picture without
+  // one belongs to no frame handed in.
+  if (f->pts < 0 || f->pts > G_MAXUINT32) return GST_FLOW_OK;
+  GstVideoCodecFrame* frame =
+      gst_video_decoder_get_frame(decoder, static_cast<int>(static_cast<guint32>(f->pts)));
   if (!frame) return GST_FLOW_OK;  // a picture of no frame we handed in
   const GstVideoFormat format = PictureFormat(f->format);
   if (format == GST_VIDEO_FORMAT_UNKNOWN || f->width <= 0 || f->height <= 0) {
