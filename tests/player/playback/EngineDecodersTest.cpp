@@ -3,6 +3,7 @@
 // every frame, byte for byte), the same times, the same caps, the same
 // samples. The streams are made here with the installed encoders, one per
 // kind of picture or stream the camera or a copied file may hold.
+#include <dlfcn.h>
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
 #include <gst/audio/audio.h>
@@ -10,13 +11,19 @@
 #include <gst/video/video.h>
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QString>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
+
+extern "C" {
+#include <libavcodec/version.h>
+}
 
 #include "player/playback/EngineDecoders.h"
 #include "player/playback/GstHandles.h"
@@ -421,6 +428,67 @@ TEST_F(EngineDecoders, TheEngineChoosesThemForTheCamerasStreams) {
   EXPECT_EQ(factoryOf("audio-decoder"), kEngineAacDecoder);
   EXPECT_GE(front.FrameCount(), 1);
   EXPECT_GE(rear.FrameCount(), 1);
+}
+
+// When libavcodec cannot be used (here a library of its name that is not it,
+// found first through LD_LIBRARY_PATH, as a broken install might leave one),
+// the engine's decoders lose their rank and the recording is opened with
+// whatever other decoder is installed, or reads as unusable if there is none
+// (as here, where the FFmpeg plugin needs the same library); it is never
+// built on a decoder that cannot decode. In a child process: the dynamic
+// loader reads its search path only at start.
+constexpr const char* kChildEnv = "VX_ENGINE_DECODERS_CHILD";
+
+TEST(EngineDecoderFallback, ChildOpensWithoutLibavcodec) {
+  if (!qEnvironmentVariableIsSet(kChildEnv)) GTEST_SKIP() << "run by the test below";
+  HeadlessSurface front, rear;
+  PlaybackEngine engine;
+  engine.Initialise(&front, &rear);
+  EXPECT_TRUE(engine.Open(Media("two.mp4")));
+  EXPECT_FALSE(LoadEngineCodecs());
+  GstRef<GstPluginFeature> ours(
+      gst_registry_lookup_feature(gst_registry_get(), kEngineH264Decoder));
+  ASSERT_TRUE(ours);
+  EXPECT_EQ(gst_plugin_feature_get_rank(ours.get()), guint(GST_RANK_NONE));
+  GstElement* pipeline = PlaybackEngineTestAccess::Pipeline(engine);
+  GstRef<GstElement> decoder(pipeline ? gst_bin_get_by_name(GST_BIN(pipeline), "video-decoder-1")
+                                      : nullptr);
+  if (decoder) {
+    EXPECT_STRNE(GST_OBJECT_NAME(gst_element_get_factory(decoder.get())), kEngineH264Decoder);
+    EXPECT_GE(front.FrameCount(), 1);
+    std::printf("opened with %s\n", GST_OBJECT_NAME(gst_element_get_factory(decoder.get())));
+  } else {
+    EXPECT_EQ(engine.GetDurationMs(), 0u);  // no other decoder: an unusable recording
+    std::printf("no other H.264 decoder loads here\n");
+  }
+}
+
+TEST(EngineDecoderFallback, WithoutAUsableLibavcodecOurDecodersStepAside) {
+  if (qEnvironmentVariableIsSet(kChildEnv)) GTEST_SKIP() << "the child's own run";
+  // Any real library that is not libavcodec: zlib, found where the loader
+  // found it for this process.
+  void* zlib = dlopen("libz.so.1", RTLD_LAZY | RTLD_NOLOAD);
+  if (!zlib) zlib = dlopen("libz.so.1", RTLD_LAZY);
+  ASSERT_NE(zlib, nullptr);
+  Dl_info where{};
+  ASSERT_NE(dladdr(dlsym(zlib, "zlibVersion"), &where), 0);
+  vxtest::TempDir dir;
+  const QString name = QStringLiteral("libavcodec.so.") + QString::number(LIBAVCODEC_VERSION_MAJOR);
+  ASSERT_TRUE(
+      QFile::copy(QString::fromLocal8Bit(where.dli_fname), dir.file(name.toUtf8().constData())));
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(kChildEnv, "1");
+  env.insert("LD_LIBRARY_PATH", dir.path());
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(),
+              {"--gtest_filter=EngineDecoderFallback.ChildOpensWithoutLibavcodec"});
+  ASSERT_TRUE(child.waitForFinished(60000));
+  const QString out = QString::fromLocal8Bit(child.readAll());
+  EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+  EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+  EXPECT_FALSE(out.contains("SKIPPED")) << out.toStdString();
 }
 
 }  // namespace
