@@ -620,8 +620,18 @@ ExportResult ExportRecording(const ExportRequest& request,
     if (!graph.Make(QString::fromLocal8Bit(temp), &error)) return fail(error);
     GstElement* pipeline = graph.Pipeline();
     GstRef<GstBus> bus(gst_element_get_bus(pipeline));
-    if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+    if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
       error = QStringLiteral("the export pipeline does not start");
+      // The element that refused says why on the bus.
+      MessageRef refusal(gst_bus_pop_filtered(bus.get(), GST_MESSAGE_ERROR));
+      if (refusal) {
+        const auto parsed = ParseError(refusal.get());
+        if (parsed.error)
+          error += QStringLiteral(": ") + QString::fromUtf8(parsed.error->message) +
+                   QStringLiteral(" (") + QString::fromUtf8(GST_MESSAGE_SRC_NAME(refusal.get())) +
+                   QStringLiteral(")");
+      }
+    }
 
     using Clock = std::chrono::steady_clock;
     const auto started = Clock::now();
