@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "analyser/analysis/AnalysisLog.h"
 #include "analyser/analysis/TextRules.h"
@@ -192,19 +193,30 @@ std::shared_ptr<RunFolder> RunFolder::Create(const QString& workdir, std::string
     qCWarning(lcAnalysis) << "cannot use" << folder << ":" << why;
     return std::shared_ptr<RunFolder>();
   };
-  if (!QDir().mkpath(temp) || !QFileInfo(temp).isDir())
-    return fail(temp, QStringLiteral("the folder cannot be created"));
   // QTemporaryDir picks a fresh name atomically; the folder is kept (and
-  // removed by the destructor) rather than by QTemporaryDir.
-  QTemporaryDir dir(temp + u'/' + QLatin1String(TempFiles::kRunPrefix) + QStringLiteral("XXXXXX"));
-  if (!dir.isValid()) return fail(temp, dir.errorString());
-  dir.setAutoRemove(false);
-  auto lock = std::make_unique<Lock>(dir.path() + QStringLiteral(".lock"));
+  // removed by the destructor) rather than by QTemporaryDir. Another run on
+  // the same working folder that ends just now removes "Temp" while it is
+  // empty, which may fall between its making here and the run folder's: both
+  // are then tried again (a bounded number of times, each a few system
+  // calls, so a folder that truly cannot be made still fails at once).
+  constexpr int kAttempts = 20;
+  std::optional<QTemporaryDir> dir;
+  for (int attempt = 1;; ++attempt) {
+    const bool made = QDir().mkpath(temp) && QFileInfo(temp).isDir();
+    if (made) {
+      dir.emplace(temp + u'/' + QLatin1String(TempFiles::kRunPrefix) + QStringLiteral("XXXXXX"));
+      if (dir->isValid()) break;
+    }
+    if (attempt == kAttempts)
+      return fail(temp, made ? dir->errorString() : QStringLiteral("the folder cannot be created"));
+  }
+  dir->setAutoRemove(false);
+  auto lock = std::make_unique<Lock>(dir->path() + QStringLiteral(".lock"));
   if (!lock->file.tryLock(0)) {
-    QDir().rmdir(dir.path());
+    QDir().rmdir(dir->path());
     return fail(temp, QStringLiteral("the lock file cannot be written"));
   }
-  return std::shared_ptr<RunFolder>(new RunFolder(dir.path(), std::move(lock)));
+  return std::shared_ptr<RunFolder>(new RunFolder(dir->path(), std::move(lock)));
 }
 
 QString AnalysisResult::TempFolder() const { return folder ? folder->Path() : QString(); }

@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "analyser/analysis/AnalysisRun.h"
@@ -114,6 +116,34 @@ TEST(RunFolder, EachRunHasItsOwnFolderAndItGoesWithTheResult) {
   }
   EXPECT_FALSE(QDir(first).exists());
   EXPECT_FALSE(QDir(TempFiles::Folder(w.work)).exists());
+}
+
+// Runs that start while another on the same working folder ends: the one
+// that ends removes "Temp" when it is empty, which may fall between the
+// starting run's making of "Temp" and of its own folder inside.
+TEST(RunFolder, ARunStartingAsAnotherEndsStillGetsItsFolder) {
+  vxtest::TempDir dir;
+  const QString work = dir.path();
+  std::atomic<int> failed{0};
+  std::string firstError;
+  std::mutex errorMutex;
+  auto churn = [&] {
+    for (int i = 0; i < 400; ++i) {
+      std::string error;
+      std::shared_ptr<RunFolder> folder = RunFolder::Create(work, error);
+      if (!folder) {
+        failed.fetch_add(1);
+        std::lock_guard<std::mutex> lock(errorMutex);
+        if (firstError.empty()) firstError = error;
+      }
+    }
+  };
+  std::thread a(churn), b(churn), c(churn);
+  a.join();
+  b.join();
+  c.join();
+  EXPECT_EQ(failed.load(), 0) << firstError;
+  EXPECT_FALSE(QDir(TempFiles::Folder(work)).exists());
 }
 
 TEST(RunFolder, TwoRunsAtOnceBothMatchTheExpectedEvents) {
