@@ -20,17 +20,14 @@ extern "C" {
 }
 
 #include "player/playback/MediaGraph.h"
+#include "player/telemetry/RuntimeLink.h"
 
 namespace playback {
 
 namespace {
 
-#define VX_STR2(x) #x
-#define VX_STR(x) VX_STR2(x)
-
-// The major versions the structure layouts below were compiled against.
-constexpr const char* kAvUtil = "libavutil.so." VX_STR(LIBAVUTIL_VERSION_MAJOR);
-constexpr const char* kAvCodec = "libavcodec.so." VX_STR(LIBAVCODEC_VERSION_MAJOR);
+constexpr const char* kAvUtil = VX_AV_LIBRARY("avutil", LIBAVUTIL_VERSION_MAJOR);
+constexpr const char* kAvCodec = VX_AV_LIBRARY("avcodec", LIBAVCODEC_VERSION_MAJOR);
 
 // The part of libavcodec and libavutil the two decoders call.
 struct Codecs {
@@ -56,12 +53,7 @@ Codecs gCodecs{};
 std::once_flag gCodecsOnce;
 bool gCodecsLoaded = false;
 
-template <typename F>
-bool Bind(void* library, const char* name, F* out) {
-  void* symbol = library ? ::dlsym(library, name) : nullptr;
-  *out = reinterpret_cast<F>(symbol);
-  return symbol != nullptr;
-}
+using telemetry::BindFunction;
 
 GstPluginFeature* FindFeature(const char* name) {
   return gst_registry_lookup_feature(gst_registry_get(), name);
@@ -84,22 +76,22 @@ bool LoadCodecs() {
   if (!util || !codec) return false;
   Codecs& c = gCodecs;
   bool ok = true;
-  ok &= Bind(codec, "avcodec_find_decoder", &c.find_decoder);
-  ok &= Bind(codec, "avcodec_alloc_context3", &c.alloc_context);
-  ok &= Bind(codec, "avcodec_free_context", &c.free_context);
-  ok &= Bind(codec, "avcodec_open2", &c.open);
-  ok &= Bind(codec, "avcodec_send_packet", &c.send_packet);
-  ok &= Bind(codec, "avcodec_receive_frame", &c.receive_frame);
-  ok &= Bind(codec, "avcodec_flush_buffers", &c.flush_buffers);
-  ok &= Bind(codec, "av_packet_alloc", &c.packet_alloc);
-  ok &= Bind(codec, "av_packet_free", &c.packet_free);
-  ok &= Bind(util, "av_frame_alloc", &c.frame_alloc);
-  ok &= Bind(util, "av_frame_free", &c.frame_free);
-  ok &= Bind(util, "av_frame_unref", &c.frame_unref);
-  ok &= Bind(util, "av_frame_move_ref", &c.frame_move_ref);
-  ok &= Bind(util, "av_frame_clone", &c.frame_clone);
-  ok &= Bind(util, "av_mallocz", &c.mallocz);
-  ok &= Bind(util, "av_log_set_level", &c.log_set_level);
+  ok &= BindFunction(codec, "avcodec_find_decoder", &c.find_decoder);
+  ok &= BindFunction(codec, "avcodec_alloc_context3", &c.alloc_context);
+  ok &= BindFunction(codec, "avcodec_free_context", &c.free_context);
+  ok &= BindFunction(codec, "avcodec_open2", &c.open);
+  ok &= BindFunction(codec, "avcodec_send_packet", &c.send_packet);
+  ok &= BindFunction(codec, "avcodec_receive_frame", &c.receive_frame);
+  ok &= BindFunction(codec, "avcodec_flush_buffers", &c.flush_buffers);
+  ok &= BindFunction(codec, "av_packet_alloc", &c.packet_alloc);
+  ok &= BindFunction(codec, "av_packet_free", &c.packet_free);
+  ok &= BindFunction(util, "av_frame_alloc", &c.frame_alloc);
+  ok &= BindFunction(util, "av_frame_free", &c.frame_free);
+  ok &= BindFunction(util, "av_frame_unref", &c.frame_unref);
+  ok &= BindFunction(util, "av_frame_move_ref", &c.frame_move_ref);
+  ok &= BindFunction(util, "av_frame_clone", &c.frame_clone);
+  ok &= BindFunction(util, "av_mallocz", &c.mallocz);
+  ok &= BindFunction(util, "av_log_set_level", &c.log_set_level);
   if (!ok) return false;
   ok = c.find_decoder(AV_CODEC_ID_H264) && c.find_decoder(AV_CODEC_ID_AAC);
   // A damaged recording shows in the pictures and the player's own report,
@@ -386,7 +378,7 @@ struct PictureKind {
             f->sample_aspect_ratio.num,
             f->sample_aspect_ratio.den};
   }
-  bool operator==(const PictureKind& o) const { return std::memcmp(this, &o, sizeof o) == 0; }
+  bool operator==(const PictureKind&) const = default;
 };
 
 }  // namespace
@@ -499,7 +491,7 @@ GstFlowReturn H264Output(GstVideoDecoder* decoder, AVFrame* f) {
     return GST_FLOW_NOT_NEGOTIATED;
   }
   const PictureKind kind = PictureKind::Of(f);
-  if (!(kind == *self->shown) || gst_pad_check_reconfigure(GST_VIDEO_DECODER_SRC_PAD(decoder))) {
+  if (kind != *self->shown || gst_pad_check_reconfigure(GST_VIDEO_DECODER_SRC_PAD(decoder))) {
     GstVideoCodecState* out =
         gst_video_decoder_set_output_state(decoder, format, f->width, f->height, self->input);
     ApplyColours(f, self->input->info, self->upstreamSite, &out->info);

@@ -281,8 +281,8 @@ int LibraryLinkFlags();
 
 // Starts GStreamer and loads, once per process and on a thread of its own,
 // the plugins a recording's graph is made of and the decoders' libavcodec
-// (whose libraries take a few hundredths of a second to link), so the first open does
-// not wait for them. An open that comes sooner waits only for the plugins it
+// (whose libraries take a few hundredths of a second to link), so the first
+// open does not wait for them. An open that comes sooner waits only for the plugins it
 // reaches before they are loaded.
 void WarmDecoders();
 
