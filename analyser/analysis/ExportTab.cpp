@@ -89,7 +89,7 @@ std::string ExportBytes(int tabIndex, const AnalysisResult& result, const QStrin
              ColonTime(t.startTime) + ",," + t.startPosition + ",,,,,,");
         line(std::string(1, kTripEndMarkerByte) + DashedDate(t.endDate) + ",," +
              ColonTime(t.endTime) + ",," + t.endPosition + ",,,,,," + t.distance);
-        total += ParseNumber(t.distance);
+        total += t.distanceKm;
       }
       line("");
       out += ",,,,,,,,,Total : ," + FormatFixed(total, 2);
