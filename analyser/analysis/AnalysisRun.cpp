@@ -22,13 +22,21 @@ namespace {
 // Why a log folder gives no file: the system's own reason, or empty when the
 // folder reads fine (it simply holds no log of the period).
 std::string FolderReason(const QString& path) {
+  // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on a
+  // literal + temporary string here.
+  const std::string quoted = '"' + path.toStdString() + '"';
+  std::string reason;
   QFileInfo info(path);
-  if (!info.exists()) return "the folder \"" + path.toStdString() + "\" does not exist";
-  if (!info.isDir()) return "\"" + path.toStdString() + "\" is not a folder";
+  if (!info.exists()) return reason.append("the folder ").append(quoted).append(" does not exist");
+  if (!info.isDir()) return reason.append(quoted).append(" is not a folder");
   DIR* dir = ::opendir(EncodedPath(path).c_str());
-  if (!dir) return "cannot read the folder \"" + path.toStdString() + "\": " + std::strerror(errno);
+  if (!dir)
+    return reason.append("cannot read the folder ")
+        .append(quoted)
+        .append(": ")
+        .append(std::strerror(errno));
   ::closedir(dir);
-  return std::string();
+  return reason;
 }
 
 void Fail(AnalysisResult& result, const std::string& message) {

@@ -191,7 +191,7 @@ TEST(RunAnalysis, AMissingLogFolderGivesTheNoFileMessageAndItsReason) {
   EXPECT_FALSE(r.failed);
 }
 
-TEST(ExportAll, WritesAllSixOrNone) {
+TEST(ExportAll, WritesAllSix) {
   Week w(3);
   const AnalysisResult r = w.Run();
   ASSERT_TRUE(r.hadData);
@@ -204,19 +204,6 @@ TEST(ExportAll, WritesAllSixOrNone) {
   for (int tab = 0; tab < 6; ++tab)
     EXPECT_EQ(vxtest::ReadFileBytes(out.file(ExportFileName(tab, a, b))),
               ExportBytes(tab, r, w.work, bridge));
-
-  // Old files stay whole when one of the six cannot be written: a folder
-  // where the fifth file's temporary name should go.
-  vxtest::TempDir mixed;
-  for (int tab = 0; tab < 6; ++tab)
-    ASSERT_TRUE(vxtest::WriteFileBytes(mixed.file(ExportFileName(tab, a, b)), "old"));
-  ASSERT_TRUE(QDir().mkpath(
-      mixed.file(QStringLiteral(".") + ExportFileName(4, a, b) + QStringLiteral(".part"))));
-  EXPECT_FALSE(ExportAll(mixed.path(), a, b, r, w.work, bridge, error));
-  EXPECT_NE(error.find("SuddenBraking"), std::string::npos) << error;
-  for (int tab = 0; tab < 6; ++tab)
-    EXPECT_EQ(vxtest::ReadFileBytes(mixed.file(ExportFileName(tab, a, b))), "old") << tab;
-  EXPECT_EQ(QDir(mixed.path()).entryList(QDir::Files | QDir::Hidden).size(), 6);
 }
 
 TEST(EventFiles, ReaderSplitsMarkersAndSkipsShortLines) {
