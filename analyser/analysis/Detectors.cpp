@@ -6,15 +6,6 @@ namespace analysis {
 
 // ------------------------------------------------------------ sudden change
 
-std::optional<int64_t> SuddenChangeDetector::Change(double earlierSpeed, double laterSpeed,
-                                                    double toKmh) const {
-  const double change = direction_ == SpeedChange::Acceleration ? laterSpeed - earlierSpeed
-                                                                : earlierSpeed - laterSpeed;
-  const int64_t whole = TruncateToWhole(change * toKmh);
-  if (!(whole > threshold_ && whole <= kLargestChange)) return std::nullopt;
-  return whole;
-}
-
 int SuddenChangeDetector::BandOf(int64_t changeKmh) const {
   if (changeKmh < threshold_ + 5) return 0;
   if (changeKmh < threshold_ + 10) return 1;
@@ -106,22 +97,6 @@ int64_t ParkingDetector::Length() const {
   int64_t d = SecondsOfDay(event_.endTime) - SecondsOfDay(event_.startTime);
   if (d < 0) d += 86400;
   return d;
-}
-
-// ------------------------------------------------------------ over-speed
-
-OverspeedDetector::Lines OverspeedDetector::Step(int currentCode) {
-  Lines lines;
-  if (currentCode == 2 || currentCode == 3) {
-    if (currentCode == run_) return lines;
-    lines.endAtPrevious = run_ != 0;
-    lines.startAtCurrent = true;
-    run_ = currentCode;
-  } else if (run_ != 0) {
-    lines.endAtPrevious = true;
-    run_ = 0;
-  }
-  return lines;
 }
 
 }  // namespace analysis

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "analyser/analysis/TextRules.h"
 #include "analyser/analysis/VavudSample.h"
 
 namespace analysis {
@@ -54,7 +55,14 @@ class SuddenChangeDetector {
   // conversion) when it is a sudden one; nothing otherwise. The speeds are in
   // the log's unit, toKmh converts them (1.852 for knots, 1 for km/h). The
   // seconds rule (Compared) is the caller's.
-  std::optional<int64_t> Change(double earlierSpeed, double laterSpeed, double toKmh) const;
+  // Inline: the run asks it twice for every sample pair.
+  std::optional<int64_t> Change(double earlierSpeed, double laterSpeed, double toKmh) const {
+    const double change = direction_ == SpeedChange::Acceleration ? laterSpeed - earlierSpeed
+                                                                  : earlierSpeed - laterSpeed;
+    const int64_t whole = TruncateToWhole(change * toKmh);
+    if (!(whole > threshold_ && whole <= kLargestChange)) return std::nullopt;
+    return whole;
+  }
   // Which of the four bands a sudden change falls in: 0 below threshold + 5,
   // 1 below + 10, 2 below + 15, 3 above.
   int BandOf(int64_t changeKmh) const;
@@ -124,6 +132,7 @@ class ParkingDetector {
   // One pair; currentKmh is the current sample's whole km/h. True when an
   // event ended and counts (Event() holds it until the next call).
   bool Step(VavudSample& previous, const VavudSample& current, int64_t currentKmh) {
+    if (!inParking_ && currentKmh >= parkingSpeed_) return false;  // moving: the common case
     return Look(previous, current, currentKmh, false);
   }
   // The file ended with previous as its last sample: an open event ends
@@ -162,7 +171,19 @@ class OverspeedDetector {
   };
   void Reset() { run_ = 0; }
   // The current sample's code (0-3).
-  Lines Step(int currentCode);
+  Lines Step(int currentCode) {
+    Lines lines;
+    if (currentCode == 2 || currentCode == 3) {
+      if (currentCode == run_) return lines;
+      lines.endAtPrevious = run_ != 0;
+      lines.startAtCurrent = true;
+      run_ = currentCode;
+    } else if (run_ != 0) {
+      lines.endAtPrevious = true;
+      run_ = 0;
+    }
+    return lines;
+  }
 
  private:
   int run_ = 0;  // 0 none, else the running run's code
