@@ -57,32 +57,41 @@ void AnalysisEngine::WriteBatch(EventBatch& batch) {
   if (fd < 0) {
     if (!writeFailed_)
       qCWarning(lcAnalysis) << "cannot open" << batch.path->c_str() << std::strerror(errno);
-    writeFailed_ = true;
+    WriteFailure(errno);
     batch.text.clear();
     return;
   }
   struct stat st {};
   const bool sized = ::fstat(fd, &st) == 0;
   size_t done = 0;
+  int err = 0;
   while (done < batch.text.size()) {
     const ssize_t n = ::write(fd, batch.text.data() + done, batch.text.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n <= 0) {
+      err = n < 0 ? errno : ENOSPC;
+      break;
+    }
     done += size_t(n);
   }
   if (done < batch.text.size()) {
     if (!writeFailed_)
-      qCWarning(lcAnalysis) << "cannot write" << batch.path->c_str() << std::strerror(errno);
-    writeFailed_ = true;
+      qCWarning(lcAnalysis) << "cannot write" << batch.path->c_str() << std::strerror(err);
+    WriteFailure(err);
     if (sized && ::ftruncate(fd, st.st_size) != 0) {
       // Nothing more can be done about a file that can be neither written nor cut.
     }
   }
   if (::close(fd) != 0 && !writeFailed_) {
     qCWarning(lcAnalysis) << "cannot write" << batch.path->c_str() << std::strerror(errno);
-    writeFailed_ = true;
+    WriteFailure(errno);
   }
   batch.text.clear();
+}
+
+void AnalysisEngine::WriteFailure(int err) {
+  if (!writeFailed_) writeError_ = err;
+  writeFailed_ = true;
 }
 
 void AnalysisEngine::FlushEvents() {
@@ -96,11 +105,14 @@ bool AnalysisEngine::StartRun() {
   counters_ = EventCounters();
   trips_.StartRun();
   writeFailed_ = false;
+  writeError_ = 0;
+  int err = 0;
   bool ok = QDir().mkpath(folder_) && QFileInfo(folder_).isDir();
+  if (!ok) err = QFileInfo(folder_).exists() ? ENOTDIR : EACCES;
   for (const char* name :
        {TempFiles::kPark, TempFiles::kOverspeed, TempFiles::kAccel, TempFiles::kDecel})
-    ok = CreateEmptyFile(folder_ + u'/' + QLatin1String(name)) && ok;
-  if (!ok) writeFailed_ = true;
+    ok = CreateEmptyFile(folder_ + u'/' + QLatin1String(name), err ? nullptr : &err) && ok;
+  if (!ok) WriteFailure(err);
   return ok;
 }
 

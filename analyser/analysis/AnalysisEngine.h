@@ -107,6 +107,8 @@ class AnalysisEngine {
   const std::vector<int>& DaySegments() const { return trips_.DaySegments(); }
   // A line that could not be written to an event or route file.
   bool WriteFailed() const { return writeFailed_ || trips_.WriteFailed(); }
+  // The system's error number of the first failed write (0 when unknown).
+  int WriteError() const { return writeError_ ? writeError_ : trips_.WriteError(); }
   const QString& Folder() const { return folder_; }
 
  private:
@@ -144,7 +146,9 @@ class AnalysisEngine {
   TripTracker trips_;
 
   DayFigures day_;
+  void WriteFailure(int err);
   bool writeFailed_ = false;
+  int writeError_ = 0;
   EventCounters counters_;
 };
 

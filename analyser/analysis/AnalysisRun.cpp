@@ -104,8 +104,11 @@ AnalysisResult RunAnalysis(const AnalysisSettings& settings, const QDate& from, 
   AnalysisEngine engine(settings, result.kind, AnalysisEngine::IntoFolder{result.folder->Path()},
                         bridge);
   auto cannotWrite = [&] {
+    const int err = engine.WriteError();
+    const std::string why = err ? std::strerror(err) : "a write failed";
     Fail(result, "Cannot write the analysis files in \"" +
-                     QDir::toNativeSeparators(TempFiles::Folder(workdir)).toStdString() + "\".");
+                     QDir::toNativeSeparators(TempFiles::Folder(workdir)).toStdString() + "\".\n" +
+                     why);
     result.reason = "writing below \"" + TempFiles::Folder(workdir).toStdString() + "\" failed";
     return result;
   };

@@ -25,6 +25,7 @@ void TripTracker::StartRun() {
   daySegments_.clear();
   daySpeedPoints_.clear();
   writeFailed_ = false;
+  writeError_ = 0;
 }
 
 bool TripTracker::BeginFile() {
@@ -35,11 +36,13 @@ bool TripTracker::BeginFile() {
   samplesSinceRoutePoint_ = 0;
   segment_ = 0;
   // Both route files are made, even when the first fails.
-  const bool route = CreateEmptyFile(TempFiles::RouteFileIn(folder_, dayIndex_));
-  const bool removed = CreateEmptyFile(TempFiles::RemovedRouteFileIn(folder_, dayIndex_));
+  int err = 0;
+  const bool route = CreateEmptyFile(TempFiles::RouteFileIn(folder_, dayIndex_), &err);
+  const bool removed =
+      CreateEmptyFile(TempFiles::RemovedRouteFileIn(folder_, dayIndex_), err ? nullptr : &err);
   routePath_ = EncodedPath(TempFiles::RouteFileIn(folder_, dayIndex_));
   const bool ok = route && removed;
-  if (!ok) writeFailed_ = true;
+  if (!ok) WriteFailure(err);
   return ok;
 }
 
@@ -120,11 +123,15 @@ void TripTracker::FlushRoute() {
     const std::string seg = FormatInt(segment_);
     for (const auto& p : batch_) text += p.first + ',' + p.second + ',' + seg + "\r\n";
     std::FILE* f = std::fopen(routePath_.c_str(), "ab");
-    const bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (f && std::fclose(f) != 0) writeFailed_ = true;
+    bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    int err = ok ? 0 : errno;
+    if (f && std::fclose(f) != 0 && ok) {
+      ok = false;
+      err = errno;
+    }
     if (!ok) {
       if (!writeFailed_) qCWarning(lcAnalysis) << "cannot write" << routePath_.c_str();
-      writeFailed_ = true;
+      WriteFailure(err);
     }
   }
   batch_.clear();

@@ -95,6 +95,8 @@ class TripTracker {
   int SegmentNumber() const { return segment_; }
   double DayDistance() const { return dayDistance_; }
   bool WriteFailed() const { return writeFailed_; }
+  // The system's error number of the first failed write (0 when unknown).
+  int WriteError() const { return writeError_; }
 
  private:
   void KeepSpeedPoint(VavudSample& s);
@@ -121,7 +123,12 @@ class TripTracker {
   std::vector<PendingFile> pendingFiles_;
   bool deferDistances_ = false;
   bool keepSpeedPoints_ = false;
+  void WriteFailure(int err) {
+    if (!writeFailed_) writeError_ = err;
+    writeFailed_ = true;
+  }
   bool writeFailed_ = false;
+  int writeError_ = 0;
 
   std::vector<Trip> trips_;
   int tripCount_ = 0;

@@ -1,10 +1,14 @@
 // A run's own folder, its observer, the failures it reports, the all-or-none
 // export and the shared event-file reader.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <QDir>
 #include <QFile>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -164,18 +168,41 @@ TEST(RunFolder, TwoRunsAtOnceBothMatchTheExpectedEvents) {
   }
 }
 
-TEST(RunFolder, ARunThatCannotWriteItsFilesFailsNamingTheFolder) {
-  Week w(2);
-  // A plain file where "Temp" should be: nothing can be created below it.
-  QDir().mkpath(w.work);
-  ASSERT_TRUE(vxtest::WriteFileBytes(TempFiles::Folder(w.work), "not a folder"));
-  const AnalysisResult r = w.Run();
-  EXPECT_TRUE(r.failed);
-  EXPECT_FALSE(r.hadData);
-  EXPECT_TRUE(r.trips.empty());
-  EXPECT_NE(r.message.find(QDir::toNativeSeparators(TempFiles::Folder(w.work)).toStdString()),
-            std::string::npos)
-      << r.message;
+TEST(RunFolder, ARunThatCannotWriteItsFilesFailsNamingTheFolderAndTheReason) {
+  {
+    SCOPED_TRACE("a plain file where \"Temp\" should be");
+    Week w(2);
+    QDir().mkpath(w.work);
+    ASSERT_TRUE(vxtest::WriteFileBytes(TempFiles::Folder(w.work), "not a folder"));
+    const AnalysisResult r = w.Run();
+    EXPECT_TRUE(r.failed);
+    EXPECT_FALSE(r.hadData);
+    EXPECT_TRUE(r.trips.empty());
+    EXPECT_EQ(r.message, "Cannot write the analysis files in \"" +
+                             QDir::toNativeSeparators(TempFiles::Folder(w.work)).toStdString() +
+                             "\".\n" + std::strerror(ENOTDIR));
+  }
+  {
+    // Every file may hold 512 bytes (the run's lock file fits): the first
+    // longer batch of events or route points fails part-way, and the
+    // message gives the system's reason.
+    SCOPED_TRACE("a file size limit");
+    Week w(2);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old;
+    limit.rlim_cur = 512;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const AnalysisResult r = w.Run();
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, SIG_DFL);
+    EXPECT_TRUE(r.failed);
+    EXPECT_FALSE(r.hadData);
+    EXPECT_EQ(r.message, "Cannot write the analysis files in \"" +
+                             QDir::toNativeSeparators(TempFiles::Folder(w.work)).toStdString() +
+                             "\".\n" + std::strerror(EFBIG));
+  }
 }
 
 TEST(RunAnalysis, AMissingLogFolderGivesTheNoFileMessageAndItsReason) {

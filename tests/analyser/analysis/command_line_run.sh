@@ -56,7 +56,8 @@ mkdir -p "$tmp/badwd" && echo x >"$tmp/badwd/Temp"
 "$bin/Verdo_Vavud" --analyse --data "$tmp/logs" --kind csv --from 2014-03-01 --to 2014-03-07 \
   --workdir "$tmp/badwd" --export "$tmp/badout" >/dev/null 2>"$tmp/err"
 test $? = 4 || exit 1
-grep -qF "Cannot write the analysis files in \"$tmp/badwd/Temp\"." "$tmp/err" || { cat "$tmp/err"; exit 1; }
+grep -qxF "Cannot write the analysis files in \"$tmp/badwd/Temp\"." "$tmp/err" || { cat "$tmp/err"; exit 1; }
+grep -qx "Not a directory" "$tmp/err" || { cat "$tmp/err"; exit 1; }
 test -z "$(ls -A "$tmp/badout" 2>/dev/null)" || exit 1
 set -e
 
