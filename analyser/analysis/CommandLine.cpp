@@ -55,10 +55,20 @@ namespace {
 // Qt's own options for the window, which QApplication takes out of the
 // arguments itself: with a value, and without.
 bool IsQtOption(const QString& a, bool& takesValue) {
-  static const char* const kWithValue[] = {
-      "platform", "platformpluginpath", "platformtheme", "plugin",     "display",
-      "geometry", "qwindowgeometry",    "qwindowtitle",  "qwindowicon", "style",
-      "stylesheet", "title",            "icon",          "session"};
+  static const char* const kWithValue[] = {"platform",
+                                           "platformpluginpath",
+                                           "platformtheme",
+                                           "plugin",
+                                           "display",
+                                           "geometry",
+                                           "qwindowgeometry",
+                                           "qwindowtitle",
+                                           "qwindowicon",
+                                           "style",
+                                           "stylesheet",
+                                           "title",
+                                           "icon",
+                                           "session"};
   static const char* const kAlone[] = {"reverse", "nograb", "dograb", "sync", "widgetcount"};
   if (!a.startsWith(u'-') || a == QStringLiteral("-") || a == QStringLiteral("--")) return false;
   const QString name = a.mid(a.startsWith(QStringLiteral("--")) ? 2 : 1);

@@ -43,7 +43,8 @@ QString MissingLogsDetail(const QString& folder, int kind, const QDate& from, co
   const std::vector<QDate> days = LogDays(folder, kind);
   QString text = QStringLiteral("No %1 log in \"%2\" for %3 ~ %4")
                      .arg(Extension(kind), QDir::toNativeSeparators(folder), Day(from), Day(to));
-  if (days.empty()) return text + QStringLiteral("; the folder has no %1 log at all.").arg(Extension(kind));
+  if (days.empty())
+    return text + QStringLiteral("; the folder has no %1 log at all.").arg(Extension(kind));
   const auto after = std::upper_bound(days.begin(), days.end(), to);
   const auto before = std::lower_bound(days.begin(), days.end(), from);
   QStringList nearest;

@@ -156,7 +156,8 @@ class PageWriter {
         NewPage();
         heading();
       }
-      if (r % 2 == 1) p_.fillRect(QRectF(area_.left(), y_, area_.width(), rowH), QColor(245, 246, 248));
+      if (r % 2 == 1)
+        p_.fillRect(QRectF(area_.left(), y_, area_.width(), rowH), QColor(245, 246, 248));
       double x = area_.left();
       for (int c = 0; c < n && c < rows[r].size(); ++c) {
         p_.drawText(QRectF(x, y_, widths[size_t(c)], rowH), Qt::AlignCenter, rows[r][c]);

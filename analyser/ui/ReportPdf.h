@@ -25,23 +25,23 @@ class CVerdo_VavudDlg;
 class MLineChartCtrl;
 
 struct ReportList {
-  QString title;                   // the tab's text
-  QStringList notes;               // criteria and period lines
-  QStringList headings;            // the columns
-  std::vector<QStringList> rows;   // as the list shows them
-  QImage map;                      // the map page as shown (may be null)
+  QString title;                  // the tab's text
+  QStringList notes;              // criteria and period lines
+  QStringList headings;           // the columns
+  std::vector<QStringList> rows;  // as the list shows them
+  QImage map;                     // the map page as shown (may be null)
 };
 
 struct ReportContent {
-  QString title;        // "Verdo Driving Analysis"
-  QString period;       // the period line
-  QStringList criteria; // each list's criteria line
-  QStringList sheet;    // the score sheet's lines, top to bottom
+  QString title;            // "Verdo Driving Analysis"
+  QString period;           // the period line
+  QStringList criteria;     // each list's criteria line
+  QStringList sheet;        // the score sheet's lines, top to bottom
   QStringList explanation;  // why the score is what it is
   int score = 0;
   char grade = '-';
   const MLineChartCtrl* chart = nullptr;  // drawn as lines when set
-  QString attribution;  // under each map picture
+  QString attribution;                    // under each map picture
   std::vector<ReportList> lists;
 };
 

@@ -59,20 +59,21 @@ int NextGradeScore(char grade) {
   }
 }
 
-QStringList ExplainScore(const analysis::AnalysisSettings& s,
-                         const analysis::ReportStatistics& st, const analysis::EventCounters& c,
-                         const analysis::ScoreResult& r) {
+QStringList ExplainScore(const analysis::AnalysisSettings& s, const analysis::ReportStatistics& st,
+                         const analysis::EventCounters& c, const analysis::ScoreResult& r) {
   QStringList lines;
   const double f = DistanceFactor(s, st);
   if (f > 1.0)
-    lines << QStringLiteral("Penalties are divided by the distance in units of %1 Km: %2 Km / %1 = "
-                            "%3.")
+    lines << QStringLiteral(
+                 "Penalties are divided by the distance in units of %1 Km: %2 Km / %1 = "
+                 "%3.")
                  .arg(s.UnitOfDistance)
                  .arg(st.totalDistance, 0, 'f', 2)
                  .arg(f, 0, 'f', 2);
   else
-    lines << QStringLiteral("Penalties are not divided: %1 Km is no more than one unit of "
-                            "distance.")
+    lines << QStringLiteral(
+                 "Penalties are not divided: %1 Km is no more than one unit of "
+                 "distance.")
                  .arg(st.totalDistance, 0, 'f', 2);
   lines << Bands("Sudden acceleration", c.accelerationCount, c.accelerationBands, f,
                  r.accelerationPenalty);
@@ -80,8 +81,9 @@ QStringList ExplainScore(const analysis::AnalysisSettings& s,
   const int64_t unit = s.StopSeconds();
   if (s.StopingFlag != 0 && unit > 0) {
     const double raw = 2.5 * double(r.parkingUnits);
-    lines << QStringLiteral("Parking/Stopping: %1 times, %2 s in all; every %3 s counts: %4 "
-                            "\u00D7 2.5 = %5%6")
+    lines << QStringLiteral(
+                 "Parking/Stopping: %1 times, %2 s in all; every %3 s counts: %4 "
+                 "\u00D7 2.5 = %5%6")
                  .arg(c.parkingCount)
                  .arg(c.parkingSeconds)
                  .arg(unit)
@@ -89,8 +91,9 @@ QStringList ExplainScore(const analysis::AnalysisSettings& s,
                  .arg(Points(raw))
                  .arg(Division(f, raw, r.parkingPenalty));
   } else {
-    lines << QStringLiteral("Parking/Stopping: %1 times, not counted in the score (switched off "
-                            "in Analysis setting).")
+    lines << QStringLiteral(
+                 "Parking/Stopping: %1 times, not counted in the score (switched off "
+                 "in Analysis setting).")
                  .arg(c.parkingCount);
   }
   const double sum = r.accelerationPenalty + r.brakingPenalty + r.parkingPenalty;
@@ -112,11 +115,12 @@ QStringList ExplainScore(const analysis::AnalysisSettings& s,
     } parts[] = {{"sudden acceleration", r.accelerationPenalty},
                  {"sudden braking", r.brakingPenalty},
                  {"parking/stopping", r.parkingPenalty}};
-    const Part& largest = *std::max_element(
-        std::begin(parts), std::end(parts),
-        [](const Part& a, const Part& b) { return a.points < b.points; });
-    lines << QStringLiteral("For grade %1 (%2 or more) the penalties together must be at most %3 "
-                            "points; they are %4, most of it from %5.")
+    const Part& largest =
+        *std::max_element(std::begin(parts), std::end(parts),
+                          [](const Part& a, const Part& b) { return a.points < b.points; });
+    lines << QStringLiteral(
+                 "For grade %1 (%2 or more) the penalties together must be at most %3 "
+                 "points; they are %4, most of it from %5.")
                  .arg(QChar(analysis::GradeOf(next)))
                  .arg(next)
                  .arg(Points(allowed), Points(sum), QLatin1String(largest.name));

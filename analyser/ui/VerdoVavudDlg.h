@@ -56,14 +56,14 @@ class CVerdo_VavudDlg : public QDialog {
   ~CVerdo_VavudDlg() override;
 
   // The commands, callable without their dialogs.
-  void RunAnalysis();                            // 1007
-  void SetLogKind(int kind);                     // 1021 / 1022
+  void RunAnalysis();         // 1007
+  void SetLogKind(int kind);  // 1021 / 1022
   // The kind for this session only (not saved).
   void SetLogKindForRun(int kind);
   // Started with no folder (or one without logs of the kind): a mounted card
   // with logs is used for this session.
   void LookForCardWhenEmpty();
-  bool SetDataPath(const QString& folder);       // 1005 after the folder dialog
+  bool SetDataPath(const QString& folder);  // 1005 after the folder dialog
   // The log folder for this session only: the saved settings keep theirs
   // (a folder handed over on the command line). False when the name cannot
   // be used.
