@@ -36,7 +36,34 @@ bool PasswordCommands::LoginAtStartup(QWidget* parent) {
   if (!dlg.LoadNamedSkin("INITSET")) return false;
   dlg.SetExpected(state_.loginPassword, QString());
   dlg.SetMode(kModeLogin);
-  return RunInitsetDialog(dlg) == 1;
+  const bool ok = RunInitsetDialog(dlg) == 1;
+  loginState_ = ok ? LoginState::kSucceeded : LoginState::kFailed;
+  std::vector<Waiting> waiting = std::move(afterLogin_);
+  afterLogin_.clear();
+  if (ok)
+    for (Waiting& w : waiting)
+      if (w.context) RunAfterLogin(w.context, std::move(w.action));
+  return ok;
+}
+
+void PasswordCommands::AfterLogin(QObject* context, std::function<void()> action) {
+  if (!context || !action) return;
+  switch (loginState_) {
+    case LoginState::kSucceeded:
+      RunAfterLogin(context, std::move(action));
+      break;
+    case LoginState::kPending:
+      afterLogin_.push_back({context, std::move(action)});
+      break;
+    case LoginState::kFailed:
+      break;  // nothing opens for a user who did not log in
+  }
+}
+
+void PasswordCommands::RunAfterLogin(QObject* context, std::function<void()> action) {
+  // From the event loop: the login runs inside the window's start, which
+  // must finish before a recording opens in it.
+  QMetaObject::invokeMethod(context, std::move(action), Qt::QueuedConnection);
 }
 
 int PasswordCommands::UpdateLock(bool hasRecordingPassword, const QString& recordingPassword) {
