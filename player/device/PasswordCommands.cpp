@@ -1,9 +1,12 @@
 #include "player/device/PasswordCommands.h"
 
+#include <QDir>
+
 #include "platform/SettingsStore.h"
 #include "platform/Volumes.h"
 #include "player/device/DashcamCard.h"
 #include "player/device/InitsetDlg.h"
+#include "player/device/PassingNotice.h"
 #include "player/device/PlayerHost.h"
 
 namespace device {
@@ -123,6 +126,14 @@ void PasswordCommands::ChangePasswords() {
                       QStringLiteral("このパスワードはSDカードに書き込めません。\n") + cardFile);
       return;
     }
+    // A change that went through is confirmed; the card's file is named
+    // when it was written too.
+    const bool cardWritten = written == CardFileResult::kWritten;
+    ShowPassingNotice(host_->Window(),
+                      cardWritten ? QStringLiteral("パスワードを変更しました。SDカードの") +
+                                        QDir::toNativeSeparators(cardFile) +
+                                        QStringLiteral(" も書き換えました。")
+                                  : QStringLiteral("パスワードを変更しました。"));
   }
   if (wasRunning) host_->Play();
 }
