@@ -17,6 +17,13 @@
 // AAC with its configuration, mono or stereo. Other sound (ADTS, more
 // channels) goes to whatever decoder the installed plugins offer, as before.
 //
+// They live in the media layer, below the engine, because EnsureGStreamer
+// (GStreamerStart.h) registers them for every graph in the process, the
+// export's included. Registration is in EngineDecoders.cpp, the libavcodec
+// loader in EngineCodecs.cpp, the pictures' formats and colours in
+// PictureColours.cpp, the elements in EngineH264Decoder.cpp and
+// EngineAacDecoder.cpp.
+//
 // Thread safety: RegisterEngineDecoders and LoadEngineCodecs may be called
 // from any thread, any number of times; the first call does the work.
 
