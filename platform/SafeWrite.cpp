@@ -19,9 +19,9 @@ namespace platform {
 
 namespace {
 
-QString Reason(const char* what, int err) {
-  return QString::fromUtf8(what) + QStringLiteral(": ") + SystemReason(err);
-}
+// The callers name the file and what they were doing; the reason is the
+// system's alone ("No space left on device"). `what` is kept for reading.
+QString Reason(const char* /*what*/, int err) { return SystemReason(err); }
 
 // The real path of a folder, or empty when it cannot be resolved.
 QByteArray RealFolder(const QByteArray& folder) {
