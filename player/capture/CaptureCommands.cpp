@@ -76,7 +76,8 @@ CopyResult RunWithProgress(const QString& text, const ProgressJob& job, QWidget*
 }
 
 CopyResult CopyWithProgress(const QString& source, const QString& target, QWidget* parent,
-                            const std::function<void(QProgressDialog&)>& onDialog) {
+                            const std::function<void(QProgressDialog&)>& onDialog,
+                            QString* errorText) {
   ClipCopy copy;
   if (!copy.Start(source, target)) return CopyResult::kFailed;
   ProgressJob job;
@@ -86,7 +87,10 @@ CopyResult CopyWithProgress(const QString& source, const QString& target, QWidge
   };
   job.finished = [&copy] { return copy.Finished(); };
   job.cancel = [&copy] { copy.Cancel(); };
-  return RunWithProgress(QStringLiteral("録画ファイルを保存しています…"), job, parent, onDialog);
+  const CopyResult result =
+      RunWithProgress(QStringLiteral("録画ファイルを保存しています…"), job, parent, onDialog);
+  if (errorText) *errorText = copy.ErrorText();
+  return result;
 }
 
 OverlayExporter OverlayExportWithProgress() {
@@ -190,19 +194,24 @@ QStringList CaptureCommands::CaptureStill() {
       const int streams = host_->StreamCount();
       const QStringList files = CaptureFileNames(recording, choice.path, streams);
       bool rearGrabbed = false;
-      const int count = WriteCaptureFiles(files, front, [this, &rearGrabbed, &text](QImage* rear) {
-        rearGrabbed = host_->GrabFrame(1, rear) && !rear->isNull();
-        if (rearGrabbed && !text.isEmpty()) DrawOverlay(*rear, text);
-        return rearGrabbed;
-      });
+      QString why;
+      const int count = WriteCaptureFiles(
+          files, front,
+          [this, &rearGrabbed, &text](QImage* rear) {
+            rearGrabbed = host_->GrabFrame(1, rear) && !rear->isNull();
+            if (rearGrabbed && !text.isEmpty()) DrawOverlay(*rear, text);
+            return rearGrabbed;
+          },
+          &why);
       // A rear frame that cannot be grabbed leaves the front file alone; a
-      // file that could not be written is said so.
+      // file that could not be written is said so, with the system's reason.
       const int expected = files.size() > 1 && rearGrabbed ? 2 : 1;
       for (int i = 0; i < count && i < files.size(); ++i) written << files[i];
       if (count < expected) {
-        device::ReportFileError(
-            host_->Window(),
-            QStringLiteral("静止画を保存できませんでした。\n") + files.mid(count).join(u'\n'));
+        device::ReportFileError(host_->Window(),
+                                QStringLiteral("静止画を保存できませんでした。\n") +
+                                    files.mid(count).join(u'\n') + u'\n' +
+                                    device::ReasonWords(app_, why));
       } else if (!written.isEmpty()) {
         QStringList names;
         for (const QString& f : written) names << QFileInfo(f).fileName();
@@ -242,15 +251,17 @@ QString CaptureCommands::ExportClip() {
     const QString target =
         withOverlay ? OverlayExportTarget(choice.path) : ExportTarget(choice.path);
     QString message = CheckExportTarget(source, target);
+    QString reason;
     if (message.isEmpty()) {
       const CopyResult result =
           withOverlay ? overlay_(source, target, host_->Window())
-                      : CopyWithProgress(source, target, host_->Window(), progressHook_);
+                      : CopyWithProgress(source, target, host_->Window(), progressHook_, &reason);
       message = ExportCopyMessage(result);
       if (result == CopyResult::kDone) done = target;
     }
+    // The system's reason goes on a line of its own under the message.
     if (!message.isEmpty())
-      device::ShowMessageByKey(app_, skin::SkinKey(message), 0, host_->Window(), 1);
+      device::ShowMessageByKey(app_, skin::SkinKey(message), 0, host_->Window(), 1, reason);
     if (!done.isEmpty())
       device::ShowPassingNotice(host_->Window(),
                                 QStringLiteral("録画ファイルを保存しました: ") +
