@@ -175,7 +175,7 @@ class EndWatch : public QObject {
     if (!timer || timer->interval() != mainwnd::kUpdateTimerPeriodMs || !w_->dlg->TimerArmed())
       return false;
     playback::PlaybackEngine& e2 = w_->dlg->Engine();
-    if (e2.State() != playback::kStateRunning ||
+    if (e2.State() != playback::PlayState::kRunning ||
         e2.GetPosition() / 10000 < int64_t(e2.GetDurationMs()))
       return false;
     ended = true;

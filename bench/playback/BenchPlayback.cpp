@@ -90,7 +90,7 @@ DragFigures Drag(PlaybackEngine& engine, HeadlessSurface& front, bool blocking, 
   QObject::connect(&window, &QTimer::timeout, [&] {
     const qint64 t0 = clock.nsecsElapsed();
     engine.GetPosition();
-    if (engine.State() != kStateRunning) engine.RefreshStill();
+    if (engine.State() != PlayState::kRunning) engine.RefreshStill();
     f.maxTimerMs = std::max(f.maxTimerMs, (clock.nsecsElapsed() - t0) / 1e6);
   });
   int32_t target = 0;

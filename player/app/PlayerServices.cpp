@@ -13,7 +13,9 @@ QString MainWindowHost::RecordingPath() const {
   return window_ ? window_->Playlist().CurrentPath() : QString();
 }
 
-int MainWindowHost::EngineState() const { return window_ ? window_->Engine().State() : -1; }
+playback::PlayState MainWindowHost::EngineState() const {
+  return window_ ? window_->Engine().State() : playback::PlayState::kNone;
+}
 
 void MainWindowHost::Pause() {
   if (window_) window_->Engine().Pause();

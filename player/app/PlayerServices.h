@@ -27,7 +27,7 @@ class MainWindowHost : public device::PlayerHost {
   void SetWindow(mainwnd::CTorvaneDlg* window) { window_ = window; }
   QWidget* Window() override;
   QString RecordingPath() const override;
-  int EngineState() const override;
+  playback::PlayState EngineState() const override;
   void Pause() override;
   void Play() override;
   bool GrabFrame(int channel, QImage* picture) override;

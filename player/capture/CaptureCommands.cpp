@@ -126,9 +126,9 @@ void CaptureCommands::RememberOverlay(const char* name, bool ticked) {
 }
 
 QStringList CaptureCommands::CaptureStill() {
-  const int state = host_->EngineState();
-  if (!host_->RecordingOpen() || (state != 0 && state != 1)) return {};
-  const bool wasRunning = state == 0;
+  const playback::PlayState state = host_->EngineState();
+  if (!host_->RecordingOpen() || !playback::RunningOrPaused(state)) return {};
+  const bool wasRunning = state == playback::PlayState::kRunning;
   host_->Pause();
   QStringList written;
   QImage front;
@@ -174,7 +174,7 @@ QString CaptureCommands::ExportClip() {
     device::ShowMessageByKey(app_, skin::SkinKey(kErrorNoSelectFile), 0, host_->Window(), 1);
     return {};
   }
-  const bool wasRunning = host_->EngineState() == 0;
+  const bool wasRunning = host_->EngineState() == playback::PlayState::kRunning;
   if (wasRunning) host_->Pause();
   QString done;
   const QString source = host_->CurrentRowPath();

@@ -45,8 +45,10 @@ int PasswordCommands::UpdateLock(bool hasRecordingPassword, const QString& recor
 }
 
 bool PasswordCommands::UnlockOptionCamera(int controlNumber) {
-  if (!host_ || !UnlockNeeded(state_, host_->RecordingOpen(), host_->EngineState())) return true;
-  const bool wasRunning = host_->EngineState() == 0;
+  if (!host_ || !UnlockNeeded(state_, host_->RecordingOpen(),
+                              playback::RunningOrPaused(host_->EngineState())))
+    return true;
+  const bool wasRunning = host_->EngineState() == playback::PlayState::kRunning;
   host_->Pause();
   CInitsetDlg dlg(app_, user_, host_->Window());
   if (!dlg.LoadNamedSkin("INITSET")) {
@@ -67,8 +69,10 @@ bool PasswordCommands::UnlockOptionCamera(int controlNumber) {
 }
 
 void PasswordCommands::ChangePasswords() {
-  if (!host_ || !PlaybackActive(host_->RecordingOpen(), host_->EngineState())) return;
-  const bool wasRunning = host_->EngineState() == 0;
+  if (!host_ ||
+      !PlaybackActive(host_->RecordingOpen(), playback::RunningOrPaused(host_->EngineState())))
+    return;
+  const bool wasRunning = host_->EngineState() == playback::PlayState::kRunning;
   host_->Pause();
   CInitsetDlg dlg(app_, user_, host_->Window());
   if (!dlg.LoadNamedSkin("PASSCHANGE")) {

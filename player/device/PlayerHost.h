@@ -4,11 +4,12 @@
 // recording, the engine's state and frames, the layout and ending the window.
 // The main window's adapter implements it; tests give a fake.
 //
-// User-interface thread only. Engine states: 0 running, 1 paused, 2 stopped,
-// 3 created, -1 no media graph.
+// User-interface thread only.
 
 #include <QImage>
 #include <QString>
+
+#include "player/playback/PlaybackEngine.h"
 
 class QWidget;
 
@@ -21,7 +22,7 @@ class PlayerHost {
   virtual QWidget* Window() = 0;
   // The path of the open recording, empty when none is open.
   virtual QString RecordingPath() const = 0;
-  virtual int EngineState() const = 0;
+  virtual playback::PlayState EngineState() const = 0;
   virtual void Pause() = 0;
   virtual void Play() = 0;
   // Channel 0 front, 1 rear: the current frame at the full video size.

@@ -233,9 +233,9 @@ void MainLayout::Apply(int32_t command) {
       ClosedLook();
       break;
     case kCmdTimeSlider: {
-      const int32_t state = host_->EngineState();
-      if (state == 3) break;
-      const int64_t p = state < 0 ? 0 : host_->PositionMs();
+      const playback::PlayState state = host_->EngineState();
+      if (state == playback::PlayState::kCreated) break;
+      const int64_t p = playback::HasGraph(state) ? host_->PositionMs() : 0;
       if (p != lastPosition_) {
         lastPosition_ = p;
         host_->SetSliderPos(skin::SkinKey("main.slider.time"), p);

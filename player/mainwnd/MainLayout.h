@@ -15,6 +15,7 @@
 #include <QString>
 #include <cstdint>
 
+#include "player/playback/PlaybackEngine.h"
 #include "player/skin/SkinKey.h"
 
 namespace skin {
@@ -71,9 +72,8 @@ class MainLayoutHost {
   virtual void SetText(const skin::SkinKey& key, const QString& text) = 0;
   // Deletes every row of the playlist's list control.
   virtual void ClearList() = 0;
-  // The engine's state (0 running, 1 paused, 2 stopped, 3 created) or −1
-  // without a media graph, and its position in ms (0 without one).
-  virtual int32_t EngineState() const = 0;
+  // The engine's state and its position in ms (0 without a graph).
+  virtual playback::PlayState EngineState() const = 0;
   virtual int64_t PositionMs() const = 0;
   // The open-recording controls: duration, time-slider range, brightness,
   // rate and the play button (the playback commands own that step).

@@ -9,6 +9,10 @@ namespace mainwnd {
 
 namespace {
 
+using playback::HasGraph;
+using playback::PlayState;
+using playback::RunningOrPaused;
+
 constexpr const char* kTimeSlider = "main.slider.time";
 constexpr const char* kSpeedSlider = "main.slider.speed";
 constexpr const char* kVolumeSlider = "main.slider.volume";
@@ -58,7 +62,7 @@ bool PlaybackCommands::OpenRecording(const QString& path) {
 
 void PlaybackCommands::StopPlayback() {
   window_->KillTimer();
-  if (engine_->State() >= 0) {
+  if (HasGraph(engine_->State())) {
     engine_->Stop();
     engine_->SeekTo(0);
     engine_->Stop();
@@ -106,15 +110,15 @@ void PlaybackCommands::StartRow(Caller caller, const recordings::Playlist::Step&
 }
 
 void PlaybackCommands::Play() {
-  const int32_t state = engine_->State();
-  if (state == 1) {
+  const PlayState state = engine_->State();
+  if (state == PlayState::kPaused) {
     engine_->Play();
     window_->ArmTimer();
     layout_->Apply(MainLayout::kCmdRunningLook);
     paused_ = false;
     return;
   }
-  if (state == 0) {
+  if (state == PlayState::kRunning) {
     engine_->Pause();
     layout_->Apply(MainLayout::kCmdPausedLook);
     paused_ = true;
@@ -146,8 +150,7 @@ void PlaybackCommands::DoubleClick(int32_t row) {
 }
 
 void PlaybackCommands::Rewind() {
-  const int32_t state = engine_->State();
-  if (state != 0 && state != 1) return;
+  if (!RunningOrPaused(engine_->State())) return;
   engine_->SkipBack(1.0);
   layout_->Apply(MainLayout::kCmdTimeSlider);
   // Rewinding that reaches the start of a recording moves on to the next row.
@@ -155,16 +158,15 @@ void PlaybackCommands::Rewind() {
 }
 
 void PlaybackCommands::Forward() {
-  const int32_t state = engine_->State();
-  if (state != 0 && state != 1) return;
+  if (!RunningOrPaused(engine_->State())) return;
   engine_->SkipForward(1.0);
   layout_->Apply(MainLayout::kCmdTimeSlider);
 }
 
 void PlaybackCommands::FrameStep() {
   // Pauses without setting the paused flag: the step is not the user's pause.
-  if (engine_->State() == 0) engine_->Pause();
-  if (engine_->State() >= 0) engine_->StepFrames();
+  if (engine_->State() == PlayState::kRunning) engine_->Pause();
+  if (HasGraph(engine_->State())) engine_->StepFrames();
   layout_->Apply(MainLayout::kCmdPausedLook);
 }
 
@@ -172,7 +174,7 @@ void PlaybackCommands::Tick(bool leftButtonDown) {
   TickSnapshot s;
   s.leftButtonDown = leftButtonDown;
   s.engineState = engine_->State();
-  if (!leftButtonDown && s.engineState >= 0) {
+  if (!leftButtonDown && HasGraph(s.engineState)) {
     s.positionMs = engine_->PositionMs();
     s.durationMs = engine_->DurationMs();
   }
@@ -195,17 +197,18 @@ void PlaybackCommands::Tick(bool leftButtonDown) {
 void PlaybackCommands::SliderMoved(const char* key, int64_t position) {
   const QString k = QString::fromLatin1(key);
   if (k == QLatin1String(kTimeSlider)) {
-    if (engine_->State() >= 0) engine_->SeekTo(position);
+    if (HasGraph(engine_->State())) engine_->SeekTo(position);
     layout_->Apply(MainLayout::kCmdTimeSlider);
   } else if (k == QLatin1String(kSpeedSlider)) {
     // Only a running recording changes rate; otherwise the position applies
     // at the next open.
-    if (engine_->State() == 0) engine_->SetRate(engine_->RateForPosition(int32_t(position)));
+    if (engine_->State() == PlayState::kRunning)
+      engine_->SetRate(engine_->RateForPosition(int32_t(position)));
   } else if (k == QLatin1String(kVolumeSlider)) {
     window_->SetChecked(skin::SkinKey(kMuteButton), position <= 0);
     engine_->SetOutputLevel(engine_->PackedVolume(int32_t(position)));
   } else if (k == QLatin1String(kBrightSlider)) {
-    if (engine_->State() >= 0) engine_->SetBrightness(int32_t(position));
+    if (HasGraph(engine_->State())) engine_->SetBrightness(int32_t(position));
   }
 }
 
@@ -242,14 +245,14 @@ void PlaybackCommands::DriveRemoved(const QString& root) {
 }
 
 void PlaybackCommands::RefreshOpenControls() {
-  const int64_t d = engine_->State() >= 0 ? engine_->DurationMs() : 0;
+  const int64_t d = HasGraph(engine_->State()) ? engine_->DurationMs() : 0;
   window_->SetSliderRange(kTimeSlider, 0, d);
   window_->SetText(skin::SkinKey("main.text.duration"), FormatDuration(d));
   if (window_->HasControl(kBrightSlider))
     engine_->SetBrightness(int32_t(window_->SliderPos(kBrightSlider)));
   if (window_->HasControl(kSpeedSlider)) {
     const float rate = engine_->RateForPosition(int32_t(window_->SliderPos(kSpeedSlider)));
-    if (engine_->State() >= 0) engine_->SetRate(rate);
+    if (HasGraph(engine_->State())) engine_->SetRate(rate);
   }
   window_->SetChecked(skin::SkinKey(kPlayButton), true);
 }

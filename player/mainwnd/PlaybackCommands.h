@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "player/mainwnd/MainLayout.h"
+#include "player/playback/PlaybackEngine.h"
 #include "player/recordings/Playlist.h"
 
 namespace mainwnd {
@@ -24,8 +25,7 @@ class PlayerEngine {
   virtual ~PlayerEngine() = default;
   virtual bool Open(const QString& path) = 0;
   virtual void Close() = 0;
-  // 0 running, 1 paused, 2 stopped, 3 created, −1 without a media graph.
-  virtual int32_t State() const = 0;
+  virtual playback::PlayState State() const = 0;
   virtual void Play() = 0;
   virtual void Pause() = 0;
   virtual void Stop() = 0;
@@ -73,7 +73,7 @@ class PlayerWindow : public MainLayoutHost {
   virtual void GSensorSetTime(int64_t ms) = 0;
   // The map's update protocol at time p in engine state s, and the speed at p
   // (−1.0 when the skin has no map control or there is no speed).
-  virtual void MapUpdate(int64_t ms, int32_t state) = 0;
+  virtual void MapUpdate(int64_t ms, playback::PlayState state) = 0;
   virtual double SpeedAt(int64_t ms) const = 0;
   // The read-outs, drawn straight into the window.
   virtual void DrawTime(int64_t ms) = 0;

@@ -10,7 +10,8 @@ TickPlan PlanTick(const TickSnapshot& s) {
   }
   plan.killTimer = true;
   // Created or no graph: nothing follows; the timer stays off.
-  if (s.engineState == 3 || s.engineState < 0) return plan;
+  if (s.engineState == playback::PlayState::kCreated || !playback::HasGraph(s.engineState))
+    return plan;
   if (s.positionMs >= s.durationMs || s.positionMs < 0) {
     plan.advance = true;
   } else {

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "player/playback/PlaybackEngine.h"
+
 namespace mainwnd {
 
 inline constexpr int32_t kUpdateTimerId = 100;
@@ -14,8 +16,8 @@ inline constexpr int32_t kUpdateTimerPeriodMs = 100;
 
 struct TickSnapshot {
   bool leftButtonDown = false;  // anywhere, e.g. while a slider is dragged
-  int32_t engineState = -1;     // 0 running, 1 paused, 2 stopped, 3 created, −1 no graph
-  int64_t positionMs = 0;       // 0 without a graph
+  playback::PlayState engineState = playback::PlayState::kNone;
+  int64_t positionMs = 0;  // 0 without a graph
   int64_t durationMs = 0;
 };
 

@@ -349,7 +349,7 @@ void CTorvaneDlg::ClearList() {
   playlist_->ForgetShownCategory();
 }
 
-int32_t CTorvaneDlg::EngineState() const { return engine_.State(); }
+playback::PlayState CTorvaneDlg::EngineState() const { return engine_.State(); }
 
 int64_t CTorvaneDlg::PositionMs() const { return engineBridge_->PositionMs(); }
 
@@ -611,8 +611,9 @@ void CTorvaneDlg::SetUpToolTips() {
 void CTorvaneDlg::UpdatePlayToolTip() {
   // The play button tells what a click does now: pause while running.
   if (QWidget* w = Control(kCtlPlay))
-    w->setToolTip(WithShortcut(
-        kCtlPlay, engine_.State() == 0 ? QStringLiteral("一時停止") : QStringLiteral("再生")));
+    w->setToolTip(WithShortcut(kCtlPlay, engine_.State() == playback::PlayState::kRunning
+                                             ? QStringLiteral("一時停止")
+                                             : QStringLiteral("再生")));
 }
 
 bool CTorvaneDlg::event(QEvent* e) {
@@ -636,7 +637,8 @@ bool CTorvaneDlg::event(QEvent* e) {
 void CTorvaneDlg::resizeEvent(QResizeEvent* e) {
   controls::VxDialog::resizeEvent(e);
   // The still picture is drawn again at the new size.
-  if (engine_.State() >= 0 && engine_.State() != 0) engine_.RefreshStill();
+  const playback::PlayState state = engine_.State();
+  if (playback::HasGraph(state) && state != playback::PlayState::kRunning) engine_.RefreshStill();
   PlaceReadOuts();
 }
 

@@ -202,7 +202,7 @@ class CTorvaneDlg : public controls::VxDialog, private PlayerWindow {
   void SetSliderPos(const skin::SkinKey& key, int64_t position) override;
   void SetText(const skin::SkinKey& key, const QString& text) override;
   void ClearList() override;
-  int32_t EngineState() const override;
+  playback::PlayState EngineState() const override;
   int64_t PositionMs() const override;
   void RefreshOpenControls() override;
   // PlayerWindow.
@@ -214,7 +214,7 @@ class CTorvaneDlg : public controls::VxDialog, private PlayerWindow {
   void GSensorTakeTelemetry() override;
   void GSensorHide() override;
   void GSensorSetTime(int64_t ms) override;
-  void MapUpdate(int64_t ms, int32_t state) override;
+  void MapUpdate(int64_t ms, playback::PlayState state) override;
   double SpeedAt(int64_t ms) const override;
   void DrawTime(int64_t ms) override;
   void DrawSpeed(double kmh) override;

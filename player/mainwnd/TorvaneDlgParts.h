@@ -26,7 +26,7 @@ class EngineBridge : public PlayerEngine {
   explicit EngineBridge(playback::PlaybackEngine* engine) : engine_(engine) {}
   bool Open(const QString& path) override;
   void Close() override;
-  int32_t State() const override;
+  playback::PlayState State() const override;
   void Play() override;
   void Pause() override;
   void Stop() override;

@@ -27,7 +27,7 @@ namespace mainwnd {
 
 bool EngineBridge::Open(const QString& path) { return engine_->Open(path); }
 void EngineBridge::Close() { engine_->Close(); }
-int32_t EngineBridge::State() const { return engine_->State(); }
+playback::PlayState EngineBridge::State() const { return engine_->State(); }
 void EngineBridge::Play() { engine_->Play(); }
 void EngineBridge::Pause() { engine_->Pause(); }
 void EngineBridge::Stop() { engine_->Stop(); }
@@ -37,12 +37,12 @@ void EngineBridge::SeekTo(int64_t ms) {
 
 int64_t EngineBridge::PositionMs() {
   // The engine counts 100-ns units; the window works in whole milliseconds.
-  if (engine_->State() < 0) return 0;
+  if (!playback::HasGraph(engine_->State())) return 0;
   return engine_->GetPosition() / 10000;
 }
 
 int64_t EngineBridge::DurationMs() {
-  if (engine_->State() < 0) return 0;
+  if (!playback::HasGraph(engine_->State())) return 0;
   return int64_t(engine_->GetDurationMs());
 }
 
@@ -52,7 +52,7 @@ void EngineBridge::StepFrames() { engine_->StepFrames(); }
 void EngineBridge::SetRate(float rate) {
   // Changing the rate pauses and restarts the graph; the same rate again
   // (every open applies the speed slider's rate) would only make it stutter.
-  if (engine_->State() >= 0 && engine_->Stats().rate == rate) return;
+  if (playback::HasGraph(engine_->State()) && engine_->Stats().rate == rate) return;
   engine_->SetRate(rate);
 }
 void EngineBridge::SetBrightness(int32_t value) { engine_->SetBrightness(value); }
@@ -190,12 +190,13 @@ void CTorvaneDlg::GSensorSetTime(int64_t ms) {
   if (gsensor_) gsensor_->Tick(uint32_t(std::max<int64_t>(0, ms)));
 }
 
-void CTorvaneDlg::MapUpdate(int64_t ms, int32_t state) {
+void CTorvaneDlg::MapUpdate(int64_t ms, playback::PlayState state) {
   if (!map_) return;
   // The map follows while one of the two map picture buttons is pressed.
   const bool visible =
       IsChecked(skin::SkinKey("main.button.finm")) || IsChecked(skin::SkinKey("main.button.rinm"));
-  map_->UpdateMap(*net_, visible, state, uint32_t(std::max<int64_t>(0, ms)),
+  map_->UpdateMap(*net_, visible, state == playback::PlayState::kRunning,
+                  uint32_t(std::max<int64_t>(0, ms)),
                   controls::VxWebBrowser::PageUrl(description_.MapPagePath()));
 }
 

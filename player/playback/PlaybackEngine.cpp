@@ -194,7 +194,9 @@ PlaybackStats PlaybackEngine::Stats() const {
   return stats;
 }
 
-int32_t PlaybackEngine::State() const { return graph_ ? graph_->State() : kStateNone; }
+PlayState PlaybackEngine::State() const {
+  return graph_ ? static_cast<PlayState>(graph_->State()) : PlayState::kNone;
+}
 
 Result PlaybackEngine::Play() {
   if (!graph_ || !graph_->Ready()) return kNoGraph;

@@ -35,6 +35,24 @@ namespace playback {
 class MediaGraph;
 class VideoSurface;
 
+// What the engine is doing with the open recording. Everything above the
+// engine speaks of states only in these names; the values are the graph's
+// own (kStateRunning … kStateNone).
+enum class PlayState : int32_t {
+  kRunning = kStateRunning,
+  kPaused = kStatePaused,
+  kStopped = kStateStopped,
+  kCreated = kStateCreated,  // a graph, no recording cued yet
+  kNone = kStateNone,        // no graph at all
+};
+
+// A graph exists: every state but kNone.
+constexpr bool HasGraph(PlayState s) { return s != PlayState::kNone; }
+// Running or paused: the states in which skips, stills and unlocks act.
+constexpr bool RunningOrPaused(PlayState s) {
+  return s == PlayState::kRunning || s == PlayState::kPaused;
+}
+
 // What the open recording's graph is doing, for status lines and benchmarks.
 struct PlaybackStats {
   float rate = 1.0f;            // the stored playback rate
@@ -141,9 +159,8 @@ class PlaybackEngine {
   // Audio outputs to try, in order (default: the sound server, then ALSA).
   void SetAudioOutputs(std::vector<std::string> factories) { audioOutputs_ = std::move(factories); }
 
-  // State of the current MediaGraph (kStateRunning … kStateCreated),
-  // kStateNone (-1) without one.
-  int32_t State() const;
+  // State of the current MediaGraph, PlayState::kNone without one.
+  PlayState State() const;
   int32_t ChannelMode() const { return channelMode_; }
   // Why the last open failed (empty after a successful one).
   const std::string& LastOpenError() const { return lastOpenError_; }

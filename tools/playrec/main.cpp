@@ -28,6 +28,22 @@ using playrec::WidgetSurface;
 
 namespace {
 
+QString StateName(PlayState s) {
+  switch (s) {
+    case PlayState::kRunning:
+      return QStringLiteral("running");
+    case PlayState::kPaused:
+      return QStringLiteral("paused");
+    case PlayState::kStopped:
+      return QStringLiteral("stopped");
+    case PlayState::kCreated:
+      return QStringLiteral("created");
+    case PlayState::kNone:
+      break;
+  }
+  return QStringLiteral("closed");
+}
+
 QString Clock(int64_t ms) {
   int64_t s = ms / 1000;
   return QString::asprintf("%02lld:%02lld:%02lld.%03lld", static_cast<long long>(s / 3600),
@@ -95,7 +111,7 @@ class PlayerWindow : public QWidget {
   void keyPressEvent(QKeyEvent* event) override {
     switch (event->key()) {
       case Qt::Key_Space:
-        if (engine_.State() == kStateRunning)
+        if (engine_.State() == PlayState::kRunning)
           engine_.Pause();
         else
           engine_.Play();
@@ -133,7 +149,7 @@ class PlayerWindow : public QWidget {
         engine_.SetRate(RateForPosition(speed_));
         break;
       case Qt::Key_F:
-        if (engine_.State() == kStateRunning) engine_.Pause();
+        if (engine_.State() == PlayState::kRunning) engine_.Pause();
         engine_.StepFrames();
         break;
       case Qt::Key_G:
@@ -178,7 +194,7 @@ class PlayerWindow : public QWidget {
   }
 
   void UpdateStatus() {
-    if (exitAtEnd_ && engine_.State() == kStateRunning &&
+    if (exitAtEnd_ && engine_.State() == PlayState::kRunning &&
         engine_.GetPosition() / 10000 >= static_cast<int64_t>(engine_.GetDurationMs())) {
       std::printf("frames front received %d drawn %d rear received %d drawn %d\n",
                   front_->FramesReceived(), front_->FramesDrawn(), rear_->FramesReceived(),
@@ -188,9 +204,7 @@ class PlayerWindow : public QWidget {
       close();
       return;
     }
-    static const char* kStates[] = {"running", "paused", "stopped", "created"};
-    int s = engine_.State();
-    QString state = s >= 0 && s <= 3 ? kStates[s] : "closed";
+    QString state = StateName(engine_.State());
     int64_t p = engine_.GetPosition() / 10000;
     uint64_t d = engine_.GetDurationMs();
     const PlaybackStats stats = engine_.Stats();

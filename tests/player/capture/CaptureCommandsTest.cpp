@@ -107,7 +107,7 @@ class CaptureTest : public CommandsTest {
     CommandsTest::SetUp();
     host_.recording = QStringLiteral("/card/NORMAL/NORM140503_083000.mp4");
     host_.index = 0;
-    host_.state = 0;
+    host_.state = playback::PlayState::kRunning;
     host_.frames = {Picture(320, 180, qRgb(200, 30, 30)), Picture(160, 120, qRgb(30, 30, 200))};
   }
   // The save dialog answers `name` in the test's folder (the proposed name
@@ -194,17 +194,18 @@ TEST_F(CaptureTest, TypedNamesOneStreamAndNothingWhenStopped) {
             QStringList({dir_.file("one_front.jpg")}));
   EXPECT_TRUE(fileErrors_.isEmpty());
   // Paused stays paused; stopped or nothing open does nothing.
-  host_.state = 1;
+  host_.state = playback::PlayState::kPaused;
   host_.calls.clear();
   Commands(QStringLiteral("two")).CaptureStill();
   EXPECT_FALSE(host_.calls.contains(QStringLiteral("play")));
-  for (int state : {2, 3, -1}) {
+  for (playback::PlayState state :
+       {playback::PlayState::kStopped, playback::PlayState::kCreated, playback::PlayState::kNone}) {
     host_.state = state;
     requests_.clear();
     EXPECT_TRUE(Commands().CaptureStill().isEmpty());
     EXPECT_TRUE(requests_.empty());
   }
-  host_.state = 0;
+  host_.state = playback::PlayState::kRunning;
   host_.recording.clear();
   EXPECT_TRUE(Commands().CaptureStill().isEmpty());
 }
@@ -242,7 +243,7 @@ class ExportTest : public CommandsTest {
     ASSERT_TRUE(vxtest::WriteFileBytes(source_, std::string(300000, 'v')));
     host_.recording = source_;
     host_.index = 0;
-    host_.state = 0;
+    host_.state = playback::PlayState::kRunning;
   }
   capture::CaptureCommands Commands(const QString& chosen) {
     capture::CaptureCommands c(*app_, &host_);
@@ -609,7 +610,7 @@ TEST_F(CompanionsTest, SettingsToolNeedsTheCardAndEndsWithTheWindow) {
 }
 
 TEST_F(CompanionsTest, ExitAsksThenStopsAndEndsTheWindow) {
-  host_.state = 0;
+  host_.state = playback::PlayState::kRunning;
   answers_ = {device::CNotifyDlg::kCancel};
   EXPECT_FALSE(Make().ExitPlayer());
   EXPECT_TRUE(host_.calls.isEmpty());

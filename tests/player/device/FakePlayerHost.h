@@ -13,14 +13,14 @@ class FakePlayerHost : public device::PlayerHost {
  public:
   QWidget* Window() override { return window; }
   QString RecordingPath() const override { return recording; }
-  int EngineState() const override { return state; }
+  playback::PlayState EngineState() const override { return state; }
   void Pause() override {
     calls << QStringLiteral("pause");
-    if (state == 0) state = 1;
+    if (state == playback::PlayState::kRunning) state = playback::PlayState::kPaused;
   }
   void Play() override {
     calls << QStringLiteral("play");
-    if (state == 1) state = 0;
+    if (state == playback::PlayState::kPaused) state = playback::PlayState::kRunning;
   }
   bool GrabFrame(int channel, QImage* picture) override {
     calls << QStringLiteral("grab%1").arg(channel);
@@ -38,13 +38,13 @@ class FakePlayerHost : public device::PlayerHost {
   QString CurrentRowPath() const override { return index >= 0 ? recording : QString(); }
   void StopAndClose() override {
     calls << QStringLiteral("stop");
-    state = 2;
+    state = playback::PlayState::kStopped;
   }
   void EndWindow(int result) override { ended.push_back(result); }
 
   QWidget* window = nullptr;
   QString recording;
-  int state = 2;
+  playback::PlayState state = playback::PlayState::kStopped;
   int index = -1;
   int lock = 0;
   std::vector<QImage> frames;

@@ -224,7 +224,7 @@ class PasswordCommandsTest : public PasswordDialogsTest {
         std::vector<platform::VolumeInfo>{{(card_ + u'/').toStdString(), true, "QRV-SD"}});
     host_.recording = QStringLiteral("/rec/NORM140503_083000.mp4");
     host_.index = 0;
-    host_.state = 0;
+    host_.state = playback::PlayState::kRunning;
   }
   // Every password dialog run answers with these entries, pressing OK until
   // the dialog ends or `presses` are used up, then Cancel.
@@ -288,13 +288,13 @@ TEST_F(PasswordCommandsTest, UnlockPausesAsksAndResumes) {
   EXPECT_TRUE(host_.calls.isEmpty());
   // Swap (1032) after a new lock: no layout command 5; paused stays paused.
   EXPECT_EQ(commands.UpdateLock(true, QStringLiteral("zzzzzz")), device::kLockLocked);
-  host_.state = 1;
+  host_.state = playback::PlayState::kPaused;
   Answer({{{{1092, "zzzzzz"}}}});
   EXPECT_TRUE(commands.UnlockOptionCamera(1032));
   EXPECT_EQ(host_.calls, QStringList({"pause", "lock2"}));
   // Stopped: nothing is asked.
   EXPECT_EQ(commands.UpdateLock(true, QStringLiteral("yyyyyy")), device::kLockLocked);
-  host_.state = 2;
+  host_.state = playback::PlayState::kStopped;
   host_.calls.clear();
   EXPECT_TRUE(commands.UnlockOptionCamera(1033));
   EXPECT_TRUE(host_.calls.isEmpty());
@@ -357,7 +357,7 @@ TEST_F(PasswordCommandsTest, ReadOnlyCardKeepsTheOldFileAndStaysPaused) {
   // The stored password stays changed; playback stays paused.
   EXPECT_EQ(store_->GetString(device::kPasswordSection, device::kOptionCamValue), "new222");
   EXPECT_EQ(host_.calls, QStringList({"pause"}));
-  EXPECT_EQ(host_.state, 1);
+  EXPECT_EQ(host_.state, playback::PlayState::kPaused);
   EXPECT_EQ(QDir(card_ + QStringLiteral("/SETTING")).entryList(QDir::Files | QDir::Hidden).size(),
             1);
 }

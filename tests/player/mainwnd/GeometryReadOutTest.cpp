@@ -125,15 +125,17 @@ TEST(UpdateTick, Plans) {
     TickSnapshot s;
     TickPlan want;
   };
+  constexpr auto R = playback::PlayState::kRunning, P = playback::PlayState::kPaused,
+                 C = playback::PlayState::kCreated, N = playback::PlayState::kNone;
   const Case cases[] = {
-      {"button held", {true, 0, 500, 1000}, {true, false, false, false, false, false}},
-      {"running", {false, 0, 500, 1000}, {false, true, false, true, true, true}},
-      {"paused still draws", {false, 1, 500, 1000}, {false, true, false, true, true, true}},
-      {"created", {false, 3, 0, 1000}, {false, true, false, false, false, false}},
-      {"no graph", {false, -1, 0, 0}, {false, true, false, false, false, false}},
-      {"end advances", {false, 0, 1000, 1000}, {false, true, true, false, false, true}},
-      {"past the end", {false, 0, 1200, 1000}, {false, true, true, false, false, true}},
-      {"negative position", {false, 0, -5, 1000}, {false, true, true, false, false, true}},
+      {"button held", {true, R, 500, 1000}, {true, false, false, false, false, false}},
+      {"running", {false, R, 500, 1000}, {false, true, false, true, true, true}},
+      {"paused still draws", {false, P, 500, 1000}, {false, true, false, true, true, true}},
+      {"created", {false, C, 0, 1000}, {false, true, false, false, false, false}},
+      {"no graph", {false, N, 0, 0}, {false, true, false, false, false, false}},
+      {"end advances", {false, R, 1000, 1000}, {false, true, true, false, false, true}},
+      {"past the end", {false, R, 1200, 1000}, {false, true, true, false, false, true}},
+      {"negative position", {false, R, -5, 1000}, {false, true, true, false, false, true}},
   };
   for (const Case& c : cases) {
     const TickPlan p = PlanTick(c.s);

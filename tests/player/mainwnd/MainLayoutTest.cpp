@@ -85,7 +85,7 @@ class FakeWindow : public MainLayoutHost {
   }
   void SetText(const SkinKey& key, const QString& t) override { texts[key.Text()] = t; }
   void ClearList() override { ++listClears; }
-  int32_t EngineState() const override { return state; }
+  playback::PlayState EngineState() const override { return state; }
   int64_t PositionMs() const override { return position; }
   void RefreshOpenControls() override { ++refreshes; }
 
@@ -97,7 +97,7 @@ class FakeWindow : public MainLayoutHost {
   int sliderCalls = 0;
   std::map<QString, QString> texts;
   int listClears = 0;
-  int32_t state = -1;
+  playback::PlayState state = playback::PlayState::kNone;
   int64_t position = 0;
   int refreshes = 0;
 };
@@ -396,7 +396,7 @@ TEST_F(MainLayoutTest, RunningAndPausedLooks) {
 }
 
 TEST_F(MainLayoutTest, TimeSliderFollowsOnlyChangedPositions) {
-  window_.state = 0;
+  window_.state = playback::PlayState::kRunning;
   window_.position = 1500;
   layout_->Apply(MainLayout::kCmdTimeSlider);
   layout_->Apply(MainLayout::kCmdTimeSlider);
@@ -404,11 +404,11 @@ TEST_F(MainLayoutTest, TimeSliderFollowsOnlyChangedPositions) {
   EXPECT_EQ(window_.sliders["main.slider.time"], 1500);
   EXPECT_EQ(layout_->LastPosition(), 1500);
   // A created graph leaves the slider alone; no graph reads as position 0.
-  window_.state = 3;
+  window_.state = playback::PlayState::kCreated;
   window_.position = 9000;
   layout_->Apply(MainLayout::kCmdTimeSlider);
   EXPECT_EQ(window_.sliderCalls, 1);
-  window_.state = -1;
+  window_.state = playback::PlayState::kNone;
   layout_->Apply(MainLayout::kCmdTimeSlider);
   EXPECT_EQ(window_.sliders["main.slider.time"], 0);
 }

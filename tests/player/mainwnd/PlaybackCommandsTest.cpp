@@ -17,42 +17,46 @@ namespace mainwnd {
 
 namespace {
 
+using playback::HasGraph;
+using playback::PlayState;
+using playback::RunningOrPaused;
+
 class FakeEngine : public PlayerEngine {
  public:
   bool Open(const QString& path) override {
     log << "open " + path;
     if (path.isEmpty() || broken.contains(path)) {
-      state = -1;
+      state = PlayState::kNone;
       return false;
     }
-    state = 1;  // the first frame is cued, paused
+    state = PlayState::kPaused;  // the first frame is cued, paused
     position = 0;
     duration = durations.value(path, 60000);
     return true;
   }
   void Close() override {
     log << "close";
-    state = -1;
+    state = PlayState::kNone;
   }
-  int32_t State() const override { return state; }
+  PlayState State() const override { return state; }
   void Play() override {
     log << "play";
-    if (state >= 0) state = 0;
+    if (HasGraph(state)) state = PlayState::kRunning;
   }
   void Pause() override {
     log << "pause";
-    if (state >= 0) state = 1;
+    if (HasGraph(state)) state = PlayState::kPaused;
   }
   void Stop() override {
     log << "stop";
-    if (state == 0 || state == 1) state = 2;
+    if (RunningOrPaused(state)) state = PlayState::kStopped;
   }
   void SeekTo(int64_t ms) override {
     log << QStringLiteral("seek %1").arg(ms);
     position = ms;
   }
-  int64_t PositionMs() override { return state < 0 ? 0 : position; }
-  int64_t DurationMs() override { return state < 0 ? 0 : duration; }
+  int64_t PositionMs() override { return HasGraph(state) ? position : 0; }
+  int64_t DurationMs() override { return HasGraph(state) ? duration : 0; }
   void SkipBack(double s) override {
     position = std::max<int64_t>(0, position - int64_t(s * 1000));
   }
@@ -72,7 +76,7 @@ class FakeEngine : public PlayerEngine {
   QStringList log;
   QStringList broken;
   QMap<QString, int64_t> durations;
-  int32_t state = -1;
+  PlayState state = PlayState::kNone;
   int64_t position = 0;
   int64_t duration = 0;
   int32_t streams = 2;
@@ -116,7 +120,7 @@ class FakeWindow : public PlayerWindow {
   void SetSliderPos(const skin::SkinKey& k, int64_t p) override { sliders[k.Text()] = p; }
   void SetText(const skin::SkinKey& k, const QString& t) override { texts[k.Text()] = t; }
   void ClearList() override { ++listClears; }
-  int32_t EngineState() const override { return engine->State(); }
+  PlayState EngineState() const override { return engine->State(); }
   int64_t PositionMs() const override { return engine->PositionMs(); }
   void RefreshOpenControls() override { commands->RefreshOpenControls(); }
   // Window.
@@ -134,7 +138,7 @@ class FakeWindow : public PlayerWindow {
   void GSensorTakeTelemetry() override { ++gsensorHandOvers; }
   void GSensorHide() override { gsensorShown = false; }
   void GSensorSetTime(int64_t ms) override { gsensorTime = ms; }
-  void MapUpdate(int64_t ms, int32_t) override { mapTimes.push_back(ms); }
+  void MapUpdate(int64_t ms, PlayState) override { mapTimes.push_back(ms); }
   double SpeedAt(int64_t) const override { return speed; }
   void DrawTime(int64_t ms) override { drawnTimes.push_back(ms); }
   void DrawSpeed(double kmh) override { drawnSpeeds.push_back(kmh); }
@@ -226,7 +230,7 @@ TEST_F(PlaybackCommandsTest, OpenPreparesEverythingButPlayback) {
   EXPECT_FALSE(layout_.HasGSensor());
   EXPECT_EQ(layout_.Lock(), 1);
   EXPECT_EQ(window_.texts["main.text.file"], QStringLiteral("x140503_083015.mp4"));
-  EXPECT_EQ(engine_.state, 1);  // not played
+  EXPECT_EQ(engine_.state, PlayState::kPaused);  // not played
   EXPECT_FALSE(window_.armed);
 }
 
@@ -249,7 +253,7 @@ TEST_F(PlaybackCommandsTest, PlayWithNothingSelectedStartsRowZero) {
   EXPECT_EQ(list_.selected, 0);
   EXPECT_EQ(playlist_.CurrentIndex(), 0);
   EXPECT_EQ(playlist_.CurrentPath(), rows_[0]);
-  EXPECT_EQ(engine_.state, 0);
+  EXPECT_EQ(engine_.state, PlayState::kRunning);
   EXPECT_TRUE(window_.armed);
   EXPECT_EQ(layout_.Open(), kOpenStateOpen);
   EXPECT_TRUE(window_.IsChecked(skin::SkinKey("main.button.play")));
@@ -262,11 +266,11 @@ TEST_F(PlaybackCommandsTest, PlayTogglesPauseAndResume) {
   commands_.Play();
   EXPECT_EQ(playlist_.CurrentIndex(), 1);
   commands_.Play();
-  EXPECT_EQ(engine_.state, 1);
+  EXPECT_EQ(engine_.state, PlayState::kPaused);
   EXPECT_TRUE(commands_.Paused());
   EXPECT_TRUE(window_.armed);  // pausing keeps the timer
   commands_.Play();
-  EXPECT_EQ(engine_.state, 0);
+  EXPECT_EQ(engine_.state, PlayState::kRunning);
   EXPECT_FALSE(commands_.Paused());
 }
 
@@ -300,7 +304,7 @@ TEST_F(PlaybackCommandsTest, TheLastRowEndingWrapsToRowZero) {
   EXPECT_EQ(playlist_.CurrentIndex(), 0);
   EXPECT_EQ(list_.selected, 0);
   EXPECT_EQ(engine_.log.filter("open").last(), "open " + rows_[0]);
-  EXPECT_EQ(engine_.state, 0);
+  EXPECT_EQ(engine_.state, PlayState::kRunning);
   EXPECT_TRUE(window_.armed);
   EXPECT_EQ(list_.visible.back(), 0);
   // The instruments followed the finished recording's last position.
@@ -314,7 +318,7 @@ TEST_F(PlaybackCommandsTest, NextOnTheLastRowStops) {
   commands_.Play();
   commands_.Next();
   EXPECT_EQ(playlist_.CurrentIndex(), -1);
-  EXPECT_EQ(engine_.state, -1);
+  EXPECT_EQ(engine_.state, PlayState::kNone);
   EXPECT_FALSE(window_.armed);
   EXPECT_EQ(layout_.Open(), kOpenStateClosed);
   EXPECT_EQ(layout_.PhaseNow(), kPhaseRecording);
@@ -348,7 +352,7 @@ TEST_F(PlaybackCommandsTest, RewindReachingTheStartOpensTheNextRow) {
 TEST_F(PlaybackCommandsTest, FrameStepPausesWithoutThePausedFlag) {
   commands_.Play();
   commands_.FrameStep();
-  EXPECT_EQ(engine_.state, 1);
+  EXPECT_EQ(engine_.state, PlayState::kPaused);
   EXPECT_FALSE(commands_.Paused());
   EXPECT_TRUE(engine_.log.contains("step"));
 }
@@ -423,10 +427,10 @@ TEST_F(PlaybackCommandsTest, DoubleClickKeepsTheGSensorWindowPlayHidesIt) {
 TEST_F(PlaybackCommandsTest, RemovingTheSourceCardResets) {
   commands_.Play();
   commands_.DriveRemoved("/media/other/");
-  EXPECT_EQ(engine_.state, 0);
+  EXPECT_EQ(engine_.state, PlayState::kRunning);
   EXPECT_TRUE(window_.notices.isEmpty());
   commands_.DriveRemoved(root_);
-  EXPECT_EQ(engine_.state, -1);
+  EXPECT_EQ(engine_.state, PlayState::kNone);
   EXPECT_FALSE(window_.armed);
   EXPECT_EQ(playlist_.SourceRoot(), QString());
   EXPECT_EQ(engine_.levels.back(), kVolumeHalf);

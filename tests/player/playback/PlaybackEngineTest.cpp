@@ -202,7 +202,7 @@ TEST(PlaybackRules, ConstructionWritesTheMachineWideMarker) {
 
 TEST(PlaybackEngine, WithoutMediaGraph) {
   PlaybackEngine engine;
-  EXPECT_EQ(engine.State(), -1);
+  EXPECT_EQ(engine.State(), PlayState::kNone);
   EXPECT_EQ(engine.Play(), -1);
   EXPECT_EQ(engine.Pause(), -1);
   EXPECT_EQ(engine.Stop(), -1);
@@ -231,11 +231,11 @@ TEST(PlaybackEngine, InitialisedGraphIsCreatedAndRefusesTransport) {
   ASSERT_NE(Graph(rig.engine), nullptr);
   EXPECT_TRUE(Graph(rig.engine)->Ready());
   EXPECT_FALSE(Graph(rig.engine)->Built());
-  EXPECT_EQ(rig.engine.State(), kStateCreated);
+  EXPECT_EQ(rig.engine.State(), PlayState::kCreated);
   EXPECT_EQ(rig.engine.Play(), kWrongState);
   EXPECT_EQ(rig.engine.Stop(), kWrongState);
   EXPECT_EQ(rig.engine.Pause(), kNoInterface);  // nothing to pause yet: state kept
-  EXPECT_EQ(rig.engine.State(), kStateCreated);
+  EXPECT_EQ(rig.engine.State(), PlayState::kCreated);
   EXPECT_EQ(rig.engine.CheckInstalledFilters(), kOk);
   EXPECT_FALSE(rig.engine.Open(QString()));
 }
@@ -302,7 +302,7 @@ TEST(PlaybackGraph, BuildResultCodes) {
     Rig rig;
     EXPECT_TRUE(rig.engine.Open(Media("two.mp4")));
     EXPECT_EQ(rig.engine.GetDurationMs(), 0u);
-    EXPECT_EQ(rig.engine.State(), kStateCreated);
+    EXPECT_EQ(rig.engine.State(), PlayState::kCreated);
   }
   for (auto& [f, rank] : lowered) gst_plugin_feature_set_rank(f.get(), rank);
   lowered.clear();
@@ -319,41 +319,41 @@ TEST(PlaybackEngine, StateTableWithRefusals) {
   MediaGraph* g = Graph(rig.engine);
   ASSERT_NE(g, nullptr);
   EXPECT_TRUE(g->Built());
-  EXPECT_EQ(rig.engine.State(), kStateStopped);  // cued
-  EXPECT_EQ(rig.engine.Stop(), kWrongState);     // stop from 2
-  EXPECT_EQ(rig.engine.State(), kStateStopped);
+  EXPECT_EQ(rig.engine.State(), PlayState::kStopped);  // cued
+  EXPECT_EQ(rig.engine.Stop(), kWrongState);           // stop from 2
+  EXPECT_EQ(rig.engine.State(), PlayState::kStopped);
 
   EXPECT_GE(rig.engine.Play(), 0);  // 2 → 0
-  EXPECT_EQ(rig.engine.State(), kStateRunning);
+  EXPECT_EQ(rig.engine.State(), PlayState::kRunning);
   EXPECT_EQ(rig.engine.Play(), kWrongState);  // play from 0
-  EXPECT_EQ(rig.engine.State(), kStateRunning);
+  EXPECT_EQ(rig.engine.State(), PlayState::kRunning);
 
   EXPECT_GE(rig.engine.Pause(), 0);  // 0 → 1
-  EXPECT_EQ(rig.engine.State(), kStatePaused);
+  EXPECT_EQ(rig.engine.State(), PlayState::kPaused);
   EXPECT_GE(rig.engine.Pause(), 0);  // 1 → 1
-  EXPECT_EQ(rig.engine.State(), kStatePaused);
+  EXPECT_EQ(rig.engine.State(), PlayState::kPaused);
   EXPECT_GE(rig.engine.Stop(), 0);  // 1 → 2
-  EXPECT_EQ(rig.engine.State(), kStateStopped);
+  EXPECT_EQ(rig.engine.State(), PlayState::kStopped);
   EXPECT_GE(rig.engine.Pause(), 0);  // pause accepted while stopped
-  EXPECT_EQ(rig.engine.State(), kStatePaused);
+  EXPECT_EQ(rig.engine.State(), PlayState::kPaused);
   EXPECT_GE(rig.engine.Play(), 0);  // 1 → 0
   EXPECT_GE(rig.engine.Stop(), 0);  // 0 → 2
-  EXPECT_EQ(rig.engine.State(), kStateStopped);
+  EXPECT_EQ(rig.engine.State(), PlayState::kStopped);
 
   // SetRate: running → paused → running; paused or stopped → paused.
   EXPECT_GE(rig.engine.Play(), 0);
   EXPECT_TRUE(rig.engine.SetRate(1.5f));
-  EXPECT_EQ(rig.engine.State(), kStateRunning);
+  EXPECT_EQ(rig.engine.State(), PlayState::kRunning);
   EXPECT_FLOAT_EQ(g->Rate(), 1.5f);
   rig.engine.Stop();
   EXPECT_TRUE(rig.engine.SetRate(1.25f));
-  EXPECT_EQ(rig.engine.State(), kStatePaused);
+  EXPECT_EQ(rig.engine.State(), PlayState::kPaused);
   EXPECT_FLOAT_EQ(g->Rate(), 1.25f);
   EXPECT_TRUE(rig.engine.SetRate(1.0f));
-  EXPECT_EQ(rig.engine.State(), kStatePaused);
+  EXPECT_EQ(rig.engine.State(), PlayState::kPaused);
 
   rig.engine.Close();
-  EXPECT_EQ(rig.engine.State(), -1);
+  EXPECT_EQ(rig.engine.State(), PlayState::kNone);
   EXPECT_EQ(Graph(rig.engine), nullptr);
   EXPECT_EQ(MediaGraph::LivePipelines(), 0);
   EXPECT_EQ(MediaGraph::LiveElements(), 0) << "every element made for the graph is released";
@@ -366,9 +366,9 @@ TEST(PlaybackEngine, PlayClampsTheRateIntoHalfToDouble) {
                                           {9, 2.0}, {0, 1.0}, {12, 1.0}};
   for (auto [position, expected] : cases) {
     rig.engine.SetRate(RateForPosition(position));
-    EXPECT_EQ(rig.engine.State(), kStatePaused);
+    EXPECT_EQ(rig.engine.State(), PlayState::kPaused);
     rig.engine.Play();
-    ASSERT_EQ(rig.engine.State(), kStateRunning);
+    ASSERT_EQ(rig.engine.State(), PlayState::kRunning);
     EXPECT_NEAR(Graph(rig.engine)->Rate(), expected, 1e-6) << "stored, position " << position;
     EXPECT_NEAR(rig.engine.Stats().rate, expected, 1e-6);
     // The new rate reaches the pipeline with the seek it is applied by.
@@ -390,7 +390,7 @@ TEST(PlaybackEngine, PositionAndDurationIn100NsUnits) {
 
   // A seek while stopped moves the position; the next play starts there.
   EXPECT_TRUE(rig.engine.SeekTo(1000));
-  EXPECT_EQ(rig.engine.State(), kStateStopped);
+  EXPECT_EQ(rig.engine.State(), PlayState::kStopped);
   EXPECT_NEAR(static_cast<double>(rig.engine.GetPosition()), 1.0 * kSecond, kFrame);
   const int cued = rig.front.FrameCount();
   ASSERT_GE(rig.engine.Play(), 0);
@@ -432,7 +432,7 @@ TEST(PlaybackEngine, PlayAfterTheEndRestartsAtZero) {
   ASSERT_GE(rig.engine.Play(), 0);
   ASSERT_TRUE(PollUntil([&] { return rig.engine.GetPosition() >= d; }, 5000))
       << rig.engine.GetPosition();
-  EXPECT_EQ(rig.engine.State(), kStateRunning);  // the window notices the end itself
+  EXPECT_EQ(rig.engine.State(), PlayState::kRunning);  // the window notices the end itself
   EXPECT_EQ(rig.engine.Play(), kWrongState);
   rig.engine.Pause();
   ASSERT_GE(rig.engine.Play(), 0);
@@ -680,7 +680,7 @@ TEST(PlaybackGraph, SecondOpenTearsTheFirstGraphDown) {
   EXPECT_LT(MediaGraph::LiveElements(), firstGraph)
       << "only the one-stream graph's elements are alive";
   EXPECT_EQ(rig.engine.GetStreamCount(), 1);
-  EXPECT_EQ(rig.engine.State(), kStateStopped);
+  EXPECT_EQ(rig.engine.State(), PlayState::kStopped);
   EXPECT_EQ(rig.engine.GetPosition(), 0);
 }
 
@@ -693,9 +693,9 @@ TEST(PlaybackFrames, StepFramesResumesDeliveryWhileStatePaused) {
   const int before = rig.front.FrameCount();
   const int64_t at = rig.engine.GetPosition();
   ASSERT_TRUE(rig.engine.StepFrames());
-  EXPECT_EQ(rig.engine.State(), kStatePaused);
+  EXPECT_EQ(rig.engine.State(), PlayState::kPaused);
   ASSERT_TRUE(PollUntil([&] { return rig.front.FrameCount() > before + 5; }, 3000));
-  EXPECT_EQ(rig.engine.State(), kStatePaused);
+  EXPECT_EQ(rig.engine.State(), PlayState::kPaused);
   EXPECT_GT(rig.engine.GetPosition(), at);
   rig.engine.Pause();
   const int stopped = rig.front.FrameCount();
@@ -1090,7 +1090,7 @@ TEST(PlaybackBadInput, OpensFailOrReadAsZeroDuration) {
       EXPECT_FALSE(rig.engine.GrabFrame(0, &picture));
       EXPECT_EQ(rig.engine.Play(), kWrongState) << "never cued";
     } else {
-      EXPECT_EQ(rig.engine.State(), -1) << "a failed open closes the graph";
+      EXPECT_EQ(rig.engine.State(), PlayState::kNone) << "a failed open closes the graph";
     }
     rig.engine.Close();
     EXPECT_EQ(MediaGraph::LivePipelines(), 0);
