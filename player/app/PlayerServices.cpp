@@ -55,9 +55,9 @@ QString MainWindowHost::OverlayTextNow() {
   if (!window_) return {};
   const telemetry::CTextData& data = window_->TextData();
   if (data.GpsCount() == 0) return {};
-  // The engine's position is in 100 ns units.
-  const int64_t ms = std::max<int64_t>(0, window_->Engine().GetPosition() / 10000);
-  return capture::OverlayText(data, uint32_t(ms));
+  const auto at =
+      std::chrono::duration_cast<std::chrono::milliseconds>(window_->Engine().GetPosition());
+  return capture::OverlayText(data, uint32_t(std::max<int64_t>(0, at.count())));
 }
 
 void MainWindowHost::EndWindow(int result) {

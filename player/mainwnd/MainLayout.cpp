@@ -235,7 +235,7 @@ void MainLayout::Apply(int32_t command) {
     case kCmdTimeSlider: {
       const playback::PlayState state = host_->EngineState();
       if (state == playback::PlayState::kCreated) break;
-      const int64_t p = playback::HasGraph(state) ? host_->PositionMs() : 0;
+      const int64_t p = playback::HasGraph(state) ? host_->Position().count() : 0;
       if (p != lastPosition_) {
         lastPosition_ = p;
         host_->SetSliderPos(skin::SkinKey("main.slider.time"), p);

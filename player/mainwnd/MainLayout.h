@@ -13,6 +13,7 @@
 
 #include <QRect>
 #include <QString>
+#include <chrono>
 #include <cstdint>
 
 #include "player/playback/PlaybackEngine.h"
@@ -74,7 +75,7 @@ class MainLayoutHost {
   virtual void ClearList() = 0;
   // The engine's state and its position in ms (0 without a graph).
   virtual playback::PlayState EngineState() const = 0;
-  virtual int64_t PositionMs() const = 0;
+  virtual std::chrono::milliseconds Position() const = 0;
   // The open-recording controls: duration, time-slider range, brightness,
   // rate and the play button (the playback commands own that step).
   virtual void RefreshOpenControls() = 0;

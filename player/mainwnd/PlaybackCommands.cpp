@@ -13,6 +13,9 @@ using playback::HasGraph;
 using playback::PlayState;
 using playback::RunningOrPaused;
 
+// Rewind and fast forward move by one second.
+constexpr milliseconds kSkip{1000};
+
 constexpr const char* kTimeSlider = "main.slider.time";
 constexpr const char* kSpeedSlider = "main.slider.speed";
 constexpr const char* kVolumeSlider = "main.slider.volume";
@@ -40,7 +43,7 @@ bool PlaybackCommands::OpenRecording(const QString& path) {
     window_->Notify("error-invalid-stream");
     return false;
   }
-  if (engine_->DurationMs() == 0) {
+  if (engine_->Duration() == milliseconds(0)) {
     // Each stop acts only while running or paused.
     engine_->Stop();
     engine_->Stop();
@@ -64,7 +67,7 @@ void PlaybackCommands::StopPlayback() {
   window_->KillTimer();
   if (HasGraph(engine_->State())) {
     engine_->Stop();
-    engine_->SeekTo(0);
+    engine_->SeekTo(milliseconds(0));
     engine_->Stop();
   }
   engine_->Close();
@@ -151,15 +154,15 @@ void PlaybackCommands::DoubleClick(int32_t row) {
 
 void PlaybackCommands::Rewind() {
   if (!RunningOrPaused(engine_->State())) return;
-  engine_->SkipBack(1.0);
+  engine_->SkipBack(kSkip);
   layout_->Apply(MainLayout::kCmdTimeSlider);
   // Rewinding that reaches the start of a recording moves on to the next row.
-  if (RewindMovesOn(engine_->PositionMs(), engine_->DurationMs())) Next();
+  if (RewindMovesOn(engine_->Position(), engine_->Duration())) Next();
 }
 
 void PlaybackCommands::Forward() {
   if (!RunningOrPaused(engine_->State())) return;
-  engine_->SkipForward(1.0);
+  engine_->SkipForward(kSkip);
   layout_->Apply(MainLayout::kCmdTimeSlider);
 }
 
@@ -175,29 +178,29 @@ void PlaybackCommands::Tick(bool leftButtonDown) {
   s.leftButtonDown = leftButtonDown;
   s.engineState = engine_->State();
   if (!leftButtonDown && HasGraph(s.engineState)) {
-    s.positionMs = engine_->PositionMs();
-    s.durationMs = engine_->DurationMs();
+    s.position = engine_->Position();
+    s.duration = engine_->Duration();
   }
   const TickPlan plan = PlanTick(s);
   if (plan.idle) return;
   window_->KillTimer();
   if (plan.advance && HasList()) StartRow(Caller::kAdvance, playlist_->AdvanceAtEnd());
   if (plan.drawTime) {
-    window_->DrawTime(s.positionMs);
+    window_->DrawTime(s.position);
     layout_->Apply(MainLayout::kCmdTimeSlider);
     window_->ArmTimer();
   }
   if (plan.instruments) {
-    window_->MapUpdate(s.positionMs, s.engineState);
-    window_->DrawSpeed(window_->SpeedAt(s.positionMs));
-    if (window_->GSensorExists()) window_->GSensorSetTime(s.positionMs);
+    window_->MapUpdate(s.position, s.engineState);
+    window_->DrawSpeed(window_->SpeedAt(s.position));
+    if (window_->GSensorExists()) window_->GSensorSetTime(s.position);
   }
 }
 
 void PlaybackCommands::SliderMoved(const char* key, int64_t position) {
   const QString k = QString::fromLatin1(key);
   if (k == QLatin1String(kTimeSlider)) {
-    if (HasGraph(engine_->State())) engine_->SeekTo(position);
+    if (HasGraph(engine_->State())) engine_->SeekTo(milliseconds(position));
     layout_->Apply(MainLayout::kCmdTimeSlider);
   } else if (k == QLatin1String(kSpeedSlider)) {
     // Only a running recording changes rate; otherwise the position applies
@@ -245,8 +248,8 @@ void PlaybackCommands::DriveRemoved(const QString& root) {
 }
 
 void PlaybackCommands::RefreshOpenControls() {
-  const int64_t d = HasGraph(engine_->State()) ? engine_->DurationMs() : 0;
-  window_->SetSliderRange(kTimeSlider, 0, d);
+  const milliseconds d = HasGraph(engine_->State()) ? engine_->Duration() : milliseconds(0);
+  window_->SetSliderRange(kTimeSlider, 0, d.count());
   window_->SetText(skin::SkinKey("main.text.duration"), FormatDuration(d));
   if (window_->HasControl(kBrightSlider))
     engine_->SetBrightness(int32_t(window_->SliderPos(kBrightSlider)));

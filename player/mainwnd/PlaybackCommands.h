@@ -11,6 +11,7 @@
 // (`recordings::Playlist`). Everything runs on the UI thread.
 
 #include <QString>
+#include <chrono>
 #include <cstdint>
 
 #include "player/mainwnd/MainLayout.h"
@@ -19,7 +20,10 @@
 
 namespace mainwnd {
 
-// What the commands use of the playback engine. Times in ms.
+using std::chrono::milliseconds;
+
+// What the commands use of the playback engine. Times are whole
+// milliseconds, the grain of the sliders and read-outs.
 class PlayerEngine {
  public:
   virtual ~PlayerEngine() = default;
@@ -29,11 +33,11 @@ class PlayerEngine {
   virtual void Play() = 0;
   virtual void Pause() = 0;
   virtual void Stop() = 0;
-  virtual void SeekTo(int64_t ms) = 0;
-  virtual int64_t PositionMs() = 0;  // 0 without a graph
-  virtual int64_t DurationMs() = 0;  // 0 without a graph
-  virtual void SkipBack(double seconds) = 0;
-  virtual void SkipForward(double seconds) = 0;
+  virtual void SeekTo(milliseconds position) = 0;
+  virtual milliseconds Position() = 0;  // 0 without a graph
+  virtual milliseconds Duration() = 0;  // 0 without a graph
+  virtual void SkipBack(milliseconds by) = 0;
+  virtual void SkipForward(milliseconds by) = 0;
   virtual void StepFrames() = 0;
   virtual void SetRate(float rate) = 0;
   virtual void SetBrightness(int32_t value) = 0;
@@ -70,13 +74,13 @@ class PlayerWindow : public MainLayoutHost {
   virtual bool GSensorExists() const = 0;
   virtual void GSensorTakeTelemetry() = 0;
   virtual void GSensorHide() = 0;
-  virtual void GSensorSetTime(int64_t ms) = 0;
+  virtual void GSensorSetTime(milliseconds at) = 0;
   // The map's update protocol at time p in engine state s, and the speed at p
   // (−1.0 when the skin has no map control or there is no speed).
-  virtual void MapUpdate(int64_t ms, playback::PlayState state) = 0;
-  virtual double SpeedAt(int64_t ms) const = 0;
+  virtual void MapUpdate(milliseconds at, playback::PlayState state) = 0;
+  virtual double SpeedAt(milliseconds at) const = 0;
   // The read-outs, drawn straight into the window.
-  virtual void DrawTime(int64_t ms) = 0;
+  virtual void DrawTime(milliseconds at) = 0;
   virtual void DrawSpeed(double kmh) = 0;
   // Sliders: whether the skin has one, its position, its range.
   virtual bool HasControl(const char* key) const = 0;

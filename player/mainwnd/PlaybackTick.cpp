@@ -12,7 +12,7 @@ TickPlan PlanTick(const TickSnapshot& s) {
   // Created or no graph: nothing follows; the timer stays off.
   if (s.engineState == playback::PlayState::kCreated || !playback::HasGraph(s.engineState))
     return plan;
-  if (s.positionMs >= s.durationMs || s.positionMs < 0) {
+  if (s.position >= s.duration || s.position < std::chrono::milliseconds(0)) {
     plan.advance = true;
   } else {
     plan.drawTime = true;

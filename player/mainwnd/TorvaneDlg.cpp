@@ -351,7 +351,7 @@ void CTorvaneDlg::ClearList() {
 
 playback::PlayState CTorvaneDlg::EngineState() const { return engine_.State(); }
 
-int64_t CTorvaneDlg::PositionMs() const { return engineBridge_->PositionMs(); }
+milliseconds CTorvaneDlg::Position() const { return engineBridge_->Position(); }
 
 void CTorvaneDlg::RefreshOpenControls() { commands_->RefreshOpenControls(); }
 

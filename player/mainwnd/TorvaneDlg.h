@@ -203,7 +203,7 @@ class CTorvaneDlg : public controls::VxDialog, private PlayerWindow {
   void SetText(const skin::SkinKey& key, const QString& text) override;
   void ClearList() override;
   playback::PlayState EngineState() const override;
-  int64_t PositionMs() const override;
+  milliseconds Position() const override;
   void RefreshOpenControls() override;
   // PlayerWindow.
   void ArmTimer() override;
@@ -213,10 +213,10 @@ class CTorvaneDlg : public controls::VxDialog, private PlayerWindow {
   bool GSensorExists() const override;
   void GSensorTakeTelemetry() override;
   void GSensorHide() override;
-  void GSensorSetTime(int64_t ms) override;
-  void MapUpdate(int64_t ms, playback::PlayState state) override;
-  double SpeedAt(int64_t ms) const override;
-  void DrawTime(int64_t ms) override;
+  void GSensorSetTime(milliseconds at) override;
+  void MapUpdate(milliseconds at, playback::PlayState state) override;
+  double SpeedAt(milliseconds at) const override;
+  void DrawTime(milliseconds at) override;
   void DrawSpeed(double kmh) override;
   bool HasControl(const char* key) const override;
   int64_t SliderPos(const char* key) const override;

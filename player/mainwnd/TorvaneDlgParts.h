@@ -30,11 +30,11 @@ class EngineBridge : public PlayerEngine {
   void Play() override;
   void Pause() override;
   void Stop() override;
-  void SeekTo(int64_t ms) override;
-  int64_t PositionMs() override;
-  int64_t DurationMs() override;
-  void SkipBack(double seconds) override;
-  void SkipForward(double seconds) override;
+  void SeekTo(milliseconds position) override;
+  milliseconds Position() override;
+  milliseconds Duration() override;
+  void SkipBack(milliseconds by) override;
+  void SkipForward(milliseconds by) override;
   void StepFrames() override;
   void SetRate(float rate) override;
   void SetBrightness(int32_t value) override;

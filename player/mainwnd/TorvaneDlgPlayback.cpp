@@ -23,6 +23,16 @@
 
 namespace mainwnd {
 
+namespace {
+
+// The telemetry's clock: whole milliseconds from the recording's start, never
+// negative.
+uint32_t TelemetryTime(milliseconds at) {
+  return uint32_t(std::clamp<int64_t>(at.count(), 0, UINT32_MAX));
+}
+
+}  // namespace
+
 // --- EngineBridge -------------------------------------------------------------
 
 bool EngineBridge::Open(const QString& path) { return engine_->Open(path); }
@@ -31,23 +41,20 @@ playback::PlayState EngineBridge::State() const { return engine_->State(); }
 void EngineBridge::Play() { engine_->Play(); }
 void EngineBridge::Pause() { engine_->Pause(); }
 void EngineBridge::Stop() { engine_->Stop(); }
-void EngineBridge::SeekTo(int64_t ms) {
-  engine_->SeekTo(int32_t(std::clamp<int64_t>(ms, 0, INT32_MAX)));
+void EngineBridge::SeekTo(milliseconds position) { engine_->SeekTo(position); }
+
+// The engine counts 100-ns units; the window works in whole milliseconds,
+// truncated.
+milliseconds EngineBridge::Position() {
+  return std::chrono::duration_cast<milliseconds>(engine_->GetPosition());
 }
 
-int64_t EngineBridge::PositionMs() {
-  // The engine counts 100-ns units; the window works in whole milliseconds.
-  if (!playback::HasGraph(engine_->State())) return 0;
-  return engine_->GetPosition() / 10000;
+milliseconds EngineBridge::Duration() {
+  return std::chrono::duration_cast<milliseconds>(engine_->GetDuration());
 }
 
-int64_t EngineBridge::DurationMs() {
-  if (!playback::HasGraph(engine_->State())) return 0;
-  return int64_t(engine_->GetDurationMs());
-}
-
-void EngineBridge::SkipBack(double seconds) { engine_->SkipBack(seconds); }
-void EngineBridge::SkipForward(double seconds) { engine_->SkipForward(seconds); }
+void EngineBridge::SkipBack(milliseconds by) { engine_->SkipBack(by); }
+void EngineBridge::SkipForward(milliseconds by) { engine_->SkipForward(by); }
 void EngineBridge::StepFrames() { engine_->StepFrames(); }
 void EngineBridge::SetRate(float rate) {
   // Changing the rate pauses and restarts the graph; the same rate again
@@ -186,24 +193,23 @@ void CTorvaneDlg::GSensorHide() {
   if (GSensorExists()) gsensor_->Dialog()->hide();
 }
 
-void CTorvaneDlg::GSensorSetTime(int64_t ms) {
-  if (gsensor_) gsensor_->Tick(uint32_t(std::max<int64_t>(0, ms)));
+void CTorvaneDlg::GSensorSetTime(milliseconds at) {
+  if (gsensor_) gsensor_->Tick(TelemetryTime(at));
 }
 
-void CTorvaneDlg::MapUpdate(int64_t ms, playback::PlayState state) {
+void CTorvaneDlg::MapUpdate(milliseconds at, playback::PlayState state) {
   if (!map_) return;
   // The map follows while one of the two map picture buttons is pressed.
   const bool visible =
       IsChecked(skin::SkinKey("main.button.finm")) || IsChecked(skin::SkinKey("main.button.rinm"));
-  map_->UpdateMap(*net_, visible, state == playback::PlayState::kRunning,
-                  uint32_t(std::max<int64_t>(0, ms)),
+  map_->UpdateMap(*net_, visible, state == playback::PlayState::kRunning, TelemetryTime(at),
                   controls::VxWebBrowser::PageUrl(description_.MapPagePath()));
 }
 
-double CTorvaneDlg::SpeedAt(int64_t ms) const {
+double CTorvaneDlg::SpeedAt(milliseconds at) const {
   // The speed comes with the map's telemetry: a skin without a map control
   // shows no speed.
-  return map_ ? map_->SpeedAt(uint32_t(std::max<int64_t>(0, ms))) : -1.0;
+  return map_ ? map_->SpeedAt(TelemetryTime(at)) : -1.0;
 }
 
 void CTorvaneDlg::CreateReadOuts() {
@@ -225,10 +231,10 @@ void CTorvaneDlg::PlaceReadOuts() {
   speedReadOut_->raise();
 }
 
-void CTorvaneDlg::DrawTime(int64_t ms) {
+void CTorvaneDlg::DrawTime(milliseconds at) {
   if (!timeReadOut_ || !pictures_.IsLoaded()) return;
   const QSize monitor = LayoutMode() == 1 ? MonitorSize() : QSize();
-  timeReadOut_->Show(TimeReadOut(ms, TimeReadOutOrigin(LayoutMode(), monitor)));
+  timeReadOut_->Show(TimeReadOut(at, TimeReadOutOrigin(LayoutMode(), monitor)));
 }
 
 void CTorvaneDlg::DrawSpeed(double kmh) {

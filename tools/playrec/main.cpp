@@ -28,6 +28,9 @@ using playrec::WidgetSurface;
 
 namespace {
 
+// Whole milliseconds of a media time, truncated.
+int64_t Ms(MediaTime t) { return std::chrono::duration_cast<std::chrono::milliseconds>(t).count(); }
+
 QString StateName(PlayState s) {
   switch (s) {
     case PlayState::kRunning:
@@ -89,7 +92,7 @@ class PlayerWindow : public QWidget {
                    engine_.LastOpenError().c_str());
       return false;
     }
-    if (engine_.GetDurationMs() == 0) {
+    if (Ms(engine_.GetDuration()) == 0) {
       std::fprintf(stderr,
                    "playrec: %s is not a usable recording (%d video streams, no duration)\n",
                    qPrintable(path_), engine_.GetStreamCount());
@@ -118,10 +121,10 @@ class PlayerWindow : public QWidget {
         break;
       case Qt::Key_S:
         engine_.Stop();
-        engine_.SeekTo(0);
+        engine_.SeekTo(std::chrono::milliseconds(0));
         break;
       case Qt::Key_Home:
-        engine_.SeekTo(0);
+        engine_.SeekTo(std::chrono::milliseconds(0));
         break;
       case Qt::Key_0:
       case Qt::Key_1:
@@ -134,14 +137,13 @@ class PlayerWindow : public QWidget {
       case Qt::Key_8:
       case Qt::Key_9:
         // Digit n seeks to n tenths of the recording.
-        engine_.SeekTo(
-            static_cast<int32_t>(engine_.GetDurationMs() * (event->key() - Qt::Key_0) / 10));
+        engine_.SeekTo(engine_.GetDuration() * (event->key() - Qt::Key_0) / 10);
         break;
       case Qt::Key_Left:
-        engine_.SkipBack(1.0);
+        engine_.SkipBack(std::chrono::seconds(1));
         break;
       case Qt::Key_Right:
-        engine_.SkipForward(1.0);
+        engine_.SkipForward(std::chrono::seconds(1));
         break;
       case Qt::Key_Up:
       case Qt::Key_Down:
@@ -195,7 +197,7 @@ class PlayerWindow : public QWidget {
 
   void UpdateStatus() {
     if (exitAtEnd_ && engine_.State() == PlayState::kRunning &&
-        engine_.GetPosition() / 10000 >= static_cast<int64_t>(engine_.GetDurationMs())) {
+        Ms(engine_.GetPosition()) >= Ms(engine_.GetDuration())) {
       std::printf("frames front received %d drawn %d rear received %d drawn %d\n",
                   front_->FramesReceived(), front_->FramesDrawn(), rear_->FramesReceived(),
                   rear_->FramesDrawn());
@@ -205,12 +207,12 @@ class PlayerWindow : public QWidget {
       return;
     }
     QString state = StateName(engine_.State());
-    int64_t p = engine_.GetPosition() / 10000;
-    uint64_t d = engine_.GetDurationMs();
+    int64_t p = Ms(engine_.GetPosition());
+    int64_t d = Ms(engine_.GetDuration());
     const PlaybackStats stats = engine_.Stats();
     status_->setText(
         QStringLiteral("%1 / %2   %3   speed %4 (%5×)   streams %6   brightness %7   audio %8")
-            .arg(Clock(p), Clock(static_cast<int64_t>(d)), state)
+            .arg(Clock(p), Clock(d), state)
             .arg(speed_)
             .arg(stats.rate)
             .arg(engine_.GetStreamCount())
@@ -279,7 +281,7 @@ int main(int argc, char** argv) {
                    probe.LastOpenError().c_str());
       return 1;
     }
-    if (probe.GetDurationMs() == 0) {
+    if (Ms(probe.GetDuration()) == 0) {
       std::fprintf(stderr,
                    "playrec: %s is not a usable recording (%d video streams, no duration)\n",
                    qPrintable(file), probe.GetStreamCount());

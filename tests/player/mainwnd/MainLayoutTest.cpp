@@ -86,7 +86,9 @@ class FakeWindow : public MainLayoutHost {
   void SetText(const SkinKey& key, const QString& t) override { texts[key.Text()] = t; }
   void ClearList() override { ++listClears; }
   playback::PlayState EngineState() const override { return state; }
-  int64_t PositionMs() const override { return position; }
+  std::chrono::milliseconds Position() const override {
+    return std::chrono::milliseconds(position);
+  }
   void RefreshOpenControls() override { ++refreshes; }
 
   bool online = true;

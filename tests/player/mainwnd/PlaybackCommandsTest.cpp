@@ -51,16 +51,16 @@ class FakeEngine : public PlayerEngine {
     log << "stop";
     if (RunningOrPaused(state)) state = PlayState::kStopped;
   }
-  void SeekTo(int64_t ms) override {
-    log << QStringLiteral("seek %1").arg(ms);
-    position = ms;
+  void SeekTo(milliseconds to) override {
+    log << QStringLiteral("seek %1").arg(to.count());
+    position = to.count();
   }
-  int64_t PositionMs() override { return HasGraph(state) ? position : 0; }
-  int64_t DurationMs() override { return HasGraph(state) ? duration : 0; }
-  void SkipBack(double s) override {
-    position = std::max<int64_t>(0, position - int64_t(s * 1000));
+  milliseconds Position() override { return milliseconds(HasGraph(state) ? position : 0); }
+  milliseconds Duration() override { return milliseconds(HasGraph(state) ? duration : 0); }
+  void SkipBack(milliseconds by) override {
+    position = std::max<int64_t>(0, position - by.count());
   }
-  void SkipForward(double s) override { position += int64_t(s * 1000); }
+  void SkipForward(milliseconds by) override { position += by.count(); }
   void StepFrames() override { log << "step"; }
   void SetRate(float r) override { rates.push_back(r); }
   void SetBrightness(int32_t v) override { brightness.push_back(v); }
@@ -121,7 +121,7 @@ class FakeWindow : public PlayerWindow {
   void SetText(const skin::SkinKey& k, const QString& t) override { texts[k.Text()] = t; }
   void ClearList() override { ++listClears; }
   PlayState EngineState() const override { return engine->State(); }
-  int64_t PositionMs() const override { return engine->PositionMs(); }
+  milliseconds Position() const override { return engine->Position(); }
   void RefreshOpenControls() override { commands->RefreshOpenControls(); }
   // Window.
   void ArmTimer() override {
@@ -137,10 +137,10 @@ class FakeWindow : public PlayerWindow {
   bool GSensorExists() const override { return gsensorExists; }
   void GSensorTakeTelemetry() override { ++gsensorHandOvers; }
   void GSensorHide() override { gsensorShown = false; }
-  void GSensorSetTime(int64_t ms) override { gsensorTime = ms; }
-  void MapUpdate(int64_t ms, PlayState) override { mapTimes.push_back(ms); }
-  double SpeedAt(int64_t) const override { return speed; }
-  void DrawTime(int64_t ms) override { drawnTimes.push_back(ms); }
+  void GSensorSetTime(milliseconds at) override { gsensorTime = at.count(); }
+  void MapUpdate(milliseconds at, PlayState) override { mapTimes.push_back(at.count()); }
+  double SpeedAt(milliseconds) const override { return speed; }
+  void DrawTime(milliseconds at) override { drawnTimes.push_back(at.count()); }
   void DrawSpeed(double kmh) override { drawnSpeeds.push_back(kmh); }
   bool HasControl(const char*) const override { return true; }
   int64_t SliderPos(const char* key) const override {
