@@ -232,16 +232,6 @@ void MainLayout::Apply(int32_t command) {
     case kCmdClosedLook:
       ClosedLook();
       break;
-    case kCmdTimeSlider: {
-      const playback::PlayState state = host_->EngineState();
-      if (state == playback::PlayState::kCreated) break;
-      const int64_t p = playback::HasGraph(state) ? host_->Position().count() : 0;
-      if (p != lastPosition_) {
-        lastPosition_ = p;
-        host_->SetSliderPos(skin::SkinKey("main.slider.time"), p);
-      }
-      break;
-    }
     case kCmdFrontShowsFront:
     case kCmdFrontShowsRear:
     case kCmdFrontShowsMap:
@@ -264,6 +254,14 @@ void MainLayout::Apply(int32_t command) {
     default:
       break;
   }
+}
+
+void MainLayout::ShowPosition(playback::PlayState state, std::chrono::milliseconds position) {
+  if (state == playback::PlayState::kCreated) return;
+  const int64_t p = playback::HasGraph(state) ? position.count() : 0;
+  if (p == lastPosition_) return;
+  lastPosition_ = p;
+  host_->SetSliderPos(skin::SkinKey("main.slider.time"), p);
 }
 
 void MainLayout::PictureCommand(int32_t command) {

@@ -73,9 +73,6 @@ class MainLayoutHost {
   virtual void SetText(const skin::SkinKey& key, const QString& text) = 0;
   // Deletes every row of the playlist's list control.
   virtual void ClearList() = 0;
-  // The engine's state and its position in ms (0 without a graph).
-  virtual playback::PlayState EngineState() const = 0;
-  virtual std::chrono::milliseconds Position() const = 0;
   // The open-recording controls: duration, time-slider range, brightness,
   // rate and the play button (the playback commands own that step).
   virtual void RefreshOpenControls() = 0;
@@ -94,7 +91,7 @@ class MainLayout {
     kCmdRunningLook = 6,
     kCmdPausedLook = 7,
     kCmdClosedLook = 8,
-    kCmdTimeSlider = 9,
+    // 9, the time slider, is ShowPosition: it takes the tick's position.
     kCmdFrontShowsFront = 10,
     kCmdFrontShowsRear = 11,
     kCmdFrontShowsMap = 12,
@@ -113,6 +110,10 @@ class MainLayout {
 
   // Runs one layout command; unknown numbers do nothing.
   void Apply(int32_t command);
+  // The time slider follows `position` (0 without a graph, nothing while
+  // the graph is only created); an unchanged position is not set again.
+  // The caller hands over the position it has already read this tick.
+  void ShowPosition(playback::PlayState state, std::chrono::milliseconds position);
   // Sets the phase and applies its table for the current skin mode.
   void ApplyPhase(int32_t phase);
   // Moves, shows and presses what the two areas' pictures ask for.

@@ -153,17 +153,20 @@ void PlaybackCommands::DoubleClick(int32_t row) {
 }
 
 void PlaybackCommands::Rewind() {
-  if (!RunningOrPaused(engine_->State())) return;
+  const PlayState state = engine_->State();
+  if (!RunningOrPaused(state)) return;
   engine_->SkipBack(kSkip);
-  layout_->Apply(MainLayout::kCmdTimeSlider);
+  const milliseconds position = engine_->Position();
+  layout_->ShowPosition(state, position);
   // Rewinding that reaches the start of a recording moves on to the next row.
-  if (RewindMovesOn(engine_->Position(), engine_->Duration())) Next();
+  if (RewindMovesOn(position, engine_->Duration())) Next();
 }
 
 void PlaybackCommands::Forward() {
-  if (!RunningOrPaused(engine_->State())) return;
+  const PlayState state = engine_->State();
+  if (!RunningOrPaused(state)) return;
   engine_->SkipForward(kSkip);
-  layout_->Apply(MainLayout::kCmdTimeSlider);
+  layout_->ShowPosition(state, engine_->Position());
 }
 
 void PlaybackCommands::FrameStep() {
@@ -187,7 +190,7 @@ void PlaybackCommands::Tick(bool leftButtonDown) {
   if (plan.advance && HasList()) StartRow(Caller::kAdvance, playlist_->AdvanceAtEnd());
   if (plan.drawTime) {
     window_->DrawTime(s.position);
-    layout_->Apply(MainLayout::kCmdTimeSlider);
+    layout_->ShowPosition(s.engineState, s.position);
     window_->ArmTimer();
   }
   if (plan.instruments) {
@@ -200,8 +203,10 @@ void PlaybackCommands::Tick(bool leftButtonDown) {
 void PlaybackCommands::SliderMoved(const char* key, int64_t position) {
   const QString k = QString::fromLatin1(key);
   if (k == QLatin1String(kTimeSlider)) {
-    if (HasGraph(engine_->State())) engine_->SeekTo(milliseconds(position));
-    layout_->Apply(MainLayout::kCmdTimeSlider);
+    const PlayState state = engine_->State();
+    if (HasGraph(state)) engine_->SeekTo(milliseconds(position));
+    // While the seek is on its way the engine's position is its target.
+    layout_->ShowPosition(state, HasGraph(state) ? engine_->Position() : milliseconds(0));
   } else if (k == QLatin1String(kSpeedSlider)) {
     // Only a running recording changes rate; otherwise the position applies
     // at the next open.

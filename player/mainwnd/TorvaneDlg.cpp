@@ -349,10 +349,6 @@ void CTorvaneDlg::ClearList() {
   playlist_->ForgetShownCategory();
 }
 
-playback::PlayState CTorvaneDlg::EngineState() const { return engine_.State(); }
-
-milliseconds CTorvaneDlg::Position() const { return engineBridge_->Position(); }
-
 void CTorvaneDlg::RefreshOpenControls() { commands_->RefreshOpenControls(); }
 
 // --- Sources ----------------------------------------------------------------

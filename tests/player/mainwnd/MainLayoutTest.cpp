@@ -85,10 +85,6 @@ class FakeWindow : public MainLayoutHost {
   }
   void SetText(const SkinKey& key, const QString& t) override { texts[key.Text()] = t; }
   void ClearList() override { ++listClears; }
-  playback::PlayState EngineState() const override { return state; }
-  std::chrono::milliseconds Position() const override {
-    return std::chrono::milliseconds(position);
-  }
   void RefreshOpenControls() override { ++refreshes; }
 
   bool online = true;
@@ -99,8 +95,6 @@ class FakeWindow : public MainLayoutHost {
   int sliderCalls = 0;
   std::map<QString, QString> texts;
   int listClears = 0;
-  playback::PlayState state = playback::PlayState::kNone;
-  int64_t position = 0;
   int refreshes = 0;
 };
 
@@ -398,20 +392,18 @@ TEST_F(MainLayoutTest, RunningAndPausedLooks) {
 }
 
 TEST_F(MainLayoutTest, TimeSliderFollowsOnlyChangedPositions) {
-  window_.state = playback::PlayState::kRunning;
-  window_.position = 1500;
-  layout_->Apply(MainLayout::kCmdTimeSlider);
-  layout_->Apply(MainLayout::kCmdTimeSlider);
+  using playback::PlayState;
+  using std::chrono::milliseconds;
+  layout_->ShowPosition(PlayState::kRunning, milliseconds(1500));
+  layout_->ShowPosition(PlayState::kPaused, milliseconds(1500));
   EXPECT_EQ(window_.sliderCalls, 1);
   EXPECT_EQ(window_.sliders["main.slider.time"], 1500);
   EXPECT_EQ(layout_->LastPosition(), 1500);
-  // A created graph leaves the slider alone; no graph reads as position 0.
-  window_.state = playback::PlayState::kCreated;
-  window_.position = 9000;
-  layout_->Apply(MainLayout::kCmdTimeSlider);
+  // A created graph leaves the slider alone; no graph reads as position 0,
+  // whatever position it is handed.
+  layout_->ShowPosition(PlayState::kCreated, milliseconds(9000));
   EXPECT_EQ(window_.sliderCalls, 1);
-  window_.state = playback::PlayState::kNone;
-  layout_->Apply(MainLayout::kCmdTimeSlider);
+  layout_->ShowPosition(PlayState::kNone, milliseconds(9000));
   EXPECT_EQ(window_.sliders["main.slider.time"], 0);
 }
 

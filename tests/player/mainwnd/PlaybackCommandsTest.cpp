@@ -38,7 +38,10 @@ class FakeEngine : public PlayerEngine {
     log << "close";
     state = PlayState::kNone;
   }
-  PlayState State() const override { return state; }
+  PlayState State() const override {
+    ++stateReads;
+    return state;
+  }
   void Play() override {
     log << "play";
     if (HasGraph(state)) state = PlayState::kRunning;
@@ -55,8 +58,15 @@ class FakeEngine : public PlayerEngine {
     log << QStringLiteral("seek %1").arg(to.count());
     position = to.count();
   }
-  milliseconds Position() override { return milliseconds(HasGraph(state) ? position : 0); }
-  milliseconds Duration() override { return milliseconds(HasGraph(state) ? duration : 0); }
+  milliseconds Position() override {
+    ++positionReads;
+    return milliseconds(HasGraph(state) ? position : 0);
+  }
+  milliseconds Duration() override {
+    ++durationReads;
+    return milliseconds(HasGraph(state) ? duration : 0);
+  }
+  void ForgetReads() { stateReads = positionReads = durationReads = 0; }
   void SkipBack(milliseconds by) override {
     position = std::max<int64_t>(0, position - by.count());
   }
@@ -77,6 +87,9 @@ class FakeEngine : public PlayerEngine {
   QStringList broken;
   QMap<QString, int64_t> durations;
   PlayState state = PlayState::kNone;
+  // How often each query was asked since ForgetReads.
+  mutable int stateReads = 0;
+  int positionReads = 0, durationReads = 0;
   int64_t position = 0;
   int64_t duration = 0;
   int32_t streams = 2;
@@ -120,8 +133,6 @@ class FakeWindow : public PlayerWindow {
   void SetSliderPos(const skin::SkinKey& k, int64_t p) override { sliders[k.Text()] = p; }
   void SetText(const skin::SkinKey& k, const QString& t) override { texts[k.Text()] = t; }
   void ClearList() override { ++listClears; }
-  PlayState EngineState() const override { return engine->State(); }
-  milliseconds Position() const override { return engine->Position(); }
   void RefreshOpenControls() override { commands->RefreshOpenControls(); }
   // Window.
   void ArmTimer() override {
@@ -294,6 +305,32 @@ TEST_F(PlaybackCommandsTest, TickKillsThenReArmsAfterDrawing) {
   commands_.Tick(true);
   EXPECT_TRUE(window_.log.isEmpty());
   EXPECT_TRUE(window_.armed);
+}
+
+// One tick asks the engine once for each of state, position and duration,
+// and that one position reaches the time read-out, the time slider, the map
+// and the G-sensor graph alike.
+TEST_F(PlaybackCommandsTest, TickReadsTheEngineOnceAndHandsThePositionDown) {
+  window_.gsensorExists = true;
+  commands_.Play();
+  for (const bool paused : {false, true}) {
+    if (paused) commands_.Play();
+    const int64_t at = paused ? 23456 : 12345;
+    engine_.position = at;
+    engine_.ForgetReads();
+    commands_.Tick(false);
+    EXPECT_EQ(engine_.stateReads, 1) << paused;
+    EXPECT_EQ(engine_.positionReads, 1) << paused;
+    EXPECT_EQ(engine_.durationReads, 1) << paused;
+    EXPECT_EQ(window_.drawnTimes.back(), at) << paused;
+    EXPECT_EQ(window_.sliders["main.slider.time"], at) << paused;
+    EXPECT_EQ(window_.mapTimes.back(), at) << paused;
+    EXPECT_EQ(window_.gsensorTime, at) << paused;
+  }
+  // A held button reads nothing but the state.
+  engine_.ForgetReads();
+  commands_.Tick(true);
+  EXPECT_EQ(engine_.positionReads + engine_.durationReads, 0);
 }
 
 TEST_F(PlaybackCommandsTest, TheLastRowEndingWrapsToRowZero) {
