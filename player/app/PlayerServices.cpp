@@ -31,8 +31,8 @@ bool MainWindowHost::GrabFrame(int channel, QImage* picture) {
 
 int MainWindowHost::StreamCount() const { return window_ ? window_->Engine().GetStreamCount() : 0; }
 
-void MainWindowHost::ApplyLayout(int command) {
-  if (window_) window_->Layout().Apply(command);
+void MainWindowHost::ShowOpened() {
+  if (window_) window_->Commands().ShowOpened();
 }
 
 void MainWindowHost::SetLock(int lock) {

@@ -32,7 +32,7 @@ class MainWindowHost : public device::PlayerHost {
   void Play() override;
   bool GrabFrame(int channel, QImage* picture) override;
   int StreamCount() const override;
-  void ApplyLayout(int command) override;
+  void ShowOpened() override;
   void SetLock(int lock) override;
   int CurrentIndex() const override;
   QString CurrentRowPath() const override;

@@ -11,7 +11,6 @@ namespace device {
 namespace {
 constexpr int kCmdFrontShowsRear = 1033;
 constexpr int kCmdRearShowsRear = 1048;
-constexpr int kLayoutAfterOpen = 5;
 }  // namespace
 
 PasswordCommands::PasswordCommands(const skin::ApplicationDescription& app,
@@ -62,7 +61,7 @@ bool PasswordCommands::UnlockOptionCamera(int controlNumber) {
     MarkUnlocked(state_);
     host_->SetLock(state_.lock);
     if (controlNumber == kCmdFrontShowsRear || controlNumber == kCmdRearShowsRear)
-      host_->ApplyLayout(kLayoutAfterOpen);
+      host_->ShowOpened();
   }
   if (wasRunning) host_->Play();
   return ok;

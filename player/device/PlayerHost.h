@@ -28,8 +28,8 @@ class PlayerHost {
   // Channel 0 front, 1 rear: the current frame at the full video size.
   virtual bool GrabFrame(int channel, QImage* picture) = 0;
   virtual int StreamCount() const = 0;
-  // A numbered layout command of the main window's layout.
-  virtual void ApplyLayout(int command) = 0;
+  // The open recording's look again, as right after it was opened.
+  virtual void ShowOpened() = 0;
   // Hands the option-camera lock to the layout.
   virtual void SetLock(int lock) = 0;
   // The playlist's current index (-1 none) and the path of that row.

@@ -177,7 +177,6 @@ void MainLayout::ClosedLook() {
 void MainLayout::AfterOpen() {
   openState_ = kOpenStateOpen;
   ApplyPhase(kPhaseRecording);
-  host_->RefreshOpenControls();
   frontPicture_ = kPictureFront;
   rearPicture_ = streamCount_ == 1 ? kPictureMap : kPictureRear;
   PlacePictures();

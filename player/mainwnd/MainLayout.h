@@ -73,9 +73,6 @@ class MainLayoutHost {
   virtual void SetText(const skin::SkinKey& key, const QString& text) = 0;
   // Deletes every row of the playlist's list control.
   virtual void ClearList() = 0;
-  // The open-recording controls: duration, time-slider range, brightness,
-  // rate and the play button (the playback commands own that step).
-  virtual void RefreshOpenControls() = 0;
 };
 
 class MainLayout {

@@ -93,20 +93,20 @@ void PlaybackCommands::StartRow(Caller caller, const recordings::Playlist::Step&
       playlist_->Opened(step.row);
       window_->ArmTimer();
       engine_->Play();
-      layout_->Apply(MainLayout::kCmdAfterOpen);
+      ShowOpened();
       break;
     case Caller::kPlay:
       engine_->Play();
       window_->ArmTimer();
       if (hideGSensor) window_->GSensorHide();
-      layout_->Apply(MainLayout::kCmdAfterOpen);
+      ShowOpened();
       break;
     case Caller::kNext:
     case Caller::kPrevious:
     case Caller::kAdvance:
       engine_->Play();
       window_->ArmTimer();
-      layout_->Apply(MainLayout::kCmdAfterOpen);
+      ShowOpened();
       if (hideGSensor) window_->GSensorHide();
       break;
   }
@@ -250,6 +250,11 @@ void PlaybackCommands::DriveRemoved(const QString& root) {
   engine_->SetOutputLevel(kVolumeHalf);
   layout_->Apply(MainLayout::kCmdReset);
   window_->Notify("error-remove-disk");
+}
+
+void PlaybackCommands::ShowOpened() {
+  layout_->Apply(MainLayout::kCmdAfterOpen);
+  RefreshOpenControls();
 }
 
 void PlaybackCommands::RefreshOpenControls() {

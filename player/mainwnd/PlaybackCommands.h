@@ -118,9 +118,10 @@ class PlaybackCommands {
   void SliderMoved(const char* key, int64_t position);
   // A removed drive's root path (empty when the event carried none).
   void DriveRemoved(const QString& root);
-  // The middle step of the after-open look: duration, time-slider range,
-  // brightness, rate and the play button.
-  void RefreshOpenControls();
+  // The look of a recording just opened: the layout's after-open command,
+  // then the open-recording controls (duration, time-slider range,
+  // brightness, rate and the play button). Also after an unlock.
+  void ShowOpened();
 
   bool Paused() const { return paused_; }
   bool SpeedUnitMph() const { return speedUnitMph_; }
@@ -130,6 +131,7 @@ class PlaybackCommands {
   enum class Caller { kPlay, kDoubleClick, kNext, kPrevious, kAdvance };
   void StartRow(Caller caller, const recordings::Playlist::Step& step);
   bool HasList() const;
+  void RefreshOpenControls();
 
   PlayerEngine* engine_;
   PlayerWindow* window_;

@@ -349,8 +349,6 @@ void CTorvaneDlg::ClearList() {
   playlist_->ForgetShownCategory();
 }
 
-void CTorvaneDlg::RefreshOpenControls() { commands_->RefreshOpenControls(); }
-
 // --- Sources ----------------------------------------------------------------
 
 bool CTorvaneDlg::ShowCard(const QString& root) {

@@ -202,7 +202,6 @@ class CTorvaneDlg : public controls::VxDialog, private PlayerWindow {
   void SetSliderPos(const skin::SkinKey& key, int64_t position) override;
   void SetText(const skin::SkinKey& key, const QString& text) override;
   void ClearList() override;
-  void RefreshOpenControls() override;
   // PlayerWindow.
   void ArmTimer() override;
   void KillTimer() override;

@@ -29,7 +29,7 @@ class FakePlayerHost : public device::PlayerHost {
     return true;
   }
   int StreamCount() const override { return int(frames.size()); }
-  void ApplyLayout(int command) override { calls << QStringLiteral("layout%1").arg(command); }
+  void ShowOpened() override { calls << QStringLiteral("opened-look"); }
   void SetLock(int l) override {
     lock = l;
     calls << QStringLiteral("lock%1").arg(l);

@@ -280,7 +280,7 @@ TEST_F(PasswordCommandsTest, UnlockPausesAsksAndResumes) {
   host_.calls.clear();
   Answer({{{{1092, "qwertz"}}}, {{{1092, "qwerty"}}}});
   EXPECT_TRUE(commands.UnlockOptionCamera(1033));
-  EXPECT_EQ(host_.calls, QStringList({"pause", "lock2", "layout5", "play"}));
+  EXPECT_EQ(host_.calls, QStringList({"pause", "lock2", "opened-look", "play"}));
   EXPECT_EQ(modes_.back(), device::kModeUnlock);
   // Unlocked now: the commands go on without asking.
   host_.calls.clear();

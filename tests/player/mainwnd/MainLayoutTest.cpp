@@ -85,7 +85,6 @@ class FakeWindow : public MainLayoutHost {
   }
   void SetText(const SkinKey& key, const QString& t) override { texts[key.Text()] = t; }
   void ClearList() override { ++listClears; }
-  void RefreshOpenControls() override { ++refreshes; }
 
   bool online = true;
   bool pageLoaded = true;
@@ -95,7 +94,6 @@ class FakeWindow : public MainLayoutHost {
   int sliderCalls = 0;
   std::map<QString, QString> texts;
   int listClears = 0;
-  int refreshes = 0;
 };
 
 class MainLayoutTest : public ::testing::Test {
@@ -255,7 +253,6 @@ TEST(PhaseTable, DistinguishingRows) {
 TEST_F(MainLayoutTest, TwoStreamsOpenFrontLargeRearSmall) {
   Open(2, true);
   EXPECT_EQ(layout_->Open(), kOpenStateOpen);
-  EXPECT_EQ(window_.refreshes, 1);
   EXPECT_EQ(C("main.video.front").geometry, layout_->FrontArea());
   EXPECT_TRUE(C("main.video.front").visible);
   EXPECT_EQ(C("main.video.rear").geometry, layout_->RearArea());

@@ -133,7 +133,6 @@ class FakeWindow : public PlayerWindow {
   void SetSliderPos(const skin::SkinKey& k, int64_t p) override { sliders[k.Text()] = p; }
   void SetText(const skin::SkinKey& k, const QString& t) override { texts[k.Text()] = t; }
   void ClearList() override { ++listClears; }
-  void RefreshOpenControls() override { commands->RefreshOpenControls(); }
   // Window.
   void ArmTimer() override {
     armed = true;
@@ -162,8 +161,6 @@ class FakeWindow : public PlayerWindow {
     ranges[QString::fromLatin1(key)] = {lo, hi};
   }
 
-  FakeEngine* engine = nullptr;
-  PlaybackCommands* commands = nullptr;
   QStringList log;
   QStringList notices;
   bool armed = false;
@@ -201,8 +198,6 @@ class PlaybackCommandsTest : public ::testing::Test {
       : playlist_(*description_, list_),
         layout_(nullptr, &window_),
         commands_(&engine_, &window_, &playlist_, &layout_) {
-    window_.engine = &engine_;
-    window_.commands = &commands_;
     QDir(card_.path()).mkpath(QStringLiteral("NORMAL"));
     for (const char* name :
          {"NORM140503_083015.mp4", "NORM140503_083115.mp4", "NORM140503_083215.mp4"}) {
