@@ -14,8 +14,8 @@
 #include "player/capture/StillCapture.h"
 #include "player/capture/TelemetryOverlay.h"
 #include "player/device/InitsetDlg.h"
-#include "player/device/PlayerHost.h"
 #include "player/device/ShowMessage.h"
+#include "player/mainwnd/MainWindowInterfaces.h"
 
 namespace capture {
 
@@ -105,7 +105,8 @@ OverlayExporter OverlayExportWithProgress() {
   };
 }
 
-CaptureCommands::CaptureCommands(const skin::ApplicationDescription& app, device::PlayerHost* host)
+CaptureCommands::CaptureCommands(const skin::ApplicationDescription& app,
+                                 mainwnd::IMainWindow* host)
     : app_(app), host_(host), saveDialog_(RunSaveDialog) {}
 
 namespace {
@@ -126,16 +127,17 @@ void CaptureCommands::RememberOverlay(const char* name, bool ticked) {
 }
 
 QStringList CaptureCommands::CaptureStill() {
-  const playback::PlayState state = host_->EngineState();
+  if (!host_) return {};
+  const playback::PlayState state = host_->Playback().State();
   if (!host_->RecordingOpen() || !playback::RunningOrPaused(state)) return {};
   const bool wasRunning = state == playback::PlayState::kRunning;
-  host_->Pause();
+  host_->Playback().Pause();
   QStringList written;
   QImage front;
-  if (host_->GrabFrame(0, &front) && !front.isNull()) {
+  if (host_->Playback().GrabFrame(0, &front) && !front.isNull()) {
     const QString recording = host_->RecordingPath();
     SaveRequest request;
-    request.parent = host_->Window();
+    request.parent = host_->DialogParent();
     request.caption = QStringLiteral("静止画の保存");
     request.proposedPath = ProposedCaptureName(recording);
     request.nameFilters = QtNameFilters(QString::fromLatin1(kCaptureFilter));
@@ -147,11 +149,11 @@ QStringList CaptureCommands::CaptureStill() {
       // The text of the paused picture's time, drawn on front and rear alike.
       const QString text = request.offerOverlay && choice.withOverlay ? overlayText_() : QString();
       if (!text.isEmpty()) DrawOverlay(front, text);
-      const int streams = host_->StreamCount();
+      const int streams = host_->Playback().StreamCount();
       const QStringList files = CaptureFileNames(recording, choice.path, streams);
       bool rearGrabbed = false;
       const int count = WriteCaptureFiles(files, front, [this, &rearGrabbed, &text](QImage* rear) {
-        rearGrabbed = host_->GrabFrame(1, rear) && !rear->isNull();
+        rearGrabbed = host_->Playback().GrabFrame(1, rear) && !rear->isNull();
         if (rearGrabbed && !text.isEmpty()) DrawOverlay(*rear, text);
         return rearGrabbed;
       });
@@ -161,21 +163,22 @@ QStringList CaptureCommands::CaptureStill() {
       for (int i = 0; i < count && i < files.size(); ++i) written << files[i];
       if (count < expected)
         device::ReportFileError(
-            host_->Window(),
+            host_->DialogParent(),
             QStringLiteral("静止画を保存できませんでした。\n") + files.mid(count).join(u'\n'));
     }
   }
-  if (wasRunning) host_->Play();
+  if (wasRunning) host_->Playback().Play();
   return written;
 }
 
 QString CaptureCommands::ExportClip() {
+  if (!host_) return {};
   if (host_->CurrentIndex() == -1) {
-    device::ShowMessageByKey(app_, skin::SkinKey(kErrorNoSelectFile), 0, host_->Window(), 1);
+    device::ShowMessageByKey(app_, skin::SkinKey(kErrorNoSelectFile), 0, host_->DialogParent(), 1);
     return {};
   }
-  const bool wasRunning = host_->EngineState() == playback::PlayState::kRunning;
-  if (wasRunning) host_->Pause();
+  const bool wasRunning = host_->Playback().State() == playback::PlayState::kRunning;
+  if (wasRunning) host_->Playback().Pause();
   QString done;
   const QString source = host_->CurrentRowPath();
   SaveRequest request;
@@ -193,15 +196,15 @@ QString CaptureCommands::ExportClip() {
     QString message = CheckExportTarget(source, target);
     if (message.isEmpty()) {
       const CopyResult result =
-          withOverlay ? overlay_(source, target, host_->Window())
-                      : CopyWithProgress(source, target, host_->Window(), progressHook_);
+          withOverlay ? overlay_(source, target, host_->DialogParent())
+                      : CopyWithProgress(source, target, host_->DialogParent(), progressHook_);
       message = ExportCopyMessage(result);
       if (result == CopyResult::kDone) done = target;
     }
     if (!message.isEmpty())
-      device::ShowMessageByKey(app_, skin::SkinKey(message), 0, host_->Window(), 1);
+      device::ShowMessageByKey(app_, skin::SkinKey(message), 0, host_->DialogParent(), 1);
   }
-  if (wasRunning) host_->Play();
+  if (wasRunning) host_->Playback().Play();
   return done;
 }
 

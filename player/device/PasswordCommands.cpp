@@ -4,7 +4,7 @@
 #include "platform/Volumes.h"
 #include "player/device/DashcamCard.h"
 #include "player/device/InitsetDlg.h"
-#include "player/device/PlayerHost.h"
+#include "player/mainwnd/MainWindowInterfaces.h"
 
 namespace device {
 
@@ -45,11 +45,11 @@ int PasswordCommands::UpdateLock(bool hasRecordingPassword, const QString& recor
 
 bool PasswordCommands::UnlockOptionCamera(int controlNumber) {
   if (!host_ || !UnlockNeeded(state_, host_->RecordingOpen(),
-                              playback::RunningOrPaused(host_->EngineState())))
+                              playback::RunningOrPaused(host_->Playback().State())))
     return true;
-  const bool wasRunning = host_->EngineState() == playback::PlayState::kRunning;
-  host_->Pause();
-  CInitsetDlg dlg(app_, user_, host_->Window());
+  const bool wasRunning = host_->Playback().State() == playback::PlayState::kRunning;
+  host_->Playback().Pause();
+  CInitsetDlg dlg(app_, user_, host_->DialogParent());
   if (!dlg.LoadNamedSkin("INITSET")) {
     EndPlayer();
     return false;
@@ -63,17 +63,17 @@ bool PasswordCommands::UnlockOptionCamera(int controlNumber) {
     if (controlNumber == kCmdFrontShowsRear || controlNumber == kCmdRearShowsRear)
       host_->ShowOpened();
   }
-  if (wasRunning) host_->Play();
+  if (wasRunning) host_->Playback().Play();
   return ok;
 }
 
 void PasswordCommands::ChangePasswords() {
   if (!host_ ||
-      !PlaybackActive(host_->RecordingOpen(), playback::RunningOrPaused(host_->EngineState())))
+      !PlaybackActive(host_->RecordingOpen(), playback::RunningOrPaused(host_->Playback().State())))
     return;
-  const bool wasRunning = host_->EngineState() == playback::PlayState::kRunning;
-  host_->Pause();
-  CInitsetDlg dlg(app_, user_, host_->Window());
+  const bool wasRunning = host_->Playback().State() == playback::PlayState::kRunning;
+  host_->Playback().Pause();
+  CInitsetDlg dlg(app_, user_, host_->DialogParent());
   if (!dlg.LoadNamedSkin("PASSCHANGE")) {
     EndPlayer();
     return;
@@ -89,18 +89,18 @@ void PasswordCommands::ChangePasswords() {
     if (written == CardFileResult::kWriteFailed) {
       // The passwords stay changed; the card keeps its old file. The command
       // ends here, playback stays paused.
-      ReportFileError(host_->Window(),
+      ReportFileError(host_->DialogParent(),
                       QStringLiteral("SDカードのパスワードファイルを書き込めませんでした。\n") +
                           cardFile + QStringLiteral("\n") + error);
       return;
     }
     if (written == CardFileResult::kUnsuitablePassword) {
-      ReportFileError(host_->Window(),
+      ReportFileError(host_->DialogParent(),
                       QStringLiteral("このパスワードはSDカードに書き込めません。\n") + cardFile);
       return;
     }
   }
-  if (wasRunning) host_->Play();
+  if (wasRunning) host_->Playback().Play();
 }
 
 }  // namespace device

@@ -76,8 +76,7 @@ PhaseCell PhaseCellOf(const char* key, int32_t phase, bool open) {
   return kCellHidden;
 }
 
-MainLayout::MainLayout(skin::SkinDescription* skin, MainLayoutHost* host)
-    : skin_(skin), host_(host) {}
+MainLayout::MainLayout(skin::SkinDescription* skin, IMainWindow* host) : skin_(skin), host_(host) {}
 
 skin::ISkinControl* MainLayout::Control(const char* key) const {
   if (!skin_) return nullptr;

@@ -34,7 +34,7 @@ QString FileNameOf(const QString& path) {
 
 }  // namespace
 
-PlaybackCommands::PlaybackCommands(PlayerEngine* engine, PlayerWindow* window,
+PlaybackCommands::PlaybackCommands(IEngine* engine, IMainWindow* window,
                                    recordings::Playlist* playlist, MainLayout* layout)
     : engine_(engine), window_(window), playlist_(playlist), layout_(layout) {}
 

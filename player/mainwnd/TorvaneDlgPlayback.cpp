@@ -1,4 +1,4 @@
-// The main window's playback side: the engine and list bridges, the update
+// The main window's playback side: the engine adapter, the list bridge, the update
 // timer, the read-outs, the keyboard and dropped files.
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -14,6 +14,7 @@
 #include "player/controls/VxSlider.h"
 #include "player/controls/web/VxWebBrowser.h"
 #include "player/device/NotifyDlg.h"
+#include "player/device/PasswordCommands.h"
 #include "player/device/ShowMessage.h"
 #include "player/mainwnd/TorvaneDlg.h"
 #include "player/mainwnd/TorvaneDlgParts.h"
@@ -33,43 +34,46 @@ uint32_t TelemetryTime(milliseconds at) {
 
 }  // namespace
 
-// --- EngineBridge -------------------------------------------------------------
+// --- EngineAdapter -------------------------------------------------------------
 
-bool EngineBridge::Open(const QString& path) { return engine_->Open(path); }
-void EngineBridge::Close() { engine_->Close(); }
-playback::PlayState EngineBridge::State() const { return engine_->State(); }
-void EngineBridge::Play() { engine_->Play(); }
-void EngineBridge::Pause() { engine_->Pause(); }
-void EngineBridge::Stop() { engine_->Stop(); }
-void EngineBridge::SeekTo(milliseconds position) { engine_->SeekTo(position); }
+bool EngineAdapter::Open(const QString& path) { return engine_->Open(path); }
+void EngineAdapter::Close() { engine_->Close(); }
+playback::PlayState EngineAdapter::State() const { return engine_->State(); }
+void EngineAdapter::Play() { engine_->Play(); }
+void EngineAdapter::Pause() { engine_->Pause(); }
+void EngineAdapter::Stop() { engine_->Stop(); }
+void EngineAdapter::SeekTo(milliseconds position) { engine_->SeekTo(position); }
 
 // The engine counts 100-ns units; the window works in whole milliseconds,
 // truncated.
-milliseconds EngineBridge::Position() {
+milliseconds EngineAdapter::Position() {
   return std::chrono::duration_cast<milliseconds>(engine_->GetPosition());
 }
 
-milliseconds EngineBridge::Duration() {
+milliseconds EngineAdapter::Duration() {
   return std::chrono::duration_cast<milliseconds>(engine_->GetDuration());
 }
 
-void EngineBridge::SkipBack(milliseconds by) { engine_->SkipBack(by); }
-void EngineBridge::SkipForward(milliseconds by) { engine_->SkipForward(by); }
-void EngineBridge::StepFrames() { engine_->StepFrames(); }
-void EngineBridge::SetRate(float rate) {
+void EngineAdapter::SkipBack(milliseconds by) { engine_->SkipBack(by); }
+void EngineAdapter::SkipForward(milliseconds by) { engine_->SkipForward(by); }
+void EngineAdapter::StepFrames() { engine_->StepFrames(); }
+void EngineAdapter::SetRate(float rate) {
   // Changing the rate pauses and restarts the graph; the same rate again
   // (every open applies the speed slider's rate) would only make it stutter.
   if (playback::HasGraph(engine_->State()) && engine_->Stats().rate == rate) return;
   engine_->SetRate(rate);
 }
-void EngineBridge::SetBrightness(int32_t value) { engine_->SetBrightness(value); }
-int32_t EngineBridge::StreamCount() const { return engine_->GetStreamCount(); }
-void EngineBridge::SetOutputLevel(uint32_t packed) { engine_->SetOutputLevel(packed); }
-int32_t EngineBridge::AudioDeviceCount() { return engine_->AudioDeviceCount(); }
-float EngineBridge::RateForPosition(int32_t position) const {
+void EngineAdapter::SetBrightness(int32_t value) { engine_->SetBrightness(value); }
+int32_t EngineAdapter::StreamCount() const { return engine_->GetStreamCount(); }
+bool EngineAdapter::GrabFrame(int channel, QImage* picture) {
+  return engine_->GrabFrame(channel, picture);
+}
+void EngineAdapter::SetOutputLevel(uint32_t packed) { engine_->SetOutputLevel(packed); }
+int32_t EngineAdapter::AudioDeviceCount() { return engine_->AudioDeviceCount(); }
+float EngineAdapter::RateForPosition(int32_t position) const {
   return playback::RateForPosition(position);
 }
-uint32_t EngineBridge::PackedVolume(int32_t position) const {
+uint32_t EngineAdapter::PackedVolume(int32_t position) const {
   return playback::PackedVolume(position);
 }
 
@@ -178,8 +182,8 @@ RecordingFacts CTorvaneDlg::LoadTelemetry() {
   }
   facts.hasGps = textData_.GpsCount() > 0;
   facts.hasGSensor = textData_.GSensorCount() > 0;
-  if (services_.updateLock)
-    facts.lock = services_.updateLock(textTaken, QString::fromStdU16String(textData_.GetText()));
+  if (passwords_)
+    facts.lock = passwords_->UpdateLock(textTaken, QString::fromStdU16String(textData_.GetText()));
   return facts;
 }
 

@@ -11,6 +11,7 @@
 #include "player/skin/ImageCache.h"
 #include "player/skin/SkinDescription.h"
 #include "player/skin/SkinPack.h"
+#include "tests/player/mainwnd/MainWindowFakes.h"
 
 namespace mainwnd {
 
@@ -69,33 +70,6 @@ class FakeControl : public skin::ISkinControl {
   int repaints = 0;
 };
 
-class FakeWindow : public MainLayoutHost {
- public:
-  bool IsOnline() const override { return online; }
-  void NavigateMap() override { ++navigations; }
-  bool MapPageLoaded() const override { return pageLoaded; }
-  void SetChecked(const SkinKey& key, bool on) override { checked[key.Text()] = on; }
-  bool IsChecked(const SkinKey& key) const override {
-    auto it = checked.find(key.Text());
-    return it != checked.end() && it->second;
-  }
-  void SetSliderPos(const SkinKey& key, int64_t p) override {
-    sliders[key.Text()] = p;
-    ++sliderCalls;
-  }
-  void SetText(const SkinKey& key, const QString& t) override { texts[key.Text()] = t; }
-  void ClearList() override { ++listClears; }
-
-  bool online = true;
-  bool pageLoaded = true;
-  int navigations = 0;
-  std::map<QString, bool> checked;
-  std::map<QString, int64_t> sliders;
-  int sliderCalls = 0;
-  std::map<QString, QString> texts;
-  int listClears = 0;
-};
-
 class MainLayoutTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -115,7 +89,7 @@ class MainLayoutTest : public ::testing::Test {
   void SetUp() override {
     layout_.reset();
     controls_.clear();
-    window_ = FakeWindow();
+    window_ = vxtest::FakeMainWindow();
     skin_ = std::make_unique<skin::SkinDescription>();
     for (const Reg& r : kKeys)
       ASSERT_TRUE(skin_->RegisterControl(SkinKey(r.key), r.kind, r.number));
@@ -146,7 +120,7 @@ class MainLayoutTest : public ::testing::Test {
   static skin::ApplicationDescription* app_;
   std::unique_ptr<skin::SkinDescription> skin_;
   std::map<std::string, std::unique_ptr<FakeControl>> controls_;
-  FakeWindow window_;
+  vxtest::FakeMainWindow window_;
   std::unique_ptr<MainLayout> layout_;
 };
 

@@ -11,93 +11,14 @@
 #include "player/mainwnd/PlaybackCommands.h"
 #include "player/skin/ApplicationDescription.h"
 #include "player/skin/SkinPack.h"
+#include "tests/player/mainwnd/MainWindowFakes.h"
 #include "tests/support/TestSupport.h"
 
 namespace mainwnd {
 
 namespace {
 
-using playback::HasGraph;
 using playback::PlayState;
-using playback::RunningOrPaused;
-
-class FakeEngine : public PlayerEngine {
- public:
-  bool Open(const QString& path) override {
-    log << "open " + path;
-    if (path.isEmpty() || broken.contains(path)) {
-      state = PlayState::kNone;
-      return false;
-    }
-    state = PlayState::kPaused;  // the first frame is cued, paused
-    position = 0;
-    duration = durations.value(path, 60000);
-    return true;
-  }
-  void Close() override {
-    log << "close";
-    state = PlayState::kNone;
-  }
-  PlayState State() const override {
-    ++stateReads;
-    return state;
-  }
-  void Play() override {
-    log << "play";
-    if (HasGraph(state)) state = PlayState::kRunning;
-  }
-  void Pause() override {
-    log << "pause";
-    if (HasGraph(state)) state = PlayState::kPaused;
-  }
-  void Stop() override {
-    log << "stop";
-    if (RunningOrPaused(state)) state = PlayState::kStopped;
-  }
-  void SeekTo(milliseconds to) override {
-    log << QStringLiteral("seek %1").arg(to.count());
-    position = to.count();
-  }
-  milliseconds Position() override {
-    ++positionReads;
-    return milliseconds(HasGraph(state) ? position : 0);
-  }
-  milliseconds Duration() override {
-    ++durationReads;
-    return milliseconds(HasGraph(state) ? duration : 0);
-  }
-  void ForgetReads() { stateReads = positionReads = durationReads = 0; }
-  void SkipBack(milliseconds by) override {
-    position = std::max<int64_t>(0, position - by.count());
-  }
-  void SkipForward(milliseconds by) override { position += by.count(); }
-  void StepFrames() override { log << "step"; }
-  void SetRate(float r) override { rates.push_back(r); }
-  void SetBrightness(int32_t v) override { brightness.push_back(v); }
-  int32_t StreamCount() const override { return streams; }
-  void SetOutputLevel(uint32_t v) override { levels.push_back(v); }
-  int32_t AudioDeviceCount() override { return devices; }
-  float RateForPosition(int32_t p) const override { return p >= 1 && p <= 9 ? 0.25f * p : 1.0f; }
-  uint32_t PackedVolume(int32_t p) const override {
-    const uint32_t one = uint32_t(std::clamp(p, 0, 10) * 6553);
-    return one | one << 16;
-  }
-
-  QStringList log;
-  QStringList broken;
-  QMap<QString, int64_t> durations;
-  PlayState state = PlayState::kNone;
-  // How often each query was asked since ForgetReads.
-  mutable int stateReads = 0;
-  int positionReads = 0, durationReads = 0;
-  int64_t position = 0;
-  int64_t duration = 0;
-  int32_t streams = 2;
-  int32_t devices = 1;
-  std::vector<float> rates;
-  std::vector<int32_t> brightness;
-  std::vector<uint32_t> levels;
-};
 
 // The list control under the playlist: remembers selection, hot item, mark
 // and what was scrolled into view.
@@ -119,66 +40,6 @@ class FakeList : public recordings::PlaylistView {
   std::vector<int> visible;
 };
 
-class FakeWindow : public PlayerWindow {
- public:
-  // Layout host.
-  bool IsOnline() const override { return false; }
-  void NavigateMap() override {}
-  bool MapPageLoaded() const override { return false; }
-  void SetChecked(const skin::SkinKey& k, bool on) override { checked[k.Text()] = on; }
-  bool IsChecked(const skin::SkinKey& k) const override {
-    auto it = checked.find(k.Text());
-    return it != checked.end() && it->second;
-  }
-  void SetSliderPos(const skin::SkinKey& k, int64_t p) override { sliders[k.Text()] = p; }
-  void SetText(const skin::SkinKey& k, const QString& t) override { texts[k.Text()] = t; }
-  void ClearList() override { ++listClears; }
-  // Window.
-  void ArmTimer() override {
-    armed = true;
-    log << "arm";
-  }
-  void KillTimer() override {
-    armed = false;
-    log << "kill";
-  }
-  void Notify(const char* key) override { notices << key; }
-  RecordingFacts LoadTelemetry() override { return facts; }
-  bool GSensorExists() const override { return gsensorExists; }
-  void GSensorTakeTelemetry() override { ++gsensorHandOvers; }
-  void GSensorHide() override { gsensorShown = false; }
-  void GSensorSetTime(milliseconds at) override { gsensorTime = at.count(); }
-  void MapUpdate(milliseconds at, PlayState) override { mapTimes.push_back(at.count()); }
-  double SpeedAt(milliseconds) const override { return speed; }
-  void DrawTime(milliseconds at) override { drawnTimes.push_back(at.count()); }
-  void DrawSpeed(double kmh) override { drawnSpeeds.push_back(kmh); }
-  bool HasControl(const char*) const override { return true; }
-  int64_t SliderPos(const char* key) const override {
-    auto it = sliders.find(QString::fromLatin1(key));
-    return it == sliders.end() ? 0 : it->second;
-  }
-  void SetSliderRange(const char* key, int64_t lo, int64_t hi) override {
-    ranges[QString::fromLatin1(key)] = {lo, hi};
-  }
-
-  QStringList log;
-  QStringList notices;
-  bool armed = false;
-  RecordingFacts facts{true, true, 0};
-  bool gsensorExists = false, gsensorShown = false;
-  int gsensorHandOvers = 0;
-  int64_t gsensorTime = -1;
-  double speed = 42.0;
-  std::vector<int64_t> mapTimes, drawnTimes;
-  std::vector<double> drawnSpeeds;
-  std::map<QString, bool> checked;
-  std::map<QString, int64_t> sliders{
-      {"main.slider.volume", 5}, {"main.slider.speed", 5}, {"main.slider.bright", 0}};
-  std::map<QString, std::pair<int64_t, int64_t>> ranges;
-  std::map<QString, QString> texts;
-  int listClears = 0;
-};
-
 // A card folder with three recordings in its normal category, listed by a
 // real playlist over the shipped application description.
 class PlaybackCommandsTest : public ::testing::Test {
@@ -198,6 +59,12 @@ class PlaybackCommandsTest : public ::testing::Test {
       : playlist_(*description_, list_),
         layout_(nullptr, &window_),
         commands_(&engine_, &window_, &playlist_, &layout_) {
+    window_.engine = &engine_;
+    // Offline, no map page; the sliders where a reset leaves them.
+    window_.online = false;
+    window_.pageLoaded = false;
+    window_.sliders = {
+        {"main.slider.volume", 5}, {"main.slider.speed", 5}, {"main.slider.bright", 0}};
     QDir(card_.path()).mkpath(QStringLiteral("NORMAL"));
     for (const char* name :
          {"NORM140503_083015.mp4", "NORM140503_083115.mp4", "NORM140503_083215.mp4"}) {
@@ -215,8 +82,8 @@ class PlaybackCommandsTest : public ::testing::Test {
   vxtest::TempDir card_;
   QString root_;
   std::vector<QString> rows_;
-  FakeEngine engine_;
-  FakeWindow window_;
+  vxtest::FakeEngine engine_;
+  vxtest::FakeMainWindow window_;
   FakeList list_;
   recordings::Playlist playlist_;
   MainLayout layout_;
