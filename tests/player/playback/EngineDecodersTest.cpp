@@ -460,7 +460,8 @@ TEST(EngineDecoderFallback, ChildOpensWithoutLibavcodec) {
     EXPECT_GE(front.FrameCount(), 1);
     std::printf("opened with %s\n", GST_OBJECT_NAME(gst_element_get_factory(decoder.get())));
   } else {
-    EXPECT_EQ(engine.GetDurationMs(), 0u);  // no other decoder: an unusable recording
+    EXPECT_EQ(vxtest::WholeMs(engine.GetDuration()),
+              0u);  // no other decoder: an unusable recording
     std::printf("no other H.264 decoder loads here\n");
   }
 }
