@@ -5,17 +5,18 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include "platform/ProgramFolder.h"
 #include "platform/SettingsStore.h"
 #include "platform/Volumes.h"
 #include "player/device/DashcamCard.h"
 #include "player/device/NotifyDlg.h"
-#include "player/device/PlayerHost.h"
 #include "player/device/ShowMessage.h"
+#include "player/mainwnd/MainWindowInterfaces.h"
 
 namespace capture {
 
 namespace {
-QWidget* WindowOf(device::PlayerHost* host) { return host ? host->Window() : nullptr; }
+QWidget* WindowOf(mainwnd::IMainWindow* host) { return host ? host->DialogParent() : nullptr; }
 }  // namespace
 
 CompanionSetup InstallationCompanionSetup(const platform::SettingsStore& installation,
@@ -31,7 +32,7 @@ CompanionSetup InstallationCompanionSetup(const platform::SettingsStore& install
                                QLatin1String(kAnalyserProgram);
   }
   s.installer = installation.GetString(kCompanionSection, kAnalyserInstallerValue);
-  s.readme = programFolder + QStringLiteral("/README.md");
+  s.readme = platform::SuiteFoldersFor(programFolder).docs + QStringLiteral("/README.md");
   return s;
 }
 
