@@ -257,8 +257,9 @@ QString CaptureCommands::ExportClip() {
     QString reason;
     if (message.isEmpty()) {
       const CopyResult result =
-          withOverlay ? overlay_(source, target, host_->DialogParent())
-                      : CopyWithProgress(source, target, host_->DialogParent(), progressHook_, &reason);
+          withOverlay
+              ? overlay_(source, target, host_->DialogParent())
+              : CopyWithProgress(source, target, host_->DialogParent(), progressHook_, &reason);
       message = ExportCopyMessage(result);
       if (result == CopyResult::kDone) done = target;
     }
