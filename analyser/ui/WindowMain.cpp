@@ -14,6 +14,7 @@
 #include "analyser/ui/Explorer.h"
 #include "analyser/ui/PdfReport.h"
 #include "analyser/ui/VerdoVavudDlg.h"
+#include "platform/Language.h"
 
 extern "C" int VerdoVavudWindowMain(int argc, char** argv) {
   if (analysisui::WantsPdfReport(argc, argv)) {
@@ -34,6 +35,10 @@ extern "C" int VerdoVavudWindowMain(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
+  // The desktop entry's name: the shell matches the window to its entry.
+  QGuiApplication::setDesktopFileName(QStringLiteral("Verdo_Vavud"));
+  // Qt's own dialogs (file choice, print, message buttons) in the suite's language.
+  platform::InstallTranslations(platform::ChosenLanguage(), nullptr);
   const QString workdir = analysis::DefaultWorkFolder();
   QDir().mkpath(workdir);
   analysisui::CVerdo_VavudDlg window(workdir, analysisui::CExplorer::PageFolder());

@@ -11,6 +11,7 @@
 
 #include "analyser/analysis/CommandLine.h"
 #include "analyser/ui/WindowMain.h"
+#include "platform/BugReportLog.h"
 #include "platform/ProgramFolder.h"
 #include "platform/StandardOptions.h"
 
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
           "sudden acceleration and braking, daily report and eco score.\n\n" +
               analysis::CommandLineUsage()))
     return *code;
+  platform::StartBugReportLog(QStringLiteral("Verdo_Vavud"));
   if (analysis::WantsCommandLineRun(argc, argv) && !Has(argc, argv, "--pdf"))
     return RunFromCommandLine(argc, argv);
   return RunWindows(argc, argv);

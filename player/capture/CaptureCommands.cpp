@@ -1,6 +1,7 @@
 #include "player/capture/CaptureCommands.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -31,7 +32,8 @@ SaveChoice RunSaveDialog(const SaveRequest& r) {
     // The check box goes under the dialog's own controls.
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
     if (auto* grid = qobject_cast<QGridLayout*>(dlg.layout())) {
-      overlay = new QCheckBox(QStringLiteral("時刻・速度・位置を映像に重ねる"), &dlg);
+      overlay = new QCheckBox(
+          QCoreApplication::translate("Torvane", "時刻・速度・位置を映像に重ねる"), &dlg);
       overlay->setChecked(r.overlayTicked);
       grid->addWidget(overlay, grid->rowCount(), 0, 1, grid->columnCount());
     }
@@ -45,8 +47,9 @@ SaveChoice RunSaveDialog(const SaveRequest& r) {
 
 CopyResult RunWithProgress(const QString& text, const ProgressJob& job, QWidget* parent,
                            const std::function<void(QProgressDialog&)>& onDialog) {
-  QProgressDialog progress(text, QStringLiteral("キャンセル"), 0, 1000, parent);
-  progress.setWindowTitle(QStringLiteral("保存"));
+  QProgressDialog progress(text, QCoreApplication::translate("Torvane", "キャンセル"), 0, 1000,
+                           parent);
+  progress.setWindowTitle(QCoreApplication::translate("Torvane", "保存"));
   progress.setWindowModality(Qt::ApplicationModal);
   progress.setAutoClose(false);
   progress.setAutoReset(false);
@@ -82,7 +85,8 @@ CopyResult CopyWithProgress(const QString& source, const QString& target, QWidge
   };
   job.finished = [&copy] { return copy.Finished(); };
   job.cancel = [&copy] { copy.Cancel(); };
-  return RunWithProgress(QStringLiteral("録画ファイルを保存しています…"), job, parent, onDialog);
+  return RunWithProgress(QCoreApplication::translate("Torvane", "録画ファイルを保存しています…"),
+                         job, parent, onDialog);
 }
 
 OverlayExporter OverlayExportWithProgress() {
@@ -100,8 +104,9 @@ OverlayExporter OverlayExportWithProgress() {
     progress.fraction = [&job] { return job.Fraction(); };
     progress.finished = [&job] { return job.Finished(); };
     progress.cancel = [&job] { job.Cancel(); };
-    return RunWithProgress(QStringLiteral("時刻・速度・位置を入れて保存しています…"), progress,
-                           parent);
+    return RunWithProgress(
+        QCoreApplication::translate("Torvane", "時刻・速度・位置を入れて保存しています…"), progress,
+        parent);
   };
 }
 
@@ -136,7 +141,7 @@ QStringList CaptureCommands::CaptureStill() {
     const QString recording = host_->RecordingPath();
     SaveRequest request;
     request.parent = host_->Window();
-    request.caption = QStringLiteral("静止画の保存");
+    request.caption = QCoreApplication::translate("Torvane", "静止画の保存");
     request.proposedPath = ProposedCaptureName(recording);
     request.nameFilters = QtNameFilters(QString::fromLatin1(kCaptureFilter));
     request.offerOverlay = bool(overlayText_);
@@ -162,7 +167,8 @@ QStringList CaptureCommands::CaptureStill() {
       if (count < expected)
         device::ReportFileError(
             host_->Window(),
-            QStringLiteral("静止画を保存できませんでした。\n") + files.mid(count).join(u'\n'));
+            QCoreApplication::translate("Torvane", "静止画を保存できませんでした。\n") +
+                files.mid(count).join(u'\n'));
     }
   }
   if (wasRunning) host_->Play();
@@ -179,7 +185,7 @@ QString CaptureCommands::ExportClip() {
   QString done;
   const QString source = host_->CurrentRowPath();
   SaveRequest request;
-  request.caption = QStringLiteral("録画ファイルの保存");
+  request.caption = QCoreApplication::translate("Torvane", "録画ファイルの保存");
   request.proposedPath = ProposedExportPath(source, DesktopFolder());
   request.nameFilters = QtNameFilters(ExportFilter(ExportExtension(source)));
   request.offerOverlay = bool(overlay_);

@@ -1,5 +1,6 @@
 #include "player/device/InitsetDlg.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -154,8 +155,9 @@ void CInitsetDlg::OkStep() {
   if (store_ && (out.storeLogin || out.storeOptionCam)) stored = ApplyInitsetOutcome(*store_, out);
   if (!stored) {
     mode_ = mode;
-    ReportFileError(this, QStringLiteral("パスワードを保存できませんでした: ") +
-                              (store_ ? store_->FilePath() : QString()));
+    ReportFileError(this,
+                    QCoreApplication::translate("Torvane", "パスワードを保存できませんでした: ") +
+                        (store_ ? store_->FilePath() : QString()));
     return;
   }
   if (!out.message.isEmpty()) ShowMessageByKey(app_, skin::SkinKey(out.message), 0, this, 1);

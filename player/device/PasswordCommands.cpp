@@ -1,5 +1,7 @@
 #include "player/device/PasswordCommands.h"
 
+#include <QCoreApplication>
+
 #include "platform/SettingsStore.h"
 #include "platform/Volumes.h"
 #include "player/device/DashcamCard.h"
@@ -87,13 +89,16 @@ void PasswordCommands::ChangePasswords() {
       // The passwords stay changed; the card keeps its old file. The command
       // ends here, playback stays paused.
       ReportFileError(host_->Window(),
-                      QStringLiteral("SDカードのパスワードファイルを書き込めませんでした。\n") +
+                      QCoreApplication::translate(
+                          "Torvane", "SDカードのパスワードファイルを書き込めませんでした。\n") +
                           cardFile + QStringLiteral("\n") + error);
       return;
     }
     if (written == CardFileResult::kUnsuitablePassword) {
-      ReportFileError(host_->Window(),
-                      QStringLiteral("このパスワードはSDカードに書き込めません。\n") + cardFile);
+      ReportFileError(
+          host_->Window(),
+          QCoreApplication::translate("Torvane", "このパスワードはSDカードに書き込めません。\n") +
+              cardFile);
       return;
     }
   }
