@@ -41,7 +41,7 @@ const char* LanguageCode(Language language) {
   return language == Language::kJapanese ? "ja" : "en";
 }
 
-bool InstallTranslations(Language language, const char* catalog) {
+bool InstallTranslations(Language language, const char* catalog, const QString& dataFolder) {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app) return false;
   const QString code = QString::fromLatin1(LanguageCode(language));
@@ -61,7 +61,8 @@ bool InstallTranslations(Language language, const char* catalog) {
   }
   if (catalog) {
     const QString file = QString::fromLatin1(catalog) + u'_' + code;
-    const QString folder = DataFolder() + QStringLiteral("/translations");
+    const QString folder =
+        (dataFolder.isEmpty() ? DataFolder() : dataFolder) + QStringLiteral("/translations");
     auto* own = new QTranslator(app);
     if (own->load(file, folder)) {
       QCoreApplication::installTranslator(own);

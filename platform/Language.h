@@ -37,6 +37,8 @@ const char* LanguageCode(Language language);
 // <data folder>/translations/<catalog>_<code>.qm (pass it only for a language
 // the program's source texts are not in). English needs no Qt translation. Returns false when a
 // file that the language needs is missing; the program then runs on with the texts it has.
-bool InstallTranslations(Language language, const char* catalog);
+// `dataFolder` replaces the data folder (tests).
+bool InstallTranslations(Language language, const char* catalog,
+                         const QString& dataFolder = QString());
 
 }  // namespace platform
