@@ -208,5 +208,45 @@
         <source>ログ : </source>
         <translation>Log: </translation>
     </message>
+    <message>
+        <source>録画ファイルを保存しました: </source>
+        <translation>Recording saved: </translation>
+    </message>
+    <message>
+        <source>パスワードを変更しました。</source>
+        <translation>The password was changed.</translation>
+    </message>
+    <message>
+        <source>お知らせを閉じる</source>
+        <translation>Close the notice</translation>
+    </message>
+    <message>
+        <source>パスワードを変更しました。SDカードの</source>
+        <translation>The password was changed. The SD card's </translation>
+    </message>
+    <message>
+        <source>録画ファイルのパスワード</source>
+        <translation>Recording password</translation>
+    </message>
+    <message>
+        <source>フォルダを開く</source>
+        <translation>Open folder</translation>
+    </message>
+    <message>
+        <source>静止画を保存しました: </source>
+        <translation>Still picture saved: </translation>
+    </message>
+    <message>
+        <source>ログインパスワード</source>
+        <translation>Login password</translation>
+    </message>
+    <message>
+        <source> も書き換えました。</source>
+        <translation> was rewritten too.</translation>
+    </message>
+    <message>
+        <source>お知らせ</source>
+        <translation>Notice</translation>
+    </message>
 </context>
 </TS>

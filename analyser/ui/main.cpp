@@ -7,7 +7,6 @@
 #include <QFile>
 #include <clocale>
 #include <cstdio>
-#include <cstring>
 
 #include "analyser/analysis/CommandLine.h"
 #include "analyser/ui/WindowMain.h"
@@ -28,12 +27,6 @@ int RunFromCommandLine(int argc, char** argv) {
   std::fwrite(out.data(), 1, out.size(), stdout);
   std::fwrite(err.data(), 1, err.size(), stderr);
   return code;
-}
-
-bool Has(int argc, char** argv, const char* option) {
-  for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], option) == 0) return true;
-  return false;
 }
 
 // Loads the window module from the suite's module folder (beside the program
@@ -63,7 +56,17 @@ int main(int argc, char** argv) {
               analysis::CommandLineUsage()))
     return *code;
   platform::StartBugReportLog(QStringLiteral("Verdo_Vavud"));
-  if (analysis::WantsCommandLineRun(argc, argv) && !Has(argc, argv, "--pdf"))
-    return RunFromCommandLine(argc, argv);
+  // Every start is checked here, before a window or display is needed: a
+  // misspelt option is refused rather than opening the window.
+  QStringList args;
+  for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+  analysis::CommandLineOptions options;
+  std::string why;
+  if (!analysis::ParseCommandLine(args, options, why)) {
+    const std::string text = analysis::BadArgumentsText(why);
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    return analysis::kExitBadArguments;
+  }
+  if (analysis::WantsCommandLineRun(options)) return RunFromCommandLine(argc, argv);
   return RunWindows(argc, argv);
 }

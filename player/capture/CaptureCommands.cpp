@@ -2,10 +2,13 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QProgressDialog>
+#include <QStandardPaths>
 #include <QTimer>
 #include <algorithm>
 
@@ -15,8 +18,9 @@
 #include "player/capture/StillCapture.h"
 #include "player/capture/TelemetryOverlay.h"
 #include "player/device/InitsetDlg.h"
-#include "player/device/PlayerHost.h"
+#include "player/device/PassingNotice.h"
 #include "player/device/ShowMessage.h"
+#include "player/mainwnd/MainWindowInterfaces.h"
 
 namespace capture {
 
@@ -75,7 +79,8 @@ CopyResult RunWithProgress(const QString& text, const ProgressJob& job, QWidget*
 }
 
 CopyResult CopyWithProgress(const QString& source, const QString& target, QWidget* parent,
-                            const std::function<void(QProgressDialog&)>& onDialog) {
+                            const std::function<void(QProgressDialog&)>& onDialog,
+                            QString* errorText) {
   ClipCopy copy;
   if (!copy.Start(source, target)) return CopyResult::kFailed;
   ProgressJob job;
@@ -85,8 +90,11 @@ CopyResult CopyWithProgress(const QString& source, const QString& target, QWidge
   };
   job.finished = [&copy] { return copy.Finished(); };
   job.cancel = [&copy] { copy.Cancel(); };
-  return RunWithProgress(QCoreApplication::translate("Torvane", "録画ファイルを保存しています…"),
-                         job, parent, onDialog);
+  const CopyResult result =
+      RunWithProgress(QCoreApplication::translate("Torvane", "録画ファイルを保存しています…"), job,
+                      parent, onDialog);
+  if (errorText) *errorText = copy.ErrorText();
+  return result;
 }
 
 OverlayExporter OverlayExportWithProgress() {
@@ -110,14 +118,49 @@ OverlayExporter OverlayExportWithProgress() {
   };
 }
 
-CaptureCommands::CaptureCommands(const skin::ApplicationDescription& app, device::PlayerHost* host)
+CaptureCommands::CaptureCommands(const skin::ApplicationDescription& app,
+                                 mainwnd::IMainWindow* host)
     : app_(app), host_(host), saveDialog_(RunSaveDialog) {}
 
 namespace {
 constexpr const char* kOverlaySection = "K7_QX_DATA";
 constexpr const char* kCaptureOverlay = "CaptureOverlay";
 constexpr const char* kExportOverlay = "ExportOverlay";
+
+// The user's folder of that kind (XDG user dirs), when it exists; else the
+// home folder.
+QString UserFolder(QStandardPaths::StandardLocation kind) {
+  const QString folder = QStandardPaths::writableLocation(kind);
+  if (!folder.isEmpty() && QFileInfo(folder).isDir()) return folder;
+  return QDir::homePath();
+}
+
+QString NativeFolder(const QString& path) {
+  return QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+}
 }  // namespace
+
+QString CaptureCommands::ProposedFolder(FolderKind kind) const {
+  const char* value = kind == FolderKind::kStill ? kCaptureFolderValue : kExportFolderValue;
+  if (settings_) {
+    const QString last =
+        settings_->GetString(QString::fromLatin1(kOverlaySection), QString::fromLatin1(value));
+    // A folder that has gone since (a removed stick) is not proposed.
+    if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
+  }
+  return UserFolder(kind == FolderKind::kStill ? QStandardPaths::PicturesLocation
+                                               : QStandardPaths::MoviesLocation);
+}
+
+void CaptureCommands::RememberFolder(FolderKind kind, const QString& chosenPath) {
+  if (!settings_) return;
+  const char* value = kind == FolderKind::kStill ? kCaptureFolderValue : kExportFolderValue;
+  const QString folder = QFileInfo(chosenPath).absolutePath();
+  if (settings_->GetString(QString::fromLatin1(kOverlaySection), QString::fromLatin1(value)) !=
+      folder)
+    settings_->WriteString(QString::fromLatin1(kOverlaySection), QString::fromLatin1(value),
+                           folder);
+}
 
 bool CaptureCommands::OverlayRemembered(const char* name) const {
   return settings_ && settings_->GetString(QString::fromLatin1(kOverlaySection),
@@ -131,83 +174,111 @@ void CaptureCommands::RememberOverlay(const char* name, bool ticked) {
 }
 
 QStringList CaptureCommands::CaptureStill() {
-  const int state = host_->EngineState();
-  if (!host_->RecordingOpen() || (state != 0 && state != 1)) return {};
-  const bool wasRunning = state == 0;
-  host_->Pause();
+  if (!host_) return {};
+  const playback::PlayState state = host_->Playback().State();
+  if (!host_->RecordingOpen() || !playback::RunningOrPaused(state)) return {};
+  const bool wasRunning = state == playback::PlayState::kRunning;
+  host_->Playback().Pause();
   QStringList written;
   QImage front;
-  if (host_->GrabFrame(0, &front) && !front.isNull()) {
+  if (host_->Playback().GrabFrame(0, &front) && !front.isNull()) {
     const QString recording = host_->RecordingPath();
     SaveRequest request;
-    request.parent = host_->Window();
+    request.parent = host_->DialogParent();
     request.caption = QCoreApplication::translate("Torvane", "静止画の保存");
-    request.proposedPath = ProposedCaptureName(recording);
+    request.proposedPath =
+        ProposedFolder(FolderKind::kStill) + QLatin1Char('/') + ProposedCaptureName(recording);
     request.nameFilters = QtNameFilters(QString::fromLatin1(kCaptureFilter));
     request.offerOverlay = bool(overlayText_);
     request.overlayTicked = request.offerOverlay && OverlayRemembered(kCaptureOverlay);
     const SaveChoice choice = saveDialog_(request);
     if (!choice.path.isEmpty()) {
       if (request.offerOverlay) RememberOverlay(kCaptureOverlay, choice.withOverlay);
+      RememberFolder(FolderKind::kStill, choice.path);
       // The text of the paused picture's time, drawn on front and rear alike.
       const QString text = request.offerOverlay && choice.withOverlay ? overlayText_() : QString();
       if (!text.isEmpty()) DrawOverlay(front, text);
-      const int streams = host_->StreamCount();
+      const int streams = host_->Playback().StreamCount();
       const QStringList files = CaptureFileNames(recording, choice.path, streams);
       bool rearGrabbed = false;
-      const int count = WriteCaptureFiles(files, front, [this, &rearGrabbed, &text](QImage* rear) {
-        rearGrabbed = host_->GrabFrame(1, rear) && !rear->isNull();
-        if (rearGrabbed && !text.isEmpty()) DrawOverlay(*rear, text);
-        return rearGrabbed;
-      });
+      QString why;
+      const int count = WriteCaptureFiles(
+          files, front,
+          [this, &rearGrabbed, &text](QImage* rear) {
+            rearGrabbed = host_->Playback().GrabFrame(1, rear) && !rear->isNull();
+            if (rearGrabbed && !text.isEmpty()) DrawOverlay(*rear, text);
+            return rearGrabbed;
+          },
+          &why);
       // A rear frame that cannot be grabbed leaves the front file alone; a
-      // file that could not be written is said so.
+      // file that could not be written is said so, with the system's reason.
       const int expected = files.size() > 1 && rearGrabbed ? 2 : 1;
       for (int i = 0; i < count && i < files.size(); ++i) written << files[i];
-      if (count < expected)
+      if (count < expected) {
         device::ReportFileError(
-            host_->Window(),
+            host_->DialogParent(),
             QCoreApplication::translate("Torvane", "静止画を保存できませんでした。\n") +
-                files.mid(count).join(u'\n'));
+                files.mid(count).join(u'\n') + u'\n' + device::ReasonWords(app_, why));
+      } else if (!written.isEmpty()) {
+        QStringList names;
+        for (const QString& f : written) names << QFileInfo(f).fileName();
+        device::ShowPassingNotice(host_->DialogParent(),
+                                  QCoreApplication::translate("Torvane", "静止画を保存しました: ") +
+                                      names.join(QStringLiteral("、")) + QStringLiteral("\n") +
+                                      NativeFolder(written.first()),
+                                  QFileInfo(written.first()).absolutePath());
+      }
     }
   }
-  if (wasRunning) host_->Play();
+  if (wasRunning) host_->Playback().Play();
   return written;
 }
 
 QString CaptureCommands::ExportClip() {
+  if (!host_) return {};
   if (host_->CurrentIndex() == -1) {
-    device::ShowMessageByKey(app_, skin::SkinKey(kErrorNoSelectFile), 0, host_->Window(), 1);
+    device::ShowMessageByKey(app_, skin::SkinKey(kErrorNoSelectFile), 0, host_->DialogParent(), 1);
     return {};
   }
-  const bool wasRunning = host_->EngineState() == 0;
-  if (wasRunning) host_->Pause();
+  const bool wasRunning = host_->Playback().State() == playback::PlayState::kRunning;
+  if (wasRunning) host_->Playback().Pause();
   QString done;
   const QString source = host_->CurrentRowPath();
   SaveRequest request;
   request.caption = QCoreApplication::translate("Torvane", "録画ファイルの保存");
-  request.proposedPath = ProposedExportPath(source, DesktopFolder());
+  request.parent = host_->DialogParent();
+  request.proposedPath = ProposedExportPath(source, ProposedFolder(FolderKind::kExport));
   request.nameFilters = QtNameFilters(ExportFilter(ExportExtension(source)));
   request.offerOverlay = bool(overlay_);
   request.overlayTicked = request.offerOverlay && OverlayRemembered(kExportOverlay);
   const SaveChoice choice = saveDialog_(request);
   if (!choice.path.isEmpty()) {
     if (request.offerOverlay) RememberOverlay(kExportOverlay, choice.withOverlay);
+    RememberFolder(FolderKind::kExport, choice.path);
     const bool withOverlay = choice.withOverlay && overlay_;
     const QString target =
         withOverlay ? OverlayExportTarget(choice.path) : ExportTarget(choice.path);
     QString message = CheckExportTarget(source, target);
+    QString reason;
     if (message.isEmpty()) {
       const CopyResult result =
-          withOverlay ? overlay_(source, target, host_->Window())
-                      : CopyWithProgress(source, target, host_->Window(), progressHook_);
+          withOverlay
+              ? overlay_(source, target, host_->DialogParent())
+              : CopyWithProgress(source, target, host_->DialogParent(), progressHook_, &reason);
       message = ExportCopyMessage(result);
       if (result == CopyResult::kDone) done = target;
     }
+    // The system's reason goes on a line of its own under the message.
     if (!message.isEmpty())
-      device::ShowMessageByKey(app_, skin::SkinKey(message), 0, host_->Window(), 1);
+      device::ShowMessageByKey(app_, skin::SkinKey(message), 0, host_->DialogParent(), 1, reason);
+    if (!done.isEmpty())
+      device::ShowPassingNotice(
+          host_->DialogParent(),
+          QCoreApplication::translate("Torvane", "録画ファイルを保存しました: ") +
+              QFileInfo(done).fileName() + QStringLiteral("\n") + NativeFolder(done),
+          QFileInfo(done).absolutePath());
   }
-  if (wasRunning) host_->Play();
+  if (wasRunning) host_->Playback().Play();
   return done;
 }
 

@@ -26,8 +26,8 @@ class SettingsStore;
 namespace skin {
 class ApplicationDescription;
 }
-namespace device {
-class PlayerHost;
+namespace mainwnd {
+class IMainWindow;
 }
 
 namespace capture {
@@ -78,17 +78,24 @@ OverlayExporter OverlayExportWithProgress();
 
 // Runs a copy with a progress dialog (Cancel stops it) and returns how it
 // ended. `onDialog` (tests) gets the progress dialog once it is up.
+// *errorText (when given) gets the reason of a failed copy.
 CopyResult CopyWithProgress(const QString& source, const QString& target, QWidget* parent,
-                            const std::function<void(QProgressDialog&)>& onDialog = {});
+                            const std::function<void(QProgressDialog&)>& onDialog = {},
+                            QString* errorText = nullptr);
 
 class CaptureCommands {
  public:
-  CaptureCommands(const skin::ApplicationDescription& app, device::PlayerHost* host);
+  // `host` is the window the commands act on (may be set later).
+  CaptureCommands(const skin::ApplicationDescription& app, mainwnd::IMainWindow* host);
+  void SetHost(mainwnd::IMainWindow* host) { host_ = host; }
 
   void SetSaveDialog(SaveDialog dialog) { saveDialog_ = std::move(dialog); }
   // Where the dialogs' "with overlay" choices are remembered (values
   // "CaptureOverlay" and "ExportOverlay" of the player's data section, "1"
   // ticked); without one each dialog opens unticked.
+  // The same section remembers the folder of the last still ("CaptureFolder")
+  // and export ("ExportFolder"): each dialog proposes it, else the user's
+  // Pictures (still) or Videos (export) folder, else the home folder.
   void SetSettings(platform::SettingsStore* user) { settings_ = user; }
   // The text the still capture's overlay draws for the picture shown now
   // (empty: the recording has no telemetry to draw). Installing it makes the
@@ -105,23 +112,28 @@ class CaptureCommands {
   // paused; pauses for the whole command and resumes when it was running.
   // With the dialog's overlay box ticked, both pictures get the recording's
   // time, speed and position drawn in. Returns the files written (empty when
-  // nothing was).
+  // nothing was); a passing notice in the window says what was written where.
   QStringList CaptureStill();
   // Command 1045: copies the playlist's current recording to a file the user
   // names (ExportTarget), or with the dialog's overlay box ticked re-encodes
   // it into an MP4 file (OverlayExportTarget). Returns the target when the
-  // copy or export completed, else empty.
+  // copy or export completed (and says so in a passing notice), else empty.
   QString ExportClip();
 
  private:
   const skin::ApplicationDescription& app_;
-  device::PlayerHost* host_;
+  mainwnd::IMainWindow* host_;
   SaveDialog saveDialog_;
   OverlayExporter overlay_;
   std::function<QString()> overlayText_;
   platform::SettingsStore* settings_ = nullptr;
   std::function<void(QProgressDialog&)> progressHook_;
 
+  enum class FolderKind { kStill, kExport };
+  static constexpr const char* kCaptureFolderValue = "CaptureFolder";
+  static constexpr const char* kExportFolderValue = "ExportFolder";
+  QString ProposedFolder(FolderKind kind) const;
+  void RememberFolder(FolderKind kind, const QString& chosenPath);
   bool OverlayRemembered(const char* name) const;
   void RememberOverlay(const char* name, bool ticked);
 };

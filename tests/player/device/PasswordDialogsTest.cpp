@@ -7,8 +7,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFrame>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QSet>
 #include <QTimer>
 
 #include "platform/SettingsStore.h"
@@ -17,13 +19,14 @@
 #include "player/controls/VxControl.h"
 #include "player/device/InitsetDlg.h"
 #include "player/device/NotifyDlg.h"
+#include "player/device/PassingNotice.h"
 #include "player/device/PasswordCommands.h"
 #include "player/device/Passwords.h"
 #include "player/device/ShowMessage.h"
 #include "player/skin/ApplicationDescription.h"
 #include "player/skin/ImageCache.h"
 #include "player/skin/SkinPack.h"
-#include "tests/player/device/FakePlayerHost.h"
+#include "tests/player/mainwnd/MainWindowFakes.h"
 #include "tests/support/FileAccessOverride.h"
 #include "tests/support/QtTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -214,6 +217,41 @@ TEST_F(PasswordDialogsTest, ChangeModeStoresWhatTheStepNames) {
   }
 }
 
+// After a refused entry the refused field is empty (typing again gives six
+// characters, not twelve) and the others keep their text; every field and
+// check button has a name of its own for screen readers.
+TEST_F(PasswordDialogsTest, RefusedEntriesAreEmptiedAndEveryFieldIsNamed) {
+  auto login = Dialog(device::kModeLogin, "INITSET", QStringLiteral("111111"), QString());
+  EXPECT_EQ(login->Entry(1092)->accessibleName(), QStringLiteral("ログインパスワード"));
+  EXPECT_EQ(Press(*login, {{{1092, QStringLiteral("654321")}}}), 0);
+  EXPECT_EQ(login->Entry(1092)->text(), QString());
+  // Typing the right six now logs in.
+  EXPECT_EQ(Press(*login, {{{1092, QStringLiteral("111111")}}}), 1);
+  auto unlock = Dialog(device::kModeUnlock, "INITSET", QStringLiteral("rec123"), QString());
+  EXPECT_EQ(unlock->Entry(1092)->accessibleName(), QStringLiteral("録画ファイルのパスワード"));
+
+  auto change = Dialog(device::kModeChange, "PASSCHANGE", QStringLiteral("111111"), QString());
+  QStringList names;
+  for (int n : {1092, 1093, 1094, 1098, 1099, 1100}) names << change->Entry(n)->accessibleName();
+  names << change->SkinControl(skin::SkinKey("initset.button.chkstart"))->AccessibleName()
+        << change->SkinControl(skin::SkinKey("initset.button.chkfile"))->AccessibleName();
+  for (const QString& n : names) EXPECT_FALSE(n.isEmpty()) << names.join(u'|').toStdString();
+  EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), names.size())
+      << names.join(u'|').toStdString();
+  EXPECT_EQ(names[6], QStringLiteral("ログインパスワードを変更する"));
+  // The repetition is too long: it alone is emptied.
+  EXPECT_EQ(Press(*change, {{{1092, "111111"}, {1093, "222222"}, {1094, "2222222"}}, true, false}),
+            0);
+  EXPECT_EQ(change->Entry(1092)->text(), "111111");
+  EXPECT_EQ(change->Entry(1093)->text(), "222222");
+  EXPECT_EQ(change->Entry(1094)->text(), "");
+  // A wrong current password: that field is emptied.
+  EXPECT_EQ(Press(*change, {{{1092, "999999"}, {1094, "222222"}}}), 0);
+  EXPECT_EQ(change->Entry(1092)->text(), "");
+  EXPECT_EQ(change->Entry(1094)->text(), "222222");
+  EXPECT_EQ(shown_, QStringList({"error-no-validpass", "error-no-passsize", "error-no-validpass"}));
+}
+
 class PasswordCommandsTest : public PasswordDialogsTest {
  protected:
   void SetUp() override {
@@ -222,9 +260,10 @@ class PasswordCommandsTest : public PasswordDialogsTest {
     QDir().mkpath(card_);
     volumes_ = std::make_shared<platform::FakeVolumeSource>(
         std::vector<platform::VolumeInfo>{{(card_ + u'/').toStdString(), true, "QRV-SD"}});
+    host_.Engine().echo = &host_.log;
     host_.recording = QStringLiteral("/rec/NORM140503_083000.mp4");
     host_.index = 0;
-    host_.state = 0;
+    host_.Engine().state = playback::PlayState::kRunning;
   }
   // Every password dialog run answers with these entries, pressing OK until
   // the dialog ends or `presses` are used up, then Cancel.
@@ -241,7 +280,7 @@ class PasswordCommandsTest : public PasswordDialogsTest {
 
   QString card_;
   std::shared_ptr<platform::FakeVolumeSource> volumes_;
-  vxtest::FakePlayerHost host_;
+  vxtest::FakeMainWindow host_;  // logs its engine's calls too
   std::vector<int> modes_;
 };
 
@@ -274,30 +313,30 @@ TEST_F(PasswordCommandsTest, UnlockPausesAsksAndResumes) {
   // Cancel: the view command does not go on; playback resumes.
   Answer({});
   EXPECT_FALSE(commands.UnlockOptionCamera(1033));
-  EXPECT_EQ(host_.calls, QStringList({"pause", "play"}));
+  EXPECT_EQ(host_.log, QStringList({"pause", "play"}));
   EXPECT_EQ(commands.State().lock, device::kLockLocked);
   // The right password: lock 2 to the layout, layout command 5 for 1033.
-  host_.calls.clear();
+  host_.log.clear();
   Answer({{{{1092, "qwertz"}}}, {{{1092, "qwerty"}}}});
   EXPECT_TRUE(commands.UnlockOptionCamera(1033));
-  EXPECT_EQ(host_.calls, QStringList({"pause", "lock2", "layout5", "play"}));
+  EXPECT_EQ(host_.log, QStringList({"pause", "lock2", "opened-look", "play"}));
   EXPECT_EQ(modes_.back(), device::kModeUnlock);
   // Unlocked now: the commands go on without asking.
-  host_.calls.clear();
+  host_.log.clear();
   EXPECT_TRUE(commands.UnlockOptionCamera(1048));
-  EXPECT_TRUE(host_.calls.isEmpty());
+  EXPECT_TRUE(host_.log.isEmpty());
   // Swap (1032) after a new lock: no layout command 5; paused stays paused.
   EXPECT_EQ(commands.UpdateLock(true, QStringLiteral("zzzzzz")), device::kLockLocked);
-  host_.state = 1;
+  host_.Engine().state = playback::PlayState::kPaused;
   Answer({{{{1092, "zzzzzz"}}}});
   EXPECT_TRUE(commands.UnlockOptionCamera(1032));
-  EXPECT_EQ(host_.calls, QStringList({"pause", "lock2"}));
+  EXPECT_EQ(host_.log, QStringList({"pause", "lock2"}));
   // Stopped: nothing is asked.
   EXPECT_EQ(commands.UpdateLock(true, QStringLiteral("yyyyyy")), device::kLockLocked);
-  host_.state = 2;
-  host_.calls.clear();
+  host_.Engine().state = playback::PlayState::kStopped;
+  host_.log.clear();
   EXPECT_TRUE(commands.UnlockOptionCamera(1033));
-  EXPECT_TRUE(host_.calls.isEmpty());
+  EXPECT_TRUE(host_.log.isEmpty());
 }
 
 TEST_F(PasswordCommandsTest, ChangeWritesTheCardFileOnEverySuccessfulChange) {
@@ -308,7 +347,7 @@ TEST_F(PasswordCommandsTest, ChangeWritesTheCardFileOnEverySuccessfulChange) {
   Answer({{{{1092, "000000"}, {1093, "999999"}, {1094, "999999"}}, true, false}});
   commands.ChangePasswords();
   EXPECT_EQ(vxtest::ReadFileBytes(CardFile()), "cam123");
-  EXPECT_EQ(host_.calls, QStringList({"pause", "play"}));
+  EXPECT_EQ(host_.log, QStringList({"pause", "play"}));
   EXPECT_TRUE(
       device::LoginPasswordMatches(commands.State().loginPassword, QStringLiteral("999999")));
   // The camera password: the expected current one is the stored one.
@@ -317,17 +356,71 @@ TEST_F(PasswordCommandsTest, ChangeWritesTheCardFileOnEverySuccessfulChange) {
   EXPECT_EQ(vxtest::ReadFileBytes(CardFile()), "new456");
   EXPECT_EQ(QFileInfo(CardFile()).size(), 6);
   // Cancelled: nothing written, playback resumes.
-  host_.calls.clear();
+  host_.log.clear();
   Answer({});
   commands.ChangePasswords();
   EXPECT_EQ(vxtest::ReadFileBytes(CardFile()), "new456");
-  EXPECT_EQ(host_.calls, QStringList({"pause", "play"}));
+  EXPECT_EQ(host_.log, QStringList({"pause", "play"}));
   // No recording open: nothing happens.
   host_.recording.clear();
-  host_.calls.clear();
+  host_.log.clear();
   commands.ChangePasswords();
-  EXPECT_TRUE(host_.calls.isEmpty());
+  EXPECT_TRUE(host_.log.isEmpty());
   EXPECT_TRUE(fileErrors_.isEmpty());
+}
+
+// A change that went through is confirmed by a passing notice in the window
+// (naming the card's file when it was written); a cancelled one says nothing.
+TEST_F(PasswordCommandsTest, AGoodChangeIsConfirmed) {
+  QWidget window;
+  window.resize(600, 400);
+  host_.parent = &window;
+  store_->WriteString(device::kPasswordSection, device::kOptionCamValue, QStringLiteral("cam123"));
+  device::PasswordCommands commands(*app_, store_.get(), volumes_, QStringLiteral("000000"));
+  commands.SetHost(&host_);
+  auto notice = [&window] {
+    return window.findChild<QFrame*>(QString::fromLatin1(device::kNoticeObjectName));
+  };
+  Answer({});
+  commands.ChangePasswords();
+  EXPECT_EQ(notice(), nullptr);
+  Answer({{{{1092, "000000"}, {1093, "999999"}, {1094, "999999"}}, true, false}});
+  commands.ChangePasswords();
+  ASSERT_NE(notice(), nullptr);
+  EXPECT_TRUE(notice()->accessibleName().startsWith(QStringLiteral("パスワードを変更しました。")));
+  EXPECT_TRUE(notice()->accessibleName().contains(CardFile()))
+      << notice()->accessibleName().toStdString();
+}
+
+// What was asked for before the login (a recording named on the command
+// line) runs from the event loop after a good login, at once after one, and
+// never after a cancelled one.
+TEST_F(PasswordCommandsTest, WhatWaitsForTheLoginRunsOnlyAfterASuccessfulOne) {
+  QObject context;
+  {
+    device::PasswordCommands commands(*app_, store_.get(), volumes_, QStringLiteral("000000"));
+    QStringList ran;
+    commands.AfterLogin(&context, [&ran] { ran << "open"; });
+    Answer({{{{1092, "000000"}}}});
+    EXPECT_TRUE(commands.LoginAtStartup(nullptr));
+    // Not inside the login: from the event loop.
+    EXPECT_TRUE(ran.isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ran, QStringList({"open"}));
+    commands.AfterLogin(&context, [&ran] { ran << "dropped"; });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ran, QStringList({"open", "dropped"}));
+  }
+  {
+    device::PasswordCommands commands(*app_, store_.get(), volumes_, QStringLiteral("000000"));
+    QStringList ran;
+    commands.AfterLogin(&context, [&ran] { ran << "open"; });
+    Answer({});
+    EXPECT_FALSE(commands.LoginAtStartup(nullptr));
+    commands.AfterLogin(&context, [&ran] { ran << "later"; });
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ran.isEmpty());
+  }
 }
 
 TEST_F(PasswordCommandsTest, NoCameraPasswordWritesNoCardFile) {
@@ -356,8 +449,8 @@ TEST_F(PasswordCommandsTest, ReadOnlyCardKeepsTheOldFileAndStaysPaused) {
   EXPECT_TRUE(fileErrors_[0].contains(CardFile()));
   // The stored password stays changed; playback stays paused.
   EXPECT_EQ(store_->GetString(device::kPasswordSection, device::kOptionCamValue), "new222");
-  EXPECT_EQ(host_.calls, QStringList({"pause"}));
-  EXPECT_EQ(host_.state, 1);
+  EXPECT_EQ(host_.log, QStringList({"pause"}));
+  EXPECT_EQ(host_.Engine().state, playback::PlayState::kPaused);
   EXPECT_EQ(QDir(card_ + QStringLiteral("/SETTING")).entryList(QDir::Files | QDir::Hidden).size(),
             1);
 }
