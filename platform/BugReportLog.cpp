@@ -78,6 +78,17 @@ void Handle(QtMsgType type, const QMessageLogContext& context, const QString& me
   }
 }
 
+QLoggingCategory::CategoryFilter previousFilter = nullptr;
+
+// Turns on the warnings of the suite's categories after the rules had their say.
+void EnableSuiteWarnings(QLoggingCategory* category) {
+  if (previousFilter) previousFilter(category);
+  if (IsSuiteCategory(category->categoryName())) {
+    category->setEnabled(QtWarningMsg, true);
+    category->setEnabled(QtCriticalMsg, true);
+  }
+}
+
 }  // namespace
 
 QString BugReportLogFolder() {
@@ -104,8 +115,11 @@ QString StartBugReportLog(const QString& program, qint64 limitBytes) {
         qEnvironmentVariable("QT_LOGGING_RULES").contains(QLatin1String("vx."));
   }
   s.previous = qInstallMessageHandler(&Handle);
-  // Lower precedence than QT_LOGGING_RULES, so a user's own rules still win.
-  QLoggingCategory::setFilterRules(QStringLiteral("vx.*.warning=true"));
+  // A category filter rather than filter rules: rules set by the program
+  // (the player quiets the browser engine that way) stay as they are. The
+  // user's own QT_LOGGING_RULES for the suite's categories win.
+  if (!s.forwardSuiteWarnings)
+    previousFilter = QLoggingCategory::installFilter(&EnableSuiteWarnings);
   return s.path;
 }
 

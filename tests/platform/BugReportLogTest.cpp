@@ -24,6 +24,8 @@ class BugReportLog : public ::testing::Test {
     dir_ = new vxtest::TempDir;
     qputenv("XDG_STATE_HOME", dir_->path().toUtf8());
     qunsetenv("QT_LOGGING_RULES");
+    // A program's own rules (the player quiets the browser engine so) stay.
+    QLoggingCategory::setFilterRules(QStringLiteral("thirdparty.codec.warning=false"));
     path_ = platform::StartBugReportLog(QStringLiteral("LogTest"), kLimit);
   }
   static void TearDownTestSuite() {
@@ -53,8 +55,19 @@ TEST_F(BugReportLog, LivesInTheStateFolderAndIsTheUsersAlone) {
 // A warning of a suite category, which prints nothing by default, reaches
 // the file with its category; other categories and the suite's debug
 // messages stay out.
+TEST_F(BugReportLog, SuiteWarningsAreOnAndTheProgramsRulesStay) {
+  EXPECT_TRUE(platform::lcPlatform().isWarningEnabled());
+  EXPECT_FALSE(platform::lcPlatform().isDebugEnabled());
+  EXPECT_FALSE(lcOther().isWarningEnabled());
+  // Rules set later still apply to other categories, and leave ours on.
+  QLoggingCategory::setFilterRules(QStringLiteral("thirdparty.codec.warning=true"));
+  EXPECT_TRUE(lcOther().isWarningEnabled());
+  EXPECT_TRUE(platform::lcPlatform().isWarningEnabled());
+}
+
 TEST_F(BugReportLog, SuiteWarningsReachTheFileOthersDoNot) {
   qCWarning(platform::lcPlatform) << "provoked: the settings file cannot be renamed";
+  QLoggingCategory::setFilterRules(QStringLiteral("thirdparty.codec.warning=true"));
   qCWarning(lcOther) << "a codec's own chatter";
   qCDebug(platform::lcPlatform) << "a debug line";
   const QString text = Read(path_);
