@@ -60,7 +60,7 @@ class MapPage : public QWebEnginePage {
 
 VxWebBrowser::VxWebBrowser(QWidget* parent) : QWidget(parent) {
   ChooseSoftwareDrawing();
-  setAccessibleName(QString::fromUtf8("地図"));
+  setAccessibleName(QCoreApplication::translate("Torvane", "地図"));
   profile_ = MapProfile();
   view_ = new QWebEngineView(this);
   view_->setPage(new MapPage(profile_, this));

@@ -78,10 +78,12 @@ const std::vector<std::pair<const char*, std::vector<Reg>>>& Dialogs() {
   return d;
 }
 
-class DefaultPack : public ::testing::Test {
+// Every test runs on both packs the build ships: the default (Japanese) one
+// and the English one written from it.
+class DefaultPack : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(pack_.LoadFile(QStringLiteral(VX_BIN_DIR) + QStringLiteral("/VXUDE.PACK")));
+    ASSERT_TRUE(pack_.LoadFile(QStringLiteral(VX_BIN_DIR) + u'/' + QLatin1String(GetParam())));
     ASSERT_TRUE(app_.Load(&pack_, QStringLiteral("/opt/torvane/bin")));
     ImageCache::Instance().AddPackImages(&pack_);
   }
@@ -89,7 +91,7 @@ class DefaultPack : public ::testing::Test {
   ApplicationDescription app_;
 };
 
-TEST_F(DefaultPack, ApplicationDescription) {
+TEST_P(DefaultPack, ApplicationDescription) {
   EXPECT_FALSE(app_.Brand().isEmpty());
   EXPECT_GE(app_.Models().size(), 1);
   EXPECT_EQ(app_.DefaultFontFace(), QStringLiteral("Arial"));
@@ -116,7 +118,7 @@ TEST_F(DefaultPack, ApplicationDescription) {
   }
 }
 
-TEST_F(DefaultPack, EverySkinGivesEveryRegisteredKey) {
+TEST_P(DefaultPack, EverySkinGivesEveryRegisteredKey) {
   std::vector<std::pair<const char*, std::vector<Reg>>> dialogs = Dialogs();
   dialogs.push_back({"INITSET", {}});
   for (const auto& [name, regs] : dialogs) {
@@ -155,7 +157,7 @@ TEST_F(DefaultPack, EverySkinGivesEveryRegisteredKey) {
   }
 }
 
-TEST_F(DefaultPack, MainLayoutsAgreeWithTheWindowsFixedPlaces) {
+TEST_P(DefaultPack, MainLayoutsAgreeWithTheWindowsFixedPlaces) {
   const char* text = app_.FindSkinText(SkinKey("MAIN"));
   SkinDescription skin;
   for (const Reg& r : Dialogs()[0].second) skin.RegisterControl(SkinKey(r.key), r.kind, 1);
@@ -202,7 +204,7 @@ TEST_F(DefaultPack, MainLayoutsAgreeWithTheWindowsFixedPlaces) {
 
 // The three sliders of the main window give exactly the positions the engine
 // has meanings for: no travel that changes nothing, no meaning out of reach.
-TEST_F(DefaultPack, SlidersSpanTheEnginesTables) {
+TEST_P(DefaultPack, SlidersSpanTheEnginesTables) {
   SkinDescription skin;
   for (const Reg& r : Dialogs()[0].second) skin.RegisterControl(SkinKey(r.key), r.kind, 1);
   ASSERT_TRUE(skin.Load(app_.FindSkinText(SkinKey("MAIN"))));
@@ -246,6 +248,12 @@ TEST_F(DefaultPack, SlidersSpanTheEnginesTables) {
   EXPECT_EQ(bright.position, 0);
   EXPECT_EQ(std::clamp(0, bright.min, bright.max), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, DefaultPack,
+                         ::testing::Values("VXUDE.PACK", "VXUDE_en.PACK"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.index == 0 ? "Japanese" : "English");
+                         });
 
 TEST(SkinPackBesideTheProgram, LoadFindsThePackInTheProgramsFolder) {
   vxtest::TempDir dir;
