@@ -80,6 +80,19 @@ RecordingFacts ReadRecordingFacts(const QString& path) {
   return facts;
 }
 
+const RecordingFacts& RecordingFactsCache::Get(const QString& path) {
+  const QFileInfo info(path);
+  const int64_t size = info.exists() ? info.size() : -1;
+  const QDateTime modified = info.lastModified();
+  auto it = facts_.find(path);
+  if (it == facts_.end() || it->second.size != size || it->second.modified != modified) {
+    // A long session over many cards keeps at most this many rows' facts.
+    if (facts_.size() >= 20000) facts_.clear();
+    it = facts_.insert_or_assign(path, Entry{size, modified, ReadRecordingFacts(path)}).first;
+  }
+  return it->second.facts;
+}
+
 QString FormatLength(int64_t ms) {
   const int64_t total = std::max<int64_t>(0, ms) / 1000;
   const int64_t h = total / 3600, m = total / 60 % 60, s = total % 60;

@@ -16,6 +16,7 @@
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
+#include <map>
 #include <optional>
 
 namespace telemetry {
@@ -63,5 +64,22 @@ QString RowToolTip(const QString& fileName, const RecordingFacts& facts);
 // The row's accessible description: the same facts without the name, on one
 // line, for example "開始 2014/05/03 08:30:15、長さ 0:30、パスワード保護あり".
 QString RowDescription(const RecordingFacts& facts);
+
+// The facts of the rows asked about, each file read once (and again after its
+// size or modification time changed). User-interface thread only.
+class RecordingFactsCache {
+ public:
+  const RecordingFacts& Get(const QString& path);
+  void Clear() { facts_.clear(); }
+  size_t Size() const { return facts_.size(); }
+
+ private:
+  struct Entry {
+    int64_t size = -1;
+    QDateTime modified;
+    RecordingFacts facts;
+  };
+  std::map<QString, Entry> facts_;
+};
 
 }  // namespace recordings

@@ -139,6 +139,20 @@ TEST_F(RecordingFactsFiles, APasswordAndAFileThatIsNoRecording) {
   EXPECT_FALSE(ReadRecordingFacts(dir_.file("missing.mp4")).readable);
 }
 
+// A row asked about again keeps its facts, and reads them afresh once its
+// file changed.
+TEST_F(RecordingFactsFiles, TheCacheReadsAFileAgainOnlyWhenItChanged) {
+  const QString path = Make("NORM140503_083015.mp4", {});
+  RecordingFactsCache cache;
+  EXPECT_TRUE(cache.Get(path).readable);
+  EXPECT_TRUE(cache.Get(path).readable);
+  EXPECT_EQ(cache.Size(), 1u);
+  // Overwritten by something that is no recording: read afresh.
+  ASSERT_TRUE(vxtest::WriteFileBytes(path, std::string(100, 'x')));
+  EXPECT_FALSE(cache.Get(path).readable);
+  EXPECT_EQ(cache.Size(), 1u);
+}
+
 }  // namespace
 
 }  // namespace recordings
