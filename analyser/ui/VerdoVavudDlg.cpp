@@ -9,19 +9,28 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QThread>
+#include <QVBoxLayout>
 
 #include "analyser/analysis/ExportTab.h"
 #include "analyser/analysis/Report.h"
 #include "analyser/ui/HelperPrint.h"
+#include "analyser/ui/LogDays.h"
 #include "analyser/ui/ProgramInfoDlg.h"
+#include "analyser/ui/ReportPdf.h"
 #include "analyser/ui/TabPages.h"
 #include "analyser/ui/TabVerdoVavudIndexDlg.h"
 #include "analyser/ui/VerdoVavudConditionDlg.h"
+#include "platform/Volumes.h"
 
 namespace analysisui {
 
@@ -65,32 +74,47 @@ CVerdo_VavudDlg::CVerdo_VavudDlg(QString workdir, QString pageFolder, QWidget* p
   setWindowIcon(QIcon(QStringLiteral(":/verdo/icon_128.png")));
   analysis::TempFiles::Clear(workdir_);
   setWindowTitle(QString::fromLatin1(kCaption));
-  setFixedSize(kWidth, kHeight);
-  setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint);
+  setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+  // The controls sit at their designed places on a page that fills the
+  // window: larger, the lists take the extra room; smaller than designed (a
+  // laptop screen), the page scrolls instead of being cut.
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("windowScroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  content_ = new QWidget;
+  content_->setObjectName(QStringLiteral("windowPage"));
+  content_->setMinimumSize(kWidth, kHeight);
+  scroll->setWidget(content_);
+  content_->installEventFilter(this);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(scroll);
+  resize(FittingSize());
 
-  Numbered(new QLabel(QStringLiteral("Select driving record :"), this), 1052)
+  Numbered(new QLabel(QStringLiteral("Select driving record :"), content_), 1052)
       ->setGeometry(15, 15, 170, 25);
-  gps_ = Numbered(new QRadioButton(QStringLiteral("  GPS"), this), 1021);
+  gps_ = Numbered(new QRadioButton(QStringLiteral("  GPS"), content_), 1021);
   gps_->setGeometry(190, 15, 70, 25);
-  csv_ = Numbered(new QRadioButton(QStringLiteral("CSV"), this), 1022);
+  csv_ = Numbered(new QRadioButton(QStringLiteral("CSV"), content_), 1022);
   csv_->setGeometry(265, 15, 60, 25);
   auto* kinds = new QButtonGroup(this);
   kinds->addButton(gps_, 0);
   kinds->addButton(csv_, 1);
   connect(gps_, &QRadioButton::clicked, this, [this] { SetLogKind(0); });
   connect(csv_, &QRadioButton::clicked, this, [this] { SetLogKind(1); });
-  path_ = Numbered(new QLineEdit(this), 1004);
+  path_ = Numbered(new QLineEdit(content_), 1004);
   path_->setGeometry(15, 45, 360, 25);
   path_->setReadOnly(true);  // typing has no effect; Browse sets it
   path_->setAccessibleName(QStringLiteral("Log folder"));
-  auto* browse = Numbered(new QPushButton(QStringLiteral("Browse"), this), 1005);
+  auto* browse = Numbered(new QPushButton(QStringLiteral("Browse"), content_), 1005);
   browse->setGeometry(380, 45, 80, 25);
   connect(browse, &QPushButton::clicked, this, &CVerdo_VavudDlg::Browse);
 
-  Numbered(new QLabel(QStringLiteral("Select driving period :"), this), 1053)
+  Numbered(new QLabel(QStringLiteral("Select driving period :"), content_), 1053)
       ->setGeometry(481, 73, 300, 25);
-  from_ = Numbered(new QDateEdit(QDate::currentDate(), this), 1008);
-  to_ = Numbered(new QDateEdit(QDate::currentDate(), this), 1009);
+  from_ = Numbered(new QDateEdit(QDate::currentDate(), content_), 1008);
+  to_ = Numbered(new QDateEdit(QDate::currentDate(), content_), 1009);
   for (QDateEdit* d : {from_, to_}) {
     d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     d->setCalendarPopup(true);
@@ -98,35 +122,36 @@ CVerdo_VavudDlg::CVerdo_VavudDlg(QString workdir, QString pageFolder, QWidget* p
   from_->setAccessibleName(QStringLiteral("From"));
   to_->setAccessibleName(QStringLiteral("To"));
   from_->setGeometry(619, 69, 120, 25);
-  Numbered(new QLabel(QStringLiteral("~"), this), 1087)->setGeometry(744, 74, 8, 10);
+  Numbered(new QLabel(QStringLiteral("~"), content_), 1087)->setGeometry(744, 74, 8, 10);
   to_->setGeometry(759, 69, 120, 25);
-  verdo_ = Numbered(new QPushButton(QStringLiteral("Verdo"), this), 1007);
+  verdo_ = Numbered(new QPushButton(QStringLiteral("Verdo"), content_), 1007);
   verdo_->setGeometry(889, 69, 90, 25);
   connect(verdo_, &QPushButton::clicked, this, &CVerdo_VavudDlg::RunAnalysis);
 
   auto button = [this](int id, const char* text, int x, int w, void (CVerdo_VavudDlg::*slot)()) {
-    auto* b = Numbered(new QPushButton(QString::fromLatin1(text), this), id);
+    auto* b = Numbered(new QPushButton(QString::fromLatin1(text), content_), id);
     b->setGeometry(x, 15, w, 28);
     b->setAutoDefault(false);
     connect(b, &QPushButton::clicked, this, slot);
   };
   button(1003, "Analysis setting", 481, 125, &CVerdo_VavudDlg::OpenSettings);
   button(1001, "Convert to Excel", 611, 125, &CVerdo_VavudDlg::ConvertToExcel);
+  excel_ = findChild<QPushButton*>(QStringLiteral("1001"));
   button(1000, "Print", 741, 80, &CVerdo_VavudDlg::Print);
   button(1002, "Software Version", 826, 153, &CVerdo_VavudDlg::OpenProgramInfo);
   verdo_->setAutoDefault(false);
   browse->setAutoDefault(false);
 
-  progress_ = new QProgressBar(this);
+  progress_ = new QProgressBar(content_);
   progress_->setObjectName(QStringLiteral("runProgress"));
   progress_->setGeometry(15, 78, 200, 18);
   progress_->hide();
-  reading_ = new QLabel(this);
+  reading_ = new QLabel(content_);
   reading_->setObjectName(QStringLiteral("runFile"));
   reading_->setGeometry(222, 76, 250, 22);
 
   // 4, 5. The tab control and its seven pages.
-  tabs_ = Numbered(new QTabWidget(this), 1006);
+  tabs_ = Numbered(new QTabWidget(content_), 1006);
   tabs_->setGeometry(10, 108, kWidth - 20, kHeight - 118);
   travel_ = new CTabTourDiaryDlg(tabs_, pageFolder_);
   park_ = new CTabParkDlg(tabs_, pageFolder_);
@@ -148,12 +173,42 @@ CVerdo_VavudDlg::CVerdo_VavudDlg(QString workdir, QString pageFolder, QWidget* p
   bridge_.SetHost(analysis::MapHost::Acceleration, accel_->Map());
   bridge_.SetHost(analysis::MapHost::Braking, decel_->Map());
   bridge_.SetHost(analysis::MapHost::Report, report_->Map());
+  connect(scoreSheet_, &CTabVerdoVavudIndexDlg::criteriaRequested, this,
+          &CVerdo_VavudDlg::OpenSettings);
+  // The score sheet has no list to convert: the button says so there.
+  connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
+    const bool sheet = index == 6;
+    excel_->setEnabled(!sheet);
+    excel_->setToolTip(sheet ? QStringLiteral("The Verdo-driving Index has no list to convert; "
+                                              "Print writes it to paper or PDF.")
+                             : QString());
+  });
   // 6. Tab 0 selected; 7. the folder and the kind.
   tabs_->setCurrentIndex(0);
   path_->setText(settings_.DataPath);
   gps_->setChecked(settings_.CSV_File == 0);
   csv_->setChecked(settings_.CSV_File == 1);
   ApplyOnlineAddresses();
+}
+
+QSize CVerdo_VavudDlg::FittingSize() const {
+  QSize size(kWidth, kHeight);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    // The window frame and a panel take some of the screen.
+    const QSize room = screen->availableGeometry().size() - QSize(16, 40);
+    size = size.boundedTo(room.expandedTo(QSize(400, 300)));
+  }
+  return size;
+}
+
+bool CVerdo_VavudDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == content_ && event->type() == QEvent::Resize) {
+    const QSize extra = content_->size() - QSize(kWidth, kHeight);
+    tabs_->setGeometry(10, 108, kWidth - 20 + std::max(0, extra.width()),
+                       kHeight - 118 + std::max(0, extra.height()));
+    for (int i = 0; i < 6; ++i) ListPage(i)->SetExtraRoom(extra);
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 CVerdo_VavudDlg::~CVerdo_VavudDlg() {
@@ -193,11 +248,33 @@ void CVerdo_VavudDlg::ShowMessage(const QString& text) {
   if (showMessages_) QMessageBox::information(this, QString::fromLatin1(kCaption), text);
 }
 
+void CVerdo_VavudDlg::SetLogKindForRun(int kind) {
+  settings_.CSV_File = kind;
+  gps_->setChecked(kind == 0);
+  csv_->setChecked(kind == 1);
+}
+
+void CVerdo_VavudDlg::LookForCardWhenEmpty() {
+  const int kind = settings_.CSV_File;
+  if (!settings_.DataPath.isEmpty() && !LogDays(settings_.DataPath, kind).empty()) return;
+  const auto volumes = platform::DefaultVolumeSource();
+  if (!volumes) return;
+  const QString folder = FindCardLogFolder(*volumes, kind);
+  if (!folder.isEmpty()) UseDataPathForRun(folder);
+}
+
 void CVerdo_VavudDlg::SetLogKind(int kind) {
   settings_.CSV_File = kind;
   gps_->setChecked(kind == 0);
   csv_->setChecked(kind == 1);
   settings_.Save(workdir_);
+}
+
+bool CVerdo_VavudDlg::UseDataPathForRun(const QString& folder) {
+  if (!analysis::AnalysisSettings::PathFitsFile(folder)) return false;
+  settings_.DataPath = QDir::toNativeSeparators(folder);
+  path_->setText(settings_.DataPath);
+  return true;
 }
 
 bool CVerdo_VavudDlg::SetDataPath(const QString& folder) {
@@ -214,9 +291,12 @@ bool CVerdo_VavudDlg::SetDataPath(const QString& folder) {
 }
 
 void CVerdo_VavudDlg::Browse() {
-  const QString folder =
-      QFileDialog::getExistingDirectory(this, QStringLiteral("Please select a folder:"),
-                                        settings_.DataPath, QFileDialog::ShowDirsOnly);
+  // From the current folder, else home (never the program's own folder).
+  const QString start = !settings_.DataPath.isEmpty() && QDir(settings_.DataPath).exists()
+                            ? settings_.DataPath
+                            : QDir::homePath();
+  const QString folder = QFileDialog::getExistingDirectory(
+      this, QStringLiteral("Please select a folder:"), start, QFileDialog::ShowDirsOnly);
   if (!folder.isEmpty()) SetDataPath(folder);
 }
 
@@ -255,8 +335,38 @@ void CVerdo_VavudDlg::OpenProgramInfo() {
 }
 
 void CVerdo_VavudDlg::Print() {
-  CHelperPrint print;
-  print.PrintWindowSnapshot(this);
+  if (!shown_) {
+    ShowMessage(QStringLiteral("There is nothing to print yet: press Verdo first."));
+    return;
+  }
+  // The content first: the dialog then prints what the window showed.
+  const ReportContent content = CollectReport(*this, true);
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setDocName(QString::fromLatin1(CHelperPrint::kDocumentName));
+  printer.setOutputFileName(QDir::home().filePath(QStringLiteral("VerdoReport.pdf")));
+  printer.setOutputFormat(QPrinter::NativeFormat);
+  if (QPrinterInfo::availablePrinterNames().isEmpty())
+    printer.setOutputFormat(QPrinter::PdfFormat);  // no printer: to a file
+  QPrintDialog dialog(&printer, this);
+  dialog.setObjectName(QStringLiteral("printDialog"));
+  dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+  dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+  dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+  dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, true);
+  if (dialog.exec() != QDialog::Accepted) return;
+  PrintReport(content, printer);
+}
+
+bool CVerdo_VavudDlg::PrintReport(const ReportContent& content, QPrinter& printer) {
+  std::string why;
+  if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+    // To a file: whole or not at all.
+    if (WriteReportPdf(content, printer.outputFileName(), why)) return true;
+  } else if (DrawReport(content, printer, why)) {
+    return true;
+  }
+  ShowMessage(QStringLiteral("The report was not printed: %1").arg(QString::fromStdString(why)));
+  return false;
 }
 
 void CVerdo_VavudDlg::RunAnalysis() {
@@ -274,6 +384,10 @@ void CVerdo_VavudDlg::RunAnalysis() {
   auto result = std::make_shared<analysis::AnalysisResult>();
   const analysis::AnalysisSettings settings = settings_;
   const QDate from = from_->date(), to = to_->date();
+  runFolder_ = settings.DataPath;
+  runKind_ = settings.CSV_File;
+  runFrom_ = from;
+  runTo_ = to;
   QPointer<CVerdo_VavudDlg> self(this);
   auto observer =
       std::make_shared<WindowObserver>(self, cancel_, [self](int index, int count, QString name) {
@@ -325,7 +439,10 @@ void CVerdo_VavudDlg::OnRunFinished(std::shared_ptr<analysis::AnalysisResult> re
   if (!result->cancelled) {
     if (!result->message.empty()) {
       lastRunHadData_ = false;
-      ShowMessage(QString::fromLatin1(result->message.data(), qsizetype(result->message.size())));
+      QString text = QString::fromLatin1(result->message.data(), qsizetype(result->message.size()));
+      if (result->filesFound == 0 && !result->failed)
+        text += u'\n' + MissingLogsDetail(runFolder_, runKind_, runFrom_, runTo_);
+      ShowMessage(text);
     } else if (result->hadData) {
       // 11. The tabs fill themselves in order, then the score sheet.
       shown_ = result;

@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
 
   skin::ApplicationDescription description;
   const char* mainSkin = nullptr;
-  if (app::LoadPlayerResources(platform::ProgramFolder(), &description, &mainSkin) !=
+  if (app::LoadPlayerResources(platform::DataFolder(), &description, &mainSkin) !=
       app::ResourceResult::kOk)
     return 1;
 

@@ -17,10 +17,17 @@
 // AAC with its configuration, mono or stereo. Other sound (ADTS, more
 // channels) goes to whatever decoder the installed plugins offer, as before.
 //
+// They live in the media layer, below the engine, because EnsureGStreamer
+// (GStreamerStart.h) registers them for every graph in the process, the
+// export's included. Registration is in EngineDecoders.cpp, the libavcodec
+// loader in EngineCodecs.cpp, the pictures' formats and colours in
+// PictureColours.cpp, the elements in EngineH264Decoder.cpp and
+// EngineAacDecoder.cpp.
+//
 // Thread safety: RegisterEngineDecoders and LoadEngineCodecs may be called
 // from any thread, any number of times; the first call does the work.
 
-namespace playback {
+namespace media {
 
 inline constexpr const char* kEngineH264Decoder = "vxavdec_h264";
 inline constexpr const char* kEngineAacDecoder = "vxavdec_aac";
@@ -39,4 +46,4 @@ bool LoadEngineCodecs();
 // Whether `factoryName` names one of the elements above.
 bool IsEngineDecoder(const char* factoryName);
 
-}  // namespace playback
+}  // namespace media
