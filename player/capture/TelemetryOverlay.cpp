@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "player/recordings/RecordingFacts.h"
+
 namespace capture {
 
 namespace {
@@ -18,17 +20,7 @@ constexpr int64_t kClockReachMs = 3500;
 // The camera's clock runs at UTC+9; the fixes carry UTC.
 constexpr int kCameraZoneSeconds = 9 * 3600;
 
-// The fix's UTC moment, or an invalid QDateTime when its date or time fields
-// do not form one (a receiver without a fix sends empty fields).
-QDateTime FixMoment(const telemetry::CGPSData& f) {
-  // The fix holds the two-digit year and the hour plus nine, the day not
-  // advanced; there were no GPS fixes before 1980.
-  const int year = f.year < 80 ? 2000 + f.year : 1900 + f.year;
-  const QDate date(year, f.month, f.day);
-  const QTime time(f.hour - 9, f.minute, f.second);
-  if (f.year < 0 || !date.isValid() || !time.isValid()) return {};
-  return QDateTime(date, time, Qt::UTC);
-}
+QDateTime FixMoment(const telemetry::CGPSData& f) { return recordings::FixMomentUtc(f); }
 
 QString ClockText(const telemetry::CTextData& data, uint32_t ms) {
   const telemetry::CGPSData* nearest = nullptr;
@@ -56,6 +48,10 @@ QString Degrees(double v, char positive, char negative, int width) {
 }
 
 }  // namespace
+
+QString PictureClockText(const telemetry::CTextData& data, uint32_t ms) {
+  return ClockText(data, ms);
+}
 
 QString OverlayText(const telemetry::CTextData& data, uint32_t ms) {
   QString text = ClockText(data, ms);
