@@ -81,32 +81,6 @@ std::string CodecName(GstCaps* caps) {
   return name;
 }
 
-// The alpha decode bins take only VP8/VP9 streams that say they carry an
-// alpha channel; a demuxer's caps say nothing of it (the parser adds
-// "codec-alpha=false" later), so by rank alone such a bin would be chosen for
-// every VP8/VP9 stream and then refuse it, leaving a dark picture.
-bool TakesOnlyAlpha(GstElementFactory* factory, GstCaps* caps) {
-  if (!caps || gst_caps_get_size(caps) == 0) return false;
-  gboolean alpha = FALSE;
-  if (gst_structure_get_boolean(gst_caps_get_structure(caps, 0), "codec-alpha", &alpha) && alpha)
-    return false;
-  bool onlyAlpha = false;
-  for (const GList* t = gst_element_factory_get_static_pad_templates(factory); t; t = t->next) {
-    auto* tmpl = static_cast<GstStaticPadTemplate*>(t->data);
-    if (tmpl->direction != GST_PAD_SINK) continue;
-    CapsRef sink(gst_static_pad_template_get_caps(tmpl));
-    for (guint i = 0; sink && i < gst_caps_get_size(sink.get()); ++i) {
-      gboolean needs = FALSE;
-      if (!gst_structure_get_boolean(gst_caps_get_structure(sink.get(), i), "codec-alpha",
-                                     &needs) ||
-          !needs)
-        return false;
-      onlyAlpha = true;
-    }
-  }
-  return onlyAlpha;
-}
-
 // Links `from` to `to` through their "src" and "sink" pads, checking only that
 // their pad templates can meet: the caps they agree on are settled when the
 // first frame flows, and the full check would ask each element downstream for
@@ -308,21 +282,7 @@ FeatureListRef MediaGraph::DecodersFor(GstCaps* caps, bool video) {
   auto type = GST_ELEMENT_FACTORY_TYPE_DECODER |
               (video ? GST_ELEMENT_FACTORY_TYPE_MEDIA_VIDEO | GST_ELEMENT_FACTORY_TYPE_MEDIA_IMAGE
                      : GST_ELEMENT_FACTORY_TYPE_MEDIA_AUDIO);
-  FeatureListRef all = FactoriesFor(type, caps);
-  if (!video) return all;
-  // Alpha-only bins go after every other decoder (kept, in case nothing else
-  // takes the stream).
-  GList* usual = nullptr;
-  GList* alphaOnly = nullptr;
-  for (GList* l = all.get(); l; l = l->next) {
-    auto* f = GST_ELEMENT_FACTORY(l->data);
-    gst_object_ref(f);
-    if (TakesOnlyAlpha(f, caps))
-      alphaOnly = g_list_append(alphaOnly, f);
-    else
-      usual = g_list_append(usual, f);
-  }
-  return FeatureListRef(g_list_concat(usual, alphaOnly));
+  return FactoriesFor(type, caps);
 }
 
 GstElement* MediaGraph::AddDecoder(const FeatureListRef& choices, GstCaps* caps, const char* name) {
