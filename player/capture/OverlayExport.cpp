@@ -447,10 +447,15 @@ QString ExportGraph::BuildChains() {
         "overlay");
 
   GstElement* mux = Add(muxFactory, "mux");
-  GstElement* sink = Add("filesink", "sink");
+  // The file is named before the sink joins the pipeline: the pipeline may be
+  // on its way to playing while the demuxer names its streams, and takes a
+  // new element along at once.
+  GstElement* sink = gst_element_factory_make("filesink", "sink");
+  if (sink)
+    g_object_set(sink, "location", temp_.toLocal8Bit().constData(), "sync", FALSE, nullptr);
+  sink = AddMade(sink);
   if (!mux || !sink || !gst_element_link(mux, sink))
     return QStringLiteral("GStreamer lacks the MP4 muxer");
-  g_object_set(sink, "location", temp_.toLocal8Bit().constData(), "sync", FALSE, nullptr);
 
   std::vector<GstElement*> chain;
   // The compositor's chain starts at the compositor; the cameras' chains
