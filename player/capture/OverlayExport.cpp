@@ -451,8 +451,7 @@ QString ExportGraph::BuildChains() {
   // on its way to playing while the demuxer names its streams, and takes a
   // new element along at once.
   GstElement* sink = gst_element_factory_make("filesink", "sink");
-  if (sink)
-    g_object_set(sink, "location", temp_.toLocal8Bit().constData(), "sync", FALSE, nullptr);
+  if (sink) g_object_set(sink, "location", temp_.toLocal8Bit().constData(), "sync", FALSE, nullptr);
   sink = AddMade(sink);
   if (!mux || !sink || !gst_element_link(mux, sink))
     return QStringLiteral("GStreamer lacks the MP4 muxer");
@@ -463,7 +462,8 @@ QString ExportGraph::BuildChains() {
   GstElement* compositor = nullptr;
   if (Composite()) {
     compositor = Add("compositor");
-    if (!compositor) return QStringLiteral("GStreamer lacks the compositor that joins both cameras");
+    if (!compositor)
+      return QStringLiteral("GStreamer lacks the compositor that joins both cameras");
     gst_util_set_object_arg(G_OBJECT(compositor), "background", "black");
     chain.push_back(compositor);
     GstElement* size = Add("capsfilter");
@@ -850,8 +850,8 @@ ExportResult ExportRecording(const ExportRequest& request,
             // first picture must be a keyframe.
             const GstSeekFlags flags =
                 encodes ? GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE)
-                                : GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT |
-                                               GST_SEEK_FLAG_SNAP_BEFORE);
+                        : GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT |
+                                       GST_SEEK_FLAG_SNAP_BEFORE);
             const bool ok = gst_element_send_event(
                 graph.Demuxer(),
                 gst_event_new_seek(1.0, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, fromNs,
