@@ -54,8 +54,8 @@ ShockRule ShockRuleForLevel(int level, bool ignoreVertical) {
 ShockRule ShockRuleForRecording(const QString& recordingPath) {
   QDir dir = QFileInfo(recordingPath).absoluteDir();
   for (int up = 0; up < 3; ++up) {
-    const QString candidate = dir.filePath(QString::fromLatin1(quillon::kSettingFolderName) +
-                                           u'/' + QString::fromLatin1(quillon::kSettingsFileName));
+    const QString candidate = dir.filePath(QString::fromLatin1(quillon::kSettingFolderName) + u'/' +
+                                           QString::fromLatin1(quillon::kSettingsFileName));
     const QFileInfo info(candidate);
     if (info.isFile()) {
       quillon::DevicePreferences prefs;

@@ -190,9 +190,10 @@ bool WritePackSummaryPdf(const PackSummaryInput& in, const QString& path, QStrin
       y += r.height() + 4;
     };
     line(QStringLiteral("Evidence pack: ") + in.title, heading);
-    const QDateTime end = in.startUtc.isValid()
-                              ? in.startUtc.addMSecs(qint64(std::llround(in.durationSeconds * 1000)))
-                              : QDateTime();
+    const QDateTime end =
+        in.startUtc.isValid()
+            ? in.startUtc.addMSecs(qint64(std::llround(in.durationSeconds * 1000)))
+            : QDateTime();
     line(QStringLiteral("Start: %1 (camera clock, UTC+9)   %2 UTC")
              .arg(CameraClockText(in.startUtc),
                   in.startUtc.isValid() ? in.startUtc.toString(Qt::ISODate) : QStringLiteral("-")),

@@ -29,14 +29,14 @@ struct SummaryEvent {
 };
 
 struct SummaryFile {
-  QString name;     // relative to the pack folder
-  QString sha256;   // lower-case hex
+  QString name;    // relative to the pack folder
+  QString sha256;  // lower-case hex
   qint64 bytes = 0;
 };
 
 struct PackSummaryInput {
-  QString title;            // the recording's or trip's name
-  QDateTime startUtc;       // invalid when no fix dates the range
+  QString title;       // the recording's or trip's name
+  QDateTime startUtc;  // invalid when no fix dates the range
   double durationSeconds = 0.0;
   double fromSeconds = 0.0;  // the range in the recording or trip
   double toSeconds = 0.0;
