@@ -101,14 +101,19 @@ void DrawSpeedChart(QPainter& p, const QRectF& box, const PackSummaryInput& in) 
 
 void DrawRoute(QPainter& p, const QRectF& box, const PackSummaryInput& in) {
   DrawBox(p, box, QStringLiteral("Route"));
-  const QRectF area = box.adjusted(20, 40, -20, -60);
   p.save();
   QFont small = p.font();
   small.setPointSizeF(small.pointSizeF() * 0.75);
   p.setFont(small);
-  p.drawText(box.adjusted(8, 0, -8, -6), Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap,
-             QStringLiteral("Drawn on a plain background: the pack is made offline, without map "
-                            "tiles. The player's map tiles: \u00a9 OpenStreetMap contributors."));
+  const QString note = QStringLiteral(
+      "Drawn on a plain background: the pack is made offline, without map "
+      "tiles. The player's map tiles: \u00a9 OpenStreetMap contributors.");
+  const QRectF noteBox = p.boundingRect(box.adjusted(8, 0, -8, 0), Qt::TextWordWrap, note);
+  p.drawText(QRectF(box.left() + 8, box.bottom() - noteBox.height() - 6, box.width() - 16,
+                    noteBox.height()),
+             Qt::AlignLeft | Qt::TextWordWrap, note);
+  // The route keeps clear of the title and the note, with room for its ends' dots.
+  const QRectF area = box.adjusted(24, 48, -24, -(noteBox.height() + 24));
   if (in.route.size() < 1) {
     p.drawText(area, Qt::AlignCenter, QStringLiteral("no position in the range's telemetry"));
     p.restore();
@@ -239,7 +244,7 @@ bool WritePackSummaryPdf(const PackSummaryInput& in, const QString& path, QStrin
     line(QStringLiteral("Files and their SHA-256"), bold);
     QFont mono(QStringLiteral("Liberation Mono"));
     mono.setStyleHint(QFont::Monospace);
-    mono.setPointSizeF(7.5);
+    mono.setPointSizeF(7);
     for (const SummaryFile& f : in.files)
       line(f.sha256 + QStringLiteral("  ") + f.name + QStringLiteral("  (%1 bytes)").arg(f.bytes),
            mono);
