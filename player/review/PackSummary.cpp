@@ -17,8 +17,10 @@ constexpr int kCameraZoneSeconds = 9 * 3600;
 constexpr int kDpi = 150;  // points of the page drawn at this resolution
 
 QString Clock(double seconds) {
-  const int s = int(std::floor(seconds));
-  const int tenths = int(std::floor((seconds - s) * 10.0));
+  // To the nearest tenth: a time taken as 3.4 - 1.0 is 2.4, not 2.3999….
+  const long long all = std::max(0LL, std::llround(seconds * 10.0));
+  const int s = int(all / 10);
+  const int tenths = int(all % 10);
   return QStringLiteral("%1:%2:%3.%4")
       .arg(s / 3600, 2, 10, QChar(u'0'))
       .arg(s / 60 % 60, 2, 10, QChar(u'0'))
