@@ -73,13 +73,8 @@ const char* OverlayCornerName(OverlayCorner corner) {
 }
 
 QDateTime FixUtc(const telemetry::CGPSData& f) {
-  // The fix holds the two-digit year and the hour plus nine, the day not
-  // advanced; there were no GPS fixes before 1980.
-  const int year = f.year < 80 ? 2000 + f.year : 1900 + f.year;
-  const QDate date(year, f.month, f.day);
-  const QTime time(f.hour - 9, f.minute, f.second);
-  if (f.year < 0 || !date.isValid() || !time.isValid()) return {};
-  return QDateTime(date, time, Qt::UTC);
+  const auto ms = telemetry::FixUtcMs(f);
+  return ms ? QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC) : QDateTime();
 }
 
 QString OverlayText(const telemetry::CTextData& data, uint32_t ms) {
