@@ -6,7 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <cstring>
+#include <utility>
 
 #include "analyser/analysis/AnalysisRun.h"
 #include "analyser/analysis/ExportTab.h"
@@ -16,18 +16,22 @@
 
 namespace analysis {
 
-bool WantsCommandLineRun(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--analyse") == 0) return true;
-  return false;
+bool WantsCommandLineRun(const CommandLineOptions& options) {
+  return options.analyse && options.pdf.isEmpty();
 }
 
 QString DefaultWorkFolder() { return platform::UserDataHome() + QStringLiteral("/Verdo_Vavud"); }
 
 std::string CommandLineUsage() {
-  return "Usage: Verdo_Vavud --analyse --data DIR --kind gps|csv --from YYYY-MM-DD --to "
+  return "Usage: Verdo_Vavud [--data DIR] [--kind gps|csv] [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n"
+         "                   [--workdir DIR]\n"
+         "       Verdo_Vavud --analyse --data DIR --kind gps|csv --from YYYY-MM-DD --to "
          "YYYY-MM-DD\n"
-         "                   [--settings FILE] [--workdir DIR] [--export DIR] [--json]\n"
+         "                   [--settings FILE] [--workdir DIR] [--export DIR] [--json] [--pdf "
+         "FILE]\n"
+         "Without --analyse the window opens; --data, --kind, --from and --to preset it\n"
+         "(with --data alone the period is the latest month that has logs).\n"
+         "  --analyse        analyse without the window and print the results\n"
          "  --data DIR       folder of the daily drive logs\n"
          "  --kind gps|csv   GPS sentence logs (*.gps) or CSV logs (*.csv)\n"
          "  --from, --to     the period, both days included\n"
@@ -36,7 +40,152 @@ std::string CommandLineUsage() {
          DefaultWorkFolder().toStdString() +
          ")\n"
          "  --export DIR     write the six CSV reports into DIR\n"
-         "  --json           print one JSON object instead of text\n";
+         "  --json           print one JSON object instead of text\n"
+         "  --pdf FILE       write the report to FILE as PDF (title page with the period,\n"
+         "                   criteria and score, every list, the chart and the maps);\n"
+         "                   needs no display and leaves the saved settings as they are\n";
+}
+
+std::string BadArgumentsText(const std::string& why) {
+  return "Verdo_Vavud: " + why + "\n" + CommandLineUsage();
+}
+
+namespace {
+
+// Qt's own options for the window, which QApplication takes out of the
+// arguments itself: with a value, and without.
+bool IsQtOption(const QString& a, bool& takesValue) {
+  static const char* const kWithValue[] = {"platform",
+                                           "platformpluginpath",
+                                           "platformtheme",
+                                           "plugin",
+                                           "display",
+                                           "geometry",
+                                           "qwindowgeometry",
+                                           "qwindowtitle",
+                                           "qwindowicon",
+                                           "style",
+                                           "stylesheet",
+                                           "title",
+                                           "icon",
+                                           "session"};
+  static const char* const kAlone[] = {"reverse", "nograb", "dograb", "sync", "widgetcount"};
+  if (!a.startsWith(u'-') || a == QStringLiteral("-") || a == QStringLiteral("--")) return false;
+  const QString name = a.mid(a.startsWith(QStringLiteral("--")) ? 2 : 1);
+  for (const char* o : kWithValue)
+    if (name == QLatin1String(o)) return takesValue = true;
+  for (const char* o : kAlone)
+    if (name == QLatin1String(o)) {
+      takesValue = false;
+      return true;
+    }
+  return false;
+}
+
+QDate Day(const QString& text) { return QDate::fromString(text, QStringLiteral("yyyy-MM-dd")); }
+
+}  // namespace
+
+bool ParseCommandLine(const QStringList& args, CommandLineOptions& o, std::string& why) {
+  o = CommandLineOptions{};
+  struct Valued {
+    const char* name;
+    QString CommandLineOptions::*into;
+    bool runOnly;  // meaningful only with --analyse
+  };
+  static const Valued kValued[] = {
+      {"--data", &CommandLineOptions::data, false},
+      {"--kind", &CommandLineOptions::kind, false},
+      {"--from", &CommandLineOptions::from, false},
+      {"--to", &CommandLineOptions::to, false},
+      {"--workdir", &CommandLineOptions::workdir, false},
+      {"--settings", &CommandLineOptions::settingsFile, true},
+      {"--export", &CommandLineOptions::exportDir, true},
+      {"--pdf", &CommandLineOptions::pdf, true},
+  };
+  std::string runOnly;  // the first option given that needs --analyse
+  for (int i = 0; i < args.size(); ++i) {
+    const QString& a = args[i];
+    if (a == QStringLiteral("--analyse")) {
+      o.analyse = true;
+      continue;
+    }
+    if (a == QStringLiteral("--json")) {
+      o.json = true;
+      if (runOnly.empty()) runOnly = "--json";
+      continue;
+    }
+    const Valued* known = nullptr;
+    for (const Valued& v : kValued)
+      if (a == QLatin1String(v.name)) known = &v;
+    if (known) {
+      if (i + 1 >= args.size() || args[i + 1].startsWith(QStringLiteral("--"))) {
+        why = a.toStdString() + " needs a value";
+        return false;
+      }
+      o.*(known->into) = args[++i];
+      if (known->runOnly && runOnly.empty()) runOnly = known->name;
+      continue;
+    }
+    bool takesValue = false;
+    if (IsQtOption(a, takesValue)) {
+      if (takesValue) ++i;
+      continue;
+    }
+    why = "unknown argument \"" + a.toStdString() + "\"";
+    return false;
+  }
+  if (!o.analyse && !runOnly.empty()) {
+    why = runOnly + " needs --analyse";
+    return false;
+  }
+  if (!o.kind.isEmpty() && o.kind != QStringLiteral("gps") && o.kind != QStringLiteral("csv")) {
+    why = "--kind must be gps or csv";
+    return false;
+  }
+  for (const auto& [name, text] : {std::pair{"--from", &o.from}, std::pair{"--to", &o.to}}) {
+    if (text->isEmpty()) continue;
+    const QDate d = Day(*text);
+    if (!d.isValid()) {
+      why = std::string(name) + " must be a date YYYY-MM-DD";
+      return false;
+    }
+    if (d.year() < 1000 || d.year() > 9999) {
+      why = "the dates must have four-digit years";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CheckRunOptions(const CommandLineOptions& o, QDate& from, QDate& to, std::string& why) {
+  if (!o.analyse) {
+    why = "--analyse is missing";
+    return false;
+  }
+  if (o.data.isEmpty()) {
+    why = "--data DIR is missing";
+    return false;
+  }
+  if (o.kind.isEmpty()) {
+    why = "--kind must be gps or csv";
+    return false;
+  }
+  from = Day(o.from);
+  to = Day(o.to);
+  if (!from.isValid()) {
+    why = "--from must be a date YYYY-MM-DD";
+    return false;
+  }
+  if (!to.isValid()) {
+    why = "--to must be a date YYYY-MM-DD";
+    return false;
+  }
+  if (!o.settingsFile.isEmpty() && !QFileInfo(o.settingsFile).isFile()) {
+    why = "the settings file \"" + o.settingsFile.toStdString() + "\" does not exist";
+    return false;
+  }
+  return true;
 }
 
 namespace {
@@ -56,54 +205,22 @@ QJsonArray Bands(const std::array<int64_t, 4>& b) {
 }  // namespace
 
 int RunCommandLine(const QStringList& args, std::string& out, std::string& err) {
-  QString data, kind, from, to, settingsFile, workdir, exportDir;
-  bool json = false, analyse = false;
-  auto bad = [&](const std::string& why) {
-    err += "Verdo_Vavud: " + why + "\n" + CommandLineUsage();
+  CommandLineOptions o;
+  std::string why;
+  QDate fromDate, toDate;
+  if (!ParseCommandLine(args, o, why) || !CheckRunOptions(o, fromDate, toDate, why)) {
+    err += BadArgumentsText(why);
     return kExitBadArguments;
-  };
-  for (int i = 0; i < args.size(); ++i) {
-    const QString& a = args[i];
-    auto value = [&](QString& into) {
-      if (i + 1 >= args.size() || args[i + 1].startsWith(QStringLiteral("--"))) return false;
-      into = args[++i];
-      return true;
-    };
-    bool ok = true;
-    if (a == QStringLiteral("--analyse"))
-      analyse = true;
-    else if (a == QStringLiteral("--json"))
-      json = true;
-    else if (a == QStringLiteral("--data"))
-      ok = value(data);
-    else if (a == QStringLiteral("--kind"))
-      ok = value(kind);
-    else if (a == QStringLiteral("--from"))
-      ok = value(from);
-    else if (a == QStringLiteral("--to"))
-      ok = value(to);
-    else if (a == QStringLiteral("--settings"))
-      ok = value(settingsFile);
-    else if (a == QStringLiteral("--workdir"))
-      ok = value(workdir);
-    else if (a == QStringLiteral("--export"))
-      ok = value(exportDir);
-    else
-      return bad("unknown argument \"" + a.toStdString() + "\"");
-    if (!ok) return bad(a.toStdString() + " needs a value");
   }
-  if (!analyse) return bad("--analyse is missing");
-  if (data.isEmpty()) return bad("--data DIR is missing");
-  if (kind != QStringLiteral("gps") && kind != QStringLiteral("csv"))
-    return bad("--kind must be gps or csv");
-  const QDate fromDate = QDate::fromString(from, QStringLiteral("yyyy-MM-dd"));
-  const QDate toDate = QDate::fromString(to, QStringLiteral("yyyy-MM-dd"));
-  if (!fromDate.isValid()) return bad("--from must be a date YYYY-MM-DD");
-  if (!toDate.isValid()) return bad("--to must be a date YYYY-MM-DD");
-  if (fromDate.year() < 1000 || toDate.year() > 9999)
-    return bad("the dates must have four-digit years");
-  if (!settingsFile.isEmpty() && !QFileInfo(settingsFile).isFile())
-    return bad("the settings file \"" + settingsFile.toStdString() + "\" does not exist");
+  if (!o.pdf.isEmpty()) {
+    err += BadArgumentsText("--pdf is drawn by the window module; run the program itself");
+    return kExitBadArguments;
+  }
+  const QString& data = o.data;
+  const QString& kind = o.kind;
+  const QString& settingsFile = o.settingsFile;
+  const bool json = o.json;
+  QString workdir = o.workdir, exportDir = o.exportDir;
   if (!QFileInfo(data).isDir()) {
     err += "Verdo_Vavud: the log folder \"" + data.toStdString() + "\" does not exist\n";
     return kExitBadArguments;
@@ -161,32 +278,32 @@ int RunCommandLine(const QStringList& args, std::string& out, std::string& err) 
 
   int code = kExitOk;
   if (!exportDir.isEmpty()) {
-    std::string why;
-    if (!ExportAll(exportDir, fromDate, toDate, result, workdir, bridge, why)) {
-      err += "Verdo_Vavud: " + why + "\n";
+    std::string exportWhy;
+    if (!ExportAll(exportDir, fromDate, toDate, result, workdir, bridge, exportWhy)) {
+      err += "Verdo_Vavud: " + exportWhy + "\n";
       code = kExitCannotWrite;
     }
   }
 
   const EventCounters& c = result.counters;
   if (json) {
-    QJsonObject o;
-    o[QStringLiteral("score")] = score.score;
-    o[QStringLiteral("grade")] = QString(QChar(score.grade));
-    o[QStringLiteral("accel_penalty")] = score.accelerationPenalty;
-    o[QStringLiteral("brake_penalty")] = score.brakingPenalty;
-    o[QStringLiteral("parking_penalty")] = score.parkingPenalty;
-    o[QStringLiteral("parking_units")] = double(score.parkingUnits);
-    o[QStringLiteral("parking_count")] = double(c.parkingCount);
-    o[QStringLiteral("parking_seconds")] = double(c.parkingSeconds);
-    o[QStringLiteral("accel_count")] = double(c.accelerationCount);
-    o[QStringLiteral("brake_count")] = double(c.brakingCount);
-    o[QStringLiteral("accel_bands")] = Bands(c.accelerationBands);
-    o[QStringLiteral("brake_bands")] = Bands(c.brakingBands);
-    o[QStringLiteral("overspeed_lines")] = double(c.overspeedLines);
-    o[QStringLiteral("total_distance_km")] = stats.totalDistance;
-    o[QStringLiteral("average_speed")] = double(stats.averageSpeed);
-    o[QStringLiteral("driving_time")] = QString::fromStdString(drivingTime);
+    QJsonObject obj;
+    obj[QStringLiteral("score")] = score.score;
+    obj[QStringLiteral("grade")] = QString(QChar(score.grade));
+    obj[QStringLiteral("accel_penalty")] = score.accelerationPenalty;
+    obj[QStringLiteral("brake_penalty")] = score.brakingPenalty;
+    obj[QStringLiteral("parking_penalty")] = score.parkingPenalty;
+    obj[QStringLiteral("parking_units")] = double(score.parkingUnits);
+    obj[QStringLiteral("parking_count")] = double(c.parkingCount);
+    obj[QStringLiteral("parking_seconds")] = double(c.parkingSeconds);
+    obj[QStringLiteral("accel_count")] = double(c.accelerationCount);
+    obj[QStringLiteral("brake_count")] = double(c.brakingCount);
+    obj[QStringLiteral("accel_bands")] = Bands(c.accelerationBands);
+    obj[QStringLiteral("brake_bands")] = Bands(c.brakingBands);
+    obj[QStringLiteral("overspeed_lines")] = double(c.overspeedLines);
+    obj[QStringLiteral("total_distance_km")] = stats.totalDistance;
+    obj[QStringLiteral("average_speed")] = double(stats.averageSpeed);
+    obj[QStringLiteral("driving_time")] = QString::fromStdString(drivingTime);
     QJsonArray rows;
     for (const ReportRow& r : result.rows) {
       QJsonObject row;
@@ -200,8 +317,8 @@ int RunCommandLine(const QStringList& args, std::string& out, std::string& err) 
       row[QStringLiteral("brakings")] = QString::fromStdString(r.brakings);
       rows.append(row);
     }
-    o[QStringLiteral("rows")] = rows;
-    out += QJsonDocument(o).toJson(QJsonDocument::Indented).toStdString();
+    obj[QStringLiteral("rows")] = rows;
+    out += QJsonDocument(obj).toJson(QJsonDocument::Indented).toStdString();
   } else {
     const HeadingTexts& h = result.headings;
     for (const std::string* s :

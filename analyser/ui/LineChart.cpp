@@ -74,7 +74,13 @@ QString YLabel(const QString& format, int v) {
 
 void MLineChartCtrl::DrawTo(QImage& image) const {
   QPainter p(&image);
-  const QRect client(0, 0, image.width(), image.height());
+  Draw(p, QRect(0, 0, image.width(), image.height()));
+}
+
+void MLineChartCtrl::Draw(QPainter& p, const QRect& area) const {
+  p.save();
+  p.translate(area.topLeft());
+  const QRect client(0, 0, area.width(), area.height());
   const ChartScales s = ComputeChartScales(data_, client, int(points_.size()), min_, max_);
   p.fillRect(client, data_.background);
   QFont font(QStringLiteral("Verdana"));
@@ -128,6 +134,7 @@ void MLineChartCtrl::DrawTo(QImage& image) const {
     p.setPen(QPen(data_.linePen, 1));
     p.drawPolyline(line);
   }
+  p.restore();
 }
 
 void MLineChartCtrl::resizeEvent(QResizeEvent*) { buffer_ = QImage(size(), QImage::Format_RGB32); }

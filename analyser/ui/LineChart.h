@@ -10,6 +10,8 @@
 #include <QRect>
 #include <QString>
 #include <QWidget>
+
+class QPainter;
 #include <vector>
 
 namespace analysisui {
@@ -68,6 +70,9 @@ class MLineChartCtrl : public QWidget {
   ChartScales Scales() const;
   // Draws the whole chart into the image (the paint's off-screen step).
   void DrawTo(QImage& image) const;
+  // Draws the chart into area of any painter, in the painter's units: on a
+  // PDF page its lines and texts stay lines and texts.
+  void Draw(QPainter& painter, const QRect& area) const;
 
  protected:
   void paintEvent(QPaintEvent*) override;

@@ -5,6 +5,7 @@
 #include <QProgressBar>
 
 #include "analyser/ui/LineChart.h"
+#include "analyser/ui/ScoreExplanation.h"
 
 // The pictures are compiled into this static library; their registration
 // must be asked for by name.
@@ -13,6 +14,8 @@ static void InitVerdoArt() { Q_INIT_RESOURCE(verdo_art); }
 namespace analysisui {
 
 namespace {
+// Room for the score's explanation: seven lines.
+constexpr int kExplanationHeight = 7 * 17;
 // The sheet's texts, top to bottom, with their fixed texts before a run.
 struct Line {
   int id;
@@ -78,10 +81,20 @@ CTabVerdoVavudIndexDlg::CTabVerdoVavudIndexDlg(QWidget* parent) : QWidget(parent
     label->setGeometry(band ? 44 : 20, y, 470, 18);
     y += 18;
   }
-  auto* chartLabel = new QLabel(QStringLiteral("Average Speed by Date"), this);
-  chartLabel->setObjectName(QStringLiteral("1078"));
-  chartLabel->setGeometry(20, 290, 300, 18);
-  chartLabel->setFont(bold);
+  // Below the sheet: how its penalties make the score, with the criteria
+  // one click away; the chart moves down to make room.
+  explain_ = new QLabel(this);
+  explain_->setObjectName(QStringLiteral("scoreExplanation"));
+  explain_->setWordWrap(true);
+  explain_->setTextFormat(Qt::RichText);
+  explain_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  explain_->setAccessibleName(QStringLiteral("How the score is made"));
+  connect(explain_, &QLabel::linkActivated, this, [this] { emit criteriaRequested(); });
+  explain_->setGeometry(20, 290, 920, kExplanationHeight);
+  chartLabel_ = new QLabel(QStringLiteral("Average Speed by Date"), this);
+  chartLabel_->setObjectName(QStringLiteral("1078"));
+  chartLabel_->setGeometry(20, 290 + kExplanationHeight, 300, 18);
+  chartLabel_->setFont(bold);
   picture_ = new QLabel(this);
   picture_->setObjectName(QStringLiteral("1020"));
   picture_->setGeometry(500, 20, 440, 259);
@@ -106,8 +119,18 @@ QLabel* CTabVerdoVavudIndexDlg::Label(int id) const {
 }
 
 void CTabVerdoVavudIndexDlg::resizeEvent(QResizeEvent*) {
-  // Left 0, top 310, right 150 short of the sheet's width, down to its bottom.
-  chart_->setGeometry(0, 310, std::max(0, width() - 150), std::max(0, height() - 310));
+  // Left 0, below its heading, right 150 short of the sheet's width, down to
+  // its bottom.
+  const int top = 310 + kExplanationHeight;
+  chart_->setGeometry(0, top, std::max(0, width() - 150), std::max(0, height() - top));
+  explain_->setFixedWidth(std::max(100, width() - 40));
+}
+
+QStringList CTabVerdoVavudIndexDlg::SheetTexts() const {
+  QStringList lines;
+  for (const Line& l : kLines)
+    if (QLabel* label = Label(l.id)) lines << label->text();
+  return lines;
 }
 
 void CTabVerdoVavudIndexDlg::ShowScoreSheet(const analysis::AnalysisSettings& settings,
@@ -120,6 +143,11 @@ void CTabVerdoVavudIndexDlg::ShowScoreSheet(const analysis::AnalysisSettings& se
   for (size_t i = 0; i < std::size(kLines) && i < texts.size(); ++i)
     if (QLabel* l = Label(kLines[i].id))
       l->setText(QString::fromLatin1(texts[i].data(), qsizetype(texts[i].size())));
+  explanation_ = ExplainScore(settings, stats, shown.counters, score);
+  QString html;
+  for (const QString& line : explanation_) html += line.toHtmlEscaped() + QStringLiteral("<br>");
+  html += QStringLiteral("<a href=\"criteria\">Analysis setting\u2026</a>");
+  explain_->setText(html);
   grade_ = score.grade;
   picture_->setPixmap(QPixmap(GradePicture(score.grade)));
   progress_->setValue(score.score);

@@ -3,6 +3,7 @@
 // penalties, the score with its progress bar and grade picture, and the chart
 // of average speed by date. UI thread only.
 
+#include <QStringList>
 #include <QWidget>
 #include <string>
 #include <vector>
@@ -37,6 +38,16 @@ class CTabVerdoVavudIndexDlg : public QWidget {
   // The resource of a grade's picture (144: no letter).
   static QString GradePicture(char grade);
 
+  // The sheet's lines as shown, top to bottom.
+  QStringList SheetTexts() const;
+  // Why the score is what it is (empty before the first run).
+  QStringList Explanation() const { return explanation_; }
+  QLabel* ExplanationLabel() const { return explain_; }
+
+ signals:
+  // The user asked to see the criteria behind the score.
+  void criteriaRequested();
+
  protected:
   void resizeEvent(QResizeEvent*) override;
 
@@ -45,6 +56,9 @@ class CTabVerdoVavudIndexDlg : public QWidget {
   QProgressBar* progress_;
   QLabel* score_;
   MLineChartCtrl* chart_;
+  QLabel* explain_;
+  QLabel* chartLabel_;
+  QStringList explanation_;
   char grade_ = '-';
 };
 

@@ -9,6 +9,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -18,10 +21,13 @@
 #include "analyser/analysis/ExportTab.h"
 #include "analyser/analysis/Report.h"
 #include "analyser/ui/HelperPrint.h"
+#include "analyser/ui/LogDays.h"
 #include "analyser/ui/ProgramInfoDlg.h"
+#include "analyser/ui/ReportPdf.h"
 #include "analyser/ui/TabPages.h"
 #include "analyser/ui/TabVerdoVavudIndexDlg.h"
 #include "analyser/ui/VerdoVavudConditionDlg.h"
+#include "platform/Volumes.h"
 
 namespace analysisui {
 
@@ -112,6 +118,7 @@ CVerdo_VavudDlg::CVerdo_VavudDlg(QString workdir, QString pageFolder, QWidget* p
   };
   button(1003, "Analysis setting", 481, 125, &CVerdo_VavudDlg::OpenSettings);
   button(1001, "Convert to Excel", 611, 125, &CVerdo_VavudDlg::ConvertToExcel);
+  excel_ = findChild<QPushButton*>(QStringLiteral("1001"));
   button(1000, "Print", 741, 80, &CVerdo_VavudDlg::Print);
   button(1002, "Software Version", 826, 153, &CVerdo_VavudDlg::OpenProgramInfo);
   verdo_->setAutoDefault(false);
@@ -148,6 +155,16 @@ CVerdo_VavudDlg::CVerdo_VavudDlg(QString workdir, QString pageFolder, QWidget* p
   bridge_.SetHost(analysis::MapHost::Acceleration, accel_->Map());
   bridge_.SetHost(analysis::MapHost::Braking, decel_->Map());
   bridge_.SetHost(analysis::MapHost::Report, report_->Map());
+  connect(scoreSheet_, &CTabVerdoVavudIndexDlg::criteriaRequested, this,
+          &CVerdo_VavudDlg::OpenSettings);
+  // The score sheet has no list to convert: the button says so there.
+  connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
+    const bool sheet = index == 6;
+    excel_->setEnabled(!sheet);
+    excel_->setToolTip(sheet ? QStringLiteral("The Verdo-driving Index has no list to convert; "
+                                              "Print writes it to paper or PDF.")
+                             : QString());
+  });
   // 6. Tab 0 selected; 7. the folder and the kind.
   tabs_->setCurrentIndex(0);
   path_->setText(settings_.DataPath);
@@ -193,11 +210,33 @@ void CVerdo_VavudDlg::ShowMessage(const QString& text) {
   if (showMessages_) QMessageBox::information(this, QString::fromLatin1(kCaption), text);
 }
 
+void CVerdo_VavudDlg::SetLogKindForRun(int kind) {
+  settings_.CSV_File = kind;
+  gps_->setChecked(kind == 0);
+  csv_->setChecked(kind == 1);
+}
+
+void CVerdo_VavudDlg::LookForCardWhenEmpty() {
+  const int kind = settings_.CSV_File;
+  if (!settings_.DataPath.isEmpty() && !LogDays(settings_.DataPath, kind).empty()) return;
+  const auto volumes = platform::DefaultVolumeSource();
+  if (!volumes) return;
+  const QString folder = FindCardLogFolder(*volumes, kind);
+  if (!folder.isEmpty()) UseDataPathForRun(folder);
+}
+
 void CVerdo_VavudDlg::SetLogKind(int kind) {
   settings_.CSV_File = kind;
   gps_->setChecked(kind == 0);
   csv_->setChecked(kind == 1);
   settings_.Save(workdir_);
+}
+
+bool CVerdo_VavudDlg::UseDataPathForRun(const QString& folder) {
+  if (!analysis::AnalysisSettings::PathFitsFile(folder)) return false;
+  settings_.DataPath = QDir::toNativeSeparators(folder);
+  path_->setText(settings_.DataPath);
+  return true;
 }
 
 bool CVerdo_VavudDlg::SetDataPath(const QString& folder) {
@@ -214,9 +253,12 @@ bool CVerdo_VavudDlg::SetDataPath(const QString& folder) {
 }
 
 void CVerdo_VavudDlg::Browse() {
-  const QString folder =
-      QFileDialog::getExistingDirectory(this, QStringLiteral("Please select a folder:"),
-                                        settings_.DataPath, QFileDialog::ShowDirsOnly);
+  // From the current folder, else home (never the program's own folder).
+  const QString start = !settings_.DataPath.isEmpty() && QDir(settings_.DataPath).exists()
+                            ? settings_.DataPath
+                            : QDir::homePath();
+  const QString folder = QFileDialog::getExistingDirectory(
+      this, QStringLiteral("Please select a folder:"), start, QFileDialog::ShowDirsOnly);
   if (!folder.isEmpty()) SetDataPath(folder);
 }
 
@@ -255,8 +297,38 @@ void CVerdo_VavudDlg::OpenProgramInfo() {
 }
 
 void CVerdo_VavudDlg::Print() {
-  CHelperPrint print;
-  print.PrintWindowSnapshot(this);
+  if (!shown_) {
+    ShowMessage(QStringLiteral("There is nothing to print yet: press Verdo first."));
+    return;
+  }
+  // The content first: the dialog then prints what the window showed.
+  const ReportContent content = CollectReport(*this, true);
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setDocName(QString::fromLatin1(CHelperPrint::kDocumentName));
+  printer.setOutputFileName(QDir::home().filePath(QStringLiteral("VerdoReport.pdf")));
+  printer.setOutputFormat(QPrinter::NativeFormat);
+  if (QPrinterInfo::availablePrinterNames().isEmpty())
+    printer.setOutputFormat(QPrinter::PdfFormat);  // no printer: to a file
+  QPrintDialog dialog(&printer, this);
+  dialog.setObjectName(QStringLiteral("printDialog"));
+  dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+  dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+  dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+  dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, true);
+  if (dialog.exec() != QDialog::Accepted) return;
+  PrintReport(content, printer);
+}
+
+bool CVerdo_VavudDlg::PrintReport(const ReportContent& content, QPrinter& printer) {
+  std::string why;
+  if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+    // To a file: whole or not at all.
+    if (WriteReportPdf(content, printer.outputFileName(), why)) return true;
+  } else if (DrawReport(content, printer, why)) {
+    return true;
+  }
+  ShowMessage(QStringLiteral("The report was not printed: %1").arg(QString::fromStdString(why)));
+  return false;
 }
 
 void CVerdo_VavudDlg::RunAnalysis() {
@@ -274,6 +346,10 @@ void CVerdo_VavudDlg::RunAnalysis() {
   auto result = std::make_shared<analysis::AnalysisResult>();
   const analysis::AnalysisSettings settings = settings_;
   const QDate from = from_->date(), to = to_->date();
+  runFolder_ = settings.DataPath;
+  runKind_ = settings.CSV_File;
+  runFrom_ = from;
+  runTo_ = to;
   QPointer<CVerdo_VavudDlg> self(this);
   auto observer =
       std::make_shared<WindowObserver>(self, cancel_, [self](int index, int count, QString name) {
@@ -325,7 +401,10 @@ void CVerdo_VavudDlg::OnRunFinished(std::shared_ptr<analysis::AnalysisResult> re
   if (!result->cancelled) {
     if (!result->message.empty()) {
       lastRunHadData_ = false;
-      ShowMessage(QString::fromLatin1(result->message.data(), qsizetype(result->message.size())));
+      QString text = QString::fromLatin1(result->message.data(), qsizetype(result->message.size()));
+      if (result->filesFound == 0 && !result->failed)
+        text += u'\n' + MissingLogsDetail(runFolder_, runKind_, runFrom_, runTo_);
+      ShowMessage(text);
     } else if (result->hadData) {
       // 11. The tabs fill themselves in order, then the score sheet.
       shown_ = result;

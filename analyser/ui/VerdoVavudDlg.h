@@ -26,6 +26,7 @@ class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class QPrinter;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
@@ -33,6 +34,7 @@ class QThread;
 
 namespace analysisui {
 
+struct ReportContent;
 class CTabListPage;
 class CTabTourDiaryDlg;
 class CTabParkDlg;
@@ -54,15 +56,27 @@ class CVerdo_VavudDlg : public QDialog {
   ~CVerdo_VavudDlg() override;
 
   // The commands, callable without their dialogs.
-  void RunAnalysis();                            // 1007
-  void SetLogKind(int kind);                     // 1021 / 1022
-  bool SetDataPath(const QString& folder);       // 1005 after the folder dialog
+  void RunAnalysis();         // 1007
+  void SetLogKind(int kind);  // 1021 / 1022
+  // The kind for this session only (not saved).
+  void SetLogKindForRun(int kind);
+  // Started with no folder (or one without logs of the kind): a mounted card
+  // with logs is used for this session.
+  void LookForCardWhenEmpty();
+  bool SetDataPath(const QString& folder);  // 1005 after the folder dialog
+  // The log folder for this session only: the saved settings keep theirs
+  // (a folder handed over on the command line). False when the name cannot
+  // be used.
+  bool UseDataPathForRun(const QString& folder);
   void ExportCurrentTab(const QString& folder);  // 1001 after the folder dialog
   void Browse();                                 // 1005 with its dialog
   void ConvertToExcel();                         // 1001 with its dialog
   void OpenSettings();                           // 1003
   void OpenProgramInfo();                        // 1002
   void Print();                                  // 1000
+  // Draws the report on a printer the print dialog set up (a PDF file when
+  // the user chose "Print to file"). False, with a message, when it fails.
+  bool PrintReport(const ReportContent& content, QPrinter& printer);
 
   bool IsRunning() const { return worker_ != nullptr; }
   const analysis::AnalysisSettings& Settings() const { return settings_; }
@@ -105,6 +119,7 @@ class CVerdo_VavudDlg : public QDialog {
   QLineEdit* path_;
   QDateEdit *from_, *to_;
   QPushButton* verdo_;
+  QPushButton* excel_ = nullptr;
   QProgressBar* progress_;
   QLabel* reading_;
   QTabWidget* tabs_;
@@ -122,6 +137,10 @@ class CVerdo_VavudDlg : public QDialog {
   std::shared_ptr<analysis::AnalysisResult> shown_;
   bool lastRunHadData_ = false;
   QString lastMessage_;
+  // What the running analysis looks at, for its "Cannot find" detail.
+  QString runFolder_;
+  int runKind_ = 0;
+  QDate runFrom_, runTo_;
   bool showMessages_ = true;
 };
 

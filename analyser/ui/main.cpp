@@ -7,7 +7,6 @@
 #include <QFile>
 #include <clocale>
 #include <cstdio>
-#include <cstring>
 
 #include "analyser/analysis/CommandLine.h"
 #include "analyser/ui/WindowMain.h"
@@ -29,16 +28,11 @@ int RunFromCommandLine(int argc, char** argv) {
   return code;
 }
 
-bool Has(int argc, char** argv, const char* option) {
-  for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], option) == 0) return true;
-  return false;
-}
-
-// Loads the window module from the program's folder and runs it.
+// Loads the window module from the suite's module folder (beside the program
+// in the build tree) and runs it.
 int RunWindows(int argc, char** argv) {
   const QByteArray path =
-      QFile::encodeName(platform::ProgramFolder() + u'/' + QLatin1String(kVerdoWindowModule));
+      QFile::encodeName(platform::ModuleFolder() + u'/' + QLatin1String(kVerdoWindowModule));
   void* module = ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
   auto* entry =
       module ? reinterpret_cast<int (*)(int, char**)>(::dlsym(module, kVerdoWindowEntry)) : nullptr;
@@ -60,7 +54,17 @@ int main(int argc, char** argv) {
           "sudden acceleration and braking, daily report and eco score.\n\n" +
               analysis::CommandLineUsage()))
     return *code;
-  if (analysis::WantsCommandLineRun(argc, argv) && !Has(argc, argv, "--pdf"))
-    return RunFromCommandLine(argc, argv);
+  // Every start is checked here, before a window or display is needed: a
+  // misspelt option is refused rather than opening the window.
+  QStringList args;
+  for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+  analysis::CommandLineOptions options;
+  std::string why;
+  if (!analysis::ParseCommandLine(args, options, why)) {
+    const std::string text = analysis::BadArgumentsText(why);
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    return analysis::kExitBadArguments;
+  }
+  if (analysis::WantsCommandLineRun(options)) return RunFromCommandLine(argc, argv);
   return RunWindows(argc, argv);
 }

@@ -6,24 +6,18 @@
 
 #include <mutex>
 
-#include "player/playback/GstHandles.h"
+#include "player/media/GStreamerStart.h"
+#include "player/media/GstHandles.h"
 
 namespace review {
 
 namespace {
 
-using playback::Adopt;
-using playback::CapsRef;
-using playback::GstRef;
+using media::Adopt;
+using media::CapsRef;
+using media::GstRef;
 
 constexpr GstClockTime kWait = 10 * GST_SECOND;
-
-bool StartGStreamer() {
-  static std::once_flag once;
-  static bool ok = false;
-  std::call_once(once, [] { ok = gst_init_check(nullptr, nullptr, nullptr); });
-  return ok;
-}
 
 struct Graph {
   GstElement* pipeline = nullptr;
@@ -63,7 +57,7 @@ bool Settled(GstElement* pipeline) {
 }  // namespace
 
 bool GrabPicture(const QString& path, double seconds, QImage* picture, QString* error) {
-  if (!StartGStreamer()) {
+  if (!media::EnsureGStreamer()) {
     *error = QStringLiteral("GStreamer does not start");
     return false;
   }

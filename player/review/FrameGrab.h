@@ -1,7 +1,7 @@
 #pragma once
 // One decoded picture of a video file at a time: the first video stream's
 // frame shown at `seconds`, decoded with the best-ranked decoders GStreamer
-// has (the engine's own where they are registered), as a 32-bit picture of
+// has, the engine's own among them (media::EnsureGStreamer registers them), as a 32-bit picture of
 // the stream's full size.
 //
 // Threads: any thread; each call builds and ends its own pipeline. Bounded:

@@ -139,3 +139,69 @@ TEST(CommandLine, SettingsFileIsUsed) {
   EXPECT_EQ(o["parking_count"].toInt(), 0);
   EXPECT_EQ(o["accel_count"].toInt(), 0);
 }
+
+// One parser for every start: what each start may take, and what is refused
+// before anything opens.
+TEST(CommandLine, OneParserForTheWindowTheRunAndTheReport) {
+  struct Case {
+    QStringList args;
+    bool ok;
+    const char* why;  // part of the reason when refused
+  };
+  const Case cases[] = {
+      {{}, true, ""},
+      {{"--data", "/card/logs"}, true, ""},
+      {{"--data", "/d", "--kind", "gps", "--from", "2014-05-01", "--to", "2014-05-31"}, true, ""},
+      {{"-platform", "offscreen", "--data", "/d", "-reverse"}, true, ""},
+      {{"--analyse", "--data", "/d", "--pdf", "out.pdf"}, true, ""},
+      {{"--analyze"}, false, "unknown argument \"--analyze\""},
+      {{"--data"}, false, "--data needs a value"},
+      {{"--data", "--kind"}, false, "--data needs a value"},
+      {{"--json"}, false, "--json needs --analyse"},
+      {{"--pdf", "x.pdf"}, false, "--pdf needs --analyse"},
+      {{"--export", "out"}, false, "--export needs --analyse"},
+      {{"--kind", "xls"}, false, "--kind must be gps or csv"},
+      {{"--from", "2014-13-01"}, false, "--from must be a date"},
+      {{"--to", "0999-01-01"}, false, "four-digit years"},
+      {{"analyse"}, false, "unknown argument \"analyse\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    CommandLineOptions o;
+    std::string why;
+    EXPECT_EQ(ParseCommandLine(c.args, o, why), c.ok);
+    if (!c.ok) {
+      EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    }
+  }
+  CommandLineOptions o;
+  std::string why;
+  ASSERT_TRUE(ParseCommandLine({"--analyse", "--data", "/d", "--kind", "csv", "--pdf", "r.pdf",
+                                "--workdir", "/w", "--from", "2014-05-01", "--to", "2014-05-31"},
+                               o, why));
+  EXPECT_TRUE(o.analyse);
+  EXPECT_FALSE(WantsCommandLineRun(o));  // the report is drawn by the windows
+  EXPECT_EQ(o.data, "/d");
+  EXPECT_EQ(o.kind, "csv");
+  EXPECT_EQ(o.pdf, "r.pdf");
+  EXPECT_EQ(o.workdir, "/w");
+  QDate from, to;
+  EXPECT_TRUE(CheckRunOptions(o, from, to, why));
+  EXPECT_EQ(from, QDate(2014, 5, 1));
+  EXPECT_EQ(to, QDate(2014, 5, 31));
+}
+
+TEST(CommandLine, UsageNamesEveryOptionWithItsMeaning) {
+  const std::string usage = CommandLineUsage();
+  for (const char* option :
+       {"--analyse", "--data DIR", "--kind gps|csv", "--from, --to", "--settings FILE",
+        "--workdir DIR", "--export DIR", "--json", "--pdf FILE"}) {
+    SCOPED_TRACE(option);
+    // Each option heads a line of its own with its meaning after it.
+    const std::string line = "\n  " + std::string(option);
+    const size_t at = usage.find(line);
+    ASSERT_NE(at, std::string::npos);
+    const size_t end = usage.find('\n', at + 1);
+    EXPECT_GT(end - at, line.size() + 10);
+  }
+}

@@ -90,4 +90,13 @@ QT_QPA_PLATFORM=offscreen "$tmp/alone/Verdo_Vavud" 2>"$tmp/err" </dev/null
 test $? = 1 || { echo "the window started without its module"; exit 1; }
 grep -q "Verdo_Vavud_window.so cannot be loaded" "$tmp/err" || { cat "$tmp/err"; exit 1; }
 set -e
+
+# A misspelt option is refused with the usage before any window opens.
+set +e
+DISPLAY= "$bin/Verdo_Vavud" --analyze >"$tmp/usage.out" 2>"$tmp/err"
+test $? = 2 || { echo "--analyze did not exit 2"; exit 1; }
+grep -q 'unknown argument "--analyze"' "$tmp/err" || exit 1
+grep -q '^Usage: Verdo_Vavud' "$tmp/err" || exit 1
+set -e
+"$bin/Verdo_Vavud" --help | grep -q -- '--pdf FILE'
 echo "command line run: ok"

@@ -421,7 +421,13 @@ TEST(Window, RunsThatFindNothingKeepTheShownResult) {
   ASSERT_EQ(rows, 3 * 2 + 2);
   // No log in the period: the message, the tabs stay.
   ASSERT_TRUE(w.Run(m.logs, 1, QDate(2015, 3, 1), QDate(2015, 3, 3)));
-  EXPECT_EQ(w.dlg->LastMessage(), QStringLiteral("Cannot find \".csv\" file."));
+  // The message's own text, then where it looked and the nearest logs.
+  const QStringList message = w.dlg->LastMessage().split(u'\n');
+  ASSERT_EQ(message.size(), 2);
+  EXPECT_EQ(message[0], QStringLiteral("Cannot find \".csv\" file."));
+  EXPECT_EQ(message[1], QStringLiteral("No .csv log in \"%1\" for 2015-03-01 ~ 2015-03-03; the "
+                                       "nearest days with logs: 2014-03-31 (before).")
+                            .arg(QDir::toNativeSeparators(m.logs)));
   EXPECT_EQ(w.dlg->ListPage(0)->RowCount(), rows);
   // Files without a usable line: no message, the tabs stay, export does nothing.
   vxtest::TempDir junk;
@@ -433,7 +439,8 @@ TEST(Window, RunsThatFindNothingKeepTheShownResult) {
   EXPECT_TRUE(QDir(out.path()).isEmpty());
   // A folder that is gone: the no-file message.
   ASSERT_TRUE(w.Run(junk.file("gone"), 0, QDate(2014, 3, 1), QDate(2014, 3, 3)));
-  EXPECT_EQ(w.dlg->LastMessage(), QStringLiteral("Cannot find \".gps\" file."));
+  EXPECT_TRUE(w.dlg->LastMessage().startsWith(QStringLiteral("Cannot find \".gps\" file.\n")));
+  EXPECT_TRUE(w.dlg->LastMessage().endsWith(QStringLiteral("the folder has no .gps log at all.")));
   EXPECT_EQ(w.dlg->ListPage(0)->RowCount(), rows);
 }
 
