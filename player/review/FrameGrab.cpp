@@ -6,6 +6,7 @@
 
 #include <mutex>
 
+#include "player/media/ContainerType.h"
 #include "player/media/GStreamerStart.h"
 #include "player/media/GstHandles.h"
 
@@ -21,26 +22,28 @@ constexpr GstClockTime kWait = 10 * GST_SECOND;
 
 struct Graph {
   GstElement* pipeline = nullptr;
+  GstElement* decode = nullptr;
   GstElement* convert = nullptr;
   std::mutex mutex;
-  bool linked = false;
+  bool videoTaken = false;  // the first video stream went to the decoder
+  bool linked = false;      // the decoder's picture reached the chain
 };
 
-// The first video stream goes to the picture's chain; any other stream is
-// taken and dropped, or the decoder would stop at its first buffer.
-void OnPadAdded(GstElement*, GstPad* pad, gpointer data) {
-  auto* g = static_cast<Graph*>(data);
+bool IsVideo(GstPad* pad) {
   CapsRef caps(gst_pad_get_current_caps(pad));
   if (!caps) caps.reset(gst_pad_query_caps(pad, nullptr));
-  const bool video =
-      caps && gst_caps_get_size(caps.get()) > 0 &&
-      g_str_has_prefix(gst_structure_get_name(gst_caps_get_structure(caps.get(), 0)), "video/");
-  std::lock_guard<std::mutex> lock(g->mutex);
-  if (video && !g->linked) {
-    GstRef<GstPad> in(gst_element_get_static_pad(g->convert, "sink"));
-    g->linked = gst_pad_link(pad, in.get()) == GST_PAD_LINK_OK;
-    return;
-  }
+  return caps && gst_caps_get_size(caps.get()) > 0 &&
+         g_str_has_prefix(gst_structure_get_name(gst_caps_get_structure(caps.get(), 0)), "video/");
+}
+
+GstPadProbeReturn DropBuffer(GstPad*, GstPadProbeInfo*, gpointer) { return GST_PAD_PROBE_DROP; }
+
+// A stream nobody looks at is taken and its buffers dropped before the sink:
+// a sink holds the first buffer it gets while the pipeline is paused, and
+// the demuxer, which feeds every stream from one thread, would wait there
+// for good.
+void Discard(Graph* g, GstPad* pad) {
+  gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &DropBuffer, nullptr, nullptr);
   GstElement* sink = gst_element_factory_make("fakesink", nullptr);
   if (!sink) return;
   g_object_set(sink, "sync", FALSE, "async", FALSE, nullptr);
@@ -48,6 +51,30 @@ void OnPadAdded(GstElement*, GstPad* pad, gpointer data) {
   GstRef<GstPad> in(gst_element_get_static_pad(sink, "sink"));
   gst_pad_link(pad, in.get());
   gst_element_sync_state_with_parent(sink);
+}
+
+// The demuxer names its streams in the file's order: the first video stream
+// is the front camera's.
+void OnDemuxedPad(GstElement*, GstPad* pad, gpointer data) {
+  auto* g = static_cast<Graph*>(data);
+  std::lock_guard<std::mutex> lock(g->mutex);
+  if (!g->videoTaken && IsVideo(pad)) {
+    GstRef<GstPad> in(gst_element_get_static_pad(g->decode, "sink"));
+    g->videoTaken = gst_pad_link(pad, in.get()) == GST_PAD_LINK_OK;
+    if (g->videoTaken) return;
+  }
+  Discard(g, pad);
+}
+
+void OnDecodedPad(GstElement*, GstPad* pad, gpointer data) {
+  auto* g = static_cast<Graph*>(data);
+  std::lock_guard<std::mutex> lock(g->mutex);
+  if (!g->linked && IsVideo(pad)) {
+    GstRef<GstPad> in(gst_element_get_static_pad(g->convert, "sink"));
+    g->linked = gst_pad_link(pad, in.get()) == GST_PAD_LINK_OK;
+    if (g->linked) return;
+  }
+  Discard(g, pad);
 }
 
 bool Settled(GstElement* pipeline) {
@@ -65,26 +92,29 @@ bool GrabPicture(const QString& path, double seconds, QImage* picture, QString* 
   GstRef<GstElement> pipeline = Adopt(gst_pipeline_new("grab"));
   g.pipeline = pipeline.get();
   GstElement* src = gst_element_factory_make("filesrc", nullptr);
-  GstElement* decode = gst_element_factory_make("decodebin", nullptr);
+  GstElement* demux = media::MakeDemuxer(path, nullptr);
+  g.decode = gst_element_factory_make("decodebin", nullptr);
   g.convert = gst_element_factory_make("videoconvert", nullptr);
   GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
   GstElement* sink = gst_element_factory_make("appsink", nullptr);
-  if (!pipeline || !src || !decode || !g.convert || !filter || !sink) {
-    for (GstElement* e : {src, decode, g.convert, filter, sink})
-      if (e) gst_object_unref(e);
-    *error = QStringLiteral("GStreamer lacks its core elements");
+  if (!pipeline || !src || !demux || !g.decode || !g.convert || !filter || !sink) {
+    for (GstElement* e : {src, demux, g.decode, g.convert, filter, sink})
+      if (e) gst_object_unref(gst_object_ref_sink(e));
+    *error = demux ? QStringLiteral("GStreamer lacks its core elements")
+                   : QStringLiteral("the file is no video GStreamer can read");
     return false;
   }
-  gst_bin_add_many(GST_BIN(pipeline.get()), src, decode, g.convert, filter, sink, nullptr);
+  gst_bin_add_many(GST_BIN(pipeline.get()), src, demux, g.decode, g.convert, filter, sink, nullptr);
   g_object_set(src, "location", path.toLocal8Bit().constData(), nullptr);
   CapsRef bgrx(gst_caps_from_string("video/x-raw,format=BGRx"));
   g_object_set(filter, "caps", bgrx.get(), nullptr);
   g_object_set(sink, "sync", FALSE, "max-buffers", 1u, "drop", FALSE, nullptr);
-  if (!gst_element_link(src, decode) || !gst_element_link_many(g.convert, filter, sink, nullptr)) {
+  if (!gst_element_link(src, demux) || !gst_element_link_many(g.convert, filter, sink, nullptr)) {
     *error = QStringLiteral("the picture's chain cannot be built");
     return false;
   }
-  g_signal_connect(decode, "pad-added", G_CALLBACK(&OnPadAdded), &g);
+  g_signal_connect(demux, "pad-added", G_CALLBACK(&OnDemuxedPad), &g);
+  g_signal_connect(g.decode, "pad-added", G_CALLBACK(&OnDecodedPad), &g);
 
   const auto stop = [&] { gst_element_set_state(pipeline.get(), GST_STATE_NULL); };
   if (gst_element_set_state(pipeline.get(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE ||
