@@ -52,7 +52,7 @@ peer=(taskset -c "$cores" gst-launch-1.0 -q filesrc location="$rec" ! qtdemux na
   d.video_0 ! $q ! h264parse ! avdec_h264 ! videoconvert ! video/x-raw,format=I420 !
     x264enc speed-preset=ultrafast pass=quant quantizer=21 key-int-max=60 ! h264parse ! m.
   d.audio_0 ! $q ! aacparse ! m.)
-stats() { sort -g | awk '{a[NR]=$1} END {m=(NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2; printf "%.2f %.2f %.2f", a[1], m, a[NR]}'; }
+stats() { sort -g | awk '{a[NR]=$1} END {m=(NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2; printf "%.2f %.2f %.2f\n", a[1], m, a[NR]}'; }
 # Runs ours and the peer in turns; prints min/median/max of each and the ratio.
 compare() { # title target ours-array-name peer-array-name
   local title=$1 target=$2
