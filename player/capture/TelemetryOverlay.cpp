@@ -20,8 +20,6 @@ constexpr int64_t kClockReachMs = 3500;
 // The camera's clock runs at UTC+9; the fixes carry UTC.
 constexpr int kCameraZoneSeconds = 9 * 3600;
 
-QDateTime FixMoment(const telemetry::CGPSData& f) { return recordings::FixMomentUtc(f); }
-
 QString ClockText(const telemetry::CTextData& data, uint32_t ms) {
   const telemetry::CGPSData* nearest = nullptr;
   int64_t nearestGap = kClockReachMs + 1;
@@ -29,7 +27,7 @@ QString ClockText(const telemetry::CTextData& data, uint32_t ms) {
   for (const telemetry::CGPSData& f : data.GpsFixes()) {
     const int64_t gap = std::llabs(int64_t(f.time) - int64_t(ms));
     if (gap >= nearestGap) continue;
-    const QDateTime m = FixMoment(f);
+    const QDateTime m = FixUtc(f);
     if (!m.isValid()) continue;
     nearest = &f;
     nearestGap = gap;
@@ -47,7 +45,39 @@ QString Degrees(double v, char positive, char negative, int width) {
       .arg(std::fabs(v), width, 'f', 5, QChar(u'0'));
 }
 
+struct CornerName {
+  OverlayCorner corner;
+  const char* name;
+};
+constexpr CornerName kCornerNames[] = {
+    {OverlayCorner::kTopLeft, "top-left"},
+    {OverlayCorner::kTopRight, "top-right"},
+    {OverlayCorner::kBottomLeft, "bottom-left"},
+    {OverlayCorner::kBottomRight, "bottom-right"},
+};
+
 }  // namespace
+
+bool ParseOverlayCorner(const QString& text, OverlayCorner* corner) {
+  for (const CornerName& c : kCornerNames) {
+    if (text == QLatin1String(c.name)) {
+      *corner = c.corner;
+      return true;
+    }
+  }
+  return false;
+}
+
+const char* OverlayCornerName(OverlayCorner corner) {
+  for (const CornerName& c : kCornerNames)
+    if (c.corner == corner) return c.name;
+  return "bottom-left";
+}
+
+QDateTime FixUtc(const telemetry::CGPSData& f) {
+  const auto ms = telemetry::FixUtcMs(f);
+  return ms ? QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC) : QDateTime();
+}
 
 QString PictureClockText(const telemetry::CTextData& data, uint32_t ms) {
   return ClockText(data, ms);
@@ -65,7 +95,7 @@ QString OverlayText(const telemetry::CTextData& data, uint32_t ms) {
   return text;
 }
 
-OverlayPicture RenderOverlay(const QString& text, QSize frame) {
+OverlayPicture RenderOverlay(const QString& text, QSize frame, OverlayCorner corner) {
   if (text.isEmpty() || frame.width() < 16 || frame.height() < 16) return {};
   QFont font(QStringLiteral("Liberation Sans"));
   font.setStyleHint(QFont::SansSerif);
@@ -86,7 +116,10 @@ OverlayPicture RenderOverlay(const QString& text, QSize frame) {
   OverlayPicture out;
   out.picture = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
   out.picture.fill(QColor(0, 0, 0, 150));
-  out.origin = QPoint(margin, (frame.height() - margin - h) & ~1);
+  const bool right = corner == OverlayCorner::kTopRight || corner == OverlayCorner::kBottomRight;
+  const bool bottom = corner == OverlayCorner::kBottomLeft || corner == OverlayCorner::kBottomRight;
+  out.origin = QPoint(right ? std::max(0, (frame.width() - margin - w) & ~1) : margin,
+                      bottom ? std::max(0, (frame.height() - margin - h) & ~1) : margin);
   QPainter painter(&out.picture);
   painter.setRenderHint(QPainter::TextAntialiasing);
   painter.setFont(font);
@@ -96,17 +129,18 @@ OverlayPicture RenderOverlay(const QString& text, QSize frame) {
   return out;
 }
 
-bool DrawOverlay(QImage& frame, const QString& text) {
+bool DrawOverlay(QImage& frame, const QString& text, OverlayCorner corner) {
   if (frame.isNull()) return false;
-  const OverlayPicture box = RenderOverlay(text, frame.size());
+  const OverlayPicture box = RenderOverlay(text, frame.size(), corner);
   if (box.picture.isNull()) return false;
   QPainter painter(&frame);
   painter.drawImage(box.origin, box.picture);
   return true;
 }
 
-bool DrawTelemetryOverlay(QImage& frame, const telemetry::CTextData& data, uint32_t ms) {
-  return DrawOverlay(frame, OverlayText(data, ms));
+bool DrawTelemetryOverlay(QImage& frame, const telemetry::CTextData& data, uint32_t ms,
+                          OverlayCorner corner) {
+  return DrawOverlay(frame, OverlayText(data, ms), corner);
 }
 
 }  // namespace capture

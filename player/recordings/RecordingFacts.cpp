@@ -46,12 +46,10 @@ std::optional<QDateTime> StartFromName(const QString& fileName) {
 }
 
 QDateTime FixMomentUtc(const telemetry::CGPSData& f) {
-  // There were no GPS fixes before 1980.
-  const int year = f.year < 80 ? 2000 + f.year : 1900 + f.year;
-  const QDate date(year, f.month, f.day);
-  const QTime time(f.hour - 9, f.minute, f.second);
-  if (f.year < 0 || !date.isValid() || !time.isValid()) return {};
-  return QDateTime(date, time, Qt::UTC);
+  // The telemetry library's one rule for a fix's moment, which the overlay,
+  // the trips and the evidence pack use too.
+  const auto ms = telemetry::FixUtcMs(f);
+  return ms ? QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC) : QDateTime();
 }
 
 RecordingFacts ReadRecordingFacts(const QString& path) {
