@@ -459,7 +459,8 @@ QString ExportGraph::BuildChains() {
   // on its way to playing while the demuxer names its streams, and takes a
   // new element along at once.
   GstElement* sink = gst_element_factory_make("filesink", "sink");
-  if (sink) g_object_set(sink, "location", platform::PathBytes(temp_).constData(), "sync", FALSE, nullptr);
+  if (sink)
+    g_object_set(sink, "location", platform::PathBytes(temp_).constData(), "sync", FALSE, nullptr);
   sink = AddMade(sink);
   if (!mux || !sink || !gst_element_link(mux, sink))
     return QStringLiteral("GStreamer lacks the MP4 muxer");
