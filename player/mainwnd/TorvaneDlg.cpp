@@ -185,8 +185,7 @@ CTorvaneDlg::CTorvaneDlg(const skin::ApplicationDescription& description,
                          std::shared_ptr<platform::VolumeSource> volumes, QWidget* parent)
     : controls::VxDialog(104, parent), description_(description), settings_(settings) {
   engineAdapter_ = std::make_unique<EngineAdapter>(&engine_);
-  listBridge_ = std::make_unique<ListBridge>(this);
-  playlist_ = std::make_unique<recordings::Playlist>(description_, *listBridge_);
+  playlist_ = std::make_unique<recordings::Playlist>(description_, *this);
   volumes_ = volumes;
   if (volumes) watcher_ = std::make_unique<platform::VolumeWatcher>(std::move(volumes), 500, this);
   net_ = std::make_unique<platform::SystemInternetConnection>();
@@ -262,7 +261,9 @@ bool CTorvaneDlg::OnInitDialog() {
     SetLayoutMode(0);
     MarkBackgroundStale();
   }
-  if (auto* list = SkinControlAs<controls::VxListCtrl>(skin::SkinKey(kListKey))) {
+  if (controls::VxListCtrl* list = List()) {
+    // The list draws the playlist's own rows.
+    list->SetModel(playlist_->Model());
     list->SetupFromSkin();
     list->setToolTip(QStringLiteral("プレイリスト"));
   }
@@ -308,6 +309,10 @@ controls::VxControl* CTorvaneDlg::Find(const char* key) const {
 
 controls::VxButton* CTorvaneDlg::FindButton(const char* key) const {
   return SkinControlAs<controls::VxButton>(skin::SkinKey(key));
+}
+
+controls::VxListCtrl* CTorvaneDlg::List() const {
+  return SkinControlAs<controls::VxListCtrl>(skin::SkinKey(kListKey));
 }
 
 controls::VxSlider* CTorvaneDlg::FindSlider(const char* key) const {
@@ -626,8 +631,7 @@ void CTorvaneDlg::OnSliderNotify(controls::VxSlider* slider, int position) {
 }
 
 void CTorvaneDlg::OnListDoubleClick(controls::VxListCtrl* list, int row) {
-  if (list && list == SkinControlAs<controls::VxListCtrl>(skin::SkinKey(kListKey)))
-    commands_->DoubleClick(row);
+  if (list && list == List()) commands_->DoubleClick(row);
 }
 
 // --- Tooltips and painting ----------------------------------------------------

@@ -64,7 +64,6 @@ class Companions;
 namespace mainwnd {
 
 class ReadOutView;
-class ListBridge;
 class EngineAdapter;
 
 // Control numbers of the main window's template.
@@ -221,6 +220,15 @@ class CTorvaneDlg : public controls::VxDialog, public IMainWindow {
   void ShowOpened() override;
   void StopAndClose() override;
   void EndWindow(int result) override;
+  // IMainWindow's playlist part (recordings::PlaylistView).
+  void SetRedraw(bool on) override;
+  void SelectOnly(int row) override;
+  int FirstSelectedRow() const override;
+  void SetHotItem(int row) override;
+  void SetSelectionMark(int row) override;
+  void EnsureVisible(int row) override;
+
+  controls::VxListCtrl* List() const;
 
   controls::VxControl* Find(const char* key) const;
   controls::VxButton* FindButton(const char* key) const;
@@ -240,7 +248,6 @@ class CTorvaneDlg : public controls::VxDialog, public IMainWindow {
   capture::Companions* companions_ = nullptr;
   playback::PlaybackEngine engine_;
   std::unique_ptr<EngineAdapter> engineAdapter_;
-  std::unique_ptr<ListBridge> listBridge_;
   std::unique_ptr<recordings::Playlist> playlist_;
   std::unique_ptr<MainLayout> layout_;
   std::unique_ptr<PlaybackCommands> commands_;

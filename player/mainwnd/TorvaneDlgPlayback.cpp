@@ -1,4 +1,4 @@
-// The main window's playback side: the engine adapter, the list bridge, the update
+// The main window's playback side: the engine adapter, the playlist's view, the update
 // timer, the read-outs, the keyboard and dropped files.
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -77,51 +77,32 @@ uint32_t EngineAdapter::PackedVolume(int32_t position) const {
   return playback::PackedVolume(position);
 }
 
-// --- ListBridge ---------------------------------------------------------------
+// --- The playlist's view: the skinned file list ------------------------------
+// A skin without the list makes every call do nothing.
 
-controls::VxListCtrl* ListBridge::List() const {
-  return dialog_->SkinControlAs<controls::VxListCtrl>(skin::SkinKey("main.listbox.filelist"));
-}
-
-void ListBridge::DeleteAllRows() {
-  if (controls::VxListCtrl* l = List()) l->DeleteAllItems();
-}
-
-void ListBridge::AppendRows(const std::vector<recordings::PlaylistRow>& rows) {
-  controls::VxListCtrl* l = List();
-  if (!l) return;
-  l->Reserve(l->ItemCount() + int(rows.size()));
-  for (const recordings::PlaylistRow& r : rows) {
-    const int row = l->InsertItem(l->ItemCount(), r.name);
-    l->SetItemText(row, 1, r.date);
-    l->SetItemText(row, 2, r.size);
-    l->SetItemText(row, 3, r.path);
-  }
-}
-
-void ListBridge::SetRedraw(bool on) {
+void CTorvaneDlg::SetRedraw(bool on) {
   if (controls::VxListCtrl* l = List()) l->SetRedraw(on);
 }
 
-void ListBridge::SelectOnly(int row) {
+void CTorvaneDlg::SelectOnly(int row) {
   if (controls::VxListCtrl* l = List()) l->SetSelectedItem(row);
 }
 
-int ListBridge::FirstSelectedRow() const {
+int CTorvaneDlg::FirstSelectedRow() const {
   controls::VxListCtrl* l = List();
   return l ? l->SelectedItem() : -1;
 }
 
-void ListBridge::SetHotItem(int) {
+void CTorvaneDlg::SetHotItem(int) {
   // The skinned list shows the row under the pointer as its hot row; the
   // opened row is marked by the selection.
 }
 
-void ListBridge::SetSelectionMark(int row) {
+void CTorvaneDlg::SetSelectionMark(int row) {
   if (controls::VxListCtrl* l = List()) l->SetSelectionMark(row);
 }
 
-void ListBridge::EnsureVisible(int row) {
+void CTorvaneDlg::EnsureVisible(int row) {
   if (controls::VxListCtrl* l = List()) l->EnsureVisible(row);
 }
 
