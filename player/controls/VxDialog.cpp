@@ -359,4 +359,10 @@ void VxDialog::keyPressEvent(QKeyEvent* e) {
   QDialog::keyPressEvent(e);
 }
 
+void VxDialog::RegisterBindings(std::span<const skin::ControlBinding> bindings) {
+  if (!Skin()) return;
+  for (const skin::ControlBinding& b : bindings)
+    Skin()->RegisterControl(skin::SkinKey(b.key), b.kind, b.number);
+}
+
 }  // namespace controls

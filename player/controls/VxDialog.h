@@ -40,6 +40,7 @@
 #include <QPoint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "player/skin/SkinDescription.h"
@@ -109,8 +110,11 @@ class VxDialog : public QDialog {
   void ListDoubleClicked(controls::VxListCtrl* list, int row);
 
  protected:
-  // Registers the dialog's keys with Skin()->RegisterControl; empty here.
+  // Registers the dialog's keys (RegisterBindings); empty here.
   virtual void RegisterSkinControls() {}
+  // Registers every row of a dialog's table with Skin()->RegisterControl,
+  // in order (a key already registered keeps its first row).
+  void RegisterBindings(std::span<const skin::ControlBinding> bindings);
   // Placement, caption and controls (above). Derived dialogs call it first.
   // False without a skin (the window stays as its template made it).
   virtual bool OnInitDialog();

@@ -186,7 +186,7 @@ void CTorvaneDlg::MapUpdate(milliseconds at, playback::PlayState state) {
   if (!map_) return;
   // The map follows while one of the two map picture buttons is pressed.
   const bool visible =
-      IsChecked(skin::SkinKey("main.button.finm")) || IsChecked(skin::SkinKey("main.button.rinm"));
+      IsChecked(skin::SkinKey(key::kButtonFinm)) || IsChecked(skin::SkinKey(key::kButtonRinm));
   map_->UpdateMap(*net_, visible, state == playback::PlayState::kRunning, TelemetryTime(at),
                   controls::VxWebBrowser::PageUrl(description_.MapPagePath()));
 }
@@ -258,8 +258,7 @@ void CTorvaneDlg::keyPressEvent(QKeyEvent* e) {
       e->accept();
       return;
     case Qt::Key_Space:
-      if (HasControl("main.button.play") && Find("main.button.play")->isEnabled())
-        commands_->Play();
+      if (HasControl(key::kButtonPlay) && Find(key::kButtonPlay)->isEnabled()) commands_->Play();
       break;
     case Qt::Key_Left:
       commands_->Rewind();
@@ -272,10 +271,10 @@ void CTorvaneDlg::keyPressEvent(QKeyEvent* e) {
       commands_->FrameStep();
       break;
     case Qt::Key_Up:
-      slide("main.slider.volume", 1);
+      slide(key::kSliderVolume, 1);
       break;
     case Qt::Key_Down:
-      slide("main.slider.volume", -1);
+      slide(key::kSliderVolume, -1);
       break;
     case Qt::Key_PageUp:
       commands_->Previous();
