@@ -302,10 +302,7 @@ void VxListCtrl::UpdateScrollBar() {
   }
 }
 
-void VxListCtrl::resizeEvent(QResizeEvent* e) {
-  UpdateScrollBar();
-  VxControl::resizeEvent(e);
-}
+void VxListCtrl::Resized() { UpdateScrollBar(); }
 
 void VxListCtrl::Draw(QPainter& p) {
   lastPaintedRows_ = 0;

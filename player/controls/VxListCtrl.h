@@ -104,11 +104,12 @@ class VxListCtrl : public VxControl {
   bool Motion(QMouseEvent* e) override;
   bool DoubleClick(QMouseEvent* e) override;
   void Leave() override;
-  void wheelEvent(QWheelEvent* e) override;
-  void keyPressEvent(QKeyEvent* e) override;
-  void resizeEvent(QResizeEvent* e) override;
+  void Resized() override;
 
  private:
+  void wheelEvent(QWheelEvent* e) final;
+  void keyPressEvent(QKeyEvent* e) final;
+
   class OwnRows;
   void UpdateScrollBar();
   void Changed();
