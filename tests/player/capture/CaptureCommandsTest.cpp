@@ -34,6 +34,7 @@
 #include "player/skin/ImageCache.h"
 #include "player/skin/SkinPack.h"
 #include "player/telemetry/StreamSource.h"
+#include "tests/player/device/CommandDialogsFixture.h"
 #include "tests/player/mainwnd/MainWindowFakes.h"
 #include "tests/support/FileAccessOverride.h"
 #include "tests/support/QtTestSupport.h"
@@ -47,59 +48,20 @@ QImage Picture(int w, int h, QRgb colour) {
   return img;
 }
 
-class CommandsTest : public ::testing::Test {
+class CommandsTest : public vxtest::CommandDialogsFixture {
  protected:
-  static void SetUpTestSuite() {
-    pack_ = new skin::SkinPack;
-    ASSERT_TRUE(pack_->LoadFile(QStringLiteral(VX_BIN_DIR) + QStringLiteral("/VXUDE.PACK")));
-    skin::ImageCache::Instance().AddPackImages(pack_);
-    app_ = new skin::ApplicationDescription;
-    ASSERT_TRUE(app_->Load(pack_, QStringLiteral(VX_BIN_DIR)));
-  }
-  static void TearDownTestSuite() {
-    delete app_;
-    app_ = nullptr;
-    delete pack_;
-    pack_ = nullptr;
-  }
+  CommandsTest()
+      : CommandDialogsFixture({"error-no-selectfile", "error-copy-file", "question-dedicate-disk",
+                               "question-want-quit", "question-verdo-program",
+                               "question-verdo-install", "question-verdo-cancel",
+                               "error-verdo-program", "error-verdo-path"}) {}
   void SetUp() override {
+    CommandDialogsFixture::SetUp();
     host_.Engine().echo = &host_.log;
-    store_ = std::make_unique<platform::SettingsStore>(dir_.file(QStringLiteral("user.ini")));
-    // The messages shown, by key (found from their titles); the answer is
-    // the next of `answers_` (OK when none is left).
-    device::SetNotifyRunnerForTesting([this](device::CNotifyDlg& dlg) {
-      dlg.Create();
-      auto* title = dlg.SkinControl(skin::SkinKey("notify.text.title"));
-      const QString text = title ? title->WindowText() : QString();
-      QString key = QStringLiteral("?");
-      for (const char* k :
-           {"error-no-selectfile", "error-copy-file", "question-dedicate-disk",
-            "question-want-quit", "question-verdo-program", "question-verdo-install",
-            "question-verdo-cancel", "error-verdo-program", "error-verdo-path"})
-        if (app_->FindMessage(skin::SkinKey(k))->title == text) key = QString::fromLatin1(k);
-      shown_ << key;
-      if (answers_.isEmpty()) return 1;
-      return answers_.takeFirst();
-    });
-    device::SetFileErrorReporterForTesting(
-        [this](QWidget*, const QString& text) { fileErrors_ << text; });
-  }
-  void TearDown() override {
-    device::SetNotifyRunnerForTesting({});
-    device::SetFileErrorReporterForTesting({});
   }
 
-  static skin::SkinPack* pack_;
-  static skin::ApplicationDescription* app_;
-  vxtest::TempDir dir_;
-  std::unique_ptr<platform::SettingsStore> store_;
   vxtest::FakeMainWindow host_;  // logs its engine's calls too
-  QStringList shown_;
-  QList<int> answers_;
-  QStringList fileErrors_;
 };
-skin::SkinPack* CommandsTest::pack_ = nullptr;
-skin::ApplicationDescription* CommandsTest::app_ = nullptr;
 
 // --- Still capture -----------------------------------------------------------
 

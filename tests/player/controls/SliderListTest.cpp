@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QHelpEvent>
 #include <QSignalSpy>
+#include <QStringListModel>
 #include <QTest>
 #include <QToolTip>
 
@@ -283,6 +284,59 @@ TEST_F(SliderListTest, LongNamesEndInAnEllipsisWhenTheSkinSaysSo) {
   EXPECT_GT(differ, 10);
   // Nothing is drawn past the column in either.
   for (int y = 0; y < 20; ++y) EXPECT_EQ(Px(elided, 121, y), Px(elided, 200, y)) << y;
+}
+
+// A list given a model draws and reports the model's rows: the same picture
+// as the same texts in its own rows, the selection kept on its row as the
+// model changes, and the row operations left to the model's owner.
+TEST_F(SliderListTest, ListDrawsTheRowsOfTheModelItIsGiven) {
+  const QStringList names = {"file 0", "file 1", "file 2", "file 3"};
+  for (int i = 0; i < names.size(); ++i) list_->InsertItem(i, names[i]);
+  list_->SetSelectedItem(2);
+  const QImage own = ctltest::Shot(list_);
+
+  QStringListModel model(names);
+  list_->SetModel(&model);
+  EXPECT_EQ(list_->Model(), &model);
+  EXPECT_EQ(list_->SelectedItem(), -1) << "a new model starts without a selection";
+  list_->SetSelectedItem(2);
+  EXPECT_EQ(list_->ItemCount(), 4);
+  EXPECT_EQ(list_->ItemText(3, 0), u"file 3");
+  EXPECT_EQ(ctltest::Shot(list_), own);
+
+  // The owner changes the rows; the list's own operations do not.
+  EXPECT_EQ(list_->InsertItem(0, QStringLiteral("x")), -1);
+  EXPECT_FALSE(list_->SetItemText(0, 0, QStringLiteral("x")));
+  EXPECT_FALSE(list_->DeleteItem(0));
+  EXPECT_EQ(list_->ItemCount(), 4);
+  model.insertRows(0, 2);
+  EXPECT_EQ(list_->SelectedItem(), 4);
+  model.removeRows(0, 3);
+  EXPECT_EQ(list_->SelectedItem(), 1);
+  EXPECT_EQ(list_->ItemText(1, 0), u"file 2");
+  model.removeRows(1, 1);
+  EXPECT_EQ(list_->SelectedItem(), -1) << "the selected row went";
+  list_->SetSelectedItem(0);
+  model.setStringList({"a"});
+  EXPECT_EQ(list_->SelectedItem(), -1);
+  EXPECT_EQ(list_->ItemText(0, 0), u"a");
+
+  // Back to its own rows, which were kept.
+  list_->SetModel(nullptr);
+  EXPECT_EQ(list_->Model(), nullptr);
+  EXPECT_EQ(list_->ItemText(3, 0), u"file 3");
+}
+
+TEST_F(SliderListTest, AModelDestroyedWhileShownLeavesTheListOnItsOwnRows) {
+  list_->InsertItem(0, QStringLiteral("own"));
+  {
+    QStringListModel model({"a", "b"});
+    list_->SetModel(&model);
+    EXPECT_EQ(list_->ItemCount(), 2);
+  }
+  EXPECT_EQ(list_->Model(), nullptr);
+  EXPECT_EQ(list_->ItemCount(), 1);
+  ctltest::Shot(list_);  // paints without touching the gone model
 }
 
 }  // namespace
