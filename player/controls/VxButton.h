@@ -31,6 +31,9 @@ class VxButton : public VxControl {
  public:
   explicit VxButton(QWidget* parent = nullptr, int controlNumber = 0);
 
+  // Space (pressed on release) and Enter, while the focus ring shows.
+  bool WantsKey(const QKeyEvent& e) const override;
+
   // Stores the checked flag and repaints.
   void SetChecked(bool on);
   bool IsChecked() const { return checked_; }
