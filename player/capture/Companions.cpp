@@ -10,13 +10,13 @@
 #include "platform/Volumes.h"
 #include "player/device/DashcamCard.h"
 #include "player/device/NotifyDlg.h"
-#include "player/device/PlayerHost.h"
 #include "player/device/ShowMessage.h"
+#include "player/mainwnd/MainWindowInterfaces.h"
 
 namespace capture {
 
 namespace {
-QWidget* WindowOf(device::PlayerHost* host) { return host ? host->Window() : nullptr; }
+QWidget* WindowOf(mainwnd::IMainWindow* host) { return host ? host->DialogParent() : nullptr; }
 }  // namespace
 
 CompanionSetup InstallationCompanionSetup(const platform::SettingsStore& installation,

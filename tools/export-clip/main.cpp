@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/PathBytes.h"
 #include "player/capture/OverlayExport.h"
 
 namespace {
@@ -112,8 +113,10 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
 
-  request.source = QString::fromLocal8Bit(file.c_str());
-  request.target = QString::fromLocal8Bit(out.c_str());
+  // The names as bytes, whatever they are: a recording named with bytes
+  // that are not UTF-8 is opened by exactly those bytes.
+  request.source = platform::PathFromBytes(file.c_str(), qsizetype(file.size()));
+  request.target = platform::PathFromBytes(out.c_str(), qsizetype(out.size()));
   QString error;
   const capture::ExportResult r = capture::ExportRecording(
       request, [](double) { return !gInterrupted.load(); }, &error);

@@ -301,7 +301,7 @@ bool VxWebBrowser::ShowPosition(uint32_t t) {
 double VxWebBrowser::SpeedAt(uint32_t t) const { return data_ ? data_->SpeedAt(t) : -1.0; }
 
 MapTick VxWebBrowser::UpdateMap(const platform::InternetConnection& net, bool mapVisible,
-                                int engineState, uint32_t t, const QUrl& page) {
+                                bool running, uint32_t t, const QUrl& page) {
   if (!net.IsOnline() || !mapVisible) return MapTick::kNothing;
   if (!pageLoaded_) {
     // The connection is asked once more right before the page is loaded.
@@ -311,7 +311,7 @@ MapTick VxWebBrowser::UpdateMap(const platform::InternetConnection& net, bool ma
     ShowPosition(t);
     return MapTick::kLoaded;
   }
-  if (engineState != kEngineRunning) return MapTick::kNothing;
+  if (!running) return MapTick::kNothing;
   ShowPosition(t);
   return MapTick::kMoved;
 }

@@ -70,8 +70,6 @@ class VxWebBrowser : public QWidget, public skin::ISkinControl {
  public:
   static constexpr int kScriptWaitMs = 2000;
   static constexpr int kMaxPendingCalls = 32;
-  // The engine state in which a loaded page follows the playback (running).
-  static constexpr int kEngineRunning = 0;
 
   explicit VxWebBrowser(QWidget* parent = nullptr);
   ~VxWebBrowser() override;
@@ -125,8 +123,8 @@ class VxWebBrowser : public QWidget, public skin::ISkinControl {
 
   // One tick of the map update: online and map visible; then, the first
   // time, navigate to `page`, set the loaded flag and show the position;
-  // afterwards show the position only while `engineState` is running.
-  MapTick UpdateMap(const platform::InternetConnection& net, bool mapVisible, int engineState,
+  // afterwards show the position only while the recording is `running`.
+  MapTick UpdateMap(const platform::InternetConnection& net, bool mapVisible, bool running,
                     uint32_t t, const QUrl& page);
 
   // The HTTP user agent of the map's requests: the program's name and

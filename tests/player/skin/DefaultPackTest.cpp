@@ -103,11 +103,13 @@ TEST_F(DefaultPack, ApplicationDescription) {
   for (int i = 0; i < 5; ++i) EXPECT_EQ(app_.CategoryFolder(i), QString::fromUtf8(folders[i]));
   // Every message the player looks up has both texts, so it is shown.
   for (const char* key :
-       {"error-no-srcfilter", "error-no-vidfilter", "error-remove-disk", "error-invalid-stream",
-        "error-no-internet", "error-no-selectfile", "error-copy-file", "question-dedicate-disk",
-        "question-want-quit", "question-want-settime", "error-no-validpass", "error-no-passsize",
-        "question-verdo-program", "question-verdo-install", "question-verdo-cancel",
-        "error-verdo-program", "error-verdo-path"}) {
+       {"error-no-srcfilter",     "error-no-vidfilter",       "error-remove-disk",
+        "error-invalid-stream",   "error-no-internet",        "error-no-selectfile",
+        "error-copy-file",        "question-dedicate-disk",   "error-read-recording",
+        "reason-no-space",        "reason-permission-denied", "question-want-quit",
+        "question-want-settime",  "error-no-validpass",       "error-no-passsize",
+        "question-verdo-program", "question-verdo-install",   "question-verdo-cancel",
+        "error-verdo-program",    "error-verdo-path"}) {
     const MessageText* m = app_.FindMessage(SkinKey(key));
     ASSERT_NE(m, nullptr) << key;
     EXPECT_TRUE(m->IsPresent()) << key;

@@ -186,12 +186,11 @@ TEST_F(WebBrowserTest, MapUpdateFollowsTheConditionsOfEachTick) {
   web_.SetData(&data);
   const QUrl page = VxWebBrowser::PageUrl(tmp_.file("probe.html"));
   platform::FixedInternetConnection net(false);
-  constexpr int kPaused = 1;
 
   // Offline, or the map not shown: nothing is loaded.
-  EXPECT_EQ(web_.UpdateMap(net, true, VxWebBrowser::kEngineRunning, 0, page), MapTick::kNothing);
+  EXPECT_EQ(web_.UpdateMap(net, true, /*running=*/true, 0, page), MapTick::kNothing);
   net.Set(true);
-  EXPECT_EQ(web_.UpdateMap(net, false, VxWebBrowser::kEngineRunning, 0, page), MapTick::kNothing);
+  EXPECT_EQ(web_.UpdateMap(net, false, /*running=*/true, 0, page), MapTick::kNothing);
   EXPECT_FALSE(web_.PageLoaded());
   EXPECT_TRUE(web_.View()->url().isEmpty());
 
@@ -199,23 +198,23 @@ TEST_F(WebBrowserTest, MapUpdateFollowsTheConditionsOfEachTick) {
   // twice) and sends the position, even while paused.
   const int before = net.Queries();
   QSignalSpy loaded(&web_, &VxWebBrowser::DocumentLoaded);
-  EXPECT_EQ(web_.UpdateMap(net, true, kPaused, 0, page), MapTick::kLoaded);
+  EXPECT_EQ(web_.UpdateMap(net, true, /*running=*/false, 0, page), MapTick::kLoaded);
   EXPECT_EQ(net.Queries() - before, 2);
   EXPECT_TRUE(web_.PageLoaded());
   ASSERT_TRUE(loaded.wait(20000));
   EXPECT_EQ(Received().size(), 1);
 
   // Loaded: moved only while playing, never navigated again.
-  EXPECT_EQ(web_.UpdateMap(net, true, kPaused, 1500, page), MapTick::kNothing);
+  EXPECT_EQ(web_.UpdateMap(net, true, /*running=*/false, 1500, page), MapTick::kNothing);
   EXPECT_EQ(Received().size(), 1);
-  EXPECT_EQ(web_.UpdateMap(net, true, VxWebBrowser::kEngineRunning, 1500, page), MapTick::kMoved);
+  EXPECT_EQ(web_.UpdateMap(net, true, /*running=*/true, 1500, page), MapTick::kMoved);
   QVariantList got = Received();
   ASSERT_EQ(got.size(), 2);
   EXPECT_EQ(got[1].toList().value(1), "127.026667");
   EXPECT_EQ(loaded.count(), 1);
   // Going offline stops the moves; the page stays loaded.
   net.Set(false);
-  EXPECT_EQ(web_.UpdateMap(net, true, VxWebBrowser::kEngineRunning, 0, page), MapTick::kNothing);
+  EXPECT_EQ(web_.UpdateMap(net, true, /*running=*/true, 0, page), MapTick::kNothing);
   EXPECT_EQ(Received().size(), 2);
   EXPECT_TRUE(web_.PageLoaded());
 }
