@@ -44,6 +44,9 @@ class VxSlider : public VxControl {
  public:
   explicit VxSlider(QWidget* parent = nullptr, int controlNumber = 0);
 
+  // The arrows, PageUp/PageDown, Home and End, while the focus ring shows.
+  bool WantsKey(const QKeyEvent& e) const override;
+
   // Clamps to [min, max], stores and repaints; posts nothing.
   void SetPos(int position);
   int Pos() const { return g_.position; }

@@ -3,6 +3,7 @@
 // double click).
 #include <QAccessible>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QSignalSpy>
 #include <QStringListModel>
 #include <QTest>
@@ -138,11 +139,38 @@ TEST_F(SliderListTest, SetPosClampsWithoutNotificationAndSetRangeKeepsThePositio
 }
 
 TEST_F(SliderListTest, KeysMoveTheSliderAndNotify) {
-  slider_->setFocus();
+  // Focused by the program, the slider leaves the keys to the window.
+  slider_->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(slider_, Qt::Key_End);
+  EXPECT_TRUE(Notes().empty());
+  // Reached by Tab, its ring shows and the keys move it.
+  slider_->clearFocus();
+  slider_->setFocus(Qt::TabFocusReason);
   QTest::keyClick(slider_, Qt::Key_End);
   QTest::keyClick(slider_, Qt::Key_Left);
   QTest::keyClick(slider_, Qt::Key_PageUp);
   EXPECT_EQ(Notes(), (std::vector<int>{100, 99, 89}));
+}
+
+// The list moves its selection by the keys only while its ring shows: after
+// a click (which takes no focus) the arrows are the window's.
+TEST_F(SliderListTest, ListKeysOnlyWhileItsRingShows) {
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dlg_.get()));
+  for (int i = 0; i < 5; ++i) list_->InsertItem(i, QStringLiteral("file %1").arg(i));
+  ctltest::SendMouse(list_, QEvent::MouseButtonPress, QPoint(10, 25), Qt::LeftButton,
+                     Qt::LeftButton);
+  EXPECT_EQ(list_->SelectedItem(), 1);
+  EXPECT_FALSE(list_->FocusRingVisible());
+  QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+  QCoreApplication::sendEvent(list_, &down);
+  EXPECT_FALSE(down.isAccepted());
+  EXPECT_EQ(list_->SelectedItem(), 1);
+  slider_->setFocus(Qt::OtherFocusReason);
+  list_->setFocus(Qt::TabFocusReason);
+  QKeyEvent again(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+  QCoreApplication::sendEvent(list_, &again);
+  EXPECT_TRUE(again.isAccepted());
+  EXPECT_EQ(list_->SelectedItem(), 2);
 }
 
 TEST_F(SliderListTest, ListColumnsComeFromTheSkinEntries) {
