@@ -48,9 +48,10 @@ void CNotifyDlg::keyPressEvent(QKeyEvent* e) {
   if (enter && !(focused && focused->FocusRingVisible())) {
     // Enter answers with the form's first button (OK, or Yes), as it did
     // before the buttons took the focus only by Tab.
-    for (const Binding& b : kBindings)
-      if (b.kind == skin::kKindButton && form_ >= 0 && form_ <= 2 && (b.forms & (1 << form_))) {
-        OnCommand(b.number);
+    for (size_t i = 0; i < std::size(kBindings); ++i)
+      if (kBindings[i].kind == skin::kKindButton && form_ >= 0 && form_ <= 2 &&
+          (kForms[i] & (1 << form_))) {
+        OnCommand(kBindings[i].number);
         return;
       }
   }
