@@ -25,6 +25,9 @@ PlayerServices::PlayerServices(const skin::ApplicationDescription& app,
       companions_(app, user, volumes, std::move(setup)) {
   capture_.SetOverlayExporter(capture::OverlayExportWithProgress());
   capture_.SetSettings(user);
+  // An export killed with the player leaves its hidden temporary file in the
+  // folder it wrote to; the last export folder is cleared of such files now.
+  capture_.RemoveStaleExportFiles();
   capture_.SetOverlayText([this] { return OverlayTextNow(); });
 }
 

@@ -3,6 +3,7 @@
 // processes (small scripts standing in for the companion programs).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -51,7 +52,8 @@ QImage Picture(int w, int h, QRgb colour) {
 class CommandsTest : public vxtest::CommandDialogsFixture {
  protected:
   CommandsTest()
-      : CommandDialogsFixture({"error-no-selectfile", "error-copy-file", "question-dedicate-disk",
+      : CommandDialogsFixture({"error-no-selectfile", "error-copy-file", "error-read-recording",
+                               "question-dedicate-disk",
                                "question-want-quit", "question-verdo-program",
                                "question-verdo-install", "question-verdo-cancel",
                                "error-verdo-program", "error-verdo-path"}) {}
@@ -284,6 +286,42 @@ TEST_F(ExportTest, ReadOnlyTargetFolderIsReported) {
   EXPECT_TRUE(done.isEmpty());
   EXPECT_EQ(shown_, QStringList({"error-copy-file"}));
   EXPECT_TRUE(QDir(dir_.file("out")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+  // The system's reason on a line of its own, in the pack's words.
+  const QString words = app_->FindMessage(skin::SkinKey("reason-permission-denied"))->comment;
+  ASSERT_EQ(comments_.size(), 1);
+  EXPECT_TRUE(comments_[0].endsWith(QStringLiteral("\\n") + words)) << comments_[0].toStdString();
+}
+
+TEST_F(ExportTest, ARecordingThatCannotBeReadIsNotCalledAWriteFailure) {
+  vxtest::ScopedFileAccessOverrideOff asUser;
+  if (!asUser.active()) GTEST_SKIP() << "file permissions cannot be enforced here";
+  ::chmod(QFile::encodeName(source_).constData(), 0);
+  const QString done = Commands(dir_.file("out/clip.mp4")).ExportClip();
+  ::chmod(QFile::encodeName(source_).constData(), 0644);
+  EXPECT_TRUE(done.isEmpty());
+  EXPECT_EQ(shown_, QStringList({"error-read-recording"}));
+  ASSERT_EQ(comments_.size(), 1);
+  EXPECT_TRUE(
+      comments_[0].endsWith(app_->FindMessage(skin::SkinKey("reason-permission-denied"))->comment));
+  EXPECT_TRUE(QDir(dir_.file("out")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(ExportTest, StartUpClearsTheLastExportFolderOfKilledExports) {
+  // A PID no process has: a child that has ended and been reaped.
+  const pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(dead, &status, 0);
+  const QString stale = dir_.file(QStringLiteral("out/.clip.mp4.part-%1-k9").arg(dead));
+  const QString mine = dir_.file(QStringLiteral("out/.clip.mp4.part-%1-k9").arg(::getpid()));
+  ASSERT_TRUE(vxtest::WriteFileBytes(stale, "224 MB, once"));
+  ASSERT_TRUE(vxtest::WriteFileBytes(mine, "running"));
+  capture::CaptureCommands commands(*app_, &host_);
+  commands.SetSettings(store_.get());
+  ASSERT_TRUE(store_->WriteString("K7_QX_DATA", "ExportFolder", dir_.file("out")));
+  EXPECT_EQ(commands.RemoveStaleExportFiles(), 1);
+  EXPECT_FALSE(QFile::exists(stale));
+  EXPECT_TRUE(QFile::exists(mine)) << "a running export's file stays";
 }
 
 // The overlay export writes MP4 whatever was typed: a name without an
