@@ -53,10 +53,10 @@ class CommandsTest : public vxtest::CommandDialogsFixture {
  protected:
   CommandsTest()
       : CommandDialogsFixture({"error-no-selectfile", "error-copy-file", "error-read-recording",
-                               "question-dedicate-disk",
-                               "question-want-quit", "question-verdo-program",
-                               "question-verdo-install", "question-verdo-cancel",
-                               "error-verdo-program", "error-verdo-path"}) {}
+                               "question-dedicate-disk", "question-want-quit",
+                               "question-verdo-program", "question-verdo-install",
+                               "question-verdo-cancel", "error-verdo-program",
+                               "error-verdo-path"}) {}
   void SetUp() override {
     CommandDialogsFixture::SetUp();
     host_.Engine().echo = &host_.log;

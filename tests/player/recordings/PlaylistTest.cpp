@@ -649,10 +649,10 @@ TEST(Playlist, NamesOfAnyBytesAreShownWithReplacementsAndOpenByTheirBytes) {
   }
   f.playlist.SetSourceRoot(tmp.path() + "/");
   ASSERT_TRUE(f.playlist.ShowCategory(RecordingCategory::kNormal));
-  ASSERT_EQ(f.view.rows.size(), 2u);
-  EXPECT_EQ(f.view.rows[0].name,
+  ASSERT_EQ(f.view.Rows().size(), 2u);
+  EXPECT_EQ(f.view.Rows()[0].name,
             QString::fromUtf8("NORM140503_120000\xef\xbf\xbd\xef\xbf\xbd.mp4"));
-  EXPECT_EQ(f.view.rows[1].name, QString::fromUtf8("NORM140503_130000_caf\xc3\xa9.mp4"));
+  EXPECT_EQ(f.view.Rows()[1].name, QString::fromUtf8("NORM140503_130000_caf\xc3\xa9.mp4"));
   for (int row = 0; row < 2; ++row) {
     // The path gives back the name's own bytes: the file opens by it.
     const QByteArray bytes = platform::PathBytes(f.playlist.PathAt(row));
@@ -664,6 +664,6 @@ TEST(Playlist, NamesOfAnyBytesAreShownWithReplacementsAndOpenByTheirBytes) {
     std::fclose(file);
   }
   // The date column is read from the file by its bytes too.
-  EXPECT_FALSE(f.view.rows[0].date.isEmpty());
+  EXPECT_FALSE(f.view.Rows()[0].date.isEmpty());
   EXPECT_TRUE(recordings::RecordingTime(f.playlist.PathAt(0)).has_value());
 }
