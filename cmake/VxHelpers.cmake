@@ -3,8 +3,15 @@
 #   vx_library(NAME SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 #       one static library per source folder; its folder's parent is on the
 #       include path, so headers are included as "platform/SettingsStore.h".
-#   vx_program(NAME SOURCES ... [LIBS ...])   a program in bin/, installed.
+#   vx_program(NAME SOURCES ... [LIBS ...])   a program in bin/, installed
+#       (unless VX_NO_INSTALL is set in its folder: benchmarks, test helpers).
 #   vx_tool(NAME SOURCES ... [LIBS ...])      a tool in bin/, installed.
+#   vx_bin_data(TARGET FILES ... [DESTINATION DATA|DOC] [SUBDIR dir])
+#       data copied beside the programs in the build tree; installed in the
+#       data folder (DATA, the default) or the documents folder (DOC).
+#   vx_install_binary(TARGET DESTINATION dir [LIBRARY])
+#       installs a program or module, stripped in Release builds and with
+#       its debug information split off under VX_SPLIT_DEBUG.
 #   vx_test(NAME SOURCES ... [LIBS ...] [QT] [XVFB] [LABELS ...] [TIMEOUT s])
 #       one GoogleTest executable; QT gives it a QApplication on the offscreen
 #       platform; XVFB runs it under its own xvfb-run server for real windows.
@@ -69,20 +76,61 @@ function(vx_program name)
   _vx_common(${name})
   target_link_libraries(${name} PRIVATE ${A_LIBS})
   target_compile_definitions(${name} PRIVATE VX_VERSION="${PROJECT_VERSION}")
-  install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  if(NOT VX_NO_INSTALL)
+    vx_install_binary(${name} DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endfunction()
+
+# Installs one program or module. Release builds install it stripped (the
+# build tree keeps its symbols); with VX_SPLIT_DEBUG the debug information is
+# copied out first to lib/debug/.build-id/xx/yyyy.debug, which gdb and
+# debuginfod find by the program's build id.
+function(vx_install_binary name)
+  cmake_parse_arguments(A "LIBRARY" "DESTINATION" "" ${ARGN})
+  if(A_LIBRARY)
+    install(TARGETS ${name} LIBRARY DESTINATION ${A_DESTINATION})
+  else()
+    install(TARGETS ${name} RUNTIME DESTINATION ${A_DESTINATION})
+  endif()
+  set(strip OFF)
+  if(CMAKE_BUILD_TYPE STREQUAL "Release" OR CMAKE_BUILD_TYPE STREQUAL "MinSizeRel")
+    set(strip ON)
+  endif()
+  if(NOT strip AND NOT VX_SPLIT_DEBUG)
+    return()
+  endif()
+  install(CODE "
+    set(f \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${A_DESTINATION}/$<TARGET_FILE_NAME:${name}>\")
+    if(${VX_SPLIT_DEBUG})
+      execute_process(COMMAND ${CMAKE_READELF} -n \"\${f}\" OUTPUT_VARIABLE notes)
+      string(REGEX MATCH \"Build ID: ([0-9a-f][0-9a-f])([0-9a-f]+)\" _ \"\${notes}\")
+      if(CMAKE_MATCH_1)
+        set(d \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/debug/.build-id/\${CMAKE_MATCH_1}\")
+        file(MAKE_DIRECTORY \"\${d}\")
+        execute_process(COMMAND ${CMAKE_OBJCOPY} --only-keep-debug --compress-debug-sections \"\${f}\" \"\${d}/\${CMAKE_MATCH_2}.debug\" COMMAND_ERROR_IS_FATAL ANY)
+        file(CHMOD \"\${d}/\${CMAKE_MATCH_2}.debug\" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+      endif()
+    endif()
+    execute_process(COMMAND ${CMAKE_STRIP} --strip-unneeded --remove-section=.comment \"\${f}\" COMMAND_ERROR_IS_FATAL ANY)
+  ")
 endfunction()
 
 function(vx_tool name)
   vx_program(${name} ${ARGN})
 endfunction()
 
-# Data files that must sit beside the programs (packs, map pages): copy into
-# bin/ at build time and install beside the programs.
+# Data files the programs read (packs, map pages, documents): in the build
+# tree they sit beside the programs, installed in the data or documents folder.
 function(vx_bin_data target)
-  cmake_parse_arguments(A "" "" "FILES" ${ARGN})
-  foreach(f IN LISTS A_FILES)
-    install(FILES ${f} DESTINATION ${CMAKE_INSTALL_BINDIR})
-  endforeach()
+  cmake_parse_arguments(A "" "DESTINATION;SUBDIR" "FILES" ${ARGN})
+  set(dest ${VX_INSTALL_DATADIR})
+  if(A_DESTINATION STREQUAL "DOC")
+    set(dest ${VX_INSTALL_DOCDIR})
+  endif()
+  if(A_SUBDIR)
+    set(dest ${dest}/${A_SUBDIR})
+  endif()
+  install(FILES ${A_FILES} DESTINATION ${dest})
 endfunction()
 
 function(vx_test name)

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "analyser/analysis/AnalysisLog.h"
+#include "platform/ProgramFolder.h"
 
 namespace analysisui {
 
@@ -125,9 +126,7 @@ analysis::ScriptValue ScriptValueOf(const QVariant& v) {
   }
 }
 
-QString CExplorer::PageFolder() {
-  return QCoreApplication::applicationDirPath() + QStringLiteral("/web");
-}
+QString CExplorer::PageFolder() { return platform::DataFolder() + QStringLiteral("/web"); }
 
 CExplorer::CExplorer(QWidget* parent, int controlId, const QString& pagePath) : QWidget(parent) {
   setObjectName(QString::number(controlId));

@@ -67,6 +67,14 @@ CVerdoVavudConditionDlg::CVerdoVavudConditionDlg(QWidget* parent,
   label(1077, 15, 225, 400, 20, "Unit Distance");
   unit_ = Edit(1016, 130, 248, settings_.UnitOfDistance);
   label(1079, 175, 250, 400, 20, "Km");
+  // Screen readers name each number field by what it sets: the labels around
+  // it read as fragments of a sentence.
+  minute_->setAccessibleName(QStringLiteral("Stay for (minutes)"));
+  second_->setAccessibleName(QStringLiteral("Stay for (seconds)"));
+  speed_->setAccessibleName(QStringLiteral("Stopped below speed (Km/h)"));
+  up_->setAccessibleName(QStringLiteral("Sudden acceleration (km/h per second)"));
+  down_->setAccessibleName(QStringLiteral("Sudden braking (km/h per second)"));
+  unit_->setAccessibleName(QStringLiteral("Unit distance (Km)"));
   idle_ = new QCheckBox(QStringLiteral("Include idle time points in Verdo Vavud Index"), this);
   idle_->setObjectName(QStringLiteral("1091"));
   idle_->setGeometry(80, 285, 450, 20);
@@ -78,6 +86,7 @@ CVerdoVavudConditionDlg::CVerdoVavudConditionDlg(QWidget* parent,
   unitOfSpeed_->addItems(
       {QStringLiteral("Km/h"), QStringLiteral("Mile/h"), QStringLiteral("Knot")});
   unitOfSpeed_->setGeometry(340, 318, 100, 32);
+  unitOfSpeed_->setAccessibleName(QStringLiteral("Setting for speed measurement"));
   unitOfSpeed_->setCurrentIndex(
       settings_.UnitOfSpeed >= 0 && settings_.UnitOfSpeed < 3 ? settings_.UnitOfSpeed : -1);
   online_ = new QCheckBox(QStringLiteral("Look up street addresses online (OpenStreetMap)"), this);

@@ -28,10 +28,11 @@ int RunFromCommandLine(int argc, char** argv) {
   return code;
 }
 
-// Loads the window module from the program's folder and runs it.
+// Loads the window module from the suite's module folder (beside the program
+// in the build tree) and runs it.
 int RunWindows(int argc, char** argv) {
   const QByteArray path =
-      QFile::encodeName(platform::ProgramFolder() + u'/' + QLatin1String(kVerdoWindowModule));
+      QFile::encodeName(platform::ModuleFolder() + u'/' + QLatin1String(kVerdoWindowModule));
   void* module = ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
   auto* entry =
       module ? reinterpret_cast<int (*)(int, char**)>(::dlsym(module, kVerdoWindowEntry)) : nullptr;

@@ -9,17 +9,6 @@
 
 namespace app {
 
-platform::SettingsStore CodecSettings() {
-  return platform::SettingsStore::ForUser(QStringLiteral("GNU"), QStringLiteral("ffdshow"));
-}
-
-void ForceCodecSettings(platform::SettingsStore* codec) {
-  // The codec would otherwise refuse to decode in a program it does not list,
-  // start one instance only, or add a subtitle pin of its own.
-  for (const char* name : {"isWhitelist", "multipleInstances", "subTextpin"})
-    codec->WriteString(QStringLiteral("General"), QString::fromLatin1(name), QStringLiteral("0"));
-}
-
 const char* ResultName(ResourceResult r) {
   switch (r) {
     case ResourceResult::kOk:

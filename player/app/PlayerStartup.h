@@ -1,6 +1,6 @@
 #pragma once
 // The player's start-up steps that need no window: the names it is known
-// by, the codec settings it forces, and loading the skin pack, the
+// by, and loading the skin pack, the
 // application description and the skin pictures. Start-up shows nothing of
 // its own when a step fails (the message texts live in the very pack that
 // may have failed): the program ends silently.
@@ -21,11 +21,9 @@ inline constexpr const char* kInstanceName = "TEMBRIX.MOSKEN.TORVANE";
 // that read them (device/Passwords.h, capture/Companions.h, the main window).
 inline constexpr const char* kCompany = "VOZeriv Viewer";
 
-// The video codec's own settings (its key "GNU/ffdshow", values in section
-// "General"), which every start forces to 0: "isWhitelist",
-// "multipleInstances", "subTextpin". Failures to write are ignored.
-platform::SettingsStore CodecSettings();
-void ForceCodecSettings(platform::SettingsStore* codec);
+// No codec settings are forced: the player decodes through its own media
+// graph, and nothing on this platform reads a codec's settings file, so
+// writing one would only leave litter in the user's configuration folder.
 
 enum class ResourceResult : int32_t {
   kOk = 0,

@@ -1,14 +1,21 @@
 // Torvane, the dashcam recording player.
 //
-// Start-up: one player per user, the settings store, the codec settings,
-// the skin pack with its description and pictures, then the main window,
-// run modally; the program ends when it closes. Every start-up failure ends
-// the program silently (the message texts live in the pack that may be
-// what failed). A refused login ends it with code 18.
+// Start-up: one player per user, the settings store, the skin pack with its
+// description and pictures, then the main window, run modally; the program
+// ends when it closes. Every start-up failure after the command line ends
+// the program silently (the message texts live in the pack that may be what
+// failed). A refused login ends it with code 18. An unknown option prints the
+// usage and ends with code 2.
 //
-//   Torvane [RECORDING|FOLDER]   a recording is played, a folder listed
+//   Torvane [RECORDING|FOLDER]   a recording is played, a folder listed,
+//                                both only after the login succeeded
+#include <unistd.h>
+
 #include <QApplication>
 #include <QFileInfo>
+#include <QLoggingCategory>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/ProgramFolder.h"
 #include "platform/SettingsStore.h"
@@ -23,13 +30,76 @@
 #include "player/skin/ApplicationDescription.h"
 #include "player/skin/ImageCache.h"
 
+namespace {
+
+constexpr const char* kUsage = "Usage: Torvane [RECORDING|FOLDER]";
+
+constexpr const char* kHelp =
+    "Usage: Torvane [RECORDING|FOLDER]\n"
+    "Plays the front and rear recordings of the dashcam's SD card with their map,\n"
+    "speed and G-sensor read-outs. A RECORDING is played and a FOLDER listed (the\n"
+    "root of a removable volume as the card) once the login has succeeded.\n"
+    "\n"
+    "Keys (in the main window, whatever has focus; a key acts only when its\n"
+    "command is available):\n"
+    "  Space              play / pause\n"
+    "  Left / Right       skip back / forward\n"
+    "  , / .              one frame back / forward (playback stays paused)\n"
+    "  Up / Down          volume up / down\n"
+    "  PageUp / PageDown  previous / next recording\n"
+    "  Home / End         start / end of the recording\n"
+    "  [ / ]              slower / faster, along the rate slider's steps\n"
+    "  M                  mute\n"
+    "  F11                maximise / restore\n"
+    "  F1                 the key table\n"
+    "  Tab / Shift+Tab    move the focus; Space or Enter presses a focused button\n"
+    "\n"
+    "Environment:\n"
+    "  QT_LOGGING_RULES             traces, e.g. \"vx.*=true\" (silent by default;\n"
+    "                               \"qt.webengine*=true\" for the map's browser engine)\n"
+    "  VX_INTERNET=on|off           overrides the system's network state for the map\n"
+    "  VX_SIMULATED_VOLUMES=FILE    a simulated volume list (FOLDER TAB removable|fixed\n"
+    "                               TAB LABEL per line), for tests\n"
+    "  VX_AUDIO_OUTPUT=SINK[,SINK]  the audio outputs tried in turn (GStreamer names)\n"
+    "  QTWEBENGINE_DISABLE_SANDBOX=1  needed to run as root (the map's browser engine\n"
+    "                               refuses to start otherwise); better run as a user\n"
+    "\n"
+    "Settings:\n"
+    "  $XDG_CONFIG_HOME/VOZeriv Viewer/Torvane.ini   (default ~/.config/...): the\n"
+    "      login and recording passwords (hashed), the last folders, the speed unit\n"
+    "  $XDG_CONFIG_HOME/VOZeriv Viewer/Platform.ini: sections Volumes, Network\n"
+    "  /etc/xdg/VOZeriv Viewer/Torvane.ini, section Installation: AnalyserLocations,\n"
+    "      AnalyserInstaller, DefaultLoginPassword";
+
+// The map's browser engine ends the whole program, without a word, when it
+// starts as root with its sandbox on. Saying why before any window is made is
+// the user's only clue.
+bool RootWithoutSandboxSwitch() {
+  if (::geteuid() != 0) return false;
+  const char* off = std::getenv("QTWEBENGINE_DISABLE_SANDBOX");
+  return !off || !*off || std::string(off) == "0";
+}
+
+// The browser engine prints its set-up (tens of lines at every start) and
+// the map page's console through Qt's logging. Rules given here rank below
+// QT_LOGGING_RULES, so a user who asks for them still gets them.
+void QuietBrowserEngine() {
+  QLoggingCategory::setFilterRules(QStringLiteral("qt.webengine*=false\njs=false"));
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (auto code = platform::HandleStandardOptions(
-          argc, argv, "Torvane", VX_VERSION,
-          "Plays the front and rear recordings of the dashcam's SD card with their map,\n"
-          "speed and G-sensor read-outs.\n\n"
-          "Usage: Torvane [RECORDING|FOLDER]"))
+  if (auto code = platform::HandleStandardOptions(argc, argv, "Torvane", VX_VERSION, kHelp))
     return *code;
+  if (auto code = platform::RejectUnknownOptions(argc, argv, "Torvane", kUsage)) return *code;
+  if (RootWithoutSandboxSwitch()) {
+    std::fprintf(stderr,
+                 "Torvane: run as an ordinary user; as root the map's browser engine starts only "
+                 "with QTWEBENGINE_DISABLE_SANDBOX=1 set.\n");
+    return 1;
+  }
+  QuietBrowserEngine();
   // The map's browser engine shares the window's graphics context when
   // QT_QUICK_BACKEND has it drawn through the GPU (the map control draws in
   // software otherwise).
@@ -51,12 +121,10 @@ int main(int argc, char** argv) {
 
   platform::SettingsStore settings =
       platform::SettingsStore::ForUser(QString::fromLatin1(app::kCompany), platform::ProgramName());
-  platform::SettingsStore codec = app::CodecSettings();
-  app::ForceCodecSettings(&codec);
 
   skin::ApplicationDescription description;
   const char* mainSkin = nullptr;
-  if (app::LoadPlayerResources(platform::ProgramFolder(), &description, &mainSkin) !=
+  if (app::LoadPlayerResources(platform::DataFolder(), &description, &mainSkin) !=
       app::ResourceResult::kOk)
     return 1;
 
@@ -81,29 +149,33 @@ int main(int argc, char** argv) {
                          window.raise();
                          window.activateWindow();
                        });
-      // A recording or folder named on the command line is opened as soon
-      // as the window runs.
-      // The root of a removable volume is listed as a card (its category
-      // tabs, and its removal resets the window); any other folder as a
-      // browsed one.
+      // A recording or folder named on the command line is opened once the
+      // login has succeeded (never before: nothing plays, sounds or is
+      // listed behind the password dialog, and a cancelled login opens
+      // nothing). The root of a removable volume is listed as a card (its
+      // category tabs, and its removal resets the window); any other folder
+      // as a browsed one.
       const QStringList args = qapp.arguments();
-      if (args.size() > 1) {
-        const QString target = QFileInfo(args.at(1)).absoluteFilePath();
+      QString given;
+      for (int i = 1; i < args.size(); ++i)
+        if (!args.at(i).startsWith(u'-') || args.at(i) == QLatin1String("-")) {
+          given = args.at(i);
+          break;
+        }
+      if (!given.isEmpty()) {
+        const QString target = QFileInfo(given).absoluteFilePath();
         QString cardRoot;
         for (const platform::VolumeInfo& v : volumes->List())
           if (v.removable && QFileInfo(QString::fromStdString(v.root)) == QFileInfo(target))
             cardRoot = QString::fromStdString(v.root);
-        QMetaObject::invokeMethod(
-            &window,
-            [&window, target, cardRoot] {
-              if (!cardRoot.isEmpty())
-                window.ShowCard(cardRoot);
-              else if (QFileInfo(target).isDir())
-                window.ShowFolder(target);
-              else
-                window.OpenDroppedFile(target);
-            },
-            Qt::QueuedConnection);
+        services.Passwords().AfterLogin(&window, [&window, target, cardRoot] {
+          if (!cardRoot.isEmpty())
+            window.ShowCard(cardRoot);
+          else if (QFileInfo(target).isDir())
+            window.ShowFolder(target);
+          else
+            window.OpenDroppedFile(target);
+        });
       }
       result = window.exec();
     }

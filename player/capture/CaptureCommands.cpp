@@ -1,10 +1,13 @@
 #include "player/capture/CaptureCommands.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QProgressDialog>
+#include <QStandardPaths>
 #include <QTimer>
 #include <algorithm>
 
@@ -14,6 +17,7 @@
 #include "player/capture/StillCapture.h"
 #include "player/capture/TelemetryOverlay.h"
 #include "player/device/InitsetDlg.h"
+#include "player/device/PassingNotice.h"
 #include "player/device/PlayerHost.h"
 #include "player/device/ShowMessage.h"
 
@@ -112,7 +116,41 @@ namespace {
 constexpr const char* kOverlaySection = "K7_QX_DATA";
 constexpr const char* kCaptureOverlay = "CaptureOverlay";
 constexpr const char* kExportOverlay = "ExportOverlay";
+
+// The user's folder of that kind (XDG user dirs), when it exists; else the
+// home folder.
+QString UserFolder(QStandardPaths::StandardLocation kind) {
+  const QString folder = QStandardPaths::writableLocation(kind);
+  if (!folder.isEmpty() && QFileInfo(folder).isDir()) return folder;
+  return QDir::homePath();
+}
+
+QString NativeFolder(const QString& path) {
+  return QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+}
 }  // namespace
+
+QString CaptureCommands::ProposedFolder(FolderKind kind) const {
+  const char* value = kind == FolderKind::kStill ? kCaptureFolderValue : kExportFolderValue;
+  if (settings_) {
+    const QString last =
+        settings_->GetString(QString::fromLatin1(kOverlaySection), QString::fromLatin1(value));
+    // A folder that has gone since (a removed stick) is not proposed.
+    if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
+  }
+  return UserFolder(kind == FolderKind::kStill ? QStandardPaths::PicturesLocation
+                                               : QStandardPaths::MoviesLocation);
+}
+
+void CaptureCommands::RememberFolder(FolderKind kind, const QString& chosenPath) {
+  if (!settings_) return;
+  const char* value = kind == FolderKind::kStill ? kCaptureFolderValue : kExportFolderValue;
+  const QString folder = QFileInfo(chosenPath).absolutePath();
+  if (settings_->GetString(QString::fromLatin1(kOverlaySection), QString::fromLatin1(value)) !=
+      folder)
+    settings_->WriteString(QString::fromLatin1(kOverlaySection), QString::fromLatin1(value),
+                           folder);
+}
 
 bool CaptureCommands::OverlayRemembered(const char* name) const {
   return settings_ && settings_->GetString(QString::fromLatin1(kOverlaySection),
@@ -137,13 +175,15 @@ QStringList CaptureCommands::CaptureStill() {
     SaveRequest request;
     request.parent = host_->Window();
     request.caption = QStringLiteral("静止画の保存");
-    request.proposedPath = ProposedCaptureName(recording);
+    request.proposedPath =
+        ProposedFolder(FolderKind::kStill) + QLatin1Char('/') + ProposedCaptureName(recording);
     request.nameFilters = QtNameFilters(QString::fromLatin1(kCaptureFilter));
     request.offerOverlay = bool(overlayText_);
     request.overlayTicked = request.offerOverlay && OverlayRemembered(kCaptureOverlay);
     const SaveChoice choice = saveDialog_(request);
     if (!choice.path.isEmpty()) {
       if (request.offerOverlay) RememberOverlay(kCaptureOverlay, choice.withOverlay);
+      RememberFolder(FolderKind::kStill, choice.path);
       // The text of the paused picture's time, drawn on front and rear alike.
       const QString text = request.offerOverlay && choice.withOverlay ? overlayText_() : QString();
       if (!text.isEmpty()) DrawOverlay(front, text);
@@ -159,10 +199,19 @@ QStringList CaptureCommands::CaptureStill() {
       // file that could not be written is said so.
       const int expected = files.size() > 1 && rearGrabbed ? 2 : 1;
       for (int i = 0; i < count && i < files.size(); ++i) written << files[i];
-      if (count < expected)
+      if (count < expected) {
         device::ReportFileError(
             host_->Window(),
             QStringLiteral("静止画を保存できませんでした。\n") + files.mid(count).join(u'\n'));
+      } else if (!written.isEmpty()) {
+        QStringList names;
+        for (const QString& f : written) names << QFileInfo(f).fileName();
+        device::ShowPassingNotice(host_->Window(),
+                                  QStringLiteral("静止画を保存しました: ") +
+                                      names.join(QStringLiteral("、")) + QStringLiteral("\n") +
+                                      NativeFolder(written.first()),
+                                  QFileInfo(written.first()).absolutePath());
+      }
     }
   }
   if (wasRunning) host_->Play();
@@ -180,13 +229,15 @@ QString CaptureCommands::ExportClip() {
   const QString source = host_->CurrentRowPath();
   SaveRequest request;
   request.caption = QStringLiteral("録画ファイルの保存");
-  request.proposedPath = ProposedExportPath(source, DesktopFolder());
+  request.parent = host_->Window();
+  request.proposedPath = ProposedExportPath(source, ProposedFolder(FolderKind::kExport));
   request.nameFilters = QtNameFilters(ExportFilter(ExportExtension(source)));
   request.offerOverlay = bool(overlay_);
   request.overlayTicked = request.offerOverlay && OverlayRemembered(kExportOverlay);
   const SaveChoice choice = saveDialog_(request);
   if (!choice.path.isEmpty()) {
     if (request.offerOverlay) RememberOverlay(kExportOverlay, choice.withOverlay);
+    RememberFolder(FolderKind::kExport, choice.path);
     const bool withOverlay = choice.withOverlay && overlay_;
     const QString target =
         withOverlay ? OverlayExportTarget(choice.path) : ExportTarget(choice.path);
@@ -200,6 +251,12 @@ QString CaptureCommands::ExportClip() {
     }
     if (!message.isEmpty())
       device::ShowMessageByKey(app_, skin::SkinKey(message), 0, host_->Window(), 1);
+    if (!done.isEmpty())
+      device::ShowPassingNotice(host_->Window(),
+                                QStringLiteral("録画ファイルを保存しました: ") +
+                                    QFileInfo(done).fileName() + QStringLiteral("\n") +
+                                    NativeFolder(done),
+                                QFileInfo(done).absolutePath());
   }
   if (wasRunning) host_->Play();
   return done;

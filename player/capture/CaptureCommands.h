@@ -89,6 +89,9 @@ class CaptureCommands {
   // Where the dialogs' "with overlay" choices are remembered (values
   // "CaptureOverlay" and "ExportOverlay" of the player's data section, "1"
   // ticked); without one each dialog opens unticked.
+  // The same section remembers the folder of the last still ("CaptureFolder")
+  // and export ("ExportFolder"): each dialog proposes it, else the user's
+  // Pictures (still) or Videos (export) folder, else the home folder.
   void SetSettings(platform::SettingsStore* user) { settings_ = user; }
   // The text the still capture's overlay draws for the picture shown now
   // (empty: the recording has no telemetry to draw). Installing it makes the
@@ -105,12 +108,12 @@ class CaptureCommands {
   // paused; pauses for the whole command and resumes when it was running.
   // With the dialog's overlay box ticked, both pictures get the recording's
   // time, speed and position drawn in. Returns the files written (empty when
-  // nothing was).
+  // nothing was); a passing notice in the window says what was written where.
   QStringList CaptureStill();
   // Command 1045: copies the playlist's current recording to a file the user
   // names (ExportTarget), or with the dialog's overlay box ticked re-encodes
   // it into an MP4 file (OverlayExportTarget). Returns the target when the
-  // copy or export completed, else empty.
+  // copy or export completed (and says so in a passing notice), else empty.
   QString ExportClip();
 
  private:
@@ -122,6 +125,11 @@ class CaptureCommands {
   platform::SettingsStore* settings_ = nullptr;
   std::function<void(QProgressDialog&)> progressHook_;
 
+  enum class FolderKind { kStill, kExport };
+  static constexpr const char* kCaptureFolderValue = "CaptureFolder";
+  static constexpr const char* kExportFolderValue = "ExportFolder";
+  QString ProposedFolder(FolderKind kind) const;
+  void RememberFolder(FolderKind kind, const QString& chosenPath);
   bool OverlayRemembered(const char* name) const;
   void RememberOverlay(const char* name, bool ticked);
 };

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include "platform/ProgramFolder.h"
 #include "platform/SettingsStore.h"
 #include "platform/Volumes.h"
 #include "player/device/DashcamCard.h"
@@ -31,7 +32,7 @@ CompanionSetup InstallationCompanionSetup(const platform::SettingsStore& install
                                QLatin1String(kAnalyserProgram);
   }
   s.installer = installation.GetString(kCompanionSection, kAnalyserInstallerValue);
-  s.readme = programFolder + QStringLiteral("/README.md");
+  s.readme = platform::SuiteFoldersFor(programFolder).docs + QStringLiteral("/README.md");
   return s;
 }
 

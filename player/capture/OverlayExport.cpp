@@ -1,7 +1,6 @@
 #include "player/capture/OverlayExport.h"
 
 #include <fcntl.h>
-#include <gst/base/gsttypefindhelper.h>
 #include <gst/gst.h>
 #include <gst/video/video.h>
 #include <sys/stat.h>
@@ -20,20 +19,23 @@
 #include <vector>
 
 #include "player/capture/TelemetryOverlay.h"
-#include "player/playback/GstHandles.h"
+#include "player/media/ContainerType.h"
+#include "player/media/ElementMakers.h"
+#include "player/media/GStreamerStart.h"
+#include "player/media/GstHandles.h"
 #include "player/telemetry/StreamSource.h"
 
 namespace capture {
 
 namespace {
 
-using playback::Adopt;
-using playback::CapsRef;
-using playback::FeatureListRef;
-using playback::GstRef;
-using playback::MessageRef;
-using playback::ParseError;
-using playback::Share;
+using media::Adopt;
+using media::CapsRef;
+using media::EnsureGStreamer;
+using media::GstRef;
+using media::MessageRef;
+using media::ParseError;
+using media::Share;
 
 // How often the export looks at its bus, its progress and a cancel.
 constexpr int kPollMs = 100;
@@ -50,13 +52,6 @@ constexpr int kStallTimeoutMs = 30000;
 constexpr const char* kEncoderPreset = "ultrafast";
 constexpr int kEncoderQuantizer = 21;
 constexpr int kKeyframeSeconds = 2;
-
-bool EnsureGStreamer() {
-  static std::once_flag once;
-  static bool ok = false;
-  std::call_once(once, [] { ok = gst_init_check(nullptr, nullptr, nullptr); });
-  return ok;
-}
 
 struct Fd {
   int fd = -1;
@@ -99,36 +94,11 @@ bool MuxerTakes(const char* factory, const char* templ, GstPad* pad) {
 GstElement* MakeFor(GstElementFactoryListType type, GstPad* pad) {
   CapsRef caps(gst_pad_get_current_caps(pad));
   if (!caps) return nullptr;
-  FeatureListRef all(gst_element_factory_list_get_elements(type, GST_RANK_MARGINAL));
-  FeatureListRef fit(gst_element_factory_list_filter(all.get(), caps.get(), GST_PAD_SINK, FALSE));
-  fit.reset(g_list_sort(fit.release(), gst_plugin_feature_rank_compare_func));
-  for (GList* l = fit.get(); l; l = l->next) {
-    if (GstElement* e = gst_element_factory_create(GST_ELEMENT_FACTORY(l->data), nullptr)) return e;
-  }
-  return nullptr;
+  return media::CreateFirst(media::FactoriesFor(type, caps.get()), nullptr);
 }
 
 // The demuxer for the file, from its first bytes.
-GstElement* MakeDemuxer(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return nullptr;
-  const QByteArray head = file.read(64 * 1024);
-  if (head.isEmpty()) return nullptr;
-  GstTypeFindProbability probability = GST_TYPE_FIND_NONE;
-  const QByteArray ext = QFileInfo(path).suffix().toLower().toLatin1();
-  CapsRef caps(gst_type_find_helper_for_data_with_extension(
-      nullptr, reinterpret_cast<const guint8*>(head.constData()), gsize(head.size()),
-      ext.isEmpty() ? nullptr : ext.constData(), &probability));
-  if (!caps || probability < GST_TYPE_FIND_POSSIBLE) return nullptr;
-  FeatureListRef all(
-      gst_element_factory_list_get_elements(GST_ELEMENT_FACTORY_TYPE_DEMUXER, GST_RANK_MARGINAL));
-  FeatureListRef fit(gst_element_factory_list_filter(all.get(), caps.get(), GST_PAD_SINK, FALSE));
-  fit.reset(g_list_sort(fit.release(), gst_plugin_feature_rank_compare_func));
-  for (GList* l = fit.get(); l; l = l->next) {
-    if (GstElement* e = gst_element_factory_create(GST_ELEMENT_FACTORY(l->data), "demux")) return e;
-  }
-  return nullptr;
-}
+GstElement* MakeDemuxer(const QString& path) { return media::MakeDemuxer(path, "demux"); }
 
 // One export's pipeline and what its streaming threads share with the
 // export's own thread.

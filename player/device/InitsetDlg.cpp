@@ -40,6 +40,21 @@ constexpr int kLoginFields[] = {1092, 1093, 1094};
 constexpr int kFileFields[] = {1098, 1099, 1100};
 constexpr int kChangeY[] = {80, 115, 150, 245, 280, 315};
 
+// What screen readers call each entry of the change form (the labels beside
+// them repeat "現在のパスワード" for both halves), and its check buttons.
+struct FieldName {
+  int number;
+  const char* name;
+};
+constexpr FieldName kChangeNames[] = {
+    {1092, "現在のログインパスワード"},
+    {1093, "新しいログインパスワード"},
+    {1094, "新しいログインパスワード（確認）"},
+    {1098, "現在のオプションカメラのパスワード"},
+    {1099, "新しいオプションカメラのパスワード"},
+    {1100, "新しいオプションカメラのパスワード（確認）"},
+};
+
 // What the one-entry modes never show, whatever their skin says.
 constexpr const char* kHiddenInEntryModes[] = {"initset.button.chkstart", "initset.text.curpass",
                                                "initset.text.newpass", "initset.text.newpasscheck",
@@ -107,6 +122,17 @@ bool CInitsetDlg::OnInitDialog() {
         e->show();
       }
     }
+    for (const FieldName& f : kChangeNames)
+      if (QLineEdit* e = Entry(f.number)) e->setAccessibleName(QString::fromUtf8(f.name));
+    // The check buttons are named by the heading beside them.
+    for (const auto& [check, heading] :
+         {std::pair{"initset.button.chkstart", "initset.text.subtitlestart"},
+          std::pair{"initset.button.chkfile", "initset.text.subtitlefile"}}) {
+      controls::VxControl* box = SkinControl(skin::SkinKey(check));
+      controls::VxControl* label = SkinControl(skin::SkinKey(heading));
+      if (box && label && box->AccessibleName().isEmpty())
+        box->setAccessibleName(label->AccessibleName());
+    }
     for (const Binding& b : kBindings) ShowSkinControl(skin::SkinKey(b.key), true);
     return true;
   }
@@ -118,6 +144,8 @@ bool CInitsetDlg::OnInitDialog() {
     e->setEnabled(true);
     e->show();
     e->setFocus();
+    e->setAccessibleName(mode_ == kModeUnlock ? QStringLiteral("録画ファイルのパスワード")
+                                              : QStringLiteral("ログインパスワード"));
   }
   for (const Binding& b : kBindings) ShowSkinControl(skin::SkinKey(b.key), true);
   for (const char* key : kHiddenInEntryModes) ShowSkinControl(skin::SkinKey(key), false);
@@ -160,6 +188,15 @@ void CInitsetDlg::OkStep() {
   }
   if (!out.message.isEmpty()) ShowMessageByKey(app_, skin::SkinKey(out.message), 0, this, 1);
   mode_ = mode;
+  // The refused entries are emptied (the message said why), and the first of
+  // them takes the focus, so the user types afresh.
+  QLineEdit* first = nullptr;
+  for (int number : out.refusedFields)
+    if (QLineEdit* e = Entry(number)) {
+      e->clear();
+      if (!first && e->isEnabled() && e->isVisible()) first = e;
+    }
+  if (first) first->setFocus();
   if (out.endOk) done(1);
 }
 

@@ -12,25 +12,50 @@ bool FitsTheCard(const QString& s) {
   return true;
 }
 
+// What a check refused: the message and the entries that hold the refused
+// text (control numbers), which the dialog empties.
+struct Refusal {
+  QString message;
+  std::vector<int> fields;
+  bool Refused() const { return !message.isEmpty(); }
+};
+
+// The new password and its repetition: both six characters and equal.
+Refusal CheckNewPair(const QString& first, const QString& again, int firstField, int againField) {
+  Refusal r;
+  if (first.size() != 6) r.fields.push_back(firstField);
+  if (again.size() != 6) r.fields.push_back(againField);
+  if (!r.fields.empty()) {
+    r.message = kErrorPassSize;
+  } else if (first != again) {
+    r.message = kErrorValidPass;
+    r.fields = {firstField, againField};
+  }
+  return r;
+}
+
 // The checks of the login half (sub-modes 8 and 32); empty when they pass.
-QString CheckLoginHalf(const QString& expected, const InitsetEntries& e) {
-  if (e.current.size() != 6) return kErrorPassSize;
-  if (!LoginPasswordMatches(expected, e.current)) return kErrorValidPass;
-  if (e.newLogin.size() != 6 || e.newLoginAgain.size() != 6) return kErrorPassSize;
-  if (e.newLogin != e.newLoginAgain) return kErrorValidPass;
-  return QString();
+Refusal CheckLoginHalf(const QString& expected, const InitsetEntries& e) {
+  if (e.current.size() != 6) return {kErrorPassSize, {kFieldCurrent}};
+  if (!LoginPasswordMatches(expected, e.current)) return {kErrorValidPass, {kFieldCurrent}};
+  return CheckNewPair(e.newLogin, e.newLoginAgain, kFieldNewLogin, kFieldNewLoginAgain);
 }
 
 // The checks of the option-camera half; sub-mode 16 accepts an empty current
 // entry (which then matches only an empty expected password), 32 does not.
-QString CheckOptionCamHalf(const QString& expected, const InitsetEntries& e, bool emptyAllowed) {
+Refusal CheckOptionCamHalf(const QString& expected, const InitsetEntries& e, bool emptyAllowed) {
   const bool emptyOk = emptyAllowed && e.currentFile.isEmpty();
-  if (!emptyOk && e.currentFile.size() != 6) return kErrorPassSize;
-  if (e.currentFile != expected) return kErrorValidPass;
-  if (e.newFile.size() != 6 || e.newFileAgain.size() != 6) return kErrorPassSize;
-  if (e.newFile != e.newFileAgain) return kErrorValidPass;
-  if (!FitsTheCard(e.newFile)) return kErrorValidPass;
-  return QString();
+  if (!emptyOk && e.currentFile.size() != 6) return {kErrorPassSize, {kFieldCurrentFile}};
+  if (e.currentFile != expected) return {kErrorValidPass, {kFieldCurrentFile}};
+  Refusal r = CheckNewPair(e.newFile, e.newFileAgain, kFieldNewFile, kFieldNewFileAgain);
+  if (r.Refused()) return r;
+  if (!FitsTheCard(e.newFile)) return {kErrorValidPass, {kFieldNewFile, kFieldNewFileAgain}};
+  return {};
+}
+
+void Take(InitsetOutcome* out, Refusal r) {
+  out->message = std::move(r.message);
+  out->refusedFields = std::move(r.fields);
 }
 
 }  // namespace
@@ -48,9 +73,11 @@ InitsetOutcome InitsetOkStep(int mode, const QString& firstExpected, const QStri
   if (mode == kModeLogin || mode == kModeUnlock) {
     if (e.current.size() != 6) {
       out.message = kErrorPassSize;
+      out.refusedFields = {kFieldCurrent};
     } else if (mode == kModeLogin ? !LoginPasswordMatches(firstExpected, e.current)
                                   : e.current != firstExpected) {
       out.message = kErrorValidPass;
+      out.refusedFields = {kFieldCurrent};
     } else {
       out.endOk = true;
     }
@@ -60,31 +87,32 @@ InitsetOutcome InitsetOkStep(int mode, const QString& firstExpected, const QStri
   out.subMode = InitsetSubModeOf(e.loginChecked, e.fileChecked);
   switch (out.subMode) {
     case kSubModeLogin:
-      out.message = CheckLoginHalf(firstExpected, e);
+      Take(&out, CheckLoginHalf(firstExpected, e));
       if (out.message.isEmpty()) {
         out.storeLogin = e.newLogin;
         out.endOk = true;
       }
       break;
     case kSubModeOptionCam:
-      out.message = CheckOptionCamHalf(secondExpected, e, true);
+      Take(&out, CheckOptionCamHalf(secondExpected, e, true));
       if (out.message.isEmpty()) {
         out.storeOptionCam = e.newFile;
         out.endOk = true;
       }
       break;
     case kSubModeBoth:
-      out.message = CheckLoginHalf(firstExpected, e);
+      Take(&out, CheckLoginHalf(firstExpected, e));
       if (!out.message.isEmpty()) break;
       // A new card password the card cannot hold is refused before the
       // login half is stored.
       if (!FitsTheCard(e.newFile)) {
         out.message = kErrorValidPass;
+        out.refusedFields = {kFieldNewFile, kFieldNewFileAgain};
         break;
       }
       // The login half is stored at once, even when the other half fails.
       out.storeLogin = e.newLogin;
-      out.message = CheckOptionCamHalf(secondExpected, e, false);
+      Take(&out, CheckOptionCamHalf(secondExpected, e, false));
       if (out.message.isEmpty()) {
         out.storeOptionCam = e.newFile;
         out.endOk = true;

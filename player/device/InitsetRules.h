@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <optional>
+#include <vector>
 
 namespace platform {
 class SettingsStore;
@@ -32,6 +33,14 @@ inline constexpr const char* kErrorValidPass = "error-no-validpass";
 
 // The six entry fields (control numbers 1092-1094, 1098-1100) and the two
 // check buttons (1105 login part, 1108 option-camera part).
+enum InitsetField : int {
+  kFieldCurrent = 1092,
+  kFieldNewLogin = 1093,
+  kFieldNewLoginAgain = 1094,
+  kFieldCurrentFile = 1098,
+  kFieldNewFile = 1099,
+  kFieldNewFileAgain = 1100,
+};
 struct InitsetEntries {
   QString current;            // 1092: the current login password, or the only entry
   QString newLogin;           // 1093
@@ -52,6 +61,10 @@ struct InitsetOutcome {
   // and the new option-camera password.
   std::optional<QString> storeLogin;
   std::optional<QString> storeOptionCam;
+  // With a message: the entries (control numbers) holding the refused text.
+  // The dialog empties them, so the user types afresh instead of adding to
+  // what was refused; the other entries keep their text.
+  std::vector<int> refusedFields;
   bool operator==(const InitsetOutcome&) const = default;
 };
 

@@ -1,9 +1,12 @@
 #include "player/device/PasswordCommands.h"
 
+#include <QDir>
+
 #include "platform/SettingsStore.h"
 #include "platform/Volumes.h"
 #include "player/device/DashcamCard.h"
 #include "player/device/InitsetDlg.h"
+#include "player/device/PassingNotice.h"
 #include "player/device/PlayerHost.h"
 
 namespace device {
@@ -36,7 +39,34 @@ bool PasswordCommands::LoginAtStartup(QWidget* parent) {
   if (!dlg.LoadNamedSkin("INITSET")) return false;
   dlg.SetExpected(state_.loginPassword, QString());
   dlg.SetMode(kModeLogin);
-  return RunInitsetDialog(dlg) == 1;
+  const bool ok = RunInitsetDialog(dlg) == 1;
+  loginState_ = ok ? LoginState::kSucceeded : LoginState::kFailed;
+  std::vector<Waiting> waiting = std::move(afterLogin_);
+  afterLogin_.clear();
+  if (ok)
+    for (Waiting& w : waiting)
+      if (w.context) RunAfterLogin(w.context, std::move(w.action));
+  return ok;
+}
+
+void PasswordCommands::AfterLogin(QObject* context, std::function<void()> action) {
+  if (!context || !action) return;
+  switch (loginState_) {
+    case LoginState::kSucceeded:
+      RunAfterLogin(context, std::move(action));
+      break;
+    case LoginState::kPending:
+      afterLogin_.push_back({context, std::move(action)});
+      break;
+    case LoginState::kFailed:
+      break;  // nothing opens for a user who did not log in
+  }
+}
+
+void PasswordCommands::RunAfterLogin(QObject* context, std::function<void()> action) {
+  // From the event loop: the login runs inside the window's start, which
+  // must finish before a recording opens in it.
+  QMetaObject::invokeMethod(context, std::move(action), Qt::QueuedConnection);
 }
 
 int PasswordCommands::UpdateLock(bool hasRecordingPassword, const QString& recordingPassword) {
@@ -96,6 +126,14 @@ void PasswordCommands::ChangePasswords() {
                       QStringLiteral("このパスワードはSDカードに書き込めません。\n") + cardFile);
       return;
     }
+    // A change that went through is confirmed; the card's file is named
+    // when it was written too.
+    const bool cardWritten = written == CardFileResult::kWritten;
+    ShowPassingNotice(host_->Window(),
+                      cardWritten ? QStringLiteral("パスワードを変更しました。SDカードの") +
+                                        QDir::toNativeSeparators(cardFile) +
+                                        QStringLiteral(" も書き換えました。")
+                                  : QStringLiteral("パスワードを変更しました。"));
   }
   if (wasRunning) host_->Play();
 }

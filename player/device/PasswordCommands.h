@@ -12,8 +12,11 @@
 // hashes the entry (tens of milliseconds). The description, the store, the
 // volume list and the host outlive the object.
 
+#include <QPointer>
 #include <QString>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "player/device/Passwords.h"
 
@@ -48,6 +51,14 @@ class PasswordCommands {
   // Asks for the login password (mode 1); true when it was entered. False
   // for a cancel or a missing skin: the player ends with code 18.
   bool LoginAtStartup(QWidget* parent);
+  // What the user asked for before the login (a recording or folder named on
+  // the command line, dropped, or handed over) waits for it: `action` runs
+  // from the event loop right after a successful login, or from the event
+  // loop at once when the login has already succeeded; after a cancelled or
+  // refused login it never runs. `context` (the window) must live until it
+  // runs; its destruction drops the action.
+  void AfterLogin(QObject* context, std::function<void()> action);
+  bool LoggedIn() const { return loginState_ == LoginState::kSucceeded; }
   // After every successful open: the lock of the new recording (the window
   // hands it to its layout).
   int UpdateLock(bool hasRecordingPassword, const QString& recordingPassword);
@@ -62,6 +73,15 @@ class PasswordCommands {
 
  private:
   void EndPlayer();
+  void RunAfterLogin(QObject* context, std::function<void()> action);
+
+  enum class LoginState { kPending, kSucceeded, kFailed };
+  LoginState loginState_ = LoginState::kPending;
+  struct Waiting {
+    QPointer<QObject> context;
+    std::function<void()> action;
+  };
+  std::vector<Waiting> afterLogin_;
 
   const skin::ApplicationDescription& app_;
   platform::SettingsStore* user_;

@@ -1,12 +1,8 @@
 #include "player/playback/MediaGraph.h"
 
-#include <dlfcn.h>
-#include <gnu/libc-version.h>
 #include <gst/app/gstappsink.h>
 #include <gst/audio/audio.h>
-#include <gst/base/gsttypefindhelper.h>
 #include <gst/video/video.h>
-#include <sched.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,11 +15,18 @@
 #include <optional>
 #include <thread>
 
-#include "player/playback/EngineDecoders.h"
+#include "player/media/ContainerType.h"
+#include "player/media/ElementMakers.h"
+#include "player/media/GStreamerStart.h"
 #include "player/playback/PlaybackLog.h"
+#include "player/playback/SeekWorker.h"
 #include "player/telemetry/StreamKind.h"
 
 namespace playback {
+
+using media::EnsureGStreamer;
+using media::FactoriesFor;
+using media::FindContainerType;
 
 namespace {
 
@@ -32,7 +35,6 @@ namespace {
 // as unusable instead of hanging the player.
 constexpr int kLoadTimeoutMs = 5000;
 constexpr int kPrerollTimeoutMs = 5000;
-constexpr int kStateTimeoutMs = 3000;
 
 constexpr const char* kPadsComplete = "vx-pads-complete";
 
@@ -62,13 +64,6 @@ bool IsPcm(GstCaps* caps) {
 std::string MediaType(GstCaps* caps) {
   if (!caps || gst_caps_get_size(caps) == 0) return {};
   return gst_structure_get_name(gst_caps_get_structure(caps, 0));
-}
-
-// Factories of the given kind that accept `caps`, best rank first.
-FeatureListRef FactoriesFor(GstElementFactoryListType type, GstCaps* caps) {
-  FeatureListRef all(gst_element_factory_list_get_elements(type, GST_RANK_MARGINAL));
-  GList* fit = gst_element_factory_list_filter(all.get(), caps, GST_PAD_SINK, FALSE);
-  return FeatureListRef(g_list_sort(fit, gst_plugin_feature_rank_compare_func));
 }
 
 // Links `from` to `to` through their "src" and "sink" pads, checking only that
@@ -101,327 +96,13 @@ bool DecoderTakes(GstElement* decoder, GstCaps* caps) {
 }
 
 GstRef<GstElement> MakeFromList(const FeatureListRef& factories, const char* name) {
-  GstElement* made = nullptr;
-  for (GList* l = factories.get(); l && !made; l = l->next) {
-    auto* factory = GST_ELEMENT_FACTORY(l->data);
-    // The list may have been made before libavcodec was found missing.
-    if (IsEngineDecoder(gst_plugin_feature_get_name(factory)) && !LoadEngineCodecs()) continue;
-    made = gst_element_factory_create(factory, name);
-  }
-  return Track(made);
-}
-
-// Type of the file from its first bytes; null when it is nothing we know.
-GstCaps* FindContainerType(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return nullptr;
-  QByteArray head = file.read(64 * 1024);
-  if (head.isEmpty()) return nullptr;
-  GstTypeFindProbability probability = GST_TYPE_FIND_NONE;
-  // The camera's own containers are known from a few bytes; the full type
-  // finder would first load every plugin that can recognise a type.
-  if (GstCaps* known = SniffContainer(reinterpret_cast<const uint8_t*>(head.constData()),
-                                      static_cast<size_t>(head.size())))
-    return known;
-  QByteArray ext = QFileInfo(path).suffix().toLower().toLatin1();
-  CapsRef caps(gst_type_find_helper_for_data_with_extension(
-      nullptr, reinterpret_cast<const guint8*>(head.constData()), static_cast<gsize>(head.size()),
-      ext.isEmpty() ? nullptr : ext.constData(), &probability));
-  if (caps && probability < GST_TYPE_FIND_POSSIBLE) return nullptr;
-  return caps.release();
-}
-
-uint32_t BigEndian32(const uint8_t* p) {
-  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+  return Track(media::CreateFirst(factories, name));
 }
 
 int64_t NsToRef(gint64 ns) { return ns / 100; }
 gint64 RefToNs(int64_t ref) { return ref * 100; }
 
 }  // namespace
-
-// Issues the graph's seeks on a thread of its own. A flushing seek returns
-// only once every chain has stopped what it was doing, which is as long as a
-// decoder takes for its current picture (tens of milliseconds at 1080p); on
-// this thread that never holds up the user-interface thread. One seek at a
-// time: the worker waits (bounded) until the sinks hold the new position's
-// pictures before it takes the next request, and a request posted meanwhile
-// replaces any older one still waiting. It only calls GStreamer.
-class MediaGraph::SeekWorker {
- public:
-  // `to`: the element the seek is sent to; `pipeline`: whose state says when
-  // it has landed (both borrowed, they outlive the worker); `unflushed`: set
-  // while a seek has been asked for and the newest has not flushed yet.
-  SeekWorker(GstElement* to, GstElement* pipeline, std::atomic<bool>* unflushed)
-      : to_(to), pipeline_(pipeline), unflushed_(unflushed), thread_([this] { Run(); }) {}
-  ~SeekWorker() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stop_ = true;
-    }
-    wake_.notify_all();
-    thread_.join();
-  }
-
-  void Post(double rate, gint64 ns) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      request_ = Request{rate, ns};
-      unflushed_->store(true);
-      busy_ = true;
-    }
-    wake_.notify_all();
-  }
-  bool Busy() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return busy_;
-  }
-  // A state change must not cross a flush on another thread: while seeking,
-  // it is kept for the worker to set once its seeks are done (true); when
-  // idle, the caller sets it itself (false).
-  bool DeferState(GstState state) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!busy_) return false;
-    state_ = state;
-    return true;
-  }
-  // Waits (bounded) until no seek or deferred state change is left.
-  bool WaitIdle(int timeoutMs) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return idle_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return !busy_; });
-  }
-  int Issued() const { return issued_.load(); }
-
- private:
-  struct Request {
-    double rate;
-    gint64 ns;
-  };
-
-  void Run() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      wake_.wait(lock, [this] { return stop_ || request_; });
-      if (stop_) return;
-      const Request r = *request_;
-      request_.reset();
-      lock.unlock();
-      const bool sent = Send(r);
-      lock.lock();
-      // Whatever the streams post from now on follows the newest seek,
-      // unless a newer one is already waiting.
-      if (!request_) unflushed_->store(false);
-      if (sent) {
-        lock.unlock();
-        WaitLanded();
-        lock.lock();
-      }
-      // A state asked for while seeking is set once the seeks are done.
-      while (!request_ && state_) {
-        const GstState s = *state_;
-        state_.reset();
-        lock.unlock();
-        gst_element_set_state(pipeline_, s);
-        lock.lock();
-      }
-      if (!request_) {
-        busy_ = false;
-        idle_.notify_all();
-      }
-    }
-  }
-
-  // Issues the seek; it returns once the pipeline is flushed.
-  bool Send(const Request& r) {
-    const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
-    issued_.fetch_add(1);
-    if (gst_element_send_event(
-            to_, gst_event_new_seek(r.rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, r.ns,
-                                    GST_SEEK_TYPE_NONE, static_cast<gint64>(GST_CLOCK_TIME_NONE))))
-      return true;
-    qCWarning(lcPlayback) << "the pipeline refuses a seek to" << r.ns / 100 << "at rate" << r.rate;
-    return false;
-  }
-
-  void WaitLanded() {
-    // Landed when the pipeline's state change (lost by the flush) is
-    // complete; waited for in slices so a teardown is not held up.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStateTimeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (stop_) return;
-      }
-      GstState state, pending;
-      if (gst_element_get_state(pipeline_, &state, &pending, 50 * GST_MSECOND) !=
-          GST_STATE_CHANGE_ASYNC)
-        return;
-    }
-    qCWarning(lcPlayback) << "a seek did not land within" << kStateTimeoutMs << "ms";
-  }
-
-  GstElement* to_;
-  GstElement* pipeline_;
-  std::atomic<bool>* unflushed_;
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  std::condition_variable idle_;
-  std::optional<Request> request_;
-  std::optional<GstState> state_;
-  bool busy_ = false;
-  bool stop_ = false;
-  std::atomic<int> issued_{0};
-  std::thread thread_;
-};
-
-int DecoderThreads(int width, int height, int allowedCpus) {
-  const long long pixels = static_cast<long long>(width) * height;
-  const int wanted = pixels <= 1280LL * 720 ? 2 : 4;
-  return std::max(1, std::min(wanted, allowedCpus));
-}
-
-int AllowedCpus() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-  return std::max(1, CPU_COUNT(&set));
-}
-
-GstCaps* SniffContainer(const uint8_t* head, size_t size) {
-  // ISO base media / QuickTime: the first box is "ftyp" of a sane size.
-  if (size >= 16 && std::memcmp(head + 4, "ftyp", 4) == 0) {
-    const uint32_t box = BigEndian32(head);
-    if (box >= 16 && box <= 4096) return gst_caps_new_empty_simple("video/quicktime");
-  }
-  // EBML: the header element, then its DocType ("matroska" or "webm") within
-  // the header's first bytes.
-  if (size >= 8 && BigEndian32(head) == 0x1A45DFA3u) {
-    const size_t span = std::min<size_t>(size, 64);
-    const auto has = [&](const char* word) {
-      const size_t n = std::strlen(word);
-      for (size_t i = 4; i + n <= span; ++i)
-        if (std::memcmp(head + i, word, n) == 0) return true;
-      return false;
-    };
-    if (has("matroska")) return gst_caps_new_empty_simple("video/x-matroska");
-    if (has("webm")) return gst_caps_new_empty_simple("video/webm");
-  }
-  return nullptr;
-}
-
-namespace {
-
-// Whether the allocator every library calls is the C library's own. A tool
-// that puts its own in front (a memory checker, a preloaded allocator) must
-// be reached by every library, so a plugin may then only be linked the
-// usual way, through the whole process.
-bool AllocatorIsTheSystems() {
-  Dl_info libc{}, found{};
-  if (!dladdr(reinterpret_cast<void*>(&gnu_get_libc_version), &libc) || !libc.dli_fbase)
-    return false;
-  for (const char* name : {"malloc", "free", "calloc", "realloc"}) {
-    void* symbol = dlsym(RTLD_DEFAULT, name);
-    if (!symbol || !dladdr(symbol, &found) || found.dli_fbase != libc.dli_fbase) return false;
-  }
-  return true;
-}
-
-// Links the plugin that holds `feature` before GStreamer loads it. A decoder's
-// plugin may bring a hundred and more libraries (the FFmpeg plugin, when the
-// engine's own decoders do not take a stream): GStreamer links them
-// all at once and looks each of their symbols up through every library the
-// player already holds (Qt's among them) before their own. Linked here, each
-// function is bound at its first call and a library's symbols are looked up
-// among its own dependencies first, which halves the time. GStreamer's own
-// load then finds the plugin in place and only registers it.
-void LinkPluginOf(GstPluginFeature* feature) {
-  const gchar* pluginName = gst_plugin_feature_get_plugin_name(feature);
-  if (!pluginName) return;
-  GstRef<GstPlugin> plugin(gst_registry_find_plugin(gst_registry_get(), pluginName));
-  if (!plugin || gst_plugin_is_loaded(plugin.get())) return;
-  const gchar* file = gst_plugin_get_filename(plugin.get());
-  if (!file) return;
-  // Never closed: GStreamer keeps a loaded plugin for the life of the process.
-  // A plugin that does not link here is left to GStreamer, which reports why.
-  if (!dlopen(file, LibraryLinkFlags()))
-    qCDebug(lcPlayback) << "plugin" << file << "is left to GStreamer to link:" << dlerror();
-}
-
-}  // namespace
-
-int LibraryLinkFlags() {
-  static const bool ownFirst = AllocatorIsTheSystems();
-  return RTLD_LAZY | RTLD_LOCAL | (ownFirst ? RTLD_DEEPBIND : 0);
-}
-
-void WarmDecoders() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    // Joined at exit, so the process never ends in the middle of a load.
-    static struct Loader {
-      std::thread thread{[] {
-        // GStreamer starts here too, so the caller goes on meanwhile; an open
-        // that comes first waits for the start in its own call.
-        if (!EnsureGStreamer()) return;
-        const auto load = [](GstPluginFeature* feature) {
-          LinkPluginOf(feature);
-          GstRef<GstPluginFeature> loaded(gst_plugin_feature_load(feature));
-        };
-        const auto loadElement = [&](const char* name) {
-          GstRef<GstElementFactory> factory(gst_element_factory_find(name));
-          if (factory) load(GST_PLUGIN_FEATURE(factory.get()));
-        };
-        // Plugins load one after another (the loader admits one at a time),
-        // so the order is the order an open needs them in: the demuxers, then
-        // everything the graph has after its decoders, which the open makes
-        // while the decoders' library (libavcodec, by far the largest) loads
-        // last.
-        loadElement("qtdemux");
-        loadElement("matroskademux");
-        for (const char* name : {"queue", "videobalance", "videoconvert", "appsink", "audioconvert",
-                                 "audioresample", "volume"})
-          loadElement(name);
-        for (const std::string& output : DefaultAudioOutputs()) loadElement(output.c_str());
-        loadElement("fakeaudiosink");
-        for (const char* caps : {"video/x-h264,stream-format=avc,alignment=au",
-                                 "audio/mpeg,mpegversion=4,stream-format=raw"}) {
-          CapsRef c(gst_caps_from_string(caps));
-          FeatureListRef decoders = FactoriesFor(GST_ELEMENT_FACTORY_TYPE_DECODER, c.get());
-          if (!decoders) continue;
-          auto* best = GST_PLUGIN_FEATURE(decoders.get()->data);
-          // The engine's own decoders need only libavcodec; when it does not
-          // load they lose their rank and the next best is loaded instead.
-          if (IsEngineDecoder(gst_plugin_feature_get_name(best))) {
-            if (LoadEngineCodecs()) continue;
-            decoders = FactoriesFor(GST_ELEMENT_FACTORY_TYPE_DECODER, c.get());
-            if (!decoders) continue;
-            best = GST_PLUGIN_FEATURE(decoders.get()->data);
-          }
-          load(best);
-        }
-      }};
-      ~Loader() {
-        if (thread.joinable()) thread.join();
-      }
-    } loader;
-  });
-}
-
-bool EnsureGStreamer() {
-  static std::once_flag once;
-  static bool ok = false;
-  std::call_once(once, [] {
-    GError* failure = nullptr;
-    ok = gst_init_check(nullptr, nullptr, &failure);
-    ErrorRef error(failure);
-    if (ok && !RegisterEngineDecoders())
-      qCWarning(lcPlayback) << "the engine's own decoders cannot be registered";
-    if (!ok)
-      qCWarning(lcPlayback) << "GStreamer does not start:"
-                            << (error ? error->message : "no reason given");
-  });
-  return ok;
-}
 
 std::vector<std::string> DefaultAudioOutputs() {
   const char* env = g_getenv("VX_AUDIO_OUTPUT");
@@ -434,172 +115,6 @@ std::vector<std::string> DefaultAudioOutputs() {
     return out;
   }
   return {"pulsesink", "alsasink"};
-}
-
-// ---------------------------------------------------------------- FrameSink
-
-// The picture a surface shows, made from the full-size decoded frame on the
-// streaming thread that delivers it, so the user-interface thread neither
-// converts the full picture nor scales it. Two steps: the frame is first
-// scaled down in its own (planar) format, plane by plane, which reads each
-// full-size line only as far as the filter needs it; only the small picture
-// is then converted to 32-bit RGB. (Converting and scaling in one pass
-// unpacks every full-size line to RGB first, which costs more than the
-// full-size conversion it replaces.) A surface's size changes only by a
-// resize, so the converters (and their scaling tables) are made again only
-// when the size or the stream's format changes: at most once per frame while
-// a window is being dragged larger or smaller, with no renegotiation of the
-// pipeline.
-class FrameScaler {
- public:
-  // Null when `size` is empty or the frame cannot be converted.
-  QImage Scale(GstSample* sample, QSize size) {
-    if (!sample || size.isEmpty()) return {};
-    GstCaps* caps = gst_sample_get_caps(sample);
-    GstBuffer* buffer = gst_sample_get_buffer(sample);
-    GstVideoInfo in;
-    if (!caps || !buffer || !gst_video_info_from_caps(&in, caps)) return {};
-    QImage image(size, QImage::Format_RGB32);
-    if (image.isNull()) return {};
-    if (size != size_ || !gst_video_info_is_equal(&in, &in_)) {
-      if (!Prepare(in, size)) return {};
-    }
-    GstVideoFrame src;
-    if (!gst_video_frame_map(&src, &in, buffer, GST_MAP_READ)) return {};
-    bool ok = true;
-    GstVideoFrame scaledFrame;
-    const bool twoSteps = scale_ != nullptr;
-    if (twoSteps) {
-      ok = gst_video_frame_map(&scaledFrame, &scaled_, scaledBuffer_.get(), GST_MAP_READWRITE);
-      if (ok) gst_video_converter_frame(scale_.get(), &src, &scaledFrame);
-    }
-    const bool scaledMapped = twoSteps && ok;
-    if (ok) {
-      // Wrap the picture's own memory so the converter writes straight into it.
-      GstVideoInfo out = out_;
-      out.stride[0] = static_cast<gint>(image.bytesPerLine());
-      out.size = static_cast<gsize>(image.sizeInBytes());
-      BufferRef wrapped(gst_buffer_new_wrapped_full(
-          static_cast<GstMemoryFlags>(0), image.bits(), static_cast<gsize>(image.sizeInBytes()), 0,
-          static_cast<gsize>(image.sizeInBytes()), nullptr, nullptr));
-      GstVideoFrame dst;
-      ok = gst_video_frame_map(&dst, &out, wrapped.get(), GST_MAP_WRITE);
-      if (ok) {
-        gst_video_converter_frame(convert_.get(), twoSteps ? &scaledFrame : &src, &dst);
-        gst_video_frame_unmap(&dst);
-      }
-    }
-    if (scaledMapped) gst_video_frame_unmap(&scaledFrame);
-    gst_video_frame_unmap(&src);
-    return ok ? image : QImage();
-  }
-
- private:
-  using Converter = std::unique_ptr<GstVideoConverter, void (*)(GstVideoConverter*)>;
-
-  // Bilinear from the two nearest pixels each way, as the surfaces' own
-  // stretching drew it (by default the filter widens with the scale: 8 taps
-  // for 1080p shown at 480 × 270, which costs more CPU than the stretching
-  // did); no dithering (8-bit in, 8-bit out).
-  static GstStructure* Options() {
-    return gst_structure_new("GstVideoConverter", GST_VIDEO_CONVERTER_OPT_RESAMPLER_METHOD,
-                             GST_TYPE_VIDEO_RESAMPLER_METHOD, GST_VIDEO_RESAMPLER_METHOD_LINEAR,
-                             GST_VIDEO_CONVERTER_OPT_RESAMPLER_TAPS, G_TYPE_UINT, 2u,
-                             GST_VIDEO_CONVERTER_OPT_DITHER_METHOD, GST_TYPE_VIDEO_DITHER_METHOD,
-                             GST_VIDEO_DITHER_NONE, nullptr);
-  }
-
-  bool Prepare(const GstVideoInfo& in, QSize size) {
-    scale_.reset();
-    convert_.reset();
-    scaledBuffer_.reset();
-    in_ = in;
-    size_ = size;
-    const auto w = static_cast<guint>(size.width()), h = static_cast<guint>(size.height());
-    // 0xAARRGGBB in native byte order is what QImage's 32-bit formats hold.
-    gst_video_info_set_format(
-        &out_, G_BYTE_ORDER == G_LITTLE_ENDIAN ? GST_VIDEO_FORMAT_BGRx : GST_VIDEO_FORMAT_xRGB, w,
-        h);
-    GST_VIDEO_INFO_FPS_N(&out_) = GST_VIDEO_INFO_FPS_N(&in);
-    GST_VIDEO_INFO_FPS_D(&out_) = GST_VIDEO_INFO_FPS_D(&in);
-    GST_VIDEO_INFO_INTERLACE_MODE(&out_) = GST_VIDEO_INFO_INTERLACE_MODE(&in);
-    const bool sameSize =
-        GST_VIDEO_INFO_WIDTH(&in) == size.width() && GST_VIDEO_INFO_HEIGHT(&in) == size.height();
-    if (!sameSize && GST_VIDEO_INFO_IS_YUV(&in)) {
-      // The first step keeps the format, colours and timing: only the size.
-      scaled_ = in;
-      gst_video_info_set_interlaced_format(&scaled_, GST_VIDEO_INFO_FORMAT(&in),
-                                           GST_VIDEO_INFO_INTERLACE_MODE(&in), w, h);
-      scaled_.colorimetry = in.colorimetry;
-      scaled_.chroma_site = in.chroma_site;
-      GST_VIDEO_INFO_FPS_N(&scaled_) = GST_VIDEO_INFO_FPS_N(&in);
-      GST_VIDEO_INFO_FPS_D(&scaled_) = GST_VIDEO_INFO_FPS_D(&in);
-      GST_VIDEO_INFO_PAR_N(&scaled_) = GST_VIDEO_INFO_PAR_N(&in);
-      GST_VIDEO_INFO_PAR_D(&scaled_) = GST_VIDEO_INFO_PAR_D(&in);
-      scale_.reset(gst_video_converter_new(&in_, &scaled_, Options()));
-      scaledBuffer_.reset(gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&scaled_), nullptr));
-      if (!scale_ || !scaledBuffer_) return Fail();
-      convert_.reset(gst_video_converter_new(&scaled_, &out_, Options()));
-    } else {
-      convert_.reset(gst_video_converter_new(&in_, &out_, Options()));
-    }
-    return convert_ ? true : Fail();
-  }
-  bool Fail() {
-    scale_.reset();
-    convert_.reset();
-    scaledBuffer_.reset();
-    size_ = QSize();
-    return false;
-  }
-
-  Converter scale_{nullptr, &gst_video_converter_free};    // own format, surface size
-  Converter convert_{nullptr, &gst_video_converter_free};  // to 32-bit RGB
-  BufferRef scaledBuffer_;
-  GstVideoInfo in_{};
-  GstVideoInfo scaled_{};
-  GstVideoInfo out_{};
-  QSize size_;
-};
-
-FrameSink::~FrameSink() = default;
-
-FrameSink::FrameSink(GstElement* appsink, VideoSurface* surface)
-    : appsink_(appsink), surface_(surface), scaler_(std::make_unique<FrameScaler>()) {
-  GstAppSinkCallbacks callbacks{};
-  callbacks.new_preroll = &FrameSink::OnPreroll;
-  callbacks.new_sample = &FrameSink::OnSample;
-  gst_app_sink_set_callbacks(GST_APP_SINK(appsink_), &callbacks, this, nullptr);
-}
-
-GstFlowReturn FrameSink::OnPreroll(GstAppSink* sink, gpointer self) {
-  GstSample* sample = gst_app_sink_pull_preroll(sink);
-  if (sample) static_cast<FrameSink*>(self)->Take(ShareSample(sample));
-  return GST_FLOW_OK;
-}
-
-GstFlowReturn FrameSink::OnSample(GstAppSink* sink, gpointer self) {
-  GstSample* sample = gst_app_sink_pull_sample(sink);
-  if (sample) static_cast<FrameSink*>(self)->Take(ShareSample(sample));
-  return GST_FLOW_OK;
-}
-
-void FrameSink::Take(SampleRef sample) {
-  QImage picture;
-  if (surface_) picture = scaler_->Scale(sample.get(), surface_->SurfaceSize());
-  VideoFrame frame(std::move(sample), std::move(picture));
-  if (frame.IsNull()) return;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    last_ = frame;
-  }
-  frames_.fetch_add(1);
-  if (surface_) surface_->PresentFrame(frame);
-}
-
-VideoFrame FrameSink::LastFrame() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return last_;
 }
 
 // ---------------------------------------------------------------- MediaGraph

@@ -33,13 +33,32 @@
 #include <string>
 #include <vector>
 
-#include "player/playback/GstHandles.h"
+#include "player/media/GstHandles.h"
+#include "player/playback/DecoderThreads.h"
+#include "player/playback/FrameSink.h"
 #include "player/playback/PlaybackResult.h"
+#include "player/playback/PluginWarmup.h"
 #include "player/playback/VideoSurface.h"
 
-typedef struct _GstAppSink GstAppSink;
-
 namespace playback {
+
+// The GStreamer handles the graph holds, from the media layer.
+using media::Adopt;
+using media::BufferRef;
+using media::CapsRef;
+using media::CharsRef;
+using media::ErrorRef;
+using media::FeatureListRef;
+using media::GstRef;
+using media::IteratorRef;
+using media::MessageRef;
+using media::ParsedError;
+using media::ParseError;
+using media::QueryRef;
+using media::SampleRef;
+using media::Share;
+using media::ShareSample;
+using media::StrvRef;
 
 // Audio classification sums: one per audio stream, plus 1000 when a stream
 // carries PCM (raw samples).
@@ -48,36 +67,6 @@ inline constexpr int kAudioPcmWeight = 1000;
 // Where the audio output is looked for; an output that cannot be opened is
 // skipped, and when none opens the graph plays its audio into silence.
 std::vector<std::string> DefaultAudioOutputs();
-
-// Scales and converts decoded frames to the pictures a surface shows (see
-// MediaGraph.cpp); one per frame sink, used on its streaming thread only.
-class FrameScaler;
-
-// One video chain's frame sink: keeps the newest frame at full size (for
-// grabbing) and hands every frame to its surface together with the picture
-// for it, made on the streaming thread at the surface's size.
-class FrameSink {
- public:
-  FrameSink(GstElement* appsink, VideoSurface* surface);
-  ~FrameSink();
-  FrameSink(const FrameSink&) = delete;
-  FrameSink& operator=(const FrameSink&) = delete;
-  VideoFrame LastFrame() const;
-  int FrameCount() const { return frames_.load(); }
-  GstElement* Element() const { return appsink_; }
-
- private:
-  static GstFlowReturn OnPreroll(GstAppSink* sink, gpointer self);
-  static GstFlowReturn OnSample(GstAppSink* sink, gpointer self);
-  void Take(SampleRef sample);
-
-  GstElement* appsink_;  // borrowed: the pipeline holds it
-  VideoSurface* surface_;
-  std::unique_ptr<FrameScaler> scaler_;  // streaming thread only
-  mutable std::mutex mutex_;
-  VideoFrame last_;
-  std::atomic<int> frames_{0};
-};
 
 class MediaGraph {
  public:
@@ -172,6 +161,10 @@ class MediaGraph {
   friend struct MediaGraphTestAccess;      // tests feed bus messages
   friend struct PlaybackEngineTestAccess;  // and look at the pipeline
 
+  // The bound of each wait for a state change or a seek to land (the seek
+  // thread's waits included).
+  static constexpr int kStateTimeoutMs = 3000;
+
   void SetStoredRate(float rate) { rate_ = rate; }
   void SetCachedDuration(int64_t d) { cachedDuration_ = d; }
   void SetState(int32_t s) { state_ = s; }
@@ -260,35 +253,5 @@ class MediaGraph {
   bool snapToKeyframe_ = false;
   std::string lastError_;
 };
-
-// Decoding threads for one video stream of width × height: 2 up to 1280 × 720,
-// 4 above (1080p), never more than `allowedCpus` (and at least 1). A
-// decoder left to itself takes one thread per core of the machine, whatever
-// the process may use, and each keeps pictures in flight: memory grows with
-// the count while two streams gain nothing beyond these.
-int DecoderThreads(int width, int height, int allowedCpus);
-// The CPUs this process may run on (its affinity mask), at least 1.
-int AllowedCpus();
-
-// Starts GStreamer once per process; false when it cannot start (the reason
-// goes to the vx.playback trace).
-bool EnsureGStreamer();
-
-// The dlopen flags for a library the engine links itself (a plugin, the
-// codec library): bound at first call, and looking up its own dependencies'
-// symbols first unless a tool has put its own allocator in front.
-int LibraryLinkFlags();
-
-// Starts GStreamer and loads, once per process and on a thread of its own,
-// the plugins a recording's graph is made of and the decoders' libavcodec
-// (whose libraries take a few hundredths of a second to link), so the first
-// open does not wait for them. An open that comes sooner waits only for the plugins it
-// reaches before they are loaded.
-void WarmDecoders();
-
-// The container type of a file from its first bytes, for the two the camera
-// writes (MP4/MOV: "video/quicktime"; Matroska and WebM: "video/x-matroska" /
-// "video/webm"); null for anything else, which the full type finder decides.
-GstCaps* SniffContainer(const uint8_t* head, size_t size);
 
 }  // namespace playback

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "platform/SettingsStore.h"
+#include "player/media/ElementMakers.h"
 #include "player/playback/MediaGraph.h"
 #include "player/playback/PlaybackLog.h"
 #include "player/playback/SliderTables.h"
@@ -21,9 +22,7 @@ constexpr double kRefPerSecond = 10000.0 * 1000.0;
 
 GstElementFactory* BestFactory(GstElementFactoryListType type, const char* caps) {
   CapsRef c(gst_caps_from_string(caps));
-  FeatureListRef all(gst_element_factory_list_get_elements(type, GST_RANK_MARGINAL));
-  FeatureListRef fit(gst_element_factory_list_filter(all.get(), c.get(), GST_PAD_SINK, FALSE));
-  fit.reset(g_list_sort(fit.release(), gst_plugin_feature_rank_compare_func));
+  FeatureListRef fit = media::FactoriesFor(type, c.get());
   for (GList* l = fit.get(); l; l = l->next) {
     if (Adopt(gst_element_factory_create(GST_ELEMENT_FACTORY(l->data), nullptr)))
       return GST_ELEMENT_FACTORY(l->data);  // the registry keeps factories alive

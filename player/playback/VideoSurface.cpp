@@ -4,9 +4,11 @@
 
 #include <QPainter>
 
-#include "player/playback/GstHandles.h"
+#include "player/media/GstHandles.h"
 
 namespace playback {
+
+using media::BufferRef;
 
 VideoFrame::VideoFrame(std::shared_ptr<GstSample> sample, QImage picture)
     : sample_(std::move(sample)), picture_(std::move(picture)) {

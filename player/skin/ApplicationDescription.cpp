@@ -67,7 +67,7 @@ bool Refuse(const char* why) {
 }  // namespace
 
 bool ApplicationDescription::Load(const SkinPack* pack) {
-  return Load(pack, platform::ProgramFolder());
+  return Load(pack, platform::DataFolder());
 }
 
 bool ApplicationDescription::Load(const SkinPack* pack, const QString& programFolder) {

@@ -58,8 +58,9 @@ class ApplicationDescription {
  public:
   static constexpr const char* kEntryName = "Application_k7qx.xml";
 
-  // Fills the description from the pack, with the folder of the running
-  // program as the base of the folder paths.
+  // Fills the description from the pack, with the suite's data folder (the
+  // running program's folder in the build tree) as the base of the folder
+  // paths, so the map page is found where it is installed.
   bool Load(const SkinPack* pack);
   // The same with a given program folder (tools and tests).
   bool Load(const SkinPack* pack, const QString& programFolder);

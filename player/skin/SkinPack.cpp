@@ -30,9 +30,7 @@ void SkinPack::Clear() {
   images_.clear();
 }
 
-bool SkinPack::Load() {
-  return LoadFile(platform::ProgramFolder() + u'/' + QLatin1String(kFileName));
-}
+bool SkinPack::Load() { return LoadFile(platform::DataFolder() + u'/' + QLatin1String(kFileName)); }
 
 bool SkinPack::LoadFile(const QString& path) {
   // Opening a FIFO would wait for a writer, a device might never end.

@@ -35,7 +35,8 @@ class SkinPack {
   SkinPack(const SkinPack&) = delete;
   SkinPack& operator=(const SkinPack&) = delete;
 
-  // Reads "VXUDE.PACK" beside the running program file.
+  // Reads "VXUDE.PACK" from the suite's data folder (beside the running
+  // program in the build tree, <prefix>/share/torvane installed).
   bool Load();
   // Reads the archive at `path` (tools and tests). Anything but a regular
   // file (a FIFO, a device, a folder) is refused without being opened.

@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "player/telemetry/RuntimeLink.h"
+#include "player/media/RuntimeLink.h"
 
 namespace telemetry {
+
+using media::BindFunction;
 
 namespace {
 

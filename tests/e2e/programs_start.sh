@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Each program answers --version and --help without a display, opens its
-# window with its caption under a real X server, and exits with code 0 when
-# the window is closed the way a window manager closes it.
+# Each program answers --version and --help without a display, refuses an
+# unknown option with its usage and code 2, opens its window with its caption
+# under a real X server, and exits with code 0 when the window is closed the
+# way a window manager closes it. The player's start is quiet (no browser
+# engine diagnostics) and leaves no codec settings file behind.
 set -euo pipefail
 export VX_BUILD_TESTS_DIR="$PWD"
 source "$VX_SOURCE_DIR/tests/support/xwindow.sh"
@@ -22,8 +24,16 @@ check() { # program caption
   out=$(DISPLAY= "$bin" --version)
   [[ "$out" == "$prog "[0-9]* ]] || { echo "FAIL: $prog --version printed '$out'"; return 1; }
   DISPLAY= "$bin" --help | grep -q -- "--version" || { echo "FAIL: $prog --help"; return 1; }
+  if [ "$prog" != Verdo_Vavud ]; then
+    local code=0
+    DISPLAY= "$bin" --bogus >"$private/bogus.out" 2>"$private/bogus.err" || code=$?
+    [ "$code" = 2 ] || { echo "FAIL: $prog --bogus exited with $code, not 2"; return 1; }
+    grep -q "unknown option '--bogus'" "$private/bogus.err" && grep -q "^Usage: $prog" "$private/bogus.err" ||
+      { echo "FAIL: $prog --bogus did not print the usage:"; cat "$private/bogus.err"; return 1; }
+    [ ! -s "$private/bogus.out" ] || { echo "FAIL: $prog --bogus wrote to standard output"; return 1; }
+  fi
 
-  "$bin" &
+  "$bin" 2>"$private/$prog.err" &
   local pid=$!
   local id
   # The player asks for its login password (the default at a first start).
@@ -39,7 +49,34 @@ check() { # program caption
   echo "ok: $prog (window '$caption', screenshot $shots/$prog.png)"
 }
 
+# The player's help: the usage once, then the keys, the environment values
+# and the settings files.
+help=$(DISPLAY= "$VX_BIN_DIR/Torvane" --help)
+[ "$(grep -c '^Usage:' <<<"$help")" = 1 ] || { echo "FAIL: Torvane --help usage count"; exit 1; }
+for want in "PageUp / PageDown" "F11" "F1 " "QT_LOGGING_RULES" "VX_INTERNET" "VX_SIMULATED_VOLUMES" \
+  "VOZeriv Viewer/Torvane.ini" "/etc/xdg/VOZeriv Viewer/Torvane.ini"; do
+  grep -qF -- "$want" <<<"$help" || { echo "FAIL: Torvane --help lacks '$want'"; exit 1; }
+done
+echo "ok: Torvane --help gives its usage once, the keys, the environment and the settings"
+
+# As root without the browser's sandbox switch the player says what to do in
+# one line instead of ending without a word.
+if [ "$(id -u)" = 0 ]; then
+  code=0
+  err=$(env -u QTWEBENGINE_DISABLE_SANDBOX timeout 20 "$VX_BIN_DIR/Torvane" 2>&1 >/dev/null) || code=$?
+  [ "$code" = 1 ] && [ "$(wc -l <<<"$err")" = 1 ] && grep -q "QTWEBENGINE_DISABLE_SANDBOX=1" <<<"$err" ||
+    { echo "FAIL: as root without the sandbox switch: code $code, '$err'"; exit 1; }
+  echo "ok: as root without the sandbox switch the player says what to do"
+fi
+
 check Torvane Torvane
+# Nothing of the browser engine's set-up reached the terminal, and no codec
+# settings file was written (nothing on this platform would read it).
+if grep -E "qt\.webengine|Init Parameters|GL Type|^js:" "$private/Torvane.err"; then
+  echo "FAIL: the player's start printed browser engine diagnostics"; exit 1
+fi
+[ ! -e "$XDG_CONFIG_HOME/GNU" ] || { echo "FAIL: $XDG_CONFIG_HOME/GNU was written"; exit 1; }
+echo "ok: Torvane started quietly and wrote no codec settings"
 # The analyser's map pages run in an embedded browser, which runs as root only
 # without its sandbox (tests only).
 [ "$(id -u)" = 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1

@@ -26,8 +26,14 @@ QString ListsThroughQJson(const std::vector<std::vector<std::string>>& lists) {
 
 TEST(BatchCallScript, CarriesTheListsAsQJsonWritesThem) {
   std::vector<std::vector<std::string>> everyByte;
-  for (int b = 0; b < 256; ++b)
-    everyByte.push_back({std::string(1, char(b)), "x" + std::string(1, char(b))});
+  for (int b = 0; b < 256; ++b) {
+    // Appended rather than `"x" + std::string(...)`: GCC 12 at -O3 reports
+    // that operator+ as an overlapping memcpy (-Wrestrict), a false alarm
+    // that fails Release builds with -Werror.
+    std::string prefixed(1, 'x');
+    prefixed += char(b);
+    everyByte.push_back({std::string(1, char(b)), prefixed});
+  }
   const std::vector<std::vector<std::vector<std::string>>> cases = {
       {{"37.5854", "127.0250", "37.5860", "127.0261"}, {"-37.5854", "-127.0250", "0.0000", "0"}},
       everyByte,

@@ -12,17 +12,6 @@ namespace app {
 
 namespace {
 
-TEST(PlayerStartup, CodecValuesAreForcedToZeroOverWhateverWasThere) {
-  vxtest::TempDir dir;
-  platform::SettingsStore codec(dir.file("ffdshow.ini"));
-  ASSERT_TRUE(codec.WriteString("General", "ISWHITELIST", "1"));
-  ASSERT_TRUE(codec.WriteString("General", "other", "7"));
-  ForceCodecSettings(&codec);
-  for (const char* name : {"isWhitelist", "multipleInstances", "subTextpin"})
-    EXPECT_EQ(codec.GetString("General", name), QStringLiteral("0")) << name;
-  EXPECT_EQ(codec.GetString("General", "other"), QStringLiteral("7"));
-}
-
 TEST(PlayerStartup, ResourcesFromTheProgramFolder) {
   skin::ApplicationDescription description;
   const char* main = nullptr;

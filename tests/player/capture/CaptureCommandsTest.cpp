@@ -28,6 +28,7 @@
 #include "player/controls/VxControl.h"
 #include "player/device/InitsetDlg.h"
 #include "player/device/NotifyDlg.h"
+#include "player/device/PassingNotice.h"
 #include "player/device/ShowMessage.h"
 #include "player/skin/ApplicationDescription.h"
 #include "player/skin/ImageCache.h"
@@ -116,7 +117,8 @@ class CaptureTest : public CommandsTest {
     capture::CaptureCommands c(*app_, &host_);
     c.SetSaveDialog([this, name](const capture::SaveRequest& r) {
       requests_.push_back(r);
-      return capture::SaveChoice{dir_.file(name.isEmpty() ? r.proposedPath : name)};
+      return capture::SaveChoice{
+          dir_.file(name.isEmpty() ? QFileInfo(r.proposedPath).fileName() : name)};
     });
     return c;
   }
@@ -167,7 +169,7 @@ TEST_F(CaptureTest, TwoStreamsWriteNumberedFrontAndRearJpegs) {
   auto commands = Commands();
   const QStringList first = commands.CaptureStill();
   ASSERT_EQ(requests_.size(), 1u);
-  EXPECT_EQ(requests_[0].proposedPath, "NORM140503_083000.jpg");
+  EXPECT_EQ(QFileInfo(requests_[0].proposedPath).fileName(), "NORM140503_083000.jpg");
   EXPECT_EQ(requests_[0].nameFilters, QStringList({"jpeg file (*.jpg)"}));
   EXPECT_EQ(first, QStringList({dir_.file("NORM140503_083000_front_000.jpg"),
                                 dir_.file("NORM140503_083000_rear_000.jpg")}));
@@ -260,7 +262,7 @@ TEST_F(ExportTest, CopiesToTheChosenNameWithTheAviRule) {
   auto commands = Commands(dir_.file("out/clip"));
   EXPECT_EQ(commands.ExportClip(), dir_.file("out/clip.avi"));
   ASSERT_EQ(requests_.size(), 1u);
-  EXPECT_EQ(requests_[0].proposedPath, capture::DesktopFolder() + "/NORM140503_083000.mp4");
+  EXPECT_EQ(QFileInfo(requests_[0].proposedPath).fileName(), "NORM140503_083000.mp4");
   EXPECT_EQ(requests_[0].nameFilters, QStringList({"video(*.mp4)"}));
   EXPECT_FALSE(requests_[0].offerOverlay);
   EXPECT_EQ(vxtest::ReadFileBytes(dir_.file("out/clip.avi")), vxtest::ReadFileBytes(source_));
@@ -618,6 +620,137 @@ TEST_F(CompanionsTest, ExitAsksThenStopsAndEndsTheWindow) {
   EXPECT_EQ(shown_, QStringList({"question-want-quit", "question-want-quit"}));
   EXPECT_EQ(host_.calls, QStringList({"stop"}));
   EXPECT_EQ(host_.ended, std::vector<int>({1}));
+}
+
+// --- Folders and the notice after saving ------------------------------------
+
+// The dialogs propose the user's Pictures (still) and Videos (export) folders
+// of the XDG user dirs, then the folder used last, remembered in the
+// settings; after saving, a passing notice in the window says what was
+// written where, and its button opens that folder.
+class FoldersTest : public CommandsTest {
+ protected:
+  void SetUp() override {
+    CommandsTest::SetUp();
+    oldConfig_ = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.file("config")));
+    QDir().mkpath(dir_.file("config"));
+    QDir().mkpath(dir_.file("Bilder"));
+    QDir().mkpath(dir_.file("Filme"));
+    ASSERT_TRUE(vxtest::WriteFileBytes(dir_.file("config/user-dirs.dirs"),
+                                       ("XDG_PICTURES_DIR=\"" + dir_.file("Bilder") +
+                                        "\"\nXDG_VIDEOS_DIR=\"" + dir_.file("Filme") + "\"\n")
+                                           .toStdString()));
+    window_.resize(800, 500);
+    window_.show();
+    host_.window = &window_;
+    host_.recording = dir_.file("card/NORM140503_083000.mp4");
+    ASSERT_TRUE(QDir().mkpath(dir_.file("card")));
+    ASSERT_TRUE(vxtest::WriteFileBytes(host_.recording, std::string(5000, 'v')));
+    host_.index = 0;
+    host_.state = 0;
+    host_.frames = {Picture(320, 180, qRgb(200, 30, 30)), Picture(160, 120, qRgb(30, 30, 200))};
+    device::SetFolderOpenerForTesting([this](const QString& f) { opened_ << f; });
+  }
+  void TearDown() override {
+    device::SetFolderOpenerForTesting({});
+    if (oldConfig_.isNull())
+      qunsetenv("XDG_CONFIG_HOME");
+    else
+      qputenv("XDG_CONFIG_HOME", oldConfig_);
+    CommandsTest::TearDown();
+  }
+  // The commands with the settings; the dialog answers `folder`/`name` (the
+  // proposed name in the proposed folder when `folder` is empty).
+  capture::CaptureCommands Commands(const QString& folder) {
+    capture::CaptureCommands c(*app_, &host_);
+    c.SetSettings(store_.get());
+    c.SetSaveDialog([this, folder](const capture::SaveRequest& r) {
+      proposed_ << QFileInfo(r.proposedPath).absolutePath();
+      if (folder.isEmpty()) return capture::SaveChoice{r.proposedPath};
+      return capture::SaveChoice{folder + QLatin1Char('/') + QFileInfo(r.proposedPath).fileName()};
+    });
+    return c;
+  }
+  QFrame* Notice() {
+    return window_.findChild<QFrame*>(QString::fromLatin1(device::kNoticeObjectName));
+  }
+
+  QByteArray oldConfig_;
+  QWidget window_;
+  QStringList proposed_, opened_;
+};
+
+TEST_F(FoldersTest, StillsStartInPicturesThenInTheLastFolderUsed) {
+  QDir().mkpath(dir_.file("elsewhere"));
+  ASSERT_EQ(Commands(dir_.file("elsewhere")).CaptureStill().size(), 2);
+  const QStringList again = Commands({}).CaptureStill();
+  EXPECT_EQ(proposed_, QStringList({dir_.file("Bilder"), dir_.file("elsewhere")}));
+  ASSERT_EQ(again.size(), 2);
+  EXPECT_EQ(QFileInfo(again[0]).absolutePath(), dir_.file("elsewhere"));
+  // Remembered in the settings' data section, for the next start too.
+  EXPECT_EQ(store_->GetString("K7_QX_DATA", "CaptureFolder"), dir_.file("elsewhere"));
+  // A remembered folder that has gone is not proposed: Pictures again.
+  ASSERT_TRUE(QDir(dir_.file("elsewhere")).removeRecursively());
+  Commands({}).CaptureStill();
+  EXPECT_EQ(proposed_.last(), dir_.file("Bilder"));
+  // The export keeps its own folder: Videos.
+  Commands({}).ExportClip();
+  EXPECT_EQ(proposed_.last(), dir_.file("Filme"));
+}
+
+TEST_F(FoldersTest, ExportsStartInVideosThenInTheLastFolderUsed) {
+  QDir().mkpath(dir_.file("stick"));
+  EXPECT_EQ(Commands(dir_.file("stick")).ExportClip(), dir_.file("stick/NORM140503_083000.mp4"));
+  Commands({}).ExportClip();
+  EXPECT_EQ(proposed_, QStringList({dir_.file("Filme"), dir_.file("stick")}));
+  EXPECT_EQ(store_->GetString("K7_QX_DATA", "ExportFolder"), dir_.file("stick"));
+  Commands({}).CaptureStill();
+  EXPECT_EQ(proposed_.last(), dir_.file("Bilder"));
+}
+
+TEST_F(FoldersTest, TheNoticeSaysWhatWasWrittenWhereAndOpensTheFolder) {
+  const QStringList files = Commands({}).CaptureStill();
+  ASSERT_EQ(files.size(), 2);
+  QFrame* notice = Notice();
+  ASSERT_NE(notice, nullptr);
+  EXPECT_TRUE(notice->isVisible());
+  // Named by its text for screen readers: both files and their folder.
+  const QString said = notice->accessibleName();
+  EXPECT_TRUE(said.contains("NORM140503_083000_front_000.jpg")) << said.toStdString();
+  EXPECT_TRUE(said.contains("NORM140503_083000_rear_000.jpg")) << said.toStdString();
+  EXPECT_TRUE(said.contains(dir_.file("Bilder"))) << said.toStdString();
+  // It takes no focus (keys stay with the window) and sits inside it.
+  EXPECT_EQ(notice->focusPolicy(), Qt::NoFocus);
+  EXPECT_TRUE(window_.rect().contains(notice->geometry()));
+  QPushButton* open = nullptr;
+  for (QPushButton* b : notice->findChildren<QPushButton*>())
+    if (b->text() == QStringLiteral("フォルダを開く")) open = b;
+  ASSERT_NE(open, nullptr);
+  open->click();
+  EXPECT_EQ(opened_, QStringList({dir_.file("Bilder")}));
+
+  // An export replaces it with its own.
+  EXPECT_FALSE(Commands({}).ExportClip().isEmpty());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(window_.findChildren<QFrame*>(QString::fromLatin1(device::kNoticeObjectName)).size(),
+            1);
+  ASSERT_NE(Notice(), nullptr);
+  EXPECT_TRUE(Notice()->accessibleName().contains("NORM140503_083000.mp4"));
+  EXPECT_TRUE(Notice()->accessibleName().contains(dir_.file("Filme")));
+
+  // A cancelled dialog says nothing; a notice goes by itself.
+  delete Notice();
+  capture::CaptureCommands cancelled(*app_, &host_);
+  cancelled.SetSaveDialog([](const capture::SaveRequest&) { return capture::SaveChoice{}; });
+  EXPECT_TRUE(cancelled.CaptureStill().isEmpty());
+  EXPECT_EQ(Notice(), nullptr);
+  device::ShowPassingNotice(&window_, QStringLiteral("short"), QString(), 30);
+  ASSERT_NE(Notice(), nullptr);
+  EXPECT_TRUE(vxtest::WaitFor([this] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return Notice() == nullptr;
+  }));
 }
 
 }  // namespace

@@ -14,13 +14,17 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "player/capture/OverlayExport.h"
 #include "player/capture/TelemetryOverlay.h"
+#include "player/media/EngineDecoders.h"
 #include "player/telemetry/StreamSource.h"
 #include "tests/support/QtTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -38,7 +42,10 @@ struct ToolRun {
   std::string err;
 };
 
-ToolRun RunTool(const char* program, const std::vector<std::string>& args) {
+// Runs `program` with `args`; `env` (NAME=VALUE) is added to this process's
+// environment for it.
+ToolRun RunTool(const char* program, const std::vector<std::string>& args,
+                const std::vector<std::string>& env = {}) {
   std::vector<std::string> all = {program};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -52,7 +59,12 @@ ToolRun RunTool(const char* program, const std::vector<std::string>& args) {
   posix_spawn_file_actions_adddup2(&actions, errFd, 2);
   pid_t pid = 0;
   ToolRun r;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+  std::vector<std::string> envAll = env;
+  for (char** e = environ; *e; ++e) envAll.emplace_back(*e);
+  std::vector<char*> envp;
+  for (std::string& e : envAll) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
     int status = 0;
     if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.code = WEXITSTATUS(status);
   }
@@ -482,6 +494,92 @@ TEST(ExportClipTool, CommandLineErrorsAndResults) {
                                                          "--to", "1.5", "--channel", "front"});
   EXPECT_EQ(ok.code, 0) << ok.err;
   EXPECT_NEAR(StreamsOf(QString::fromStdString(out)).seconds, 1.0, 0.1);
+}
+
+// The factories of the elements GStreamer makes while it is held, from the
+// element factory's own trace (its "creating element" lines), as a user would
+// see them with GST_DEBUG=GST_ELEMENT_FACTORY:4. GStreamer must be started.
+class FactoryLog {
+ public:
+  FactoryLog() {
+    gst_debug_set_active(TRUE);
+    gst_debug_remove_log_function(gst_debug_log_default);
+    gst_debug_add_log_function(&FactoryLog::Log, this, nullptr);
+    gst_debug_set_threshold_for_name("GST_ELEMENT_FACTORY", GST_LEVEL_INFO);
+  }
+  ~FactoryLog() {
+    gst_debug_unset_threshold_for_name("GST_ELEMENT_FACTORY");
+    gst_debug_remove_log_function(&FactoryLog::Log);
+    gst_debug_add_log_function(gst_debug_log_default, nullptr, nullptr);
+  }
+  std::vector<std::string> Made() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return made_;
+  }
+
+ private:
+  static void Log(GstDebugCategory* category, GstDebugLevel, const gchar*, const gchar*, gint,
+                  GObject*, GstDebugMessage* message, gpointer self) {
+    if (std::strcmp(gst_debug_category_get_name(category), "GST_ELEMENT_FACTORY") != 0) return;
+    const std::vector<std::string> names = CreatedIn(gst_debug_message_get(message));
+    auto* log = static_cast<FactoryLog*>(self);
+    std::lock_guard<std::mutex> lock(log->mutex_);
+    log->made_.insert(log->made_.end(), names.begin(), names.end());
+  }
+
+ public:
+  // The factory names of the "creating element" lines in `text`.
+  static std::vector<std::string> CreatedIn(const std::string& text) {
+    static const std::string kMark = "creating element \"";
+    std::vector<std::string> names;
+    for (size_t at = text.find(kMark); at != std::string::npos; at = text.find(kMark, at)) {
+      at += kMark.size();
+      const size_t end = text.find('"', at);
+      if (end == std::string::npos) break;
+      names.push_back(text.substr(at, end - at));
+    }
+    return names;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> made_;
+};
+
+bool Has(const std::vector<std::string>& names, const char* name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The export burns the overlay into pictures it decodes itself: in the player,
+// in this test (where no engine ever started GStreamer) and in export-clip,
+// it decodes the camera's H.264 with the engine's own decoder, never with the
+// installed one.
+TEST(ExportDecoders, TheOverlayExportAndExportClipDecodeWithTheEngineDecoder) {
+  vxtest::TempDir dir;
+  const QString rec = MakeRecording(dir, "rec.mp4", 2, false);
+  {
+    gst_init(nullptr, nullptr);
+    FactoryLog log;
+    QString error;
+    ASSERT_EQ(ExportRecording(Request(rec, dir.file(QStringLiteral("in-process.mp4")), true),
+                              nullptr, &error),
+              ExportResult::kDone)
+        << error.toStdString();
+    const std::vector<std::string> made = log.Made();
+    EXPECT_TRUE(Has(made, media::kEngineH264Decoder)) << ::testing::PrintToString(made);
+    EXPECT_FALSE(Has(made, "avdec_h264")) << ::testing::PrintToString(made);
+  }
+  const QString trace = dir.file(QStringLiteral("gst.log"));
+  const std::string out = dir.file(QStringLiteral("tool.mp4")).toStdString();
+  const ToolRun run = RunTool(VX_BIN_DIR "/export-clip", {rec.toStdString(), out, "--overlay"},
+                              {"GST_DEBUG=GST_ELEMENT_FACTORY:4", "GST_DEBUG_NO_COLOR=1",
+                               "GST_DEBUG_FILE=" + trace.toStdString()});
+  ASSERT_EQ(run.code, 0) << run.err;
+  const std::vector<std::string> made = FactoryLog::CreatedIn(vxtest::ReadFileBytes(trace));
+  EXPECT_TRUE(Has(made, "qtdemux")) << "the trace holds the tool's elements";
+  EXPECT_TRUE(Has(made, media::kEngineH264Decoder)) << ::testing::PrintToString(made);
+  EXPECT_FALSE(Has(made, "avdec_h264")) << ::testing::PrintToString(made);
+  EXPECT_NEAR(StreamsOf(QString::fromStdString(out)).seconds, 2.0, 0.1);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 #include "player/controls/VxGSensorGraph.h"
 #include "player/controls/VxVideoView.h"
-#include "player/playback/GstHandles.h"
+#include "player/media/GstHandles.h"
 #include "player/telemetry/TextData.h"
 #include "tests/player/controls/ControlsTestUtil.h"
 

@@ -7,8 +7,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFrame>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QSet>
 #include <QTimer>
 
 #include "platform/SettingsStore.h"
@@ -17,6 +19,7 @@
 #include "player/controls/VxControl.h"
 #include "player/device/InitsetDlg.h"
 #include "player/device/NotifyDlg.h"
+#include "player/device/PassingNotice.h"
 #include "player/device/PasswordCommands.h"
 #include "player/device/Passwords.h"
 #include "player/device/ShowMessage.h"
@@ -214,6 +217,41 @@ TEST_F(PasswordDialogsTest, ChangeModeStoresWhatTheStepNames) {
   }
 }
 
+// After a refused entry the refused field is empty (typing again gives six
+// characters, not twelve) and the others keep their text; every field and
+// check button has a name of its own for screen readers.
+TEST_F(PasswordDialogsTest, RefusedEntriesAreEmptiedAndEveryFieldIsNamed) {
+  auto login = Dialog(device::kModeLogin, "INITSET", QStringLiteral("111111"), QString());
+  EXPECT_EQ(login->Entry(1092)->accessibleName(), QStringLiteral("ログインパスワード"));
+  EXPECT_EQ(Press(*login, {{{1092, QStringLiteral("654321")}}}), 0);
+  EXPECT_EQ(login->Entry(1092)->text(), QString());
+  // Typing the right six now logs in.
+  EXPECT_EQ(Press(*login, {{{1092, QStringLiteral("111111")}}}), 1);
+  auto unlock = Dialog(device::kModeUnlock, "INITSET", QStringLiteral("rec123"), QString());
+  EXPECT_EQ(unlock->Entry(1092)->accessibleName(), QStringLiteral("録画ファイルのパスワード"));
+
+  auto change = Dialog(device::kModeChange, "PASSCHANGE", QStringLiteral("111111"), QString());
+  QStringList names;
+  for (int n : {1092, 1093, 1094, 1098, 1099, 1100}) names << change->Entry(n)->accessibleName();
+  names << change->SkinControl(skin::SkinKey("initset.button.chkstart"))->AccessibleName()
+        << change->SkinControl(skin::SkinKey("initset.button.chkfile"))->AccessibleName();
+  for (const QString& n : names) EXPECT_FALSE(n.isEmpty()) << names.join(u'|').toStdString();
+  EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), names.size())
+      << names.join(u'|').toStdString();
+  EXPECT_EQ(names[6], QStringLiteral("ログインパスワードを変更する"));
+  // The repetition is too long: it alone is emptied.
+  EXPECT_EQ(Press(*change, {{{1092, "111111"}, {1093, "222222"}, {1094, "2222222"}}, true, false}),
+            0);
+  EXPECT_EQ(change->Entry(1092)->text(), "111111");
+  EXPECT_EQ(change->Entry(1093)->text(), "222222");
+  EXPECT_EQ(change->Entry(1094)->text(), "");
+  // A wrong current password: that field is emptied.
+  EXPECT_EQ(Press(*change, {{{1092, "999999"}, {1094, "222222"}}}), 0);
+  EXPECT_EQ(change->Entry(1092)->text(), "");
+  EXPECT_EQ(change->Entry(1094)->text(), "222222");
+  EXPECT_EQ(shown_, QStringList({"error-no-validpass", "error-no-passsize", "error-no-validpass"}));
+}
+
 class PasswordCommandsTest : public PasswordDialogsTest {
  protected:
   void SetUp() override {
@@ -328,6 +366,60 @@ TEST_F(PasswordCommandsTest, ChangeWritesTheCardFileOnEverySuccessfulChange) {
   commands.ChangePasswords();
   EXPECT_TRUE(host_.calls.isEmpty());
   EXPECT_TRUE(fileErrors_.isEmpty());
+}
+
+// A change that went through is confirmed by a passing notice in the window
+// (naming the card's file when it was written); a cancelled one says nothing.
+TEST_F(PasswordCommandsTest, AGoodChangeIsConfirmed) {
+  QWidget window;
+  window.resize(600, 400);
+  host_.window = &window;
+  store_->WriteString(device::kPasswordSection, device::kOptionCamValue, QStringLiteral("cam123"));
+  device::PasswordCommands commands(*app_, store_.get(), volumes_, QStringLiteral("000000"));
+  commands.SetHost(&host_);
+  auto notice = [&window] {
+    return window.findChild<QFrame*>(QString::fromLatin1(device::kNoticeObjectName));
+  };
+  Answer({});
+  commands.ChangePasswords();
+  EXPECT_EQ(notice(), nullptr);
+  Answer({{{{1092, "000000"}, {1093, "999999"}, {1094, "999999"}}, true, false}});
+  commands.ChangePasswords();
+  ASSERT_NE(notice(), nullptr);
+  EXPECT_TRUE(notice()->accessibleName().startsWith(QStringLiteral("パスワードを変更しました。")));
+  EXPECT_TRUE(notice()->accessibleName().contains(CardFile()))
+      << notice()->accessibleName().toStdString();
+}
+
+// What was asked for before the login (a recording named on the command
+// line) runs from the event loop after a good login, at once after one, and
+// never after a cancelled one.
+TEST_F(PasswordCommandsTest, WhatWaitsForTheLoginRunsOnlyAfterASuccessfulOne) {
+  QObject context;
+  {
+    device::PasswordCommands commands(*app_, store_.get(), volumes_, QStringLiteral("000000"));
+    QStringList ran;
+    commands.AfterLogin(&context, [&ran] { ran << "open"; });
+    Answer({{{{1092, "000000"}}}});
+    EXPECT_TRUE(commands.LoginAtStartup(nullptr));
+    // Not inside the login: from the event loop.
+    EXPECT_TRUE(ran.isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ran, QStringList({"open"}));
+    commands.AfterLogin(&context, [&ran] { ran << "dropped"; });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ran, QStringList({"open", "dropped"}));
+  }
+  {
+    device::PasswordCommands commands(*app_, store_.get(), volumes_, QStringLiteral("000000"));
+    QStringList ran;
+    commands.AfterLogin(&context, [&ran] { ran << "open"; });
+    Answer({});
+    EXPECT_FALSE(commands.LoginAtStartup(nullptr));
+    commands.AfterLogin(&context, [&ran] { ran << "later"; });
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ran.isEmpty());
+  }
 }
 
 TEST_F(PasswordCommandsTest, NoCameraPasswordWritesNoCardFile) {

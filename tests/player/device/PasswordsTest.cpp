@@ -234,6 +234,43 @@ TEST(InitsetOkStep, EveryCheckOfEveryMode) {
   }
 }
 
+// A refused entry is named, so the dialog empties it (and only it): the user
+// retypes six characters instead of adding six to the six refused.
+TEST(InitsetOkStep, TheRefusedEntriesAreNamed) {
+  using V = std::vector<int>;
+  const QString login = "LOG123";
+  struct Case {
+    const char* what;
+    int mode;
+    QString second;
+    InitsetEntries entries;
+    V refused;
+  } cases[] = {
+      {"login: wrong", 1, {}, Only("LOG124"), V{1092}},
+      {"login: short", 1, {}, Only("LOG12"), V{1092}},
+      {"login: right", 1, {}, Only("LOG123"), V{}},
+      {"unlock: wrong", 2, {}, Only("LOG999"), V{1092}},
+      {"8: current wrong", 4, "", Login("LOG999", "NEW111", "NEW111"), V{1092}},
+      {"8: repeat too long", 4, "", Login("LOG123", "NEW111", "NEW1111"), V{1094}},
+      {"8: both new too short", 4, "", Login("LOG123", "NEW11", "NEW1"), V{1093, 1094}},
+      {"8: new and repeat differ", 4, "", Login("LOG123", "NEW111", "NEW112"), V{1093, 1094}},
+      {"16: current wrong", 4, "OPT111", File("OPT112", "OPT222", "OPT222"), V{1098}},
+      {"16: new too long", 4, "OPT111", File("OPT111", "OPT2222", "OPT222"), V{1099}},
+      {"16: outside Latin-1", 4, "OPT111",
+       File("OPT111", QString::fromUtf8("パスワード1"), QString::fromUtf8("パスワード1")),
+       V{1099, 1100}},
+      {"32: second half's current wrong", 4, "OPT111",
+       Both(Login("LOG123", "NEW111", "NEW111"), File("OPT333", "OPT222", "OPT222")), V{1098}},
+      {"32: right", 4, "OPT111",
+       Both(Login("LOG123", "NEW111", "NEW111"), File("OPT111", "OPT222", "OPT222")), V{}},
+  };
+  for (const Case& c : cases) {
+    const InitsetOutcome got = device::InitsetOkStep(c.mode, login, c.second, c.entries);
+    EXPECT_EQ(got.refusedFields, c.refused) << c.what;
+    EXPECT_EQ(got.message.isEmpty(), c.refused.empty()) << c.what;
+  }
+}
+
 TEST(InitsetOkStep, SubModeFromTheCheckButtons) {
   EXPECT_EQ(device::InitsetSubModeOf(false, false), 0);
   EXPECT_EQ(device::InitsetSubModeOf(true, false), 8);

@@ -25,8 +25,9 @@ extern "C" {
 #include <libavcodec/version.h>
 }
 
-#include "player/playback/EngineDecoders.h"
-#include "player/playback/GstHandles.h"
+#include "player/media/EngineDecoders.h"
+#include "player/media/GStreamerStart.h"
+#include "player/media/GstHandles.h"
 #include "player/playback/MediaGraph.h"
 #include "player/playback/PlaybackEngine.h"
 #include "tests/player/playback/PlaybackTestSupport.h"
@@ -34,6 +35,7 @@ extern "C" {
 
 namespace {
 
+using namespace media;
 using namespace playback;
 using vxtest::Media;
 

@@ -13,7 +13,8 @@
 #include <cstdlib>
 
 #include "platform/SettingsStore.h"
-#include "player/playback/EngineDecoders.h"
+#include "player/media/ContainerType.h"
+#include "player/media/EngineDecoders.h"
 #include "player/playback/MediaGraph.h"
 #include "player/playback/PlaybackEngine.h"
 #include "player/telemetry/StreamSource.h"
@@ -23,6 +24,7 @@
 #include "tests/support/TestSupport.h"
 #include "tools/playrec/WidgetSurface.h"
 
+using namespace media;
 using namespace playback;
 using vxtest::Graph;
 using vxtest::MeanColour;

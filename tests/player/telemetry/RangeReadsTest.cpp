@@ -238,7 +238,12 @@ TEST(RangeReads, LoadsOnSeveralThreadsKeepTheirOwnBytes) {
   vxtest::TempDir dir;
   std::vector<std::unique_ptr<DataFile>> files;
   for (unsigned k = 0; k < 4; ++k) {
-    files.push_back(std::make_unique<DataFile>(dir, ("f" + std::to_string(k)).c_str(), 10 + k));
+    // Appending to a named string instead of `"f" + std::to_string(k)`: GCC 12
+    // at -O3 inlines that operator+ into a memcpy it wrongly reports as
+    // overlapping (-Wrestrict), which fails Release builds with -Werror.
+    std::string name(1, 'f');
+    name += std::to_string(k);
+    files.push_back(std::make_unique<DataFile>(dir, name.c_str(), 10 + k));
     ASSERT_GE(files.back()->fd, 0);
   }
   const std::vector<RangeReads::Range> ranges = SpreadRanges(files[0]->content.size());

@@ -1,7 +1,9 @@
 #pragma once
-// The FFmpeg libraries that are loaded at run time (the telemetry reader's
-// demuxer, the engine's decoders): their file names for the major versions
-// the structure layouts were compiled against, and their functions by name.
+// The libraries the player links itself at run time (the telemetry reader's
+// demuxer, the engine's decoders and a decoder's GStreamer plugin): the
+// FFmpeg libraries' file names for the major versions the structure layouts
+// were compiled against, their functions by name, and the flags they are
+// opened with. Callable from any thread.
 
 #include <dlfcn.h>
 
@@ -12,7 +14,7 @@
 // would not match the layouts.
 #define VX_AV_LIBRARY(name, major) "lib" name ".so." VX_AV_STR(major)
 
-namespace telemetry {
+namespace media {
 
 // Sets `*out` to the function `name` of `library` (null when the library or
 // the function is missing); whether it was found.
@@ -23,4 +25,9 @@ bool BindFunction(void* library, const char* name, F* out) {
   return symbol != nullptr;
 }
 
-}  // namespace telemetry
+// The dlopen flags for a library the player links itself (a plugin, the
+// codec library): bound at first call, and looking up its own dependencies'
+// symbols first unless a tool has put its own allocator in front.
+int LibraryLinkFlags();
+
+}  // namespace media

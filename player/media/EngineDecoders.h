@@ -20,7 +20,7 @@
 // Thread safety: RegisterEngineDecoders and LoadEngineCodecs may be called
 // from any thread, any number of times; the first call does the work.
 
-namespace playback {
+namespace media {
 
 inline constexpr const char* kEngineH264Decoder = "vxavdec_h264";
 inline constexpr const char* kEngineAacDecoder = "vxavdec_aac";
@@ -39,4 +39,4 @@ bool LoadEngineCodecs();
 // Whether `factoryName` names one of the elements above.
 bool IsEngineDecoder(const char* factoryName);
 
-}  // namespace playback
+}  // namespace media

@@ -1,15 +1,16 @@
 #pragma once
-// Owning handles for the GStreamer objects the playback engine holds, so that
-// every reference taken is given back exactly once, on every path. This is the
-// one place in the engine that gives references back; everything else holds
-// them in these handles. Internal to the engine: its public headers do not
-// include GStreamer.
+// Owning handles for the GStreamer objects the media graphs hold (the
+// playback engine's, the export's), so that every reference taken is given
+// back exactly once, on every path. This is the one place that gives
+// references back; everything else holds them in these handles. The engine's
+// public headers do not include GStreamer; this header is for the layers that
+// build graphs.
 
 #include <gst/gst.h>
 
 #include <memory>
 
-namespace playback {
+namespace media {
 
 struct GstObjectUnref {
   void operator()(gpointer p) const {
@@ -109,4 +110,4 @@ inline ParsedError ParseError(GstMessage* message) {
   return {ErrorRef(error), CharsRef(debug)};
 }
 
-}  // namespace playback
+}  // namespace media

@@ -1,0 +1,142 @@
+#include "analyser/analysis/RunFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <optional>
+
+#include "analyser/analysis/AnalysisLog.h"
+
+namespace analysis {
+
+std::string EncodedPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// Creates (or truncates to) an empty file. False when it cannot be created.
+bool CreateEmptyFile(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    qCWarning(lcAnalysis) << "cannot create" << path << ":" << f.errorString();
+    return false;
+  }
+  f.close();
+  return true;
+}
+
+namespace {
+std::string TwoDigits(int v) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d", v);
+  return buf;
+}
+}  // namespace
+
+// ---------------------------------------------------------------- Temp files
+
+QString TempFiles::Folder(const QString& workdir) {
+  return workdir + u'/' + QLatin1String(kFolder);
+}
+
+QString TempFiles::RouteFileIn(const QString& folder, int dayIndex) {
+  return folder + QStringLiteral("/TourReportLatLng_") +
+         QString::fromStdString(TwoDigits(dayIndex)) + QStringLiteral(".txt");
+}
+
+QString TempFiles::RemovedRouteFileIn(const QString& folder, int dayIndex) {
+  return folder + QStringLiteral("/TourReportRemoveLatLng_") +
+         QString::fromStdString(TwoDigits(dayIndex)) + QStringLiteral(".txt");
+}
+
+QString TempFiles::RouteFile(const QString& workdir, int dayIndex) {
+  return RouteFileIn(Folder(workdir), dayIndex);
+}
+
+QString TempFiles::RemovedRouteFile(const QString& workdir, int dayIndex) {
+  return RemovedRouteFileIn(Folder(workdir), dayIndex);
+}
+
+namespace {
+// The files a run writes into a folder.
+void RemoveRunFiles(const QString& folder) {
+  for (const char* name :
+       {TempFiles::kPark, TempFiles::kOverspeed, TempFiles::kAccel, TempFiles::kDecel})
+    QFile::remove(folder + u'/' + QLatin1String(name));
+  for (int day = 0; day < 100; ++day) {
+    QFile::remove(TempFiles::RouteFileIn(folder, day));
+    QFile::remove(TempFiles::RemovedRouteFileIn(folder, day));
+  }
+}
+}  // namespace
+
+void TempFiles::Clear(const QString& workdir) {
+  const QString folder = Folder(workdir);
+  QDir dir(folder);
+  if (!dir.exists()) return;
+  RemoveRunFiles(folder);
+  // Run folders whose lock no live process holds are left-overs.
+  const QString prefix = QLatin1String(kRunPrefix);
+  for (const QString& name : dir.entryList({prefix + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QLockFile lock(folder + u'/' + name + QStringLiteral(".lock"));
+    if (!lock.tryLock(0)) continue;  // another window or command line uses it
+    const QString run = folder + u'/' + name;
+    RemoveRunFiles(run);
+    QDir().rmdir(run);
+    lock.unlock();
+  }
+  QDir().rmdir(folder);  // only when empty
+}
+
+// ---------------------------------------------------------------- run folder
+
+struct RunFolder::Lock {
+  explicit Lock(const QString& path) : file(path) {}
+  QLockFile file;
+};
+
+RunFolder::RunFolder(QString path, std::unique_ptr<Lock> lock)
+    : path_(std::move(path)), lock_(std::move(lock)) {}
+
+RunFolder::~RunFolder() {
+  RemoveRunFiles(path_);
+  QDir().rmdir(path_);
+  if (lock_) lock_->file.unlock();
+  QDir().rmdir(QFileInfo(path_).path());  // "Temp", only when empty
+}
+
+std::shared_ptr<RunFolder> RunFolder::Create(const QString& workdir, std::string& error) {
+  const QString temp = TempFiles::Folder(workdir);
+  auto fail = [&](const QString& folder, const QString& why) {
+    error = "Cannot write the analysis files in \"" +
+            QDir::toNativeSeparators(folder).toStdString() + "\".";
+    qCWarning(lcAnalysis) << "cannot use" << folder << ":" << why;
+    return std::shared_ptr<RunFolder>();
+  };
+  // QTemporaryDir picks a fresh name atomically; the folder is kept (and
+  // removed by the destructor) rather than by QTemporaryDir. Another run on
+  // the same working folder that ends just now removes "Temp" while it is
+  // empty, which may fall between its making here and the run folder's: both
+  // are then tried again (a bounded number of times, each a few system
+  // calls, so a folder that truly cannot be made still fails at once).
+  constexpr int kAttempts = 20;
+  std::optional<QTemporaryDir> dir;
+  for (int attempt = 1;; ++attempt) {
+    const bool made = QDir().mkpath(temp) && QFileInfo(temp).isDir();
+    if (made) {
+      dir.emplace(temp + u'/' + QLatin1String(TempFiles::kRunPrefix) + QStringLiteral("XXXXXX"));
+      if (dir->isValid()) break;
+    }
+    if (attempt == kAttempts)
+      return fail(temp, made ? dir->errorString() : QStringLiteral("the folder cannot be created"));
+  }
+  dir->setAutoRemove(false);
+  auto lock = std::make_unique<Lock>(dir->path() + QStringLiteral(".lock"));
+  if (!lock->file.tryLock(0)) {
+    QDir().rmdir(dir->path());
+    return fail(temp, QStringLiteral("the lock file cannot be written"));
+  }
+  return std::shared_ptr<RunFolder>(new RunFolder(dir->path(), std::move(lock)));
+}
+
+}  // namespace analysis
