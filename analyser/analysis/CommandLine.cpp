@@ -13,6 +13,7 @@
 #include "analyser/analysis/Report.h"
 #include "analyser/analysis/TextRules.h"
 #include "platform/SettingsStore.h"
+#include "platform/StandardOptions.h"
 
 namespace analysis {
 
@@ -51,36 +52,6 @@ std::string BadArgumentsText(const std::string& why) {
 }
 
 namespace {
-
-// Qt's own options for the window, which QApplication takes out of the
-// arguments itself: with a value, and without.
-bool IsQtOption(const QString& a, bool& takesValue) {
-  static const char* const kWithValue[] = {"platform",
-                                           "platformpluginpath",
-                                           "platformtheme",
-                                           "plugin",
-                                           "display",
-                                           "geometry",
-                                           "qwindowgeometry",
-                                           "qwindowtitle",
-                                           "qwindowicon",
-                                           "style",
-                                           "stylesheet",
-                                           "title",
-                                           "icon",
-                                           "session"};
-  static const char* const kAlone[] = {"reverse", "nograb", "dograb", "sync", "widgetcount"};
-  if (!a.startsWith(u'-') || a == QStringLiteral("-") || a == QStringLiteral("--")) return false;
-  const QString name = a.mid(a.startsWith(QStringLiteral("--")) ? 2 : 1);
-  for (const char* o : kWithValue)
-    if (name == QLatin1String(o)) return takesValue = true;
-  for (const char* o : kAlone)
-    if (name == QLatin1String(o)) {
-      takesValue = false;
-      return true;
-    }
-  return false;
-}
 
 QDate Day(const QString& text) { return QDate::fromString(text, QStringLiteral("yyyy-MM-dd")); }
 
@@ -127,8 +98,9 @@ bool ParseCommandLine(const QStringList& args, CommandLineOptions& o, std::strin
       if (known->runOnly && runOnly.empty()) runOnly = known->name;
       continue;
     }
+    // Qt's own window options, which QApplication takes out itself.
     bool takesValue = false;
-    if (IsQtOption(a, takesValue)) {
+    if (platform::IsToolkitOption(a.toLocal8Bit().constData(), &takesValue)) {
       if (takesValue) ++i;
       continue;
     }
