@@ -62,9 +62,11 @@ class WindowObserver : public analysis::RunObserver {
 
 }  // namespace
 
-CVerdo_VavudDlg::CVerdo_VavudDlg(QString workdir, QString pageFolder, QWidget* parent)
+CVerdo_VavudDlg::CVerdo_VavudDlg(QString workdir, QString pageFolder, QWidget* parent,
+                                 QString tempRoot)
     : QDialog(parent),
       workdir_(std::move(workdir)),
+      tempRoot_(tempRoot.isEmpty() ? workdir_ : std::move(tempRoot)),
       pageFolder_(std::move(pageFolder)),
       bridge_(this) {
   setObjectName(QStringLiteral("102"));
@@ -72,7 +74,7 @@ CVerdo_VavudDlg::CVerdo_VavudDlg(QString workdir, QString pageFolder, QWidget* p
   // 1. Icons, 2. a fresh "Temp", 3. caption and texts.
   CTabVerdoVavudIndexDlg::GradePicture('-');  // registers the pictures
   setWindowIcon(QIcon(QStringLiteral(":/verdo/icon_128.png")));
-  analysis::TempFiles::Clear(workdir_);
+  analysis::TempFiles::Clear(tempRoot_);
   setWindowTitle(QString::fromLatin1(kCaption));
   setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
   // The controls sit at their designed places on a page that fills the
@@ -221,7 +223,7 @@ CVerdo_VavudDlg::~CVerdo_VavudDlg() {
     worker_ = nullptr;
   }
   shown_.reset();
-  analysis::TempFiles::Clear(workdir_);
+  analysis::TempFiles::Clear(tempRoot_);
 }
 
 CTabListPage* CVerdo_VavudDlg::ListPage(int index) const {
@@ -313,7 +315,7 @@ void CVerdo_VavudDlg::ExportCurrentTab(const QString& folder) {
   if (tab < 0 || tab > 5) return;
   const bool waits = tab >= 1 && tab <= 4;  // every row waits for the page's address
   if (waits) QApplication::setOverrideCursor(Qt::WaitCursor);
-  analysis::ExportTab(tab, folder, from_->date(), to_->date(), *shown_, workdir_, bridge_);
+  analysis::ExportTab(tab, folder, from_->date(), to_->date(), *shown_, tempRoot_, bridge_);
   if (waits) QApplication::restoreOverrideCursor();
 }
 
@@ -399,7 +401,7 @@ void CVerdo_VavudDlg::RunAnalysis() {
             Qt::QueuedConnection);
       });
   PageBridge* bridge = &bridge_;
-  const QString workdir = workdir_;
+  const QString workdir = tempRoot_;
   worker_ = QThread::create([=] {
     analysis::RunOptions options;
     options.keepSpeedPoints = true;  // the travel log's map draws the trips by speed
@@ -478,7 +480,7 @@ void CVerdo_VavudDlg::reject() {
     return;
   }
   shown_.reset();
-  analysis::TempFiles::Clear(workdir_);
+  analysis::TempFiles::Clear(tempRoot_);
   QDialog::reject();
 }
 

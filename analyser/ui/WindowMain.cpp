@@ -90,10 +90,10 @@ extern "C" int VerdoVavudWindowMain(int argc, char** argv) {
   std::string why;
   if (!analysis::ParseCommandLine(args, options, why))
     return Finish(analysis::kExitBadArguments, std::string(), analysis::BadArgumentsText(why));
-  QString workdir = options.workdir.isEmpty() ? analysis::DefaultWorkFolder() : options.workdir;
-  workdir = QDir(workdir).absolutePath();
-  QDir().mkpath(workdir);
-  analysisui::CVerdo_VavudDlg window(workdir, analysisui::CExplorer::PageFolder());
+  QString workdir, tempRoot;
+  analysisui::ChooseFolders(options, workdir, tempRoot);
+  analysisui::CVerdo_VavudDlg window(workdir, analysisui::CExplorer::PageFolder(), nullptr,
+                                     tempRoot);
   Preset(window, options);
   window.show();
   window.exec();

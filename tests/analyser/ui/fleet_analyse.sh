@@ -9,7 +9,7 @@ src="$VX_SOURCE_DIR"
 mkdir -p "${VX_TEST_TMP:-/tmp}"
 tmp="$(mktemp -d "${VX_TEST_TMP:-/tmp}/fleet.XXXXXX")"
 trap 'chmod -R u+rwx "$tmp" 2>/dev/null; rm -rf "$tmp"' EXIT
-export XDG_DATA_HOME="$tmp/xdg" XDG_CONFIG_HOME="$tmp/cfg"
+export XDG_DATA_HOME="$tmp/xdg" XDG_CONFIG_HOME="$tmp/cfg" XDG_CACHE_HOME="$tmp/cache"
 export PATH="$bin:$PATH"
 
 # Five distinct months of logs; the 50 vehicles are links to them in turn
