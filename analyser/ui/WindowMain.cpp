@@ -17,6 +17,7 @@
 #include "analyser/ui/Explorer.h"
 #include "analyser/ui/LogDays.h"
 #include "analyser/ui/PdfReport.h"
+#include "analyser/ui/SuiteTheme.h"
 #include "analyser/ui/VerdoVavudDlg.h"
 
 namespace {
@@ -84,6 +85,7 @@ extern "C" int VerdoVavudWindowMain(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
+  analysisui::ApplySuiteTheme(app);
   QStringList args = QCoreApplication::arguments();
   args.removeFirst();
   analysis::CommandLineOptions options;
