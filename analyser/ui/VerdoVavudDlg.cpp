@@ -71,7 +71,8 @@ CVerdo_VavudDlg::CVerdo_VavudDlg(QString workdir, QString pageFolder, QWidget* p
       bridge_(this) {
   setObjectName(QStringLiteral("102"));
   settings_.Load(workdir_);
-  // 1. Icons, 2. a fresh "Temp", 3. caption and texts.
+  // The grade pictures and the icon, a fresh "Temp" for this session's runs,
+  // then the caption and the controls with their texts.
   CTabVerdoVavudIndexDlg::GradePicture('-');  // registers the pictures
   setWindowIcon(QIcon(QStringLiteral(":/verdo/icon_128.png")));
   analysis::TempFiles::Clear(tempRoot_);
@@ -152,7 +153,7 @@ CVerdo_VavudDlg::CVerdo_VavudDlg(QString workdir, QString pageFolder, QWidget* p
   reading_->setObjectName(QStringLiteral("runFile"));
   reading_->setGeometry(222, 76, 250, 22);
 
-  // 4, 5. The tab control and its seven pages.
+  // The tab control and its seven pages, each list page with its map host.
   tabs_ = Numbered(new QTabWidget(content_), 1006);
   tabs_->setGeometry(10, 108, kWidth - 20, kHeight - 118);
   travel_ = new CTabTourDiaryDlg(tabs_, pageFolder_);
@@ -185,7 +186,7 @@ CVerdo_VavudDlg::CVerdo_VavudDlg(QString workdir, QString pageFolder, QWidget* p
                                               "Print writes it to paper or PDF.")
                              : QString());
   });
-  // 6. Tab 0 selected; 7. the folder and the kind.
+  // The travel log shown first; the saved folder and log kind in the controls.
   tabs_->setCurrentIndex(0);
   path_->setText(settings_.DataPath);
   gps_->setChecked(settings_.CSV_File == 0);
@@ -373,10 +374,11 @@ bool CVerdo_VavudDlg::PrintReport(const ReportContent& content, QPrinter& printe
 
 void CVerdo_VavudDlg::RunAnalysis() {
   if (worker_) return;
-  // 1. Button off, controls into the settings.
+  // Verdo stays off while the run lasts; the kind chosen goes into the run's
+  // settings.
   verdo_->setEnabled(false);
   settings_.CSV_File = gps_->isChecked() ? 0 : 1;
-  // 2. No folder: nothing.
+  // No log folder chosen yet: there is nothing to read.
   if (settings_.DataPath.isEmpty()) {
     verdo_->setEnabled(true);
     return;
@@ -446,7 +448,7 @@ void CVerdo_VavudDlg::OnRunFinished(std::shared_ptr<analysis::AnalysisResult> re
         text += u'\n' + MissingLogsDetail(runFolder_, runKind_, runFrom_, runTo_);
       ShowMessage(text);
     } else if (result->hadData) {
-      // 11. The tabs fill themselves in order, then the score sheet.
+      // The six lists fill in tab order, then the score sheet.
       shown_ = result;
       lastRunHadData_ = true;
       analysis::ApplyDisplayOffset(*shown_);
