@@ -19,6 +19,7 @@
 #include "analyser/ui/PdfReport.h"
 #include "analyser/ui/SuiteTheme.h"
 #include "analyser/ui/VerdoVavudDlg.h"
+#include "platform/Language.h"
 
 namespace {
 
@@ -86,6 +87,10 @@ extern "C" int VerdoVavudWindowMain(int argc, char** argv) {
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   analysisui::ApplySuiteTheme(app);
+  // The desktop entry's name: the shell matches the window to its entry.
+  QGuiApplication::setDesktopFileName(QStringLiteral("Verdo_Vavud"));
+  // Qt's own dialogs (file choice, print, message buttons) in the suite's language.
+  platform::InstallTranslations(platform::ChosenLanguage(), nullptr);
   QStringList args = QCoreApplication::arguments();
   args.removeFirst();
   analysis::CommandLineOptions options;
