@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTabWidget>
 #include <QThread>
 #include <QVBoxLayout>
@@ -198,8 +199,14 @@ QSize CVerdo_VavudDlg::FittingSize() const {
   QSize size(kWidth, kHeight);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     // The window frame and a panel take some of the screen.
-    const QSize room = screen->availableGeometry().size() - QSize(16, 40);
-    size = size.boundedTo(room.expandedTo(QSize(400, 300)));
+    const QSize room =
+        (screen->availableGeometry().size() - QSize(16, 40)).expandedTo(QSize(400, 300));
+    // Shorter than designed: the page scrolls up and down, and its bar
+    // gets its own width so the page need not scroll sideways too.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    if (room.height() < size.height()) size.rwidth() += bar;
+    if (room.width() < size.width()) size.rheight() += bar;
+    size = size.boundedTo(room);
   }
   return size;
 }
@@ -459,6 +466,13 @@ void CVerdo_VavudDlg::OnRunFinished(std::shared_ptr<analysis::AnalysisResult> re
       decel_->Fill(*shown_);
       report_->Fill(*shown_);
       scoreSheet_->ShowScoreSheet(settings_, *shown_);
+      // A period longer than a run reads says which part was analysed.
+      const std::string span = analysis::AnalysedSpanText(*shown_, runFrom_, runTo_);
+      if (!span.empty())
+        for (int i = 0; i < 6; ++i) {
+          QLabel* period = ListPage(i)->Period();
+          period->setText(period->text() + u'\n' + QString::fromStdString(span));
+        }
     } else {
       lastRunHadData_ = false;  // files without a usable line: the tabs stay
     }

@@ -33,6 +33,9 @@ echo "window at ${X},${Y} size ${WIDTH}x${HEIGHT} on ${sw}x${sh}"
 [ "$((X + WIDTH))" -le "$sw" ] && [ "$((Y + HEIGHT))" -le "$sh" ] || fail "the window reaches past the screen"
 [ "$WIDTH" -ge 900 ] && [ "$HEIGHT" -ge 600 ] || fail "the window is needlessly small: ${WIDTH}x${HEIGHT}"
 vx_screenshot "$id" "$shots/analyser-1366x768.png"
+# Only the height is short of the designed 992 x 802: the page scrolls up and
+# down, never sideways (its bar has room of its own).
+[ "$WIDTH" -gt 992 ] || fail "no room beside the page for its scroll bar: ${WIDTH}"
 # Larger: the window takes it (the lists and maps grow with it).
 xdotool windowsize "$id" 1360 760
 sleep 1
