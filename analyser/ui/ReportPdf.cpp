@@ -20,6 +20,7 @@
 #include "analyser/ui/TabPages.h"
 #include "analyser/ui/TabVerdoVavudIndexDlg.h"
 #include "analyser/ui/VerdoVavudDlg.h"
+#include "platform/NetworkState.h"
 
 namespace analysisui {
 
@@ -29,6 +30,9 @@ ReportContent CollectReport(CVerdo_VavudDlg& dlg, bool mapPictures) {
   ReportContent c;
   c.title = QString::fromLatin1(CVerdo_VavudDlg::kCaption);
   c.attribution = MapAttribution();
+  // Offline the pictures are the routes on a blank map: the paper says why.
+  if (!platform::SystemInternetConnection().IsOnline())
+    c.attribution += QStringLiteral(" (offline when printed: no map tiles)");
   QTabWidget* tabs = dlg.Tabs();
   const int current = tabs->currentIndex();
   for (int i = 0; i < 6; ++i) {

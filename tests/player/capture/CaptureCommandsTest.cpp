@@ -759,3 +759,28 @@ TEST_F(FoldersTest, TheNoticeSaysWhatWasWrittenWhereAndOpensTheFolder) {
 }
 
 }  // namespace
+
+TEST_F(CompanionsTest, TheAnalyserIsHandedTheCardsLogFolder) {
+  // A script that notes the arguments it was started with.
+  const QString program = dir_.file("inst/Verdo_Vavud"), marker = dir_.file("args");
+  QDir().mkpath(dir_.file("inst"));
+  ASSERT_TRUE(vxtest::WriteFileBytes(
+      program, "#!/bin/sh\nprintf '%s|' \"$@\" > '" + marker.toStdString() + ".part'\nmv '" +
+                   marker.toStdString() + ".part' '" + marker.toStdString() + "'\n"));
+  ::chmod(QFile::encodeName(program).constData(), 0755);
+  setup_.analyserLocations = {program};
+  const QString card = dir_.file("card") + u'/';
+  QDir().mkpath(card + "logs");
+  // A fixed disk with the card's label is not the card; the card is.
+  volumes_->Set({{dir_.file("disk").toStdString() + "/", false, "QRV-SD"},
+                 {card.toStdString(), true, "QRV-SD"}});
+  ASSERT_EQ(Make().LaunchAnalyser(), program);
+  ASSERT_TRUE(AppearsSoon(marker));
+  EXPECT_EQ(vxtest::ReadFileBytes(marker), ("--data|" + card + "logs|").toStdString());
+  // No card (or a card without logs): started with nothing.
+  QFile::remove(marker);
+  volumes_->Set({{card.toStdString(), true, "OTHER"}});
+  ASSERT_EQ(Make().LaunchAnalyser(), program);
+  ASSERT_TRUE(AppearsSoon(marker));
+  EXPECT_EQ(vxtest::ReadFileBytes(marker), "|");
+}
