@@ -24,6 +24,7 @@ PlayerServices::PlayerServices(const skin::ApplicationDescription& app,
       capture_(app, nullptr),
       companions_(app, user, volumes, std::move(setup)) {
   capture_.SetOverlayExporter(capture::OverlayExportWithProgress());
+  capture_.SetClipExporter(capture::ClipExportWithProgress());
   capture_.SetSettings(user);
   capture_.SetOverlayText([this] { return OverlayTextNow(); });
 }
