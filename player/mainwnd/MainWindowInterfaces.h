@@ -105,6 +105,10 @@ class IMainWindow : public recordings::PlaylistView {
   // Loads the open recording's telemetry (from the engine's text source) and
   // recomputes the option-camera lock from its recording text.
   virtual RecordingFacts LoadTelemetry() = 0;
+  // Marks the time slider with the events of the recording at `path` just
+  // opened (its telemetry loaded): shocks, an event recording's start; an
+  // empty path removes the marks. A window without marks ignores it.
+  virtual void ShowEventMarks(const QString& path) { (void)path; }
   // The G-sensor window, when it has been created.
   virtual bool GSensorExists() const = 0;
   virtual void GSensorTakeTelemetry() = 0;

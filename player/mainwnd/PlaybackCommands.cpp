@@ -46,6 +46,7 @@ bool PlaybackCommands::OpenRecording(const QString& path) {
   // Every open starts at full volume, whatever the volume slider shows.
   engine_->SetOutputLevel(kVolumeFull);
   const RecordingFacts facts = window_->LoadTelemetry();
+  window_->ShowEventMarks(path);
   layout_->SetLock(facts.lock);
   if (window_->GSensorExists()) window_->GSensorTakeTelemetry();
   layout_->SetStreamCount(engine_->StreamCount());
@@ -63,6 +64,7 @@ void PlaybackCommands::StopPlayback() {
     engine_->Stop();
   }
   engine_->Close();
+  window_->ShowEventMarks(QString());
   playlist_->SetCurrentIndex(-1);
   if (window_->GSensorExists()) window_->GSensorHide();
   layout_->Apply(MainLayout::kCmdClosedLook);

@@ -150,6 +150,7 @@ class CTorvaneDlg : public controls::VxDialog, public IMainWindow {
   void KillTimer() override;
   void Notify(const char* key) override;
   RecordingFacts LoadTelemetry() override;
+  void ShowEventMarks(const QString& path) override;
   bool GSensorExists() const override;
   void GSensorTakeTelemetry() override;
   void GSensorHide() override;

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <cmath>
 
 #include "platform/NetworkState.h"
 #include "player/controls/VxButton.h"
@@ -16,8 +17,10 @@
 #include "player/device/NotifyDlg.h"
 #include "player/device/PasswordCommands.h"
 #include "player/device/ShowMessage.h"
+#include "player/mainwnd/ReadOut.h"
 #include "player/mainwnd/TorvaneDlg.h"
 #include "player/mainwnd/TorvaneDlgParts.h"
+#include "player/review/EventMarkers.h"
 #include "player/skin/ApplicationDescription.h"
 #include "player/telemetry/StreamSource.h"
 #include "player/telemetry/ui/GSensorDlg.h"
@@ -168,6 +171,40 @@ RecordingFacts CTorvaneDlg::LoadTelemetry() {
   return facts;
 }
 
+void CTorvaneDlg::ShowEventMarks(const QString& path) {
+  controls::VxSlider* slider = FindSlider("main.slider.time");
+  if (!slider) return;
+  std::vector<controls::SliderMark> marks;
+  if (!path.isEmpty()) {
+    for (const review::Marker& m :
+         review::FindMarkers(path, textData_, review::ShockRuleForRecording(path))) {
+      controls::SliderMark mark;
+      mark.position = int(std::lround(m.seconds * 1000));
+      const QString at = FormatDuration(milliseconds(mark.position));
+      switch (m.kind) {
+        case review::MarkerKind::kShock:
+          mark.tip = QStringLiteral("衝撃 %1  %2 G").arg(at).arg(m.value, 0, 'f', 2);
+          mark.colour = QColor(230, 60, 50);
+          break;
+        case review::MarkerKind::kEventStart:
+          mark.tip = QStringLiteral("イベント録画の開始 %1").arg(at);
+          mark.colour = QColor(240, 160, 40);
+          break;
+        case review::MarkerKind::kHardBraking:
+          mark.tip = QStringLiteral("急ブレーキ %1  %2 km/h").arg(at).arg(m.value, 0, 'f', 0);
+          mark.colour = QColor(240, 220, 60);
+          break;
+        case review::MarkerKind::kHardAcceleration:
+          mark.tip = QStringLiteral("急加速 %1  +%2 km/h").arg(at).arg(m.value, 0, 'f', 0);
+          mark.colour = QColor(80, 200, 110);
+          break;
+      }
+      marks.push_back(mark);
+    }
+  }
+  slider->SetMarks(std::move(marks));
+}
+
 bool CTorvaneDlg::GSensorExists() const { return gsensor_ && gsensor_->Dialog(); }
 
 void CTorvaneDlg::GSensorTakeTelemetry() {
@@ -269,6 +306,18 @@ void CTorvaneDlg::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_Comma:
     case Qt::Key_Period:
       commands_->FrameStep();
+      break;
+    case Qt::Key_N:
+      // To the next event mark; with Shift to the one before (a mark just
+      // jumped to, still within a second behind, is passed over).
+      if (controls::VxSlider* s = FindSlider("main.slider.time")) {
+        const bool back = e->modifiers() & Qt::ShiftModifier;
+        const int i = s->NextMark(s->Pos() + (back ? -1000 : 250), !back);
+        if (i >= 0) {
+          s->SetPos(s->Marks()[size_t(i)].position);
+          commands_->SliderMoved("main.slider.time", s->Pos());
+        }
+      }
       break;
     case Qt::Key_Up:
       slide(key::kSliderVolume, 1);
