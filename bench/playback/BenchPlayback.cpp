@@ -28,6 +28,8 @@
 //                              when SeekTo waited for the paused picture.
 // bench/playback/run.sh runs these as whole processes beside gst-launch-1.0.
 
+#include <sys/resource.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QString>
@@ -39,8 +41,6 @@
 #include <cstring>
 #include <ctime>
 #include <thread>
-
-#include <sys/resource.h>
 
 #include "player/playback/PlaybackEngine.h"
 #include "player/playback/VideoSurface.h"

@@ -113,7 +113,7 @@ for variant in $variants; do
   rec=$(recording "$variant")
   cat "$rec" >/dev/null  # warm cache
   kbps=$(ffprobe -v error -select_streams v -show_entries stream=bit_rate,profile -of csv=p=0 "$rec" |
-    awk -F, '{printf "%s%s %.1f Mbit/s", NR > 1 ? ", " : "", $1, $2 / 1e6}')
+    awk -F, '{printf "%s%s %.1f Mbit/s", (NR > 1 ? ", " : ""), $1, $2 / 1e6}')
   echo "-- $variant: $(basename "$rec") ($kbps)"
   core=${pairs[0]}
 
