@@ -45,6 +45,9 @@ variants=${VX_BENCH_VARIANTS:-baseline high}
 read -r -a pairs <<<"${VX_BENCH_CORE_PAIRS:-0,1 2,3 4,5}"
 ((${#pairs[@]} >= 3)) || { echo "playback: VX_BENCH_CORE_PAIRS needs three core lists"; exit 1; }
 export VX_AUDIO_OUTPUT=none
+# Each run's own scratch files (two runs may share the recordings).
+work=$(mktemp -d "$data/run.XXXXXX")
+trap 'rm -rf "$work"' EXIT
 
 make_light() {
   local out=$1 n=$((60 * 30))
@@ -134,9 +137,9 @@ for variant in $variants; do
   # 2. The floor.
   fl=()
   for _ in $(seq "$runs"); do
-    /usr/bin/time -f "$TIMEF" -o "$data/floor.time" taskset -c "$core" \
+    /usr/bin/time -f "$TIMEF" -o "$work/floor.time" taskset -c "$core" \
       ffmpeg -nostdin -hide_banner -loglevel error -threads 1 -i "$rec" -map 0:v -f null - 
-    fl+=("$(cpu_of "$data/floor.time")")
+    fl+=("$(cpu_of "$work/floor.time")")
   done
 
   # 3 and 4. Playing at 1.0× (three at once, pairs in turn) and paused.
@@ -144,28 +147,28 @@ for variant in $variants; do
   pc=(); pcs=()
   for i in $(seq 0 $((runs - 1))); do
     a=${pairs[$((i % 3))]}; b=${pairs[$(((i + 1) % 3))]}; c=${pairs[$(((i + 2) % 3))]}
-    /usr/bin/time -f "$TIMEF" -o "$data/ours.time" taskset -c "$a" \
-      "$bin/bench_playback" play "$rec" >"$data/ours-play.txt" 2>"$data/ours-play.err" &
-    /usr/bin/time -f "$TIMEF" -o "$data/gst.time" taskset -c "$b" gst-launch-1.0 -q filesrc location="$rec" ! qtdemux name=d \
+    /usr/bin/time -f "$TIMEF" -o "$work/ours.time" taskset -c "$a" \
+      "$bin/bench_playback" play "$rec" >"$work/ours-play.txt" 2>"$work/ours-play.err" &
+    /usr/bin/time -f "$TIMEF" -o "$work/gst.time" taskset -c "$b" gst-launch-1.0 -q filesrc location="$rec" ! qtdemux name=d \
       d.video_0 ! queue ! h264parse ! avdec_h264 ! fakevideosink sync=true \
       d.video_1 ! queue ! h264parse ! avdec_h264 ! fakevideosink sync=true \
       d.audio_0 ! queue ! aacparse ! avdec_aac ! fakesink sync=true >/dev/null &
     mpv_null=(--no-config --vo=null --hwdec=no --no-terminal --keep-open=no --script="$root/bench/playback/mpv-frames.lua" "$rec")
-    /usr/bin/time -f "$TIMEF" -o "$data/mpv1.time" taskset -c "$c" \
-      mpv --vid=1 --aid=1 --ao=null "${mpv_null[@]}" >"$data/mpv1.txt" 2>&1 &
-    /usr/bin/time -f "$TIMEF" -o "$data/mpv2.time" taskset -c "$c" \
-      mpv --vid=2 --no-audio "${mpv_null[@]}" >"$data/mpv2.txt" 2>&1 &
+    /usr/bin/time -f "$TIMEF" -o "$work/mpv1.time" taskset -c "$c" \
+      mpv --vid=1 --aid=1 --ao=null "${mpv_null[@]}" >"$work/mpv1.txt" 2>&1 &
+    /usr/bin/time -f "$TIMEF" -o "$work/mpv2.time" taskset -c "$c" \
+      mpv --vid=2 --no-audio "${mpv_null[@]}" >"$work/mpv2.txt" 2>&1 &
     wait
-    oc+=("$(cpu_of "$data/ours.time")"); om+=("$(rss_of "$data/ours.time")"); ocs+=("$(cs_of "$data/ours.time")")
-    read -r _ _ _ ff _ fr _ _ _ _ _ icpu _ ics <"$data/ours-play.txt"
+    oc+=("$(cpu_of "$work/ours.time")"); om+=("$(rss_of "$work/ours.time")"); ocs+=("$(cs_of "$work/ours.time")")
+    read -r _ _ _ ff _ fr _ _ _ _ _ icpu _ ics <"$work/ours-play.txt"
     oi+=("$icpu"); oics+=("$ics"); frames+=("$ff/$fr")
-    gc+=("$(cpu_of "$data/gst.time")"); gm+=("$(rss_of "$data/gst.time")"); gcs+=("$(cs_of "$data/gst.time")")
-    mc+=("$(awk -v a="$(cpu_of "$data/mpv1.time")" -v b="$(cpu_of "$data/mpv2.time")" 'BEGIN {printf "%.3f", a + b}')")
-    mm+=($(($(rss_of "$data/mpv1.time") + $(rss_of "$data/mpv2.time"))))
-    mpvframes+=("$(awk '/^shown/ {print $2}' "$data/mpv1.txt")/$(awk '/^shown/ {print $2}' "$data/mpv2.txt")")
+    gc+=("$(cpu_of "$work/gst.time")"); gm+=("$(rss_of "$work/gst.time")"); gcs+=("$(cs_of "$work/gst.time")")
+    mc+=("$(awk -v a="$(cpu_of "$work/mpv1.time")" -v b="$(cpu_of "$work/mpv2.time")" 'BEGIN {printf "%.3f", a + b}')")
+    mm+=($(($(rss_of "$work/mpv1.time") + $(rss_of "$work/mpv2.time"))))
+    mpvframes+=("$(awk '/^shown/ {print $2}' "$work/mpv1.txt")/$(awk '/^shown/ {print $2}' "$work/mpv2.txt")")
     # Paused, on the pair that played ours.
-    taskset -c "$a" "$bin/bench_playback" pause "$rec" 10 >"$data/ours-pause.txt" 2>/dev/null
-    read -r _ _ _ _ _ share _ sw <"$data/ours-pause.txt"
+    taskset -c "$a" "$bin/bench_playback" pause "$rec" 10 >"$work/ours-pause.txt" 2>/dev/null
+    read -r _ _ _ _ _ share _ sw <"$work/ours-pause.txt"
     pc+=("$(awk -v s="$share" 'BEGIN {printf "%.3f", s * 100}')"); pcs+=("$sw")
   done
   omed=$(median "${oc[@]}"); gmed=$(median "${gc[@]}"); mmed=$(median "${mc[@]}"); fmed=$(median "${fl[@]}")
@@ -185,7 +188,7 @@ done
 
 # 5. The time-slider drag and the windows, on the baseline recording.
 rec=$(recording baseline)
-drag_out="$data/drag.txt"
+drag_out="$work/drag.txt"
 "$bin/bench_playback" drag "$rec" coalesced >"$drag_out"
 "$bin/bench_playback" drag "$rec" blocking >>"$drag_out"
 for state in stopped playing; do
