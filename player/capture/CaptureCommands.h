@@ -26,8 +26,8 @@ class SettingsStore;
 namespace skin {
 class ApplicationDescription;
 }
-namespace device {
-class PlayerHost;
+namespace mainwnd {
+class IMainWindow;
 }
 
 namespace capture {
@@ -85,7 +85,9 @@ CopyResult CopyWithProgress(const QString& source, const QString& target, QWidge
 
 class CaptureCommands {
  public:
-  CaptureCommands(const skin::ApplicationDescription& app, device::PlayerHost* host);
+  // `host` is the window the commands act on (may be set later).
+  CaptureCommands(const skin::ApplicationDescription& app, mainwnd::IMainWindow* host);
+  void SetHost(mainwnd::IMainWindow* host) { host_ = host; }
 
   void SetSaveDialog(SaveDialog dialog) { saveDialog_ = std::move(dialog); }
   // Where the dialogs' "with overlay" choices are remembered (values
@@ -124,7 +126,7 @@ class CaptureCommands {
 
  private:
   const skin::ApplicationDescription& app_;
-  device::PlayerHost* host_;
+  mainwnd::IMainWindow* host_;
   SaveDialog saveDialog_;
   OverlayExporter overlay_;
   std::function<QString()> overlayText_;

@@ -137,8 +137,16 @@ GstElement* MakeDemuxer(const QString& path) { return media::MakeDemuxer(path, "
 // export's own thread.
 class ExportGraph {
  public:
-  ExportGraph(const ExportRequest& request, const telemetry::CTextData& telemetry, bool seeks)
-      : request_(request), telemetry_(telemetry), seeks_(seeks) {}
+  // `layout` places the cameras (LayoutFor); `timeOffsetNs` is the
+  // recording's time at the range's first frame, which the picture that
+  // joins both cameras counts its own times from.
+  ExportGraph(const ExportRequest& request, const telemetry::CTextData& telemetry, bool seeks,
+              const ExportLayout& layout, gint64 timeOffsetNs)
+      : request_(request),
+        telemetry_(telemetry),
+        seeks_(seeks),
+        layout_(layout),
+        timeOffsetNs_(timeOffsetNs) {}
   ~ExportGraph() {
     if (pipeline_) gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
     if (overlay_) gst_video_overlay_composition_unref(overlay_);
@@ -178,6 +186,17 @@ class ExportGraph {
   static GstVideoOverlayComposition* OnDraw(GstElement*, GstSample* sample, gpointer self);
 
   QString BuildChains();
+  // The decoding chain of one camera into the compositor, placed at `where`.
+  QString AddCameraToCompositor(GstPad* pad, GstElement* compositor, const QRect& where);
+  // Frames of the compositor run on its own clock from 0; the recording's
+  // time of a frame is that plus the offset. 0 for one camera.
+  gint64 RecordingNs(gint64 streamNs) const {
+    return Composite() ? streamNs + timeOffsetNs_ : streamNs;
+  }
+  bool Composite() const {
+    return request_.channel == ExportChannel::kBoth ||
+           request_.channel == ExportChannel::kPictureInPicture;
+  }
   GstElement* Add(const char* factory, const char* name = nullptr);
   GstElement* AddMade(GstElement* made);
   bool LinkChain(GstPad* from, const std::vector<GstElement*>& chain, GstPad* to);
@@ -186,6 +205,8 @@ class ExportGraph {
   const ExportRequest& request_;
   const telemetry::CTextData& telemetry_;
   const bool seeks_;
+  const ExportLayout layout_;
+  const gint64 timeOffsetNs_;
   GstRef<GstElement> pipeline_;
   GstElement* demux_ = nullptr;
 
@@ -280,6 +301,7 @@ GstPadProbeReturn ExportGraph::CountFrame(GstPad* pad, GstPadProbeInfo* info, gp
     if (st != GST_CLOCK_TIME_NONE) ns = gint64(st);
     gst_event_unref(seg);
   }
+  ns = g->RecordingNs(ns);
   if (ns > g->newestNs_.load()) g->newestNs_ = ns;
   return GST_PAD_PROBE_OK;
 }
@@ -317,6 +339,7 @@ GstVideoOverlayComposition* ExportGraph::OnDraw(GstElement*, GstSample* sample, 
     if (st != GST_CLOCK_TIME_NONE) ns = st;
   }
   if (ns == GST_CLOCK_TIME_NONE) return nullptr;
+  ns = guint64(g->RecordingNs(gint64(ns)));
   const QString text =
       OverlayText(g->telemetry_, uint32_t(std::min<guint64>(ns / GST_MSECOND, 0xFFFFFFFFu)));
   const QSize size(GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info));
@@ -327,7 +350,7 @@ GstVideoOverlayComposition* ExportGraph::OnDraw(GstElement*, GstSample* sample, 
     g->overlay_ = nullptr;
     g->overlayText_ = text;
     g->overlaySize_ = size;
-    const OverlayPicture box = RenderOverlay(text, size);
+    const OverlayPicture box = RenderOverlay(text, size, g->request_.corner);
     if (!box.picture.isNull()) {
       const gsize bytes = gsize(box.picture.sizeInBytes());
       GstBuffer* pixels = gst_buffer_new_allocate(nullptr, bytes, nullptr);
@@ -399,13 +422,15 @@ QString ExportGraph::BuildChains() {
         other.push_back(p.get());
     }
   }
-  const size_t index = request_.channel == ExportChannel::kRear ? 1 : 0;
+  const size_t index = request_.channel == ExportChannel::kFront ? 0 : 1;
   if (video.size() <= index) {
     return index == 0 ? QStringLiteral("the recording has no video stream")
                       : QStringLiteral("the recording has no rear camera stream");
   }
-  GstPad* picture = video[index];
+  // One camera's stream, or the front's when both are joined.
+  GstPad* picture = Composite() ? video[0] : video[index];
   GstPad* sound = audio.empty() ? nullptr : audio.front();
+  const bool encodes = request_.overlay || Composite();
 
   if (!request_.overlay) {
     const QString refused = PlainCutRefusal(picture, demux_);
@@ -414,11 +439,11 @@ QString ExportGraph::BuildChains() {
   // MP4 when it carries what goes in unchanged; QuickTime (PCM audio, raw
   // video) otherwise.
   const auto takes = [&](const char* mux) {
-    return (request_.overlay || MuxerTakes(mux, "video_%u", picture)) &&
+    return (encodes || MuxerTakes(mux, "video_%u", picture)) &&
            (!sound || MuxerTakes(mux, "audio_%u", sound));
   };
   const char* muxFactory = takes("mp4mux") ? "mp4mux" : takes("qtmux") ? "qtmux" : nullptr;
-  if (!muxFactory && sound && (request_.overlay || MuxerTakes("mp4mux", "video_%u", picture))) {
+  if (!muxFactory && sound && (encodes || MuxerTakes("mp4mux", "video_%u", picture))) {
     // Audio no MP4 file carries: the picture alone.
     other.push_back(sound);
     sound = nullptr;
@@ -430,16 +455,40 @@ QString ExportGraph::BuildChains() {
         "overlay");
 
   GstElement* mux = Add(muxFactory, "mux");
-  GstElement* sink = Add("filesink", "sink");
+  // The file is named before the sink joins the pipeline: the pipeline may be
+  // on its way to playing while the demuxer names its streams, and takes a
+  // new element along at once.
+  GstElement* sink = gst_element_factory_make("filesink", "sink");
+  if (sink)
+    g_object_set(sink, "location", platform::PathBytes(temp_).constData(), "sync", FALSE, nullptr);
+  sink = AddMade(sink);
   if (!mux || !sink || !gst_element_link(mux, sink))
     return QStringLiteral("GStreamer lacks the MP4 muxer");
-  g_object_set(sink, "location", platform::PathBytes(temp_).constData(), "sync", FALSE, nullptr);
 
   std::vector<GstElement*> chain;
-  chain.push_back(AddMade(MakeQueue()));
-  if (GstElement* parser = MakeFor(GST_ELEMENT_FACTORY_TYPE_PARSER, picture))
-    chain.push_back(AddMade(parser));
-  if (request_.overlay) {
+  // The compositor's chain starts at the compositor; the cameras' chains
+  // into it are linked on their own.
+  GstElement* compositor = nullptr;
+  if (Composite()) {
+    compositor = Add("compositor");
+    if (!compositor)
+      return QStringLiteral("GStreamer lacks the compositor that joins both cameras");
+    gst_util_set_object_arg(G_OBJECT(compositor), "background", "black");
+    chain.push_back(compositor);
+    GstElement* size = Add("capsfilter");
+    if (size) {
+      CapsRef caps(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", "width",
+                                       G_TYPE_INT, layout_.output.width(), "height", G_TYPE_INT,
+                                       layout_.output.height(), nullptr));
+      g_object_set(size, "caps", caps.get(), nullptr);
+    }
+    chain.push_back(size);
+  } else {
+    chain.push_back(AddMade(MakeQueue()));
+    if (GstElement* parser = MakeFor(GST_ELEMENT_FACTORY_TYPE_PARSER, picture))
+      chain.push_back(AddMade(parser));
+  }
+  if (request_.overlay && !Composite()) {
     GstElement* decoder = MakeFor(GST_ELEMENT_FACTORY_TYPE_DECODER, picture);
     if (!decoder) return QStringLiteral("no decoder for the recording's video");
     chain.push_back(AddMade(decoder));
@@ -455,9 +504,13 @@ QString ExportGraph::BuildChains() {
       gst_pad_add_probe(frames.get(), GST_PAD_PROBE_TYPE_BUFFER, &ExportGraph::DropSliver, nullptr,
                         nullptr);
     }
+  }
+  if (request_.overlay) {
     GstElement* overlay = Add("overlaycomposition");
     if (overlay) g_signal_connect(overlay, "draw", G_CALLBACK(&ExportGraph::OnDraw), this);
     chain.push_back(overlay);
+  }
+  if (encodes) {
     GstElement* encoder = Add("x264enc");
     if (!encoder) return QStringLiteral("GStreamer lacks the H.264 encoder (x264enc)");
     gst_util_set_object_arg(G_OBJECT(encoder), "speed-preset", kEncoderPreset);
@@ -468,14 +521,27 @@ QString ExportGraph::BuildChains() {
   }
   GstPad* muxVideo = gst_element_request_pad_simple(mux, "video_%u");
   GstRef<GstPad> muxVideoRef(muxVideo);
-  if (!muxVideo || !LinkChain(picture, chain, muxVideo))
+  if (Composite()) {
+    for (GstElement* e : chain)
+      if (!e) return QStringLiteral("the recording's video cannot be exported");
+    for (size_t i = 1; i < chain.size(); ++i)
+      if (!gst_element_link(chain[i - 1], chain[i]))
+        return QStringLiteral("the recording's video cannot be exported");
+    GstRef<GstPad> last(gst_element_get_static_pad(chain.back(), "src"));
+    if (!muxVideo || !last || gst_pad_link(last.get(), muxVideo) != GST_PAD_LINK_OK)
+      return QStringLiteral("the recording's video cannot be exported");
+    QString error = AddCameraToCompositor(video[0], compositor, layout_.front);
+    if (error.isEmpty()) error = AddCameraToCompositor(video[1], compositor, layout_.rear);
+    if (!error.isEmpty()) return error;
+  } else if (!muxVideo || !LinkChain(picture, chain, muxVideo)) {
     return QStringLiteral("the recording's video cannot be exported");
+  }
   {
     GstRef<GstPad> out(gst_element_get_static_pad(chain.back(), "src"));
     gst_pad_add_probe(out.get(), GST_PAD_PROBE_TYPE_BUFFER, &ExportGraph::CountFrame, this,
                       nullptr);
   }
-  if (request_.overlay) {
+  if (encodes) {
     // The frame rate is known only now; the keyframe interval follows it.
     CapsRef caps(gst_pad_get_current_caps(picture));
     gint num = 0, den = 1;
@@ -497,8 +563,10 @@ QString ExportGraph::BuildChains() {
       return QStringLiteral("the recording's audio cannot be exported");
     for (GstElement* e : audioChain) gst_element_sync_state_with_parent(e);
   }
-  for (GstPad* p : video)
-    if (p != picture) other.push_back(p);
+  for (size_t i = 0; i < video.size(); ++i) {
+    const bool used = Composite() ? i < 2 : video[i] == picture;
+    if (!used) other.push_back(video[i]);
+  }
   for (GstPad* p : other) Discard(p);
 
   gst_element_sync_state_with_parent(sink);
@@ -507,7 +575,113 @@ QString ExportGraph::BuildChains() {
   return {};
 }
 
+QString ExportGraph::AddCameraToCompositor(GstPad* pad, GstElement* compositor,
+                                           const QRect& where) {
+  std::vector<GstElement*> chain;
+  chain.push_back(AddMade(MakeQueue()));
+  if (GstElement* parser = MakeFor(GST_ELEMENT_FACTORY_TYPE_PARSER, pad))
+    chain.push_back(AddMade(parser));
+  GstElement* decoder = MakeFor(GST_ELEMENT_FACTORY_TYPE_DECODER, pad);
+  if (!decoder) return QStringLiteral("no decoder for the recording's video");
+  chain.push_back(AddMade(decoder));
+  chain.push_back(Add("videoconvert"));
+  GstElement* format = Add("capsfilter");
+  if (format) {
+    CapsRef i420(gst_caps_from_string("video/x-raw,format=I420"));
+    g_object_set(format, "caps", i420.get(), nullptr);
+    GstRef<GstPad> frames(gst_element_get_static_pad(format, "src"));
+    gst_pad_add_probe(frames.get(), GST_PAD_PROBE_TYPE_BUFFER, &ExportGraph::DropSliver, nullptr,
+                      nullptr);
+  }
+  chain.push_back(format);
+  GstRef<GstPad> in(gst_element_request_pad_simple(compositor, "sink_%u"));
+  if (!in) return QStringLiteral("the recording's video cannot be exported");
+  // The compositor scales a picture to the size its pad is given.
+  g_object_set(in.get(), "xpos", where.x(), "ypos", where.y(), "width", where.width(), "height",
+               where.height(), nullptr);
+  if (!LinkChain(pad, chain, in.get()))
+    return QStringLiteral("the recording's video cannot be exported");
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) gst_element_sync_state_with_parent(*it);
+  return {};
+}
+
 }  // namespace
+
+namespace {
+
+struct ChannelName {
+  ExportChannel channel;
+  const char* name;
+};
+constexpr ChannelName kChannelNames[] = {
+    {ExportChannel::kFront, "front"},
+    {ExportChannel::kRear, "rear"},
+    {ExportChannel::kBoth, "both"},
+    {ExportChannel::kPictureInPicture, "pip"},
+};
+
+QSize Even(QSize s) { return QSize(s.width() & ~1, s.height() & ~1); }
+
+}  // namespace
+
+bool ParseExportChannel(const QString& text, ExportChannel* channel) {
+  for (const ChannelName& c : kChannelNames) {
+    if (text == QLatin1String(c.name)) {
+      *channel = c.channel;
+      return true;
+    }
+  }
+  return false;
+}
+
+const char* ExportChannelName(ExportChannel channel) {
+  for (const ChannelName& c : kChannelNames)
+    if (c.channel == channel) return c.name;
+  return "front";
+}
+
+ExportLayout LayoutFor(ExportChannel channel, QSize front, QSize rear, OverlayCorner corner) {
+  front = Even(front);
+  rear = Even(rear);
+  ExportLayout out;
+  if (front.isEmpty()) return out;
+  switch (channel) {
+    case ExportChannel::kFront:
+      out.output = front;
+      out.front = QRect(QPoint(0, 0), front);
+      return out;
+    case ExportChannel::kRear:
+      if (rear.isEmpty()) return out;
+      out.output = rear;
+      out.rear = QRect(QPoint(0, 0), rear);
+      return out;
+    case ExportChannel::kBoth: {
+      if (rear.isEmpty()) return out;
+      const int height = std::max(front.height(), rear.height());
+      out.output = QSize(front.width() + rear.width(), height);
+      out.front = QRect(QPoint(0, ((height - front.height()) / 2) & ~1), front);
+      out.rear = QRect(QPoint(front.width(), ((height - rear.height()) / 2) & ~1), rear);
+      return out;
+    }
+    case ExportChannel::kPictureInPicture: {
+      if (rear.isEmpty()) return out;
+      out.output = front;
+      out.front = QRect(QPoint(0, 0), front);
+      const int w = std::max(16, (front.width() / 4) & ~1);
+      const int h = std::max(2, int(std::lround(double(rear.height()) * w / rear.width())) & ~1);
+      // Half a line of the overlay's text (24 lines a picture) as the margin.
+      const int margin = std::max(2, front.height() / 48) & ~1;
+      const bool overlayAtTop =
+          corner == OverlayCorner::kTopLeft || corner == OverlayCorner::kTopRight;
+      const int stampLine = (front.height() / 10) & ~1;
+      const int x = std::max(0, (front.width() - margin - w) & ~1);
+      const int y = overlayAtTop ? std::max(0, (front.height() - stampLine - h) & ~1) : margin;
+      out.rear = QRect(x, y, w, h);
+      return out;
+    }
+  }
+  return out;
+}
 
 ExportResult ExportRecording(const ExportRequest& request,
                              const std::function<bool(double)>& progress, QString* errorText) {
@@ -537,7 +711,7 @@ ExportResult ExportRecording(const ExportRequest& request,
   telemetry::StreamSource streams;
   if (!streams.Load(source.toStdString()))
     return fail(QStringLiteral("not a recording that can be exported"));
-  const int needed = request.channel == ExportChannel::kRear ? 2 : 1;
+  const int needed = request.channel == ExportChannel::kFront ? 1 : 2;
   if (streams.VideoPinCount() < needed)
     return fail(needed == 1 ? QStringLiteral("the recording has no video stream")
                             : QStringLiteral("the recording has no rear camera stream"));
@@ -550,6 +724,21 @@ ExportResult ExportRecording(const ExportRequest& request,
   if (request.toSeconds >= 0 && toNs <= fromNs)
     return fail(QStringLiteral("the range ends before it starts"));
   const bool seeks = fromNs > 0 || (request.toSeconds >= 0 && toNs < durationNs);
+  QSize frontSize, rearSize;
+  {
+    int n = 0;
+    for (const telemetry::StreamPin& pin : streams.Pins()) {
+      if (pin.kind != telemetry::PinKind::Video) continue;
+      (n++ == 0 ? frontSize : rearSize) = QSize(pin.width, pin.height);
+      if (n == 2) break;
+    }
+  }
+  const ExportLayout layout = LayoutFor(request.channel, frontSize, rearSize, request.corner);
+  const bool composite = request.channel == ExportChannel::kBoth ||
+                         request.channel == ExportChannel::kPictureInPicture;
+  if (composite && layout.output.isEmpty())
+    return fail(QStringLiteral("the recording does not say the size of its pictures"));
+  const bool encodes = request.overlay || composite;
   telemetry::CTextData telemetryData;
   if (request.overlay) telemetryData.Load(streams);
 
@@ -571,7 +760,7 @@ ExportResult ExportRecording(const ExportRequest& request,
   ExportResult result = ExportResult::kFailed;
   gint64 lastFrameNs = -1;
   {
-    ExportGraph graph(request, telemetryData, seeks);
+    ExportGraph graph(request, telemetryData, seeks, layout, seeks ? fromNs : 0);
     if (!graph.Make(platform::PathFromBytes(temp), &error)) return fail(error);
     GstElement* pipeline = graph.Pipeline();
     GstRef<GstBus> bus(gst_element_get_bus(pipeline));
@@ -612,13 +801,13 @@ ExportResult ExportRecording(const ExportRequest& request,
             break;
           }
           if (seeks) {
-            // Accurate with the overlay (the decoder drops what lies before
+            // Accurate when re-encoding (the decoder drops what lies before
             // `from`); on the keyframe at or before `from` for the cut, whose
             // first picture must be a keyframe.
             const GstSeekFlags flags =
-                request.overlay ? GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE)
-                                : GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT |
-                                               GST_SEEK_FLAG_SNAP_BEFORE);
+                encodes ? GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE)
+                        : GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT |
+                                       GST_SEEK_FLAG_SNAP_BEFORE);
             const bool ok = gst_element_send_event(
                 graph.Demuxer(),
                 gst_event_new_seek(1.0, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, fromNs,

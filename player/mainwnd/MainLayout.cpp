@@ -76,8 +76,7 @@ PhaseCell PhaseCellOf(const char* key, int32_t phase, bool open) {
   return kCellHidden;
 }
 
-MainLayout::MainLayout(skin::SkinDescription* skin, MainLayoutHost* host)
-    : skin_(skin), host_(host) {}
+MainLayout::MainLayout(skin::SkinDescription* skin, IMainWindow* host) : skin_(skin), host_(host) {}
 
 skin::ISkinControl* MainLayout::Control(const char* key) const {
   if (!skin_) return nullptr;
@@ -177,7 +176,6 @@ void MainLayout::ClosedLook() {
 void MainLayout::AfterOpen() {
   openState_ = kOpenStateOpen;
   ApplyPhase(kPhaseRecording);
-  host_->RefreshOpenControls();
   frontPicture_ = kPictureFront;
   rearPicture_ = streamCount_ == 1 ? kPictureMap : kPictureRear;
   PlacePictures();
@@ -232,16 +230,6 @@ void MainLayout::Apply(int32_t command) {
     case kCmdClosedLook:
       ClosedLook();
       break;
-    case kCmdTimeSlider: {
-      const int32_t state = host_->EngineState();
-      if (state == 3) break;
-      const int64_t p = state < 0 ? 0 : host_->PositionMs();
-      if (p != lastPosition_) {
-        lastPosition_ = p;
-        host_->SetSliderPos(skin::SkinKey("main.slider.time"), p);
-      }
-      break;
-    }
     case kCmdFrontShowsFront:
     case kCmdFrontShowsRear:
     case kCmdFrontShowsMap:
@@ -264,6 +252,14 @@ void MainLayout::Apply(int32_t command) {
     default:
       break;
   }
+}
+
+void MainLayout::ShowPosition(playback::PlayState state, std::chrono::milliseconds position) {
+  if (state == playback::PlayState::kCreated) return;
+  const int64_t p = playback::HasGraph(state) ? position.count() : 0;
+  if (p == lastPosition_) return;
+  lastPosition_ = p;
+  host_->SetSliderPos(skin::SkinKey("main.slider.time"), p);
 }
 
 void MainLayout::PictureCommand(int32_t command) {

@@ -1,5 +1,6 @@
 #include "player/mainwnd/TorvaneDlg.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
@@ -15,12 +16,15 @@
 #include "platform/NetworkState.h"
 #include "platform/SettingsStore.h"
 #include "platform/Volumes.h"
+#include "player/capture/CaptureCommands.h"
+#include "player/capture/Companions.h"
 #include "player/controls/VxButton.h"
 #include "player/controls/VxListCtrl.h"
 #include "player/controls/VxSlider.h"
 #include "player/controls/VxVideoView.h"
 #include "player/controls/web/VxWebBrowser.h"
 #include "player/device/AboutDlg.h"
+#include "player/device/PasswordCommands.h"
 #include "player/device/SelVavudDlg.h"
 #include "player/device/ShowMessage.h"
 #include "player/mainwnd/PlaybackTick.h"
@@ -181,7 +185,7 @@ CTorvaneDlg::CTorvaneDlg(const skin::ApplicationDescription& description,
                          platform::SettingsStore* settings,
                          std::shared_ptr<platform::VolumeSource> volumes, QWidget* parent)
     : controls::VxDialog(104, parent), description_(description), settings_(settings) {
-  engineBridge_ = std::make_unique<EngineBridge>(&engine_);
+  engineAdapter_ = std::make_unique<EngineAdapter>(&engine_);
   listBridge_ = std::make_unique<ListBridge>(this);
   playlist_ = std::make_unique<recordings::Playlist>(description_, *listBridge_);
   volumes_ = volumes;
@@ -193,6 +197,13 @@ CTorvaneDlg::CTorvaneDlg(const skin::ApplicationDescription& description,
   setWindowTitle(QStringLiteral("Torvane"));
 }
 
+void CTorvaneDlg::SetCommands(device::PasswordCommands* passwords,
+                              capture::CaptureCommands* capture, capture::Companions* companions) {
+  passwords_ = passwords;
+  capture_ = capture;
+  companions_ = companions;
+}
+
 CTorvaneDlg::~CTorvaneDlg() {
   // The engine's graph holds the video views; it goes before the views do.
   timer_.stop();
@@ -201,9 +212,8 @@ CTorvaneDlg::~CTorvaneDlg() {
 
 void CTorvaneDlg::RegisterSkinControls() {
   if (!layout_) {
-    PlayerWindow* window = this;
-    layout_ = std::make_unique<MainLayout>(Skin(), window);
-    commands_ = std::make_unique<PlaybackCommands>(engineBridge_.get(), window, playlist_.get(),
+    layout_ = std::make_unique<MainLayout>(Skin(), this);
+    commands_ = std::make_unique<PlaybackCommands>(engineAdapter_.get(), this, playlist_.get(),
                                                    layout_.get());
   }
   for (const MainKey& k : MainWindowKeys())
@@ -255,7 +265,7 @@ bool CTorvaneDlg::OnInitDialog() {
   }
   if (auto* list = SkinControlAs<controls::VxListCtrl>(skin::SkinKey(kListKey))) {
     list->SetupFromSkin();
-    list->setToolTip(QStringLiteral("プレイリスト"));
+    list->setToolTip(QCoreApplication::translate("Torvane", "プレイリスト"));
   }
 
   layout_->Apply(MainLayout::kCmdInitial);
@@ -288,11 +298,8 @@ bool CTorvaneDlg::OnInitDialog() {
   commands_->SetSpeedUnitMph(mph);
   if (auto* unit = FindButton("main.button.speedunit")) unit->SetChecked(mph);
 
-  if (services_.login && !services_.login(this)) {
-    // A refused login ends the player with its own code.
-    QMetaObject::invokeMethod(
-        this, [this] { done(18); }, Qt::QueuedConnection);
-  }
+  // A refused login ends the player with its own code.
+  if (passwords_ && !passwords_->LoginAtStartup(this)) EndWindow(device::kLoginRefusedExitCode);
   return true;
 }
 
@@ -308,7 +315,9 @@ controls::VxSlider* CTorvaneDlg::FindSlider(const char* key) const {
   return SkinControlAs<controls::VxSlider>(skin::SkinKey(key));
 }
 
-// --- MainLayoutHost ---------------------------------------------------------
+// --- IMainWindow: controls, map, the open recording --------------------------
+
+IEngine& CTorvaneDlg::Playback() { return *engineAdapter_; }
 
 bool CTorvaneDlg::IsOnline() const { return net_->IsOnline(); }
 
@@ -349,11 +358,25 @@ void CTorvaneDlg::ClearList() {
   playlist_->ForgetShownCategory();
 }
 
-int32_t CTorvaneDlg::EngineState() const { return engine_.State(); }
+QWidget* CTorvaneDlg::DialogParent() { return this; }
 
-int64_t CTorvaneDlg::PositionMs() const { return engineBridge_->PositionMs(); }
+QString CTorvaneDlg::RecordingPath() const { return playlist_->CurrentPath(); }
 
-void CTorvaneDlg::RefreshOpenControls() { commands_->RefreshOpenControls(); }
+int CTorvaneDlg::CurrentIndex() const { return playlist_->CurrentIndex(); }
+
+QString CTorvaneDlg::CurrentRowPath() const { return playlist_->PathAt(playlist_->CurrentIndex()); }
+
+void CTorvaneDlg::SetLock(int lock) { layout_->SetLock(lock); }
+
+void CTorvaneDlg::ShowOpened() { commands_->ShowOpened(); }
+
+void CTorvaneDlg::StopAndClose() { commands_->StopPlayback(); }
+
+void CTorvaneDlg::EndWindow(int result) {
+  // Ended from the event loop, after the command that asked for it returns.
+  QMetaObject::invokeMethod(
+      this, [this, result] { done(result); }, Qt::QueuedConnection);
+}
 
 // --- Sources ----------------------------------------------------------------
 
@@ -389,7 +412,8 @@ void CTorvaneDlg::OpenSource() {
       settings_ ? settings_->GetString(kDataSection, kFolderPathValue) : QString();
   const QString start = !saved.isEmpty() && QDir(saved).exists() ? saved : QDir::currentPath();
   const QString folder = QFileDialog::getExistingDirectory(
-      nullptr, QStringLiteral("フォルダを選択してください"), start, QFileDialog::ShowDirsOnly);
+      nullptr, QCoreApplication::translate("Torvane", "フォルダを選択してください"), start,
+      QFileDialog::ShowDirsOnly);
   if (folder.isEmpty()) return;
   if (settings_) settings_->WriteString(kDataSection, kFolderPathValue, folder);
   commands_->StopPlayback();
@@ -460,7 +484,7 @@ void CTorvaneDlg::Restore() {
 void CTorvaneDlg::PictureCommand(int layoutCommand, bool unlockFirst) {
   // The commands that show the rear camera ask for the recording's password
   // first when it is locked; a refusal undoes the click's toggle.
-  if (unlockFirst && services_.unlockRear) {
+  if (unlockFirst && passwords_) {
     static const std::pair<int, const char*> kButtons[] = {
         {MainLayout::kCmdSwap, "main.button.frchange"},
         {MainLayout::kCmdFrontShowsRear, "main.button.finr"},
@@ -470,7 +494,7 @@ void CTorvaneDlg::PictureCommand(int layoutCommand, bool unlockFirst) {
     for (const auto& [command, k] : kButtons)
       if (command == layoutCommand) key = k;
     if (controls::VxControl* c = Find(key)) number = c->ControlNumber();
-    if (!services_.unlockRear(number)) {
+    if (!passwords_->UnlockOptionCamera(number)) {
       if (auto* b = FindButton(key)) b->SetChecked(!b->IsChecked());
       return;
     }
@@ -565,16 +589,30 @@ void CTorvaneDlg::OnCommand(int number) {
       // Shown only when the recording has samples; created on first use.
       gsensor_->Command(textData_);
       break;
+    case kCtlSetting:
+      if (companions_) companions_->LaunchSettingsTool();
+      break;
+    case kCtlVerdo:
+      if (companions_) companions_->LaunchAnalyser();
+      break;
+    case kCtlCapture:
+      if (capture_) capture_->CaptureStill();
+      break;
+    case kCtlSave:
+      if (capture_) capture_->ExportClip();
+      break;
+    case kCtlPassword:
+      if (passwords_) passwords_->ChangePasswords();
+      break;
     case kCtlExit:
-      if (services_.command) {
-        services_.command(number);
+      if (companions_) {
+        companions_->ExitPlayer();
       } else {
         commands_->StopPlayback();
         accept();
       }
       break;
     default:
-      if (services_.command) services_.command(number);
       break;
   }
 }
@@ -599,20 +637,22 @@ void CTorvaneDlg::OnListDoubleClick(controls::VxListCtrl* list, int row) {
 void CTorvaneDlg::SetUpToolTips() {
   for (const Tip& t : kToolTips)
     if (QWidget* w = Control(t.number))
-      w->setToolTip(WithShortcut(t.number, QString::fromUtf8(t.text)));
+      w->setToolTip(WithShortcut(t.number, QCoreApplication::translate("Torvane", t.text)));
   for (const Tip& s : kShortcuts)
     if (QWidget* w = Control(s.number); w && w->toolTip().isEmpty())
       w->setToolTip(WithShortcut(s.number, QString()));
   for (const Tip& n : kExtraNames)
-    if (QWidget* w = Control(n.number)) w->setAccessibleName(QString::fromUtf8(n.text));
+    if (QWidget* w = Control(n.number))
+      w->setAccessibleName(QCoreApplication::translate("Torvane", n.text));
   UpdatePlayToolTip();
 }
 
 void CTorvaneDlg::UpdatePlayToolTip() {
   // The play button tells what a click does now: pause while running.
   if (QWidget* w = Control(kCtlPlay))
-    w->setToolTip(WithShortcut(
-        kCtlPlay, engine_.State() == 0 ? QStringLiteral("一時停止") : QStringLiteral("再生")));
+    w->setToolTip(WithShortcut(kCtlPlay, engine_.State() == playback::PlayState::kRunning
+                                             ? QCoreApplication::translate("Torvane", "一時停止")
+                                             : QCoreApplication::translate("Torvane", "再生")));
 }
 
 bool CTorvaneDlg::event(QEvent* e) {
@@ -620,7 +660,7 @@ bool CTorvaneDlg::event(QEvent* e) {
     auto* help = static_cast<QHelpEvent*>(e);
     for (const AreaTip& a : kAreaTips) {
       if (a.rect.contains(help->pos())) {
-        QToolTip::showText(help->globalPos(), QString::fromUtf8(a.text), this);
+        QToolTip::showText(help->globalPos(), QCoreApplication::translate("Torvane", a.text), this);
         return true;
       }
     }
@@ -636,7 +676,8 @@ bool CTorvaneDlg::event(QEvent* e) {
 void CTorvaneDlg::resizeEvent(QResizeEvent* e) {
   controls::VxDialog::resizeEvent(e);
   // The still picture is drawn again at the new size.
-  if (engine_.State() >= 0 && engine_.State() != 0) engine_.RefreshStill();
+  const playback::PlayState state = engine_.State();
+  if (playback::HasGraph(state) && state != playback::PlayState::kRunning) engine_.RefreshStill();
   PlaceReadOuts();
 }
 

@@ -1,4 +1,4 @@
-// The main window's playback side: the engine and list bridges, the update
+// The main window's playback side: the engine adapter, the list bridge, the update
 // timer, the read-outs, the keyboard and dropped files.
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -14,6 +14,7 @@
 #include "player/controls/VxSlider.h"
 #include "player/controls/web/VxWebBrowser.h"
 #include "player/device/NotifyDlg.h"
+#include "player/device/PasswordCommands.h"
 #include "player/device/ShowMessage.h"
 #include "player/mainwnd/TorvaneDlg.h"
 #include "player/mainwnd/TorvaneDlgParts.h"
@@ -23,46 +24,56 @@
 
 namespace mainwnd {
 
-// --- EngineBridge -------------------------------------------------------------
+namespace {
 
-bool EngineBridge::Open(const QString& path) { return engine_->Open(path); }
-void EngineBridge::Close() { engine_->Close(); }
-int32_t EngineBridge::State() const { return engine_->State(); }
-void EngineBridge::Play() { engine_->Play(); }
-void EngineBridge::Pause() { engine_->Pause(); }
-void EngineBridge::Stop() { engine_->Stop(); }
-void EngineBridge::SeekTo(int64_t ms) {
-  engine_->SeekTo(int32_t(std::clamp<int64_t>(ms, 0, INT32_MAX)));
+// The telemetry's clock: whole milliseconds from the recording's start, never
+// negative.
+uint32_t TelemetryTime(milliseconds at) {
+  return uint32_t(std::clamp<int64_t>(at.count(), 0, UINT32_MAX));
 }
 
-int64_t EngineBridge::PositionMs() {
-  // The engine counts 100-ns units; the window works in whole milliseconds.
-  if (engine_->State() < 0) return 0;
-  return engine_->GetPosition() / 10000;
+}  // namespace
+
+// --- EngineAdapter -------------------------------------------------------------
+
+bool EngineAdapter::Open(const QString& path) { return engine_->Open(path); }
+void EngineAdapter::Close() { engine_->Close(); }
+playback::PlayState EngineAdapter::State() const { return engine_->State(); }
+void EngineAdapter::Play() { engine_->Play(); }
+void EngineAdapter::Pause() { engine_->Pause(); }
+void EngineAdapter::Stop() { engine_->Stop(); }
+void EngineAdapter::SeekTo(milliseconds position) { engine_->SeekTo(position); }
+
+// The engine counts 100-ns units; the window works in whole milliseconds,
+// truncated.
+milliseconds EngineAdapter::Position() {
+  return std::chrono::duration_cast<milliseconds>(engine_->GetPosition());
 }
 
-int64_t EngineBridge::DurationMs() {
-  if (engine_->State() < 0) return 0;
-  return int64_t(engine_->GetDurationMs());
+milliseconds EngineAdapter::Duration() {
+  return std::chrono::duration_cast<milliseconds>(engine_->GetDuration());
 }
 
-void EngineBridge::SkipBack(double seconds) { engine_->SkipBack(seconds); }
-void EngineBridge::SkipForward(double seconds) { engine_->SkipForward(seconds); }
-void EngineBridge::StepFrames() { engine_->StepFrames(); }
-void EngineBridge::SetRate(float rate) {
+void EngineAdapter::SkipBack(milliseconds by) { engine_->SkipBack(by); }
+void EngineAdapter::SkipForward(milliseconds by) { engine_->SkipForward(by); }
+void EngineAdapter::StepFrames() { engine_->StepFrames(); }
+void EngineAdapter::SetRate(float rate) {
   // Changing the rate pauses and restarts the graph; the same rate again
   // (every open applies the speed slider's rate) would only make it stutter.
-  if (engine_->State() >= 0 && engine_->Stats().rate == rate) return;
+  if (playback::HasGraph(engine_->State()) && engine_->Stats().rate == rate) return;
   engine_->SetRate(rate);
 }
-void EngineBridge::SetBrightness(int32_t value) { engine_->SetBrightness(value); }
-int32_t EngineBridge::StreamCount() const { return engine_->GetStreamCount(); }
-void EngineBridge::SetOutputLevel(uint32_t packed) { engine_->SetOutputLevel(packed); }
-int32_t EngineBridge::AudioDeviceCount() { return engine_->AudioDeviceCount(); }
-float EngineBridge::RateForPosition(int32_t position) const {
+void EngineAdapter::SetBrightness(int32_t value) { engine_->SetBrightness(value); }
+int32_t EngineAdapter::StreamCount() const { return engine_->GetStreamCount(); }
+bool EngineAdapter::GrabFrame(int channel, QImage* picture) {
+  return engine_->GrabFrame(channel, picture);
+}
+void EngineAdapter::SetOutputLevel(uint32_t packed) { engine_->SetOutputLevel(packed); }
+int32_t EngineAdapter::AudioDeviceCount() { return engine_->AudioDeviceCount(); }
+float EngineAdapter::RateForPosition(int32_t position) const {
   return playback::RateForPosition(position);
 }
-uint32_t EngineBridge::PackedVolume(int32_t position) const {
+uint32_t EngineAdapter::PackedVolume(int32_t position) const {
   return playback::PackedVolume(position);
 }
 
@@ -171,8 +182,8 @@ RecordingFacts CTorvaneDlg::LoadTelemetry() {
   }
   facts.hasGps = textData_.GpsCount() > 0;
   facts.hasGSensor = textData_.GSensorCount() > 0;
-  if (services_.updateLock)
-    facts.lock = services_.updateLock(textTaken, QString::fromStdU16String(textData_.GetText()));
+  if (passwords_)
+    facts.lock = passwords_->UpdateLock(textTaken, QString::fromStdU16String(textData_.GetText()));
   return facts;
 }
 
@@ -186,23 +197,23 @@ void CTorvaneDlg::GSensorHide() {
   if (GSensorExists()) gsensor_->Dialog()->hide();
 }
 
-void CTorvaneDlg::GSensorSetTime(int64_t ms) {
-  if (gsensor_) gsensor_->Tick(uint32_t(std::max<int64_t>(0, ms)));
+void CTorvaneDlg::GSensorSetTime(milliseconds at) {
+  if (gsensor_) gsensor_->Tick(TelemetryTime(at));
 }
 
-void CTorvaneDlg::MapUpdate(int64_t ms, int32_t state) {
+void CTorvaneDlg::MapUpdate(milliseconds at, playback::PlayState state) {
   if (!map_) return;
   // The map follows while one of the two map picture buttons is pressed.
   const bool visible =
       IsChecked(skin::SkinKey("main.button.finm")) || IsChecked(skin::SkinKey("main.button.rinm"));
-  map_->UpdateMap(*net_, visible, state, uint32_t(std::max<int64_t>(0, ms)),
+  map_->UpdateMap(*net_, visible, state == playback::PlayState::kRunning, TelemetryTime(at),
                   controls::VxWebBrowser::PageUrl(description_.MapPagePath()));
 }
 
-double CTorvaneDlg::SpeedAt(int64_t ms) const {
+double CTorvaneDlg::SpeedAt(milliseconds at) const {
   // The speed comes with the map's telemetry: a skin without a map control
   // shows no speed.
-  return map_ ? map_->SpeedAt(uint32_t(std::max<int64_t>(0, ms))) : -1.0;
+  return map_ ? map_->SpeedAt(TelemetryTime(at)) : -1.0;
 }
 
 void CTorvaneDlg::CreateReadOuts() {
@@ -224,10 +235,10 @@ void CTorvaneDlg::PlaceReadOuts() {
   speedReadOut_->raise();
 }
 
-void CTorvaneDlg::DrawTime(int64_t ms) {
+void CTorvaneDlg::DrawTime(milliseconds at) {
   if (!timeReadOut_ || !pictures_.IsLoaded()) return;
   const QSize monitor = LayoutMode() == 1 ? MonitorSize() : QSize();
-  timeReadOut_->Show(TimeReadOut(ms, TimeReadOutOrigin(LayoutMode(), monitor)));
+  timeReadOut_->Show(TimeReadOut(at, TimeReadOutOrigin(LayoutMode(), monitor)));
 }
 
 void CTorvaneDlg::DrawSpeed(double kmh) {

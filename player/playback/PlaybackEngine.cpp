@@ -18,8 +18,6 @@
 namespace playback {
 
 namespace {
-constexpr int64_t kRefPerMs = 10000;
-constexpr double kRefPerSecond = 10000.0 * 1000.0;
 
 GstElementFactory* BestFactory(GstElementFactoryListType type, const char* caps) {
   CapsRef c(gst_caps_from_string(caps));
@@ -103,7 +101,7 @@ bool PlaybackEngine::Open(const QString& path) {
   }
   if (graph_) {
     Stop();
-    SeekTo(0);
+    SeekTo(MediaTime(0));
     Close();
   }
   std::string why;
@@ -165,12 +163,12 @@ bool PlaybackEngine::RequestSeek(int64_t refTime) {
 
 bool PlaybackEngine::CurrentPosition(int64_t* refTime) {
   if (Seeking()) {
-    const int64_t duration = GetDuration();
+    const int64_t duration = DurationRefTime();
     *refTime = duration > 0 ? std::min(seekTarget_, duration) : seekTarget_;
     return true;
   }
-  if (graph_->AtEnd() && GetDuration() > 0) {
-    *refTime = GetDuration();
+  if (graph_->AtEnd() && DurationRefTime() > 0) {
+    *refTime = DurationRefTime();
     return true;
   }
   return graph_->QueryPosition(refTime);
@@ -200,7 +198,9 @@ PlaybackStats PlaybackEngine::Stats() const {
   return stats;
 }
 
-int32_t PlaybackEngine::State() const { return graph_ ? graph_->State() : kStateNone; }
+PlayState PlaybackEngine::State() const {
+  return graph_ ? static_cast<PlayState>(graph_->State()) : PlayState::kNone;
+}
 
 Result PlaybackEngine::Play() {
   if (!graph_ || !graph_->Ready()) return kNoGraph;
@@ -208,10 +208,10 @@ Result PlaybackEngine::Play() {
   if (graph_->State() != kStatePaused && graph_->State() != kStateStopped) return kWrongState;
   if (!graph_->HasPipeline()) return kNoInterface;
 
-  int64_t position = GetPosition();
-  int64_t duration = GetDuration();
+  int64_t position = GetPosition().count();
+  int64_t duration = DurationRefTime();
   if (duration > 0 && std::llabs(duration - position) < 1) {
-    SeekTo(0);
+    SeekTo(MediaTime(0));
     position = 0;
   }
 
@@ -259,56 +259,52 @@ bool PlaybackEngine::SetRate(float rate) {
   return true;
 }
 
-bool PlaybackEngine::SeekTo(int32_t milliseconds) {
+bool PlaybackEngine::SeekTo(MediaTime position) {
   if (!graph_) return true;
-  return RequestSeek(static_cast<int64_t>(milliseconds) * kRefPerMs);
+  return RequestSeek(position.count());
 }
 
-bool PlaybackEngine::SkipBack(double seconds) {
+bool PlaybackEngine::SkipBack(MediaTime by) {
   if (!graph_ || (graph_->State() != kStateRunning && graph_->State() != kStatePaused))
     return false;
   Poll();
   int64_t position = 0;
   if (!CurrentPosition(&position)) return false;
-  int64_t target = position - static_cast<int64_t>(seconds * kRefPerSecond);
+  int64_t target = position - by.count();
   return RequestSeek(std::max<int64_t>(target, 0));
 }
 
-bool PlaybackEngine::SkipForward(double seconds) {
+bool PlaybackEngine::SkipForward(MediaTime by) {
   if (!graph_ || (graph_->State() != kStateRunning && graph_->State() != kStatePaused))
     return false;
   Poll();
-  int64_t duration = GetDuration();
+  int64_t duration = DurationRefTime();
   int64_t position = 0;
   if (duration <= 0) return false;
   if (!CurrentPosition(&position)) return false;
-  int64_t target = position + static_cast<int64_t>(seconds * kRefPerSecond);
+  int64_t target = position + by.count();
   return RequestSeek(std::min(target, duration));
 }
 
-int64_t PlaybackEngine::GetPosition() {
-  if (!graph_) return 0;
+MediaTime PlaybackEngine::GetPosition() {
+  if (!graph_) return MediaTime(0);
   Poll();
   int64_t position = 0;
-  if (!CurrentPosition(&position)) return 0;
-  int64_t duration = graph_->Built() ? GetDuration() : 0;
+  if (!CurrentPosition(&position)) return MediaTime(0);
+  int64_t duration = graph_->Built() ? DurationRefTime() : 0;
   if (duration > 0) position = std::min(position, duration);
-  return position;
+  return MediaTime(position);
 }
 
-int64_t PlaybackEngine::GetDuration() {
+MediaTime PlaybackEngine::GetDuration() { return MediaTime(DurationRefTime()); }
+
+int64_t PlaybackEngine::DurationRefTime() {
   if (!graph_) return 0;
   if (graph_->CachedDuration() != 0) return graph_->CachedDuration();
   int64_t d = 0;
   if (!graph_->QueryDuration(&d)) d = 0;
   graph_->SetCachedDuration(d);
   return d;
-}
-
-uint64_t PlaybackEngine::GetDurationMs() {
-  if (!graph_) return 0;
-  int64_t d = GetDuration();
-  return d > 0 ? static_cast<uint64_t>(d / kRefPerMs) : 0;
 }
 
 bool PlaybackEngine::StepFrames() {

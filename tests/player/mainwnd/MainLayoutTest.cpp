@@ -11,6 +11,7 @@
 #include "player/skin/ImageCache.h"
 #include "player/skin/SkinDescription.h"
 #include "player/skin/SkinPack.h"
+#include "tests/player/mainwnd/MainWindowFakes.h"
 
 namespace mainwnd {
 
@@ -69,39 +70,6 @@ class FakeControl : public skin::ISkinControl {
   int repaints = 0;
 };
 
-class FakeWindow : public MainLayoutHost {
- public:
-  bool IsOnline() const override { return online; }
-  void NavigateMap() override { ++navigations; }
-  bool MapPageLoaded() const override { return pageLoaded; }
-  void SetChecked(const SkinKey& key, bool on) override { checked[key.Text()] = on; }
-  bool IsChecked(const SkinKey& key) const override {
-    auto it = checked.find(key.Text());
-    return it != checked.end() && it->second;
-  }
-  void SetSliderPos(const SkinKey& key, int64_t p) override {
-    sliders[key.Text()] = p;
-    ++sliderCalls;
-  }
-  void SetText(const SkinKey& key, const QString& t) override { texts[key.Text()] = t; }
-  void ClearList() override { ++listClears; }
-  int32_t EngineState() const override { return state; }
-  int64_t PositionMs() const override { return position; }
-  void RefreshOpenControls() override { ++refreshes; }
-
-  bool online = true;
-  bool pageLoaded = true;
-  int navigations = 0;
-  std::map<QString, bool> checked;
-  std::map<QString, int64_t> sliders;
-  int sliderCalls = 0;
-  std::map<QString, QString> texts;
-  int listClears = 0;
-  int32_t state = -1;
-  int64_t position = 0;
-  int refreshes = 0;
-};
-
 class MainLayoutTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -121,7 +89,7 @@ class MainLayoutTest : public ::testing::Test {
   void SetUp() override {
     layout_.reset();
     controls_.clear();
-    window_ = FakeWindow();
+    window_ = vxtest::FakeMainWindow();
     skin_ = std::make_unique<skin::SkinDescription>();
     for (const Reg& r : kKeys)
       ASSERT_TRUE(skin_->RegisterControl(SkinKey(r.key), r.kind, r.number));
@@ -152,7 +120,7 @@ class MainLayoutTest : public ::testing::Test {
   static skin::ApplicationDescription* app_;
   std::unique_ptr<skin::SkinDescription> skin_;
   std::map<std::string, std::unique_ptr<FakeControl>> controls_;
-  FakeWindow window_;
+  vxtest::FakeMainWindow window_;
   std::unique_ptr<MainLayout> layout_;
 };
 
@@ -259,7 +227,6 @@ TEST(PhaseTable, DistinguishingRows) {
 TEST_F(MainLayoutTest, TwoStreamsOpenFrontLargeRearSmall) {
   Open(2, true);
   EXPECT_EQ(layout_->Open(), kOpenStateOpen);
-  EXPECT_EQ(window_.refreshes, 1);
   EXPECT_EQ(C("main.video.front").geometry, layout_->FrontArea());
   EXPECT_TRUE(C("main.video.front").visible);
   EXPECT_EQ(C("main.video.rear").geometry, layout_->RearArea());
@@ -396,20 +363,18 @@ TEST_F(MainLayoutTest, RunningAndPausedLooks) {
 }
 
 TEST_F(MainLayoutTest, TimeSliderFollowsOnlyChangedPositions) {
-  window_.state = 0;
-  window_.position = 1500;
-  layout_->Apply(MainLayout::kCmdTimeSlider);
-  layout_->Apply(MainLayout::kCmdTimeSlider);
+  using playback::PlayState;
+  using std::chrono::milliseconds;
+  layout_->ShowPosition(PlayState::kRunning, milliseconds(1500));
+  layout_->ShowPosition(PlayState::kPaused, milliseconds(1500));
   EXPECT_EQ(window_.sliderCalls, 1);
   EXPECT_EQ(window_.sliders["main.slider.time"], 1500);
   EXPECT_EQ(layout_->LastPosition(), 1500);
-  // A created graph leaves the slider alone; no graph reads as position 0.
-  window_.state = 3;
-  window_.position = 9000;
-  layout_->Apply(MainLayout::kCmdTimeSlider);
+  // A created graph leaves the slider alone; no graph reads as position 0,
+  // whatever position it is handed.
+  layout_->ShowPosition(PlayState::kCreated, milliseconds(9000));
   EXPECT_EQ(window_.sliderCalls, 1);
-  window_.state = -1;
-  layout_->Apply(MainLayout::kCmdTimeSlider);
+  layout_->ShowPosition(PlayState::kNone, milliseconds(9000));
   EXPECT_EQ(window_.sliders["main.slider.time"], 0);
 }
 

@@ -152,7 +152,7 @@ TEST_F(TorvaneDlgTest, BrokenRecordingsAreListedAndRefusedWithTheNotice) {
   for (int row = 0; row < 3; ++row) {
     dlg_->Commands().DoubleClick(row);
     EXPECT_EQ(notices, row + 1) << row;
-    EXPECT_EQ(dlg_->Engine().State(), -1) << row;
+    EXPECT_EQ(dlg_->Engine().State(), playback::PlayState::kNone) << row;
     EXPECT_FALSE(dlg_->TimerArmed()) << row;
     EXPECT_EQ(dlg_->Layout().Open(), kOpenStateClosed) << row;
   }

@@ -117,7 +117,7 @@ TEST(OtherCameras, EachKindPlaysWithMovingPicturesOrIsRefusedNamingItsCodec) {
       // With the installed decoders: every kind plays here, and its pictures move.
       Rig rig;
       ASSERT_TRUE(rig.engine.Open(path)) << rig.engine.LastOpenError();
-      EXPECT_GT(rig.engine.GetDurationMs(), 1500u) << rig.engine.LastOpenError();
+      EXPECT_GT(vxtest::WholeMs(rig.engine.GetDuration()), 1500u) << rig.engine.LastOpenError();
       const auto [a, b] = TwoPictures(rig);
       ASSERT_FALSE(a.isNull());
       ASSERT_FALSE(b.isNull());
@@ -129,7 +129,7 @@ TEST(OtherCameras, EachKindPlaysWithMovingPicturesOrIsRefusedNamingItsCodec) {
       DecodersAway away(k.decoders);
       Rig rig;
       rig.engine.Open(path);
-      EXPECT_EQ(rig.engine.GetDurationMs(), 0u);
+      EXPECT_EQ(vxtest::WholeMs(rig.engine.GetDuration()), 0u);
       EXPECT_NE(rig.engine.LastOpenError().find(k.named), std::string::npos)
           << rig.engine.LastOpenError();
     }
@@ -147,7 +147,7 @@ TEST(OtherCameras, AnAlphaOnlyDecoderIsNotTakenForAPlainVp9Stream) {
   DecodersAway away({"avdec_vp9", "vp9dec", "vaapivp9dec", "nvvp9dec"});
   Rig rig;
   rig.engine.Open(path);
-  EXPECT_EQ(rig.engine.GetDurationMs(), 0u);
+  EXPECT_EQ(vxtest::WholeMs(rig.engine.GetDuration()), 0u);
   EXPECT_NE(rig.engine.LastOpenError().find("VP9"), std::string::npos)
       << rig.engine.LastOpenError();
 }
@@ -161,7 +161,7 @@ TEST(OtherCameras, ARecordingNamedWithBytesThatAreNotUtf8Plays) {
   EXPECT_TRUE(platform::DisplayText(path).contains(QChar(0xFFFD)));
   Rig rig;
   ASSERT_TRUE(rig.engine.Open(path)) << rig.engine.LastOpenError();
-  EXPECT_GT(rig.engine.GetDurationMs(), 0u);
+  EXPECT_GT(vxtest::WholeMs(rig.engine.GetDuration()), 0u);
   EXPECT_EQ(rig.engine.GetStreamCount(), 2);
   rig.engine.Play();
   EXPECT_TRUE(PollUntil([&] { return rig.front.FrameCount() >= 5; }, 5000));
