@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDateEdit>
 #include <QDir>
 #include <QLabel>
 #include <QPrintDialog>
@@ -11,6 +12,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 #include "analyser/analysis/Report.h"
@@ -279,4 +281,24 @@ TEST(Report, APeriodLongerThanARunReadsSaysWhatWasAnalysed) {
   // A period within the cap keeps its one line.
   ASSERT_TRUE(w.Run(logs.path(), 1, QDate(2014, 3, 1), QDate(2014, 3, 10)));
   EXPECT_FALSE(w.dlg->ListPage(0)->Period()->text().contains(u'\n'));
+}
+
+TEST(DatePickers, TypedDigitsTakeInEveryField) {
+  uitest::Window w(false);
+  for (QDateEdit* picker : {w.dlg->FromPicker(), w.dlg->ToPicker()}) {
+    SCOPED_TRACE(picker->accessibleName().toStdString());
+    picker->setDate(QDate(2027, 1, 5));
+    picker->setFocus();
+    picker->setSelectedSection(QDateTimeEdit::YearSection);
+    // Each full field moves on to the next by itself, as the user types.
+    QTest::keyClicks(picker, QStringLiteral("2014"));
+    QTest::keyClicks(picker, QStringLiteral("05"));
+    QTest::keyClicks(picker, QStringLiteral("09"));
+    EXPECT_EQ(picker->date(), QDate(2014, 5, 9));
+    // A single digit in the month then Tab: the month is 3.
+    picker->setSelectedSection(QDateTimeEdit::MonthSection);
+    QTest::keyClicks(picker, QStringLiteral("3"));
+    QTest::keyClick(picker, Qt::Key_Tab);
+    EXPECT_EQ(picker->date().month(), 3);
+  }
 }
