@@ -7,6 +7,8 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QLabel>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -213,6 +215,25 @@ TEST(Report, TheIndexTabExplainsTheCoresScoreAndPrintToFileCarriesEveryRow) {
   }
   EXPECT_TRUE(text.contains(QStringLiteral("Total %1").arg(travel->CellText(11, 2))));
   EXPECT_TRUE(text.contains(QStringLiteral("Score %1 / %2").arg(r.score).arg(QChar(r.grade))));
+
+  // The paper chosen in the dialog is the paper printed on.
+  const QString a5 = w.dir.file(QStringLiteral("a5.pdf"));
+  QPrinter small(QPrinter::HighResolution);
+  small.setOutputFormat(QPrinter::PdfFormat);
+  small.setOutputFileName(a5);
+  small.setPageSize(QPageSize(QPageSize::A5));
+  small.setPageOrientation(QPageLayout::Landscape);
+  ASSERT_TRUE(w.dlg->PrintReport(CollectReport(*w.dlg, false), small));
+  QProcess info;
+  info.start(QStringLiteral("pdfinfo"), {a5});
+  ASSERT_TRUE(info.waitForFinished(30000));
+  const QString out = QString::fromUtf8(info.readAllStandardOutput());
+  const auto size =
+      QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+)")).match(out);
+  ASSERT_TRUE(size.hasMatch()) << out.toStdString();
+  EXPECT_NEAR(size.captured(1).toDouble(), 595.3, 1.0);  // A5 across: 210 mm
+  EXPECT_NEAR(size.captured(2).toDouble(), 419.5, 1.0);  // 148 mm
+  EXPECT_TRUE(PdfText(a5).contains(QStringLiteral("Total %1").arg(travel->CellText(11, 2))));
 }
 
 TEST(Report, PrintOffersPrintersAndPrintToFileAndCancelPrintsNothing) {
