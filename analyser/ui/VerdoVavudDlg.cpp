@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -353,6 +355,8 @@ void CVerdo_VavudDlg::Print() {
   const ReportContent content = CollectReport(*this, true);
   QPrinter printer(QPrinter::HighResolution);
   printer.setDocName(QString::fromLatin1(CHelperPrint::kDocumentName));
+  printer.setPageSize(QPageSize(QPageSize::A4));  // the dialog may change it
+  printer.setPageOrientation(QPageLayout::Portrait);
   printer.setOutputFileName(QDir::home().filePath(QStringLiteral("VerdoReport.pdf")));
   printer.setOutputFormat(QPrinter::NativeFormat);
   if (QPrinterInfo::availablePrinterNames().isEmpty())
@@ -369,9 +373,10 @@ void CVerdo_VavudDlg::Print() {
 
 bool CVerdo_VavudDlg::PrintReport(const ReportContent& content, QPrinter& printer) {
   std::string why;
+  // On the paper the dialog set; a file is written whole or not at all.
   if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
-    // To a file: whole or not at all.
-    if (WriteReportPdf(content, printer.outputFileName(), why)) return true;
+    const QPageLayout layout = printer.pageLayout();
+    if (WriteReportPdf(content, printer.outputFileName(), why, &layout)) return true;
   } else if (DrawReport(content, printer, why)) {
     return true;
   }
