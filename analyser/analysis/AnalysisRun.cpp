@@ -24,7 +24,13 @@ namespace {
 std::string FolderReason(const QString& path) {
   QFileInfo info(path);
   if (!info.exists()) return "the folder \"" + path.toStdString() + "\" does not exist";
-  if (!info.isDir()) return "\"" + path.toStdString() + "\" is not a folder";
+  if (!info.isDir()) {
+    // Appended, not `"\"" + ...`: GCC 12 at -O3 takes that operator+ for an
+    // overlapping copy (-Wrestrict) and fails Release builds with -Werror.
+    std::string quoted(1, '"');
+    quoted += path.toStdString();
+    return quoted + "\" is not a folder";
+  }
   DIR* dir = ::opendir(EncodedPath(path).c_str());
   if (!dir) return "cannot read the folder \"" + path.toStdString() + "\": " + std::strerror(errno);
   ::closedir(dir);
