@@ -56,7 +56,7 @@ milliseconds EngineAdapter::Duration() {
 
 void EngineAdapter::SkipBack(milliseconds by) { engine_->SkipBack(by); }
 void EngineAdapter::SkipForward(milliseconds by) { engine_->SkipForward(by); }
-void EngineAdapter::StepFrames() { engine_->StepFrames(); }
+void EngineAdapter::StepFrame(int direction) { engine_->StepFrame(direction); }
 void EngineAdapter::SetRate(float rate) {
   // Changing the rate pauses and restarts the graph; the same rate again
   // (every open applies the speed slider's rate) would only make it stutter.
