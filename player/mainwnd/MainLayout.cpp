@@ -20,31 +20,58 @@ struct PhaseRow {
 // phase is hidden (the map page is never listed: only the picture placement
 // moves it).
 constexpr PhaseRow kPhaseTable[] = {
-    {"main.image.title", {O, O, O, O, O}},      {"main.image.subtitle", {O, O, O, O, O}},
-    {"main.button.setting", {X, O, O, O, O}},   {"main.button.password", {X, X, X, X, O}},
-    {"main.button.capture", {X, X, X, X, O}},   {"main.button.about", {X, O, O, O, O}},
-    {"main.button.verdo", {X, O, O, O, O}},     {"main.button.min", {O, O, O, O, O}},
-    {"main.button.exit", {O, O, O, O, O}},      {"main.button.max", {O, O, O, O, O}},
-    {"main.button.real", {O, O, O, O, O}},      {"main.button.nor", {O, O, O, O, O}},
-    {"main.button.prev", {X, X, X, X, O}},      {"main.button.play", {X, O, O, O, O}},
-    {"main.button.stop", {X, X, X, X, O}},      {"main.button.next", {X, X, X, X, O}},
-    {"main.button.rew", {X, X, X, X, X}},       {"main.button.ff", {X, X, X, X, X}},
-    {"main.button.fps", {X, X, X, X, O}},       {"main.button.open", {O, O, O, O, X}},
-    {"main.button.save", {X, X, X, X, O}},      {"main.button.finf", {X, X, X, X, O}},
-    {"main.button.finr", {X, X, X, X, O}},      {"main.button.finm", {X, X, X, X, O}},
-    {"main.button.rinf", {H, H, H, X, O}},      {"main.button.rinr", {X, X, X, X, O}},
-    {"main.button.rinm", {X, X, X, X, O}},      {"main.button.tabnormal", {H, O, H, T, T}},
-    {"main.button.tabevent", {H, O, H, T, T}},  {"main.button.tabmanual", {H, O, H, T, T}},
-    {"main.button.tabmotion", {H, O, H, T, T}}, {"main.button.pwrusr", {H, H, H, H, H}},
-    {"main.button.gsensor", {X, X, X, X, O}},   {"main.button.speedunit", {H, H, H, O, O}},
-    {"main.slider.time", {H, X, X, O, O}},      {"main.image.speed0", {H, O, O, O, O}},
-    {"main.image.speed1", {H, O, O, O, O}},     {"main.slider.speed", {H, X, X, O, O}},
-    {"main.image.bright", {H, O, O, O, O}},     {"main.slider.bright", {H, X, X, O, O}},
-    {"main.button.volume", {H, O, O, O, O}},    {"main.slider.volume", {H, O, O, O, O}},
-    {"main.image.file", {H, O, O, O, O}},       {"main.text.file", {H, O, O, O, O}},
-    {"main.text.curtime", {H, O, O, O, O}},     {"main.text.duration", {H, O, O, O, O}},
-    {"main.listbox.filelist", {H, O, O, O, O}}, {"main.video.front", {H, H, H, H, O}},
-    {"main.video.rear", {H, H, H, H, O}},       {"main.button.frchange", {H, H, H, X, X}},
+    {"main.image.title", {O, O, O, O, O}},
+    {"main.image.subtitle", {O, O, O, O, O}},
+    {"main.button.setting", {X, O, O, O, O}},
+    {"main.button.password", {X, X, X, X, O}},
+    {"main.button.capture", {X, X, X, X, O}},
+    {"main.button.about", {X, O, O, O, O}},
+    {"main.button.verdo", {X, O, O, O, O}},
+    {"main.button.min", {O, O, O, O, O}},
+    {"main.button.exit", {O, O, O, O, O}},
+    {"main.button.max", {O, O, O, O, O}},
+    {"main.button.real", {O, O, O, O, O}},
+    {"main.button.nor", {O, O, O, O, O}},
+    {"main.button.prev", {X, X, X, X, O}},
+    {"main.button.play", {X, O, O, O, O}},
+    {"main.button.stop", {X, X, X, X, O}},
+    {"main.button.next", {X, X, X, X, O}},
+    {"main.button.rew", {X, X, X, X, X}},
+    {"main.button.ff", {X, X, X, X, X}},
+    {"main.button.fps", {X, X, X, X, O}},
+    {"main.button.open", {O, O, O, O, X}},
+    {"main.button.save", {X, X, X, X, O}},
+    {"main.button.finf", {X, X, X, X, O}},
+    {"main.button.finr", {X, X, X, X, O}},
+    {"main.button.finm", {X, X, X, X, O}},
+    {"main.button.rinf", {H, H, H, X, O}},
+    {"main.button.rinr", {X, X, X, X, O}},
+    {"main.button.rinm", {X, X, X, X, O}},
+    {"main.button.tabnormal", {H, O, H, T, T}},
+    {"main.button.tabevent", {H, O, H, T, T}},
+    {"main.button.tabmanual", {H, O, H, T, T}},
+    {"main.button.tabmotion", {H, O, H, T, T}},
+    {"main.button.pwrusr", {H, H, H, H, H}},
+    {"main.button.gsensor", {X, X, X, X, O}},
+    {"main.button.speedunit", {H, H, H, O, O}},
+    {"main.slider.time", {H, X, X, O, O}},
+    {"main.image.speed0", {H, O, O, O, O}},
+    {"main.image.speed1", {H, O, O, O, O}},
+    {"main.slider.speed", {H, X, X, O, O}},
+    {"main.image.bright", {H, O, O, O, O}},
+    {"main.slider.bright", {H, X, X, O, O}},
+    {"main.button.volume", {H, O, O, O, O}},
+    {"main.slider.volume", {H, O, O, O, O}},
+    {"main.image.file", {H, O, O, O, O}},
+    {"main.text.file", {H, O, O, O, O}},
+    {"main.text.curtime", {H, O, O, O, O}},
+    {"main.text.duration", {H, O, O, O, O}},
+    {"main.listbox.filelist", {H, O, O, O, O}},
+    {"main.video.front", {H, H, H, H, O}},
+    {"main.video.rear", {H, H, H, H, O}},
+    {"main.button.frchange", {H, H, H, X, X}},
+    // Our own: the rate beside the speed slider shows with the slider.
+    {"main.text.rate", {H, O, O, O, O}},
 };
 
 // The tab buttons in the order of their tab index; the last two are looked
@@ -252,6 +279,9 @@ void MainLayout::Apply(int32_t command) {
     default:
       break;
   }
+  // A closed or reset look has no locked rear camera placed anywhere.
+  if (openState_ != kOpenStateOpen) lockedRearPlaced_ = false;
+  host_->PicturesPlaced();
 }
 
 void MainLayout::ShowPosition(playback::PlayState state, std::chrono::milliseconds position) {
@@ -331,10 +361,12 @@ void MainLayout::PictureCommand(int32_t command) {
 }
 
 void MainLayout::PlacePictures() {
+  lockedRearPlaced_ = false;
   if (skinMode_ == kSkinNormal)
     PlaceNormal();
   else
     PlaceMaximised();
+  host_->PicturesPlaced();
 }
 
 void MainLayout::PlaceNormal() {
@@ -368,9 +400,10 @@ void MainLayout::PlaceNormal() {
       break;
     case kPictureRear:
       MoveTo(kRear, frontArea_);
-      if (locked)
+      if (locked) {
         Hide(kRear);
-      else
+        lockedRearPlaced_ = true;
+      } else
         Show(kRear);
       Press(kFr, true);
       Press(kFf, false);
@@ -406,9 +439,10 @@ void MainLayout::PlaceNormal() {
       break;
     case kPictureRear:
       MoveTo(kRear, rearArea_);
-      if (locked)
+      if (locked) {
         Hide(kRear);
-      else
+        lockedRearPlaced_ = true;
+      } else
         Show(kRear);
       Press(kRf, false);
       Press(kRr, !locked);
@@ -447,9 +481,10 @@ void MainLayout::PlaceMaximised() {
   if (rearShown) {
     Hide(kFront);
     // A locked rear camera stays hidden wherever it is placed.
-    if (lock_ == 1)
+    if (lock_ == 1) {
       Hide(kRear);
-    else
+      lockedRearPlaced_ = true;
+    } else
       Show(kRear);
     Press(kSwap, true);
   } else {

@@ -134,6 +134,9 @@ class IMainWindow {
   virtual void StopAndClose() = 0;
   // Ends the main window with a result, from the event loop.
   virtual void EndWindow(int result) = 0;
+  // The layout has placed the pictures or run a command (MainLayout): where
+  // a locked rear camera would show, the window shows its lock instead.
+  virtual void PicturesPlaced() {}
 };
 
 }  // namespace mainwnd
