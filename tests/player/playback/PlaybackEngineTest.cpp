@@ -734,8 +734,7 @@ TEST(PlaybackFrames, StepFrameLandsOnTheNeighbouringFrameAndStaysPaused) {
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(rig.engine.StepFrame(+1));
   ASSERT_TRUE(SeekLanded(rig.engine));
   ASSERT_TRUE(PollUntil(
-      [&] { return std::llabs(rig.front.LastFrame().Timestamp() - (at + 2 * kFrame)) <= 2; },
-      3000))
+      [&] { return std::llabs(rig.front.LastFrame().Timestamp() - (at + 2 * kFrame)) <= 2; }, 3000))
       << rig.front.LastFrame().Timestamp() << " wanted " << at + 2 * kFrame;
   EXPECT_EQ(rig.engine.State(), PlayState::kPaused);
 
