@@ -420,8 +420,11 @@ void CTorvaneDlg::ShowKeyTable() {
   }
   grid->resizeColumnsToContents();
   grid->horizontalHeader()->setStretchLastSection(true);
-  grid->setMinimumSize(360,
-                       grid->verticalHeader()->length() + grid->horizontalHeader()->height() + 4);
+  // Every row at once: the table never scrolls.
+  grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  grid->setMinimumSize(360, grid->verticalHeader()->length() + grid->horizontalHeader()->height() +
+                                2 * grid->frameWidth() + 2);
   layout->addWidget(grid);
   auto* close = new QPushButton(QStringLiteral("閉じる"), &table);
   close->setDefault(true);
