@@ -46,6 +46,8 @@ constexpr PhaseRow kPhaseTable[] = {
     {key::kTextCurtime, {H, O, O, O, O}},     {key::kTextDuration, {H, O, O, O, O}},
     {key::kFileList, {H, O, O, O, O}},        {key::kVideoFront, {H, H, H, H, O}},
     {key::kVideoRear, {H, H, H, H, O}},       {key::kButtonFrchange, {H, H, H, X, X}},
+    // Our own: the rate beside the speed slider shows with the slider.
+    {key::kTextRate, {H, O, O, O, O}},
 };
 
 // The tab buttons in the order of their tab index; the last two are looked
@@ -243,6 +245,9 @@ void MainLayout::Apply(int32_t command) {
     default:
       break;
   }
+  // A closed or reset look has no locked rear camera placed anywhere.
+  if (openState_ != kOpenStateOpen) lockedRearPlaced_ = false;
+  host_->PicturesPlaced();
 }
 
 void MainLayout::ShowPosition(playback::PlayState state, std::chrono::milliseconds position) {
@@ -323,10 +328,12 @@ void MainLayout::PictureCommand(int32_t command) {
 }
 
 void MainLayout::PlacePictures() {
+  lockedRearPlaced_ = false;
   if (skinMode_ == kSkinNormal)
     PlaceNormal();
   else
     PlaceMaximised();
+  host_->PicturesPlaced();
 }
 
 void MainLayout::PlaceNormal() {
@@ -361,9 +368,10 @@ void MainLayout::PlaceNormal() {
       break;
     case kPictureRear:
       MoveTo(key::kVideoRear, frontArea_);
-      if (locked)
+      if (locked) {
         Hide(key::kVideoRear);
-      else
+        lockedRearPlaced_ = true;
+      } else
         Show(key::kVideoRear);
       Press(key::kButtonFinr, true);
       Press(key::kButtonFinf, false);
@@ -399,9 +407,10 @@ void MainLayout::PlaceNormal() {
       break;
     case kPictureRear:
       MoveTo(key::kVideoRear, rearArea_);
-      if (locked)
+      if (locked) {
         Hide(key::kVideoRear);
-      else
+        lockedRearPlaced_ = true;
+      } else
         Show(key::kVideoRear);
       Press(key::kButtonRinf, false);
       Press(key::kButtonRinr, !locked);
@@ -440,9 +449,10 @@ void MainLayout::PlaceMaximised() {
   if (rearShown) {
     Hide(key::kVideoFront);
     // A locked rear camera stays hidden wherever it is placed.
-    if (lock_ == 1)
+    if (lock_ == 1) {
       Hide(key::kVideoRear);
-    else
+      lockedRearPlaced_ = true;
+    } else
       Show(key::kVideoRear);
     Press(key::kButtonFrchange, true);
   } else {

@@ -51,7 +51,7 @@ class TorvaneDlgTest : public ::testing::Test {
 };
 
 TEST_F(TorvaneDlgTest, EveryKeyOfTheWindowHasItsNumberedControl) {
-  ASSERT_EQ(MainWindowKeys().size(), 50u);
+  ASSERT_EQ(MainWindowKeys().size(), 51u);
   for (const skin::ControlBinding& k : MainWindowKeys()) {
     controls::VxControl* c = dlg_->SkinControl(skin::SkinKey(k.key));
     ASSERT_NE(c, nullptr) << k.key;
