@@ -10,10 +10,10 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
-#include <cmath>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "platform/NetworkState.h"
 #include "player/capture/TelemetryOverlay.h"
