@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QEventLoop>
@@ -106,7 +107,8 @@ SaveChoice RunSaveDialog(const SaveRequest& r) {
         grid->addWidget(row, grid->rowCount(), 0, 1, grid->columnCount());
       }
       if (r.offerOverlay) {
-        overlay = new QCheckBox(QStringLiteral("時刻・速度・位置を映像に重ねる"), &dlg);
+        overlay = new QCheckBox(
+            QCoreApplication::translate("Torvane", "時刻・速度・位置を映像に重ねる"), &dlg);
         overlay->setChecked(r.overlayTicked);
         grid->addWidget(overlay, grid->rowCount(), 0, 1, grid->columnCount());
       }
@@ -128,8 +130,9 @@ SaveChoice RunSaveDialog(const SaveRequest& r) {
 
 CopyResult RunWithProgress(const QString& text, const ProgressJob& job, QWidget* parent,
                            const std::function<void(QProgressDialog&)>& onDialog) {
-  QProgressDialog progress(text, QStringLiteral("キャンセル"), 0, 1000, parent);
-  progress.setWindowTitle(QStringLiteral("保存"));
+  QProgressDialog progress(text, QCoreApplication::translate("Torvane", "キャンセル"), 0, 1000,
+                           parent);
+  progress.setWindowTitle(QCoreApplication::translate("Torvane", "保存"));
   progress.setWindowModality(Qt::ApplicationModal);
   progress.setAutoClose(false);
   progress.setAutoReset(false);
@@ -167,7 +170,8 @@ CopyResult CopyWithProgress(const QString& source, const QString& target, QWidge
   job.finished = [&copy] { return copy.Finished(); };
   job.cancel = [&copy] { copy.Cancel(); };
   const CopyResult result =
-      RunWithProgress(QStringLiteral("録画ファイルを保存しています…"), job, parent, onDialog);
+      RunWithProgress(QCoreApplication::translate("Torvane", "録画ファイルを保存しています…"), job,
+                      parent, onDialog);
   if (errorText) *errorText = copy.ErrorText();
   return result;
 }
@@ -187,8 +191,9 @@ OverlayExporter OverlayExportWithProgress() {
     progress.fraction = [&job] { return job.Fraction(); };
     progress.finished = [&job] { return job.Finished(); };
     progress.cancel = [&job] { job.Cancel(); };
-    return RunWithProgress(QStringLiteral("時刻・速度・位置を入れて保存しています…"), progress,
-                           parent);
+    return RunWithProgress(
+        QCoreApplication::translate("Torvane", "時刻・速度・位置を入れて保存しています…"), progress,
+        parent);
   };
 }
 
@@ -276,7 +281,7 @@ QStringList CaptureCommands::CaptureStill() {
     const QString recording = host_->RecordingPath();
     SaveRequest request;
     request.parent = host_->DialogParent();
-    request.caption = QStringLiteral("静止画の保存");
+    request.caption = QCoreApplication::translate("Torvane", "静止画の保存");
     request.proposedPath =
         ProposedFolder(FolderKind::kStill) + QLatin1Char('/') + ProposedCaptureName(recording);
     request.nameFilters = QtNameFilters(QString::fromLatin1(kCaptureFilter));
@@ -306,15 +311,15 @@ QStringList CaptureCommands::CaptureStill() {
       const int expected = files.size() > 1 && rearGrabbed ? 2 : 1;
       for (int i = 0; i < count && i < files.size(); ++i) written << files[i];
       if (count < expected) {
-        device::ReportFileError(host_->DialogParent(),
-                                QStringLiteral("静止画を保存できませんでした。\n") +
-                                    files.mid(count).join(u'\n') + u'\n' +
-                                    device::ReasonWords(app_, why));
+        device::ReportFileError(
+            host_->DialogParent(),
+            QCoreApplication::translate("Torvane", "静止画を保存できませんでした。\n") +
+                files.mid(count).join(u'\n') + u'\n' + device::ReasonWords(app_, why));
       } else if (!written.isEmpty()) {
         QStringList names;
         for (const QString& f : written) names << QFileInfo(f).fileName();
         device::ShowPassingNotice(host_->DialogParent(),
-                                  QStringLiteral("静止画を保存しました: ") +
+                                  QCoreApplication::translate("Torvane", "静止画を保存しました: ") +
                                       names.join(QStringLiteral("、")) + QStringLiteral("\n") +
                                       NativeFolder(written.first()),
                                   QFileInfo(written.first()).absolutePath());
@@ -336,7 +341,7 @@ QString CaptureCommands::ExportClip() {
   QString done;
   const QString source = host_->CurrentRowPath();
   SaveRequest request;
-  request.caption = QStringLiteral("録画ファイルの保存");
+  request.caption = QCoreApplication::translate("Torvane", "録画ファイルの保存");
   request.parent = host_->DialogParent();
   request.proposedPath = ProposedExportPath(source, ProposedFolder(FolderKind::kExport));
   request.nameFilters = QtNameFilters(ExportFilter(ExportExtension(source)));
@@ -400,11 +405,11 @@ QString CaptureCommands::ExportClip() {
     if (!message.isEmpty())
       device::ShowMessageByKey(app_, skin::SkinKey(message), 0, host_->DialogParent(), 1, reason);
     if (!done.isEmpty())
-      device::ShowPassingNotice(host_->DialogParent(),
-                                QStringLiteral("録画ファイルを保存しました: ") +
-                                    QFileInfo(done).fileName() + QStringLiteral("\n") +
-                                    NativeFolder(done),
-                                QFileInfo(done).absolutePath());
+      device::ShowPassingNotice(
+          host_->DialogParent(),
+          QCoreApplication::translate("Torvane", "録画ファイルを保存しました: ") +
+              QFileInfo(done).fileName() + QStringLiteral("\n") + NativeFolder(done),
+          QFileInfo(done).absolutePath());
   }
   if (wasRunning) host_->Playback().Play();
   return done;

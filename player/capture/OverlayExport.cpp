@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gst/gst.h>
+#include <gst/pbutils/pbutils.h>
 #include <gst/video/video.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +19,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/PathBytes.h"
+#include "platform/SafeWrite.h"
 #include "player/capture/TelemetryOverlay.h"
 #include "player/media/ContainerType.h"
 #include "player/media/ElementMakers.h"
@@ -74,6 +77,36 @@ std::string MediaType(GstPad* pad) {
 }
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+// Streams the MP4 muxers take by their caps but cannot write unchanged: VP9
+// without its chroma siting (the muxer of GStreamer 1.22 crashes on it), and
+// MPEG-4 video out of AVI, whose pictures carry no presentation times (the
+// muxer stops with "Could not multiplex stream"). The refusal names the
+// codec; the export with the overlay re-encodes and takes both. Empty when
+// nothing stands in the way.
+QString PlainCutRefusal(GstPad* picture, GstElement* demux) {
+  CapsRef caps(gst_pad_get_current_caps(picture));
+  if (!caps || gst_caps_get_size(caps.get()) == 0) return {};
+  const GstStructure* st = gst_caps_get_structure(caps.get(), 0);
+  const std::string type = gst_structure_get_name(st);
+  GstElementFactory* made = demux ? gst_element_get_factory(demux) : nullptr;
+  const bool fromAvi =
+      made && std::strcmp(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(made)), "avidemux") == 0;
+  int mpegVersion = 0;
+  const bool mpeg4 = (type == "video/mpeg" &&
+                      gst_structure_get_int(st, "mpegversion", &mpegVersion) && mpegVersion == 4) ||
+                     type == "video/x-xvid" || type == "video/x-divx";
+  const bool vp9NoSiting = type == "video/x-vp9" && !gst_structure_has_field(st, "chroma-site");
+  if (!(vp9NoSiting || (mpeg4 && fromAvi))) return {};
+  gst_pb_utils_init();
+  gchar* described = gst_pb_utils_get_codec_description(caps.get());
+  const QString codec = QString::fromUtf8(described ? described : type.c_str());
+  g_free(described);
+  return QStringLiteral(
+             "the recording's video (%1) cannot go into an MP4 file unchanged; export it with "
+             "the overlay")
+      .arg(codec);
+}
 
 // Whether the muxer `factory` takes `caps` on its request pads `templ`.
 bool MuxerTakes(const char* factory, const char* templ, GstPad* pad) {
@@ -206,7 +239,8 @@ bool ExportGraph::Make(const QString& temp, QString* error) {
     *error = QStringLiteral("not a recording that can be exported");
     return false;
   }
-  g_object_set(src, "location", request_.source.toLocal8Bit().constData(), nullptr);
+  // The name's bytes, whatever they are (platform/PathBytes.h).
+  g_object_set(src, "location", platform::PathBytes(request_.source).constData(), nullptr);
   if (!gst_element_link(src, demux_)) {
     *error = QStringLiteral("the recording cannot be read");
     return false;
@@ -398,6 +432,10 @@ QString ExportGraph::BuildChains() {
   GstPad* sound = audio.empty() ? nullptr : audio.front();
   const bool encodes = request_.overlay || Composite();
 
+  if (!request_.overlay) {
+    const QString refused = PlainCutRefusal(picture, demux_);
+    if (!refused.isEmpty()) return refused;
+  }
   // MP4 when it carries what goes in unchanged; QuickTime (PCM audio, raw
   // video) otherwise.
   const auto takes = [&](const char* mux) {
@@ -421,7 +459,8 @@ QString ExportGraph::BuildChains() {
   // on its way to playing while the demuxer names its streams, and takes a
   // new element along at once.
   GstElement* sink = gst_element_factory_make("filesink", "sink");
-  if (sink) g_object_set(sink, "location", temp_.toLocal8Bit().constData(), "sync", FALSE, nullptr);
+  if (sink)
+    g_object_set(sink, "location", platform::PathBytes(temp_).constData(), "sync", FALSE, nullptr);
   sink = AddMade(sink);
   if (!mux || !sink || !gst_element_link(mux, sink))
     return QStringLiteral("GStreamer lacks the MP4 muxer");
@@ -566,63 +605,6 @@ QString ExportGraph::AddCameraToCompositor(GstPad* pad, GstElement* compositor,
   return {};
 }
 
-// The temporary file beside the target: hidden, a name no one else has.
-bool MakeTemporary(const QString& target, QByteArray* temp, QString* folder, QString* error) {
-  const qsizetype slash = target.lastIndexOf(u'/');
-  *folder = slash < 0 ? QStringLiteral(".") : slash == 0 ? "/" : target.left(slash);
-  const QString name = slash < 0 ? target : target.mid(slash + 1);
-  static std::atomic<unsigned> serial{0};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    *temp = (*folder + QStringLiteral("/.") + name +
-             QStringLiteral(".part-%1-%2").arg(::getpid()).arg(serial.fetch_add(1)))
-                .toLocal8Bit();
-    const int fd = ::open(temp->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      ::close(fd);
-      return true;
-    }
-    if (errno != EEXIST) break;
-  }
-  *error = SystemError("cannot create the export", errno);
-  return false;
-}
-
-// Flushes the finished temporary file and renames it over the target.
-bool PutInPlace(const QByteArray& temp, const QString& target, const QString& folder,
-                QString* error) {
-  {
-    Fd out;
-    out.fd = ::open(temp.constData(), O_WRONLY | O_CLOEXEC);
-    struct stat st {};
-    if (out.fd < 0 || ::fstat(out.fd, &st) != 0) {
-      *error = SystemError("cannot write the export", errno);
-      return false;
-    }
-    if (st.st_size == 0) {
-      *error = QStringLiteral("the export came out empty");
-      return false;
-    }
-    if (::fdatasync(out.fd) != 0) {
-      *error = SystemError("cannot write the export", errno);
-      return false;
-    }
-    const int fd = out.fd;
-    out.fd = -1;
-    if (::close(fd) != 0) {
-      *error = SystemError("cannot write the export", errno);
-      return false;
-    }
-  }
-  if (::rename(temp.constData(), target.toLocal8Bit().constData()) != 0) {
-    *error = SystemError("cannot put the export in place", errno);
-    return false;
-  }
-  Fd dir;
-  dir.fd = ::open(folder.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir.fd >= 0) ::fsync(dir.fd);
-  return true;
-}
-
 }  // namespace
 
 namespace {
@@ -710,7 +692,7 @@ ExportResult ExportRecording(const ExportRequest& request,
   };
 
   struct stat st {};
-  const QByteArray source = request.source.toLocal8Bit();
+  const QByteArray source = platform::PathBytes(request.source);
   if (::stat(source.constData(), &st) != 0)
     return fail(SystemError("cannot open the recording", errno));
   if (!S_ISREG(st.st_mode)) return fail(QStringLiteral("the recording is not a regular file"));
@@ -727,7 +709,7 @@ ExportResult ExportRecording(const ExportRequest& request,
 
   // The recording's streams, length and telemetry, from its index alone.
   telemetry::StreamSource streams;
-  if (!streams.Load(request.source.toStdString()))
+  if (!streams.Load(source.toStdString()))
     return fail(QStringLiteral("not a recording that can be exported"));
   const int needed = request.channel == ExportChannel::kFront ? 1 : 2;
   if (streams.VideoPinCount() < needed)
@@ -760,22 +742,26 @@ ExportResult ExportRecording(const ExportRequest& request,
   telemetry::CTextData telemetryData;
   if (request.overlay) telemetryData.Load(streams);
 
-  QByteArray temp;
-  QString folder;
-  if (!MakeTemporary(request.target, &temp, &folder, &error)) return fail(error);
-  struct Remove {
-    const QByteArray& path;
-    bool keep = false;
-    ~Remove() {
-      if (!keep) ::unlink(path.constData());
-    }
-  } removeTemp{temp};
+  // The temporary file beside the target (".NAME.part-PID-RANDOM", made with
+  // O_EXCL, removed unless put in place); those of exports whose program was
+  // killed go first.
+  {
+    const qsizetype slash = request.target.lastIndexOf(u'/');
+    platform::RemoveStaleTemporaries(slash < 0    ? QStringLiteral(".")
+                                     : slash == 0 ? QStringLiteral("/")
+                                                  : request.target.left(slash));
+  }
+  platform::TemporaryFile tempFile;
+  if (!tempFile.Create(request.target, platform::WriteRules{}, &error))
+    return fail(QStringLiteral("cannot create the export: ") + error);
+  tempFile.CloseFd();  // the media sink opens it by its name
+  const QByteArray temp = tempFile.Path();
 
   ExportResult result = ExportResult::kFailed;
   gint64 lastFrameNs = -1;
   {
     ExportGraph graph(request, telemetryData, seeks, layout, seeks ? fromNs : 0);
-    if (!graph.Make(QString::fromLocal8Bit(temp), &error)) return fail(error);
+    if (!graph.Make(platform::PathFromBytes(temp), &error)) return fail(error);
     GstElement* pipeline = graph.Pipeline();
     GstRef<GstBus> bus(gst_element_get_bus(pipeline));
     if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
@@ -845,6 +831,13 @@ ExportResult ExportRecording(const ExportRequest& request,
         break;
       }
       if (message) {
+        // A stream the export refused makes the demuxer fail too; the
+        // refusal, which says why, goes before the demuxer's words.
+        QString buildError;
+        if (graph.StreamsReady(&buildError) && !buildError.isEmpty()) {
+          error = buildError;
+          break;
+        }
         const auto parsed = ParseError(message.get());
         error = QStringLiteral("the export failed: ") +
                 QString::fromUtf8(parsed.error ? parsed.error->message : "no reason given");
@@ -871,8 +864,12 @@ ExportResult ExportRecording(const ExportRequest& request,
   // its frame's duration, at most a tenth of a second for a camera.)
   if (lastFrameNs < 0 || lastFrameNs + 100 * GST_MSECOND < fromNs)
     return fail(QStringLiteral("the range holds no picture of that camera"));
-  if (!PutInPlace(temp, request.target, folder, &error)) return fail(error);
-  removeTemp.keep = true;
+  struct stat written {};
+  if (::stat(temp.constData(), &written) != 0)
+    return fail(SystemError("cannot write the export", errno));
+  if (written.st_size == 0) return fail(QStringLiteral("the export came out empty"));
+  // Flushed, then renamed over the target (a link there is replaced).
+  if (!tempFile.Commit(&error)) return fail(QStringLiteral("cannot write the export: ") + error);
   if (progress) progress(1.0);
   return ExportResult::kDone;
 }

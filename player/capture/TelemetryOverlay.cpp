@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "player/recordings/RecordingFacts.h"
+
 namespace capture {
 
 namespace {
@@ -75,6 +77,10 @@ const char* OverlayCornerName(OverlayCorner corner) {
 QDateTime FixUtc(const telemetry::CGPSData& f) {
   const auto ms = telemetry::FixUtcMs(f);
   return ms ? QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC) : QDateTime();
+}
+
+QString PictureClockText(const telemetry::CTextData& data, uint32_t ms) {
+  return ClockText(data, ms);
 }
 
 QString OverlayText(const telemetry::CTextData& data, uint32_t ms) {

@@ -45,6 +45,9 @@ QDateTime FixUtc(const telemetry::CGPSData& fix);
 // - the map position at `ms` (CTextData::PositionAt) in decimal degrees with
 //   its hemispheres, left out when there is none.
 QString OverlayText(const telemetry::CTextData& data, uint32_t ms);
+// The first part of that line alone: the picture's clock time at UTC+9
+// ("2014/05/03 08:30:15"), "----/--/-- --:--:--" when no fix is near.
+QString PictureClockText(const telemetry::CTextData& data, uint32_t ms);
 
 // The text drawn into its box: white on a translucent black band, the font
 // scaled to the frame's height, placed in `corner` of the frame with a margin
