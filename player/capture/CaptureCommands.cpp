@@ -49,7 +49,7 @@ SaveChoice RunSaveDialog(const SaveRequest& r) {
         auto* row = new QWidget(&dlg);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
-        line->addWidget(new QLabel(QStringLiteral("カメラ:"), row));
+        line->addWidget(new QLabel(QCoreApplication::translate("Torvane", "カメラ:"), row));
         channel = new QComboBox(row);
         channel->setObjectName(QStringLiteral("exportChannel"));
         const struct {
@@ -62,11 +62,11 @@ SaveChoice RunSaveDialog(const SaveRequest& r) {
                         {"前方に後方を小さく", ExportChannel::kPictureInPicture, true}};
         for (const auto& c : channels) {
           if (c.needsRear && !r.rearAvailable) continue;
-          channel->addItem(QString::fromUtf8(c.text), int(c.value));
+          channel->addItem(QCoreApplication::translate("Torvane", c.text), int(c.value));
         }
         channel->setCurrentIndex(std::max(0, channel->findData(int(r.channel))));
         line->addWidget(channel);
-        line->addWidget(new QLabel(QStringLiteral("文字の位置:"), row));
+        line->addWidget(new QLabel(QCoreApplication::translate("Torvane", "文字の位置:"), row));
         corner = new QComboBox(row);
         corner->setObjectName(QStringLiteral("exportCorner"));
         const struct {
@@ -76,10 +76,11 @@ SaveChoice RunSaveDialog(const SaveRequest& r) {
                        {"右上", OverlayCorner::kTopRight},
                        {"左下", OverlayCorner::kBottomLeft},
                        {"右下", OverlayCorner::kBottomRight}};
-        for (const auto& c : corners) corner->addItem(QString::fromUtf8(c.text), int(c.value));
+        for (const auto& c : corners)
+          corner->addItem(QCoreApplication::translate("Torvane", c.text), int(c.value));
         corner->setCurrentIndex(std::max(0, corner->findData(int(r.corner))));
         line->addWidget(corner);
-        line->addWidget(new QLabel(QStringLiteral("範囲 (秒):"), row));
+        line->addWidget(new QLabel(QCoreApplication::translate("Torvane", "範囲 (秒):"), row));
         const auto spin = [&](double value, const QString& name) {
           auto* box = new QDoubleSpinBox(row);
           box->setObjectName(name);
@@ -90,8 +91,9 @@ SaveChoice RunSaveDialog(const SaveRequest& r) {
         };
         from = spin(0.0, QStringLiteral("exportFrom"));
         to = spin(r.durationSeconds, QStringLiteral("exportTo"));
-        auto* in = new QPushButton(QStringLiteral("現在位置から(&I)"), row);
-        auto* out = new QPushButton(QStringLiteral("現在位置まで(&O)"), row);
+        auto* in = new QPushButton(QCoreApplication::translate("Torvane", "現在位置から(&I)"), row);
+        auto* out =
+            new QPushButton(QCoreApplication::translate("Torvane", "現在位置まで(&O)"), row);
         // Enter in the dialog saves; these buttons only set the range.
         in->setAutoDefault(false);
         out->setAutoDefault(false);
@@ -100,7 +102,7 @@ SaveChoice RunSaveDialog(const SaveRequest& r) {
         QObject::connect(out, &QPushButton::clicked, [to, &r] { to->setValue(r.positionSeconds); });
         line->addWidget(from);
         line->addWidget(in);
-        line->addWidget(new QLabel(QStringLiteral("〜"), row));
+        line->addWidget(new QLabel(QCoreApplication::translate("Torvane", "〜"), row));
         line->addWidget(to);
         line->addWidget(out);
         line->addStretch(1);
@@ -205,10 +207,10 @@ ClipExporter ClipExportWithProgress() {
     progress.fraction = [&job] { return job.Fraction(); };
     progress.finished = [&job] { return job.Finished(); };
     progress.cancel = [&job] { job.Cancel(); };
-    return RunWithProgress(request.overlay
-                               ? QStringLiteral("時刻・速度・位置を入れて保存しています…")
-                               : QStringLiteral("録画ファイルを書き出しています…"),
-                           progress, parent);
+    return RunWithProgress(
+        request.overlay ? QStringLiteral("時刻・速度・位置を入れて保存しています…")
+                        : QCoreApplication::translate("Torvane", "録画ファイルを書き出しています…"),
+        progress, parent);
   };
 }
 

@@ -1,5 +1,6 @@
 // The main window's playback side: the engine adapter, the list bridge, the update
 // timer, the read-outs, the keyboard and dropped files.
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -202,19 +203,25 @@ void CTorvaneDlg::ShowEventMarks(const QString& path) {
       const QString at = FormatDuration(milliseconds(mark.position));
       switch (m.kind) {
         case review::MarkerKind::kShock:
-          mark.tip = QStringLiteral("衝撃 %1  %2 G").arg(at).arg(m.value, 0, 'f', 2);
+          mark.tip = QCoreApplication::translate("Torvane", "衝撃 %1  %2 G")
+                         .arg(at)
+                         .arg(m.value, 0, 'f', 2);
           mark.colour = QColor(230, 60, 50);
           break;
         case review::MarkerKind::kEventStart:
-          mark.tip = QStringLiteral("イベント録画の開始 %1").arg(at);
+          mark.tip = QCoreApplication::translate("Torvane", "イベント録画の開始 %1").arg(at);
           mark.colour = QColor(240, 160, 40);
           break;
         case review::MarkerKind::kHardBraking:
-          mark.tip = QStringLiteral("急ブレーキ %1  %2 km/h").arg(at).arg(m.value, 0, 'f', 0);
+          mark.tip = QCoreApplication::translate("Torvane", "急ブレーキ %1  %2 km/h")
+                         .arg(at)
+                         .arg(m.value, 0, 'f', 0);
           mark.colour = QColor(240, 220, 60);
           break;
         case review::MarkerKind::kHardAcceleration:
-          mark.tip = QStringLiteral("急加速 %1  +%2 km/h").arg(at).arg(m.value, 0, 'f', 0);
+          mark.tip = QCoreApplication::translate("Torvane", "急加速 %1  +%2 km/h")
+                         .arg(at)
+                         .arg(m.value, 0, 'f', 0);
           mark.colour = QColor(80, 200, 110);
           break;
       }
