@@ -261,12 +261,12 @@
         <translation>Range (s):</translation>
     </message>
     <message>
-        <source>現在位置から(&I)</source>
-        <translation>From here (&I)</translation>
+        <source>現在位置から(&amp;I)</source>
+        <translation>From here (&amp;I)</translation>
     </message>
     <message>
-        <source>現在位置まで(&O)</source>
-        <translation>To here (&O)</translation>
+        <source>現在位置まで(&amp;O)</source>
+        <translation>To here (&amp;O)</translation>
     </message>
     <message>
         <source>〜</source>
