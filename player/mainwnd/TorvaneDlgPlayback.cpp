@@ -336,10 +336,10 @@ void CTorvaneDlg::keyPressEvent(QKeyEvent* e) {
       break;
     case Qt::Key_N:
       // To the next event mark; with Shift to the one before (a mark just
-      // jumped to, still within a second behind, is passed over).
+      // jumped to, still within half a second behind, is passed over).
       if (controls::VxSlider* s = FindSlider("main.slider.time")) {
         const bool back = e->modifiers() & Qt::ShiftModifier;
-        const int i = s->NextMark(s->Pos() + (back ? -1000 : 250), !back);
+        const int i = s->NextMark(s->Pos() + (back ? -500 : 250), !back);
         if (i >= 0) {
           s->SetPos(s->Marks()[size_t(i)].position);
           commands_->SliderMoved("main.slider.time", s->Pos());
