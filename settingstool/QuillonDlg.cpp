@@ -10,6 +10,7 @@
 #include <QWindow>
 #include <cstring>
 
+#include "platform/BugReportLog.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Volumes.h"
 #include "settingstool/PictureButton.h"
@@ -423,6 +424,9 @@ void CQuillonDlg::ShowAbout() {
   box.setWindowTitle(QStringLiteral("About Quillon"));
   box.setIconPixmap(Picture("icon"));
   box.setText(QStringLiteral("Quillon, Version 1.0"));
+  // The log a bug report asks for.
+  if (const QString log = platform::BugReportLogPath(); !log.isEmpty())
+    box.setInformativeText(QStringLiteral("Log: ") + log);
   box.setStandardButtons(QMessageBox::Ok);
   box.exec();
 }

@@ -1,6 +1,7 @@
 #include "player/capture/CaptureCommands.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
@@ -35,7 +36,8 @@ SaveChoice RunSaveDialog(const SaveRequest& r) {
     // The check box goes under the dialog's own controls.
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
     if (auto* grid = qobject_cast<QGridLayout*>(dlg.layout())) {
-      overlay = new QCheckBox(QStringLiteral("時刻・速度・位置を映像に重ねる"), &dlg);
+      overlay = new QCheckBox(
+          QCoreApplication::translate("Torvane", "時刻・速度・位置を映像に重ねる"), &dlg);
       overlay->setChecked(r.overlayTicked);
       grid->addWidget(overlay, grid->rowCount(), 0, 1, grid->columnCount());
     }
@@ -49,8 +51,9 @@ SaveChoice RunSaveDialog(const SaveRequest& r) {
 
 CopyResult RunWithProgress(const QString& text, const ProgressJob& job, QWidget* parent,
                            const std::function<void(QProgressDialog&)>& onDialog) {
-  QProgressDialog progress(text, QStringLiteral("キャンセル"), 0, 1000, parent);
-  progress.setWindowTitle(QStringLiteral("保存"));
+  QProgressDialog progress(text, QCoreApplication::translate("Torvane", "キャンセル"), 0, 1000,
+                           parent);
+  progress.setWindowTitle(QCoreApplication::translate("Torvane", "保存"));
   progress.setWindowModality(Qt::ApplicationModal);
   progress.setAutoClose(false);
   progress.setAutoReset(false);
@@ -76,7 +79,8 @@ CopyResult RunWithProgress(const QString& text, const ProgressJob& job, QWidget*
 }
 
 CopyResult CopyWithProgress(const QString& source, const QString& target, QWidget* parent,
-                            const std::function<void(QProgressDialog&)>& onDialog) {
+                            const std::function<void(QProgressDialog&)>& onDialog,
+                            QString* errorText) {
   ClipCopy copy;
   if (!copy.Start(source, target)) return CopyResult::kFailed;
   ProgressJob job;
@@ -86,7 +90,11 @@ CopyResult CopyWithProgress(const QString& source, const QString& target, QWidge
   };
   job.finished = [&copy] { return copy.Finished(); };
   job.cancel = [&copy] { copy.Cancel(); };
-  return RunWithProgress(QStringLiteral("録画ファイルを保存しています…"), job, parent, onDialog);
+  const CopyResult result =
+      RunWithProgress(QCoreApplication::translate("Torvane", "録画ファイルを保存しています…"), job,
+                      parent, onDialog);
+  if (errorText) *errorText = copy.ErrorText();
+  return result;
 }
 
 OverlayExporter OverlayExportWithProgress() {
@@ -104,8 +112,9 @@ OverlayExporter OverlayExportWithProgress() {
     progress.fraction = [&job] { return job.Fraction(); };
     progress.finished = [&job] { return job.Finished(); };
     progress.cancel = [&job] { job.Cancel(); };
-    return RunWithProgress(QStringLiteral("時刻・速度・位置を入れて保存しています…"), progress,
-                           parent);
+    return RunWithProgress(
+        QCoreApplication::translate("Torvane", "時刻・速度・位置を入れて保存しています…"), progress,
+        parent);
   };
 }
 
@@ -176,7 +185,7 @@ QStringList CaptureCommands::CaptureStill() {
     const QString recording = host_->RecordingPath();
     SaveRequest request;
     request.parent = host_->DialogParent();
-    request.caption = QStringLiteral("静止画の保存");
+    request.caption = QCoreApplication::translate("Torvane", "静止画の保存");
     request.proposedPath =
         ProposedFolder(FolderKind::kStill) + QLatin1Char('/') + ProposedCaptureName(recording);
     request.nameFilters = QtNameFilters(QString::fromLatin1(kCaptureFilter));
@@ -192,24 +201,29 @@ QStringList CaptureCommands::CaptureStill() {
       const int streams = host_->Playback().StreamCount();
       const QStringList files = CaptureFileNames(recording, choice.path, streams);
       bool rearGrabbed = false;
-      const int count = WriteCaptureFiles(files, front, [this, &rearGrabbed, &text](QImage* rear) {
-        rearGrabbed = host_->Playback().GrabFrame(1, rear) && !rear->isNull();
-        if (rearGrabbed && !text.isEmpty()) DrawOverlay(*rear, text);
-        return rearGrabbed;
-      });
+      QString why;
+      const int count = WriteCaptureFiles(
+          files, front,
+          [this, &rearGrabbed, &text](QImage* rear) {
+            rearGrabbed = host_->Playback().GrabFrame(1, rear) && !rear->isNull();
+            if (rearGrabbed && !text.isEmpty()) DrawOverlay(*rear, text);
+            return rearGrabbed;
+          },
+          &why);
       // A rear frame that cannot be grabbed leaves the front file alone; a
-      // file that could not be written is said so.
+      // file that could not be written is said so, with the system's reason.
       const int expected = files.size() > 1 && rearGrabbed ? 2 : 1;
       for (int i = 0; i < count && i < files.size(); ++i) written << files[i];
       if (count < expected) {
         device::ReportFileError(
             host_->DialogParent(),
-            QStringLiteral("静止画を保存できませんでした。\n") + files.mid(count).join(u'\n'));
+            QCoreApplication::translate("Torvane", "静止画を保存できませんでした。\n") +
+                files.mid(count).join(u'\n') + u'\n' + device::ReasonWords(app_, why));
       } else if (!written.isEmpty()) {
         QStringList names;
         for (const QString& f : written) names << QFileInfo(f).fileName();
         device::ShowPassingNotice(host_->DialogParent(),
-                                  QStringLiteral("静止画を保存しました: ") +
+                                  QCoreApplication::translate("Torvane", "静止画を保存しました: ") +
                                       names.join(QStringLiteral("、")) + QStringLiteral("\n") +
                                       NativeFolder(written.first()),
                                   QFileInfo(written.first()).absolutePath());
@@ -231,7 +245,7 @@ QString CaptureCommands::ExportClip() {
   QString done;
   const QString source = host_->CurrentRowPath();
   SaveRequest request;
-  request.caption = QStringLiteral("録画ファイルの保存");
+  request.caption = QCoreApplication::translate("Torvane", "録画ファイルの保存");
   request.parent = host_->DialogParent();
   request.proposedPath = ProposedExportPath(source, ProposedFolder(FolderKind::kExport));
   request.nameFilters = QtNameFilters(ExportFilter(ExportExtension(source)));
@@ -245,21 +259,24 @@ QString CaptureCommands::ExportClip() {
     const QString target =
         withOverlay ? OverlayExportTarget(choice.path) : ExportTarget(choice.path);
     QString message = CheckExportTarget(source, target);
+    QString reason;
     if (message.isEmpty()) {
       const CopyResult result =
-          withOverlay ? overlay_(source, target, host_->DialogParent())
-                      : CopyWithProgress(source, target, host_->DialogParent(), progressHook_);
+          withOverlay
+              ? overlay_(source, target, host_->DialogParent())
+              : CopyWithProgress(source, target, host_->DialogParent(), progressHook_, &reason);
       message = ExportCopyMessage(result);
       if (result == CopyResult::kDone) done = target;
     }
+    // The system's reason goes on a line of its own under the message.
     if (!message.isEmpty())
-      device::ShowMessageByKey(app_, skin::SkinKey(message), 0, host_->DialogParent(), 1);
+      device::ShowMessageByKey(app_, skin::SkinKey(message), 0, host_->DialogParent(), 1, reason);
     if (!done.isEmpty())
-      device::ShowPassingNotice(host_->DialogParent(),
-                                QStringLiteral("録画ファイルを保存しました: ") +
-                                    QFileInfo(done).fileName() + QStringLiteral("\n") +
-                                    NativeFolder(done),
-                                QFileInfo(done).absolutePath());
+      device::ShowPassingNotice(
+          host_->DialogParent(),
+          QCoreApplication::translate("Torvane", "録画ファイルを保存しました: ") +
+              QFileInfo(done).fileName() + QStringLiteral("\n") + NativeFolder(done),
+          QFileInfo(done).absolutePath());
   }
   if (wasRunning) host_->Playback().Play();
   return done;

@@ -78,8 +78,10 @@ OverlayExporter OverlayExportWithProgress();
 
 // Runs a copy with a progress dialog (Cancel stops it) and returns how it
 // ended. `onDialog` (tests) gets the progress dialog once it is up.
+// *errorText (when given) gets the reason of a failed copy.
 CopyResult CopyWithProgress(const QString& source, const QString& target, QWidget* parent,
-                            const std::function<void(QProgressDialog&)>& onDialog = {});
+                            const std::function<void(QProgressDialog&)>& onDialog = {},
+                            QString* errorText = nullptr);
 
 class CaptureCommands {
  public:

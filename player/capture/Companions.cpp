@@ -1,5 +1,6 @@
 #include "player/capture/Companions.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -37,7 +38,7 @@ CompanionSetup InstallationCompanionSetup(const platform::SettingsStore& install
 }
 
 QString RunOpenFileDialog(QWidget* parent, const QStringList& nameFilters, int selectedFilter) {
-  QFileDialog dlg(parent, QStringLiteral("運転分析プログラムの場所"));
+  QFileDialog dlg(parent, QCoreApplication::translate("Torvane", "運転分析プログラムの場所"));
   dlg.setAcceptMode(QFileDialog::AcceptOpen);
   dlg.setFileMode(QFileDialog::ExistingFile);
   dlg.setNameFilters(nameFilters);

@@ -1,10 +1,12 @@
 #include "player/controls/VxListCtrl.h"
 
 #include <QAbstractTableModel>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -324,6 +326,30 @@ void VxListCtrl::Draw(QPainter& p) {
                        row == selected_);
     ++lastPaintedRows_;
   }
+}
+
+QString VxListCtrl::RowToolTip(int row) const {
+  if (row < 0 || row >= ItemCount() || !rowToolTip_) return QString();
+  return rowToolTip_(row);
+}
+
+QString VxListCtrl::RowDescription(int row) const {
+  if (row < 0 || row >= ItemCount() || !rowDescription_) return QString();
+  return rowDescription_(row);
+}
+
+bool VxListCtrl::event(QEvent* e) {
+  if (e->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(e);
+    const int row = RowAt(help->pos());
+    const QString text = RowToolTip(row);
+    if (!text.isEmpty()) {
+      // Shown for as long as the pointer stays on that row.
+      QToolTip::showText(help->globalPos(), text, this, RowRect(row));
+      return true;
+    }
+  }
+  return VxControl::event(e);
 }
 
 void VxListCtrl::SelectByUser(int row) {

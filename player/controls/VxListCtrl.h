@@ -18,6 +18,7 @@
 #include <QFont>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -89,6 +90,15 @@ class VxListCtrl : public VxControl {
   void SetRedraw(bool on);
   bool Redraw() const { return redraw_; }
 
+  // What a row says beyond its columns: its tooltip (shown when the pointer
+  // rests on it; the list's own tooltip elsewhere) and its accessible
+  // description. The owner answers for a row number; empty: nothing.
+  using RowText = std::function<QString(int row)>;
+  void SetRowToolTip(RowText text) { rowToolTip_ = std::move(text); }
+  void SetRowDescription(RowText text) { rowDescription_ = std::move(text); }
+  QString RowToolTip(int row) const;
+  QString RowDescription(int row) const;
+
   QAccessible::Role AccessibleRole() const override { return QAccessible::List; }
   // Rows drawn by the last paint (benchmarks and tests).
   int LastPaintedRows() const { return lastPaintedRows_; }
@@ -109,6 +119,7 @@ class VxListCtrl : public VxControl {
  private:
   void wheelEvent(QWheelEvent* e) final;
   void keyPressEvent(QKeyEvent* e) final;
+  bool event(QEvent* e) final;
 
   class OwnRows;
   void UpdateScrollBar();
@@ -133,6 +144,7 @@ class VxListCtrl : public VxControl {
   QScrollBar* scroll_;
   std::optional<QFont> font_;
   int lastPaintedRows_ = 0;
+  RowText rowToolTip_, rowDescription_;
 };
 
 }  // namespace controls

@@ -1,5 +1,8 @@
 #include "player/device/AboutDlg.h"
 
+#include <QCoreApplication>
+
+#include "platform/BugReportLog.h"
 #include "player/controls/VxControl.h"
 #include "player/skin/ApplicationDescription.h"
 
@@ -21,7 +24,8 @@ void CAboutDlg::SetRelease(const QString& date, const QString& version) {
 }
 
 QString CAboutDlg::VersionText(const QString& date, const QString& version) {
-  return QStringLiteral("日付 : ") + date + QStringLiteral("\nバージョン : ") + version;
+  return QCoreApplication::translate("Torvane", "日付 : ") + date + u'\n' +
+         QCoreApplication::translate("Torvane", "バージョン : ") + version;
 }
 
 void CAboutDlg::RegisterSkinControls() { RegisterBindings(kBindings); }
@@ -29,8 +33,13 @@ void CAboutDlg::RegisterSkinControls() { RegisterBindings(kBindings); }
 bool CAboutDlg::OnInitDialog() {
   if (!VxDialog::OnInitDialog()) return false;
   for (const skin::ControlBinding& b : kBindings) ShowSkinControl(skin::SkinKey(b.key), true);
-  if (controls::VxControl* c = SkinControl(skin::SkinKey("about.text.viewerver")))
-    c->SetText(VersionText(date_, version_));
+  if (controls::VxControl* c = SkinControl(skin::SkinKey("about.text.viewerver"))) {
+    // The log a bug report asks for is named where the version is.
+    const QString log = platform::BugReportLogPath();
+    c->SetText(VersionText(date_, version_) +
+               (log.isEmpty() ? QString()
+                              : u'\n' + QCoreApplication::translate("Torvane", "ログ : ") + log));
+  }
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "player/device/InitsetDlg.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -136,8 +137,9 @@ bool CInitsetDlg::OnInitDialog() {
     e->setEnabled(true);
     e->show();
     e->setFocus();
-    e->setAccessibleName(mode_ == kModeUnlock ? QStringLiteral("録画ファイルのパスワード")
-                                              : QStringLiteral("ログインパスワード"));
+    e->setAccessibleName(mode_ == kModeUnlock
+                             ? QCoreApplication::translate("Torvane", "録画ファイルのパスワード")
+                             : QCoreApplication::translate("Torvane", "ログインパスワード"));
   }
   for (const skin::ControlBinding& b : kBindings) ShowSkinControl(skin::SkinKey(b.key), true);
   for (const char* key : kHiddenInEntryModes) ShowSkinControl(skin::SkinKey(key), false);
@@ -174,8 +176,9 @@ void CInitsetDlg::OkStep() {
   if (store_ && (out.storeLogin || out.storeOptionCam)) stored = ApplyInitsetOutcome(*store_, out);
   if (!stored) {
     mode_ = mode;
-    ReportFileError(this, QStringLiteral("パスワードを保存できませんでした: ") +
-                              (store_ ? store_->FilePath() : QString()));
+    ReportFileError(this,
+                    QCoreApplication::translate("Torvane", "パスワードを保存できませんでした: ") +
+                        (store_ ? store_->FilePath() : QString()));
     return;
   }
   if (!out.message.isEmpty()) ShowMessageByKey(app_, skin::SkinKey(out.message), 0, this, 1);

@@ -1,5 +1,6 @@
 #include "player/device/PasswordCommands.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include "platform/SettingsStore.h"
@@ -120,23 +121,28 @@ void PasswordCommands::ChangePasswords() {
       // The passwords stay changed; the card keeps its old file. The command
       // ends here, playback stays paused.
       ReportFileError(host_->DialogParent(),
-                      QStringLiteral("SDカードのパスワードファイルを書き込めませんでした。\n") +
+                      QCoreApplication::translate(
+                          "Torvane", "SDカードのパスワードファイルを書き込めませんでした。\n") +
                           cardFile + QStringLiteral("\n") + error);
       return;
     }
     if (written == CardFileResult::kUnsuitablePassword) {
-      ReportFileError(host_->DialogParent(),
-                      QStringLiteral("このパスワードはSDカードに書き込めません。\n") + cardFile);
+      ReportFileError(
+          host_->DialogParent(),
+          QCoreApplication::translate("Torvane", "このパスワードはSDカードに書き込めません。\n") +
+              cardFile);
       return;
     }
     // A change that went through is confirmed; the card's file is named
     // when it was written too.
     const bool cardWritten = written == CardFileResult::kWritten;
-    ShowPassingNotice(host_->DialogParent(),
-                      cardWritten ? QStringLiteral("パスワードを変更しました。SDカードの") +
-                                        QDir::toNativeSeparators(cardFile) +
-                                        QStringLiteral(" も書き換えました。")
-                                  : QStringLiteral("パスワードを変更しました。"));
+    ShowPassingNotice(
+        host_->DialogParent(),
+        cardWritten
+            ? QCoreApplication::translate("Torvane", "パスワードを変更しました。SDカードの") +
+                  QDir::toNativeSeparators(cardFile) +
+                  QCoreApplication::translate("Torvane", " も書き換えました。")
+            : QCoreApplication::translate("Torvane", "パスワードを変更しました。"));
   }
   if (wasRunning) host_->Playback().Play();
 }

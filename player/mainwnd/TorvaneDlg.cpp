@@ -1,5 +1,6 @@
 #include "player/mainwnd/TorvaneDlg.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
@@ -203,7 +204,7 @@ bool CTorvaneDlg::OnInitDialog() {
     // The list draws the playlist's own rows.
     list->SetModel(playlist_->Model());
     list->SetupFromSkin();
-    list->setToolTip(QStringLiteral("プレイリスト"));
+    list->setToolTip(QCoreApplication::translate("Torvane", "プレイリスト"));
   }
 
   layout_->Apply(MainLayout::kCmdInitial);
@@ -354,7 +355,8 @@ void CTorvaneDlg::OpenSource() {
       settings_ ? settings_->GetString(kDataSection, kFolderPathValue) : QString();
   const QString start = !saved.isEmpty() && QDir(saved).exists() ? saved : QDir::currentPath();
   const QString folder = QFileDialog::getExistingDirectory(
-      nullptr, QStringLiteral("フォルダを選択してください"), start, QFileDialog::ShowDirsOnly);
+      nullptr, QCoreApplication::translate("Torvane", "フォルダを選択してください"), start,
+      QFileDialog::ShowDirsOnly);
   if (folder.isEmpty()) return;
   if (settings_) settings_->WriteString(kDataSection, kFolderPathValue, folder);
   commands_->StopPlayback();
@@ -577,12 +579,13 @@ void CTorvaneDlg::OnListDoubleClick(controls::VxListCtrl* list, int row) {
 void CTorvaneDlg::SetUpToolTips() {
   for (const Tip& t : kToolTips)
     if (QWidget* w = Control(t.number))
-      w->setToolTip(WithShortcut(t.number, QString::fromUtf8(t.text)));
+      w->setToolTip(WithShortcut(t.number, QCoreApplication::translate("Torvane", t.text)));
   for (const Tip& s : kShortcuts)
     if (QWidget* w = Control(s.number); w && w->toolTip().isEmpty())
       w->setToolTip(WithShortcut(s.number, QString()));
   for (const Tip& n : kExtraNames)
-    if (QWidget* w = Control(n.number)) w->setAccessibleName(QString::fromUtf8(n.text));
+    if (QWidget* w = Control(n.number))
+      w->setAccessibleName(QCoreApplication::translate("Torvane", n.text));
   UpdatePlayToolTip();
 }
 
@@ -590,8 +593,8 @@ void CTorvaneDlg::UpdatePlayToolTip() {
   // The play button tells what a click does now: pause while running.
   if (QWidget* w = Control(kCtlPlay))
     w->setToolTip(WithShortcut(kCtlPlay, engine_.State() == playback::PlayState::kRunning
-                                             ? QStringLiteral("一時停止")
-                                             : QStringLiteral("再生")));
+                                             ? QCoreApplication::translate("Torvane", "一時停止")
+                                             : QCoreApplication::translate("Torvane", "再生")));
 }
 
 bool CTorvaneDlg::event(QEvent* e) {
@@ -599,7 +602,7 @@ bool CTorvaneDlg::event(QEvent* e) {
     auto* help = static_cast<QHelpEvent*>(e);
     for (const AreaTip& a : kAreaTips) {
       if (a.rect.contains(help->pos())) {
-        QToolTip::showText(help->globalPos(), QString::fromUtf8(a.text), this);
+        QToolTip::showText(help->globalPos(), QCoreApplication::translate("Torvane", a.text), this);
         return true;
       }
     }

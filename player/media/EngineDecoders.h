@@ -17,6 +17,13 @@
 // AAC with its configuration, mono or stereo. Other sound (ADTS, more
 // channels) goes to whatever decoder the installed plugins offer, as before.
 //
+// They live in the media layer, below the engine, because EnsureGStreamer
+// (GStreamerStart.h) registers them for every graph in the process, the
+// export's included. Registration is in EngineDecoders.cpp, the libavcodec
+// loader in EngineCodecs.cpp, the pictures' formats and colours in
+// PictureColours.cpp, the elements in EngineH264Decoder.cpp and
+// EngineAacDecoder.cpp.
+//
 // Thread safety: RegisterEngineDecoders and LoadEngineCodecs may be called
 // from any thread, any number of times; the first call does the work.
 
@@ -35,6 +42,13 @@ bool RegisterEngineDecoders();
 // rank, so every later choice falls to the installed decoders, and this
 // returns false.
 bool LoadEngineCodecs();
+
+// False when the environment value VX_ENGINE_DECODERS is "off" (or "0",
+// "no", "false"): EnsureGStreamer then leaves both elements unregistered and
+// every graph of the process decodes with the installed decoders, as a way
+// to tell a fault of ours from one of the stream without uninstalling
+// anything. Read at each call; EnsureGStreamer reads it once.
+bool EngineDecodersEnabled();
 
 // Whether `factoryName` names one of the elements above.
 bool IsEngineDecoder(const char* factoryName);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/PathBytes.h"
 #include "platform/SettingsStore.h"
 #include "player/media/ElementMakers.h"
 #include "player/playback/MediaGraph.h"
@@ -39,7 +40,7 @@ bool CanMake(const char* factory) {
 bool IsRegularFile(const QString& path, std::string* why) {
   struct stat st {};
   // A path that cannot be looked at is left to the open, which reports it.
-  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return true;
+  if (::stat(platform::PathBytes(path).constData(), &st) != 0) return true;
   if (!S_ISREG(st.st_mode)) {
     *why = "not a regular file";
     return false;
@@ -122,7 +123,13 @@ bool PlaybackEngine::Open(const QString& path) {
     Close();
     return false;
   }
-  if (r != kOk) qCWarning(lcPlayback) << "graph of" << path << "not built:" << ResultName(r);
+  if (r != kOk) {
+    // The recording reads as unusable (no duration); the reason, naming the
+    // codec when no decoder takes it, is kept for the caller to show.
+    lastOpenError_ = graph_->LastError().empty() ? ResultName(r) : graph_->LastError();
+    qCWarning(lcPlayback) << "graph of" << path << "not built:" << ResultName(r)
+                          << lastOpenError_.c_str();
+  }
   SetOutputLevel(0xFFFFFFFFu);
   return true;
 }
@@ -174,7 +181,7 @@ telemetry::ITextReaderProvider* PlaybackEngine::TextSource() {
     text_ = std::make_unique<telemetry::StreamSource>();
     text_->SetOption(readerOption_);
     // A file the reader cannot open gives a source without a line reader.
-    if (!text_->Load(QFile::encodeName(graph_->Path()).toStdString()))
+    if (!text_->Load(platform::PathBytes(graph_->Path()).toStdString()))
       qCWarning(lcPlayback) << "no telemetry can be read from" << graph_->Path();
   }
   return text_.get();

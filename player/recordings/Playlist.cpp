@@ -12,6 +12,7 @@
 #include <memory>
 #include <thread>
 
+#include "platform/PathBytes.h"
 #include "player/skin/ApplicationDescription.h"
 
 namespace recordings {
@@ -86,7 +87,7 @@ std::time_t TimeOf(const struct statx& st, DateSource* source) {
 
 std::optional<std::time_t> RecordingTime(const QString& path, DateSource* source) {
   struct statx st {};
-  const QByteArray p = path.toLocal8Bit();
+  const QByteArray p = platform::PathBytes(path);
   if (statx(AT_FDCWD, p.constData(), 0, STATX_BTIME | STATX_MTIME, &st) != 0) return std::nullopt;
   return TimeOf(st, source);
 }
@@ -204,7 +205,7 @@ void Playlist::Traverse(const QString& folder, Found* found) {
     stack.push_back({std::unique_ptr<DIR, DirCloser>(d), std::move(path), index});
   };
   {
-    const QByteArray f = folder.toLocal8Bit();
+    const QByteArray f = platform::PathBytes(folder);
     DIR* d = opendir(f.constData());
     if (!d) return;
     push(d, folder, f);
@@ -233,7 +234,8 @@ void Playlist::Traverse(const QString& folder, Found* found) {
         ::close(fd);
         continue;
       }
-      QString subPath = top.path + QString::fromLocal8Bit(name) + u'/';
+      QString subPath =
+          top.path + platform::PathFromBytes(name, qsizetype(std::strlen(name))) + u'/';
       QByteArray subBytes;
       if (found) subBytes = found->folderBytes[size_t(top.index)] + name + '/';
       push(sub, std::move(subPath), subBytes);
@@ -285,7 +287,9 @@ void Playlist::Scan(const QString& folder, int limit, std::vector<Entry>& entrie
       return;  // gone since it was read, or a dangling link
     if (!S_ISREG(st.stx_mode)) return;
     Entry& e = examined[i];
-    e.name = QString::fromLocal8Bit(c.name);
+    // The path keeps the name's bytes whatever they are (platform/PathBytes.h),
+    // so a name that is not UTF-8 still opens; the row shows them as U+FFFD.
+    e.name = platform::PathFromBytes(c.name);
     e.path = found.folders[size_t(c.folder)] + e.name;
     e.kilobytes = int64_t(st.stx_size / 1024);
     e.time = TimeOf(st, nullptr);
@@ -336,7 +340,7 @@ void Playlist::Rebuild(const QString& first, const QString& second, int firstCou
   QString lastDate;
   for (Entry& e : entries) {
     PlaylistRow r;
-    r.name = std::move(e.name);
+    r.name = platform::DisplayText(e.name);
     const std::time_t quarter = e.time >= 0 ? e.time / 900 : -1;
     if (quarter < 0 || quarter != lastQuarter) {
       lastDate = FormatRecordingDate(e.time);

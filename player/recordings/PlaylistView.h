@@ -15,10 +15,12 @@ namespace recordings {
 
 // One row of the list: the four columns in their order.
 struct PlaylistRow {
-  QString name;  // column 0: the file name as found
+  QString name;  // column 0: the file name as found (bytes that are not UTF-8 show as U+FFFD)
   QString date;  // column 1: "%d/%02d/%02d" (year/month/day, local time)
   QString size;  // column 2: "%dKB" or "%dMB"
-  QString path;  // column 3: the full path, where every command reads the recording
+  // column 3: the full path, where every command reads the recording; it
+  // keeps the name's raw bytes (platform::PathBytes gives them back)
+  QString path;
   bool operator==(const PlaylistRow&) const = default;
 };
 

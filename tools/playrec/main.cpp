@@ -17,7 +17,9 @@
 #include <QWidget>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
+#include "platform/PathBytes.h"
 #include "platform/StandardOptions.h"
 #include "player/playback/PlaybackEngine.h"
 #include "player/playback/VideoSurface.h"
@@ -253,14 +255,16 @@ int main(int argc, char** argv) {
   QString file, grabDir = QDir::currentPath();
   bool play = false, exitAtEnd = false;
   for (int i = 1; i < argc; ++i) {
-    QString a = QString::fromLocal8Bit(argv[i]);
+    // Names as bytes, whatever they are (platform/PathBytes.h).
+    QString a = platform::PathFromBytes(argv[i], qsizetype(std::strlen(argv[i])));
     if (a == "--play")
       play = true;
     else if (a == "--exit-at-end")
       exitAtEnd = true;
-    else if (a == "--grab-dir" && i + 1 < argc)
-      grabDir = QString::fromLocal8Bit(argv[++i]);
-    else if (a.startsWith("--")) {
+    else if (a == "--grab-dir" && i + 1 < argc) {
+      ++i;
+      grabDir = platform::PathFromBytes(argv[i], qsizetype(std::strlen(argv[i])));
+    } else if (a.startsWith("--")) {
       std::fprintf(stderr, "playrec: unknown option %s\n", argv[i]);
       return 2;
     } else
@@ -283,8 +287,9 @@ int main(int argc, char** argv) {
     }
     if (Ms(probe.GetDuration()) == 0) {
       std::fprintf(stderr,
-                   "playrec: %s is not a usable recording (%d video streams, no duration)\n",
-                   qPrintable(file), probe.GetStreamCount());
+                   "playrec: %s is not a usable recording (%d video streams, no duration)%s%s\n",
+                   qPrintable(platform::DisplayText(file)), probe.GetStreamCount(),
+                   probe.LastOpenError().empty() ? "" : ": ", probe.LastOpenError().c_str());
       return 1;
     }
   }

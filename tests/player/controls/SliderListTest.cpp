@@ -1,9 +1,12 @@
 // The skinned slider (drag arithmetic, posted notifications, SetPos, SetRange,
 // grab offset) and the skinned list (columns, row colours, 100 000 rows,
 // double click).
+#include <QAccessible>
+#include <QHelpEvent>
 #include <QSignalSpy>
 #include <QStringListModel>
 #include <QTest>
+#include <QToolTip>
 
 #include "player/controls/VxListCtrl.h"
 #include "player/controls/VxSlider.h"
@@ -272,6 +275,68 @@ TEST_F(SliderListTest, AModelDestroyedWhileShownLeavesTheListOnItsOwnRows) {
   EXPECT_EQ(list_->Model(), nullptr);
   EXPECT_EQ(list_->ItemCount(), 1);
   ctltest::Shot(list_);  // paints without touching the gone model
+}
+
+// A row's tooltip and accessible description come from the list's owner:
+// the tooltip of the row under the pointer, the list's own one elsewhere.
+TEST_F(SliderListTest, RowsCarryTheirOwnToolTipAndDescription) {
+  for (int i = 0; i < 3; ++i) list_->InsertItem(i, QStringLiteral("file %1").arg(i));
+  list_->setToolTip(QStringLiteral("プレイリスト"));
+  QStringList asked;
+  list_->SetRowToolTip([&asked](int row) {
+    asked << QStringLiteral("tip %1").arg(row);
+    return QStringLiteral("tip of %1").arg(row);
+  });
+  list_->SetRowDescription([](int row) { return QStringLiteral("described %1").arg(row); });
+  EXPECT_EQ(list_->RowToolTip(2), "tip of 2");
+  EXPECT_EQ(list_->RowToolTip(3), "");  // no such row: the owner is not asked
+  EXPECT_EQ(asked, QStringList({"tip 2"}));
+
+  // The help event over row 1 shows that row's tooltip.
+  QHelpEvent over(QEvent::ToolTip, QPoint(10, 25), list_->mapToGlobal(QPoint(10, 25)));
+  QCoreApplication::sendEvent(list_, &over);
+  EXPECT_TRUE(over.isAccepted());
+  EXPECT_EQ(QToolTip::text(), "tip of 1");
+  QToolTip::hideText();
+  // Below the rows: the list's own tooltip.
+  QHelpEvent below(QEvent::ToolTip, QPoint(10, 150), list_->mapToGlobal(QPoint(10, 150)));
+  QCoreApplication::sendEvent(list_, &below);
+  EXPECT_EQ(QToolTip::text(), "プレイリスト");
+  QToolTip::hideText();
+
+  // Screen readers get the row's description beside its name.
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(list_);
+  ASSERT_NE(a, nullptr);
+  ASSERT_EQ(a->childCount(), 3);
+  EXPECT_EQ(a->child(1)->text(QAccessible::Name), "file 1");
+  EXPECT_EQ(a->child(1)->text(QAccessible::Description), "described 1");
+}
+
+// A name wider than its column ends in an ellipsis when the skin asks for one.
+TEST_F(SliderListTest, LongNamesEndInAnEllipsisWhenTheSkinSaysSo) {
+  auto dlg = std::make_unique<TestDialog>(
+      std::vector<TestDialog::Reg>{{"s.listbox.files", skin::kKindList, 1046}});
+  QString skin = QString::fromUtf8(kSkin).replace("format=\"left|vcenter\"",
+                                                  "format=\"left|vcenter|wordellipsis\"");
+  const QByteArray text = skin.toUtf8();
+  dlg->LoadSkin(text.constData());
+  dlg->Create();
+  dlg->ShowSkinControl(skin::SkinKey("s.listbox.files"), true);
+  dlg->show();
+  auto* list = dlg->SkinControlAs<VxListCtrl>(skin::SkinKey("s.listbox.files"));
+  ASSERT_NE(list, nullptr);
+  const QString name = QStringLiteral("EVNT140503_090000_copied_from_the_card_for_the_insurer.mp4");
+  list->InsertItem(0, name);
+  list_->InsertItem(0, name);
+  // Both cut at the column's width; the ellipsis draws its dots in the
+  // column's last pixels, where the plain cut shows only a glyph's slice.
+  const QImage cut = ctltest::Shot(list_), elided = ctltest::Shot(list);
+  int differ = 0;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 80; x < 120; ++x) differ += cut.pixel(x, y) != elided.pixel(x, y);
+  EXPECT_GT(differ, 10);
+  // Nothing is drawn past the column in either.
+  for (int y = 0; y < 20; ++y) EXPECT_EQ(Px(elided, 121, y), Px(elided, 200, y)) << y;
 }
 
 }  // namespace
