@@ -323,3 +323,21 @@ TEST(DatePickers, TypedDigitsTakeInEveryField) {
     EXPECT_EQ(picker->date().month(), 3);
   }
 }
+
+TEST(Folders, AFolderForTheSessionIsNeverSaved) {
+  uitest::Window w(false);
+  vxtest::TempDir saved, card;
+  w.dlg->SetLogKind(1);                           // the settings file is written
+  ASSERT_TRUE(w.dlg->SetDataPath(saved.path()));  // Browse: kept in the file
+  const std::string before = vxtest::ReadFileBytes(w.work + QStringLiteral("/VerdoVavud.ini"));
+  ASSERT_NE(before.find(saved.path().toStdString()), std::string::npos);
+  ASSERT_TRUE(w.dlg->UseDataPathForRun(card.path()));  // handed over by the player
+  EXPECT_EQ(w.dlg->Settings().DataPath, card.path());
+  w.dlg->SetLogKind(0);  // a click on GPS saves the kind, not the session's folder
+  const std::string after = vxtest::ReadFileBytes(w.work + QStringLiteral("/VerdoVavud.ini"));
+  EXPECT_NE(after.find("CSV_File=0"), std::string::npos);
+  EXPECT_NE(after.find(saved.path().toStdString()), std::string::npos);
+  EXPECT_EQ(after.find(card.path().toStdString()), std::string::npos);
+  w.dlg->SetLogKindForRun(1);  // for the session only
+  EXPECT_EQ(vxtest::ReadFileBytes(w.work + QStringLiteral("/VerdoVavud.ini")), after);
+}
