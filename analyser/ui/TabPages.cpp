@@ -605,10 +605,8 @@ void CTabParkDlg::Fill(const analysis::AnalysisResult& shown) {
   if (shown.counters.parkingCount == 0) return;
   std::vector<analysis::ParkEvent> events;
   analysis::ReadParkEvents(shown.TempFolder(), events);
-  const int hours = analysis::DisplayOffsetHours(shown.kind);
   for (analysis::ParkEvent e : events) {
-    analysis::ShiftDateTime(e.startDate, e.startTime, hours);
-    analysis::ShiftDateTime(e.endDate, e.endTime, hours);
+    analysis::ApplyDisplayOffset(shown.kind, e);
     AddRow({MonthDayStamp(e.startDate, e.startTime), MonthDayStamp(e.endDate, e.endTime),
             e.duration == "00:00:00" ? QStringLiteral("Stopping") : Latin1(e.duration)});
     positions_.emplace_back(e.latitude, e.longitude);
@@ -623,9 +621,8 @@ void FillPoints(const analysis::AnalysisResult& shown, const char* fileName, boo
                 const std::function<void(const std::vector<QString>&)>& add) {
   std::vector<analysis::PointEvent> events;
   analysis::ReadPointEvents(shown.TempFolder(), fileName, events);
-  const int hours = analysis::DisplayOffsetHours(shown.kind);
   for (analysis::PointEvent e : events) {
-    analysis::ShiftDateTime(e.date, e.time, hours);
+    analysis::ApplyDisplayOffset(shown.kind, e);
     QString date = DashedDateText(e.date);
     if (marked) date = (e.marker == 'S' ? kStart : kEnd) + date;
     add({date, ColonTimeText(e.time), Latin1(e.value)});

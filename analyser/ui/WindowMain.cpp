@@ -20,6 +20,7 @@
 #include "analyser/ui/SuiteTheme.h"
 #include "analyser/ui/VerdoVavudDlg.h"
 #include "platform/Language.h"
+#include "platform/WidgetTranslation.h"
 
 namespace {
 
@@ -90,8 +91,14 @@ extern "C" int VerdoVavudWindowMain(int argc, char** argv) {
   analysisui::ApplySuiteTheme(app);
   // The desktop entry's name: the shell matches the window to its entry.
   QGuiApplication::setDesktopFileName(QStringLiteral("Verdo_Vavud"));
-  // Qt's own dialogs (file choice, print, message buttons) in the suite's language.
-  platform::InstallTranslations(platform::ChosenLanguage(), nullptr);
+  // The suite's language: the analyser's texts are English; in Japanese its
+  // windows take their texts from its catalog when shown, and Qt's own
+  // dialogs (file choice, print, message buttons) follow.
+  const platform::Language language = platform::ChosenLanguage(platform::Language::kEnglish);
+  if (language == platform::Language::kJapanese) {
+    platform::InstallTranslations(language, "Verdo_Vavud");
+    platform::TranslateWidgetsOnShow("Verdo_Vavud");
+  }
   QStringList args = QCoreApplication::arguments();
   args.removeFirst();
   analysis::CommandLineOptions options;
