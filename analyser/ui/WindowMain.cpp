@@ -17,6 +17,7 @@
 #include "analyser/ui/Explorer.h"
 #include "analyser/ui/LogDays.h"
 #include "analyser/ui/PdfReport.h"
+#include "analyser/ui/SuiteTheme.h"
 #include "analyser/ui/VerdoVavudDlg.h"
 #include "platform/Language.h"
 #include "platform/WidgetTranslation.h"
@@ -86,6 +87,7 @@ extern "C" int VerdoVavudWindowMain(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
+  analysisui::ApplySuiteTheme(app);
   // The desktop entry's name: the shell matches the window to its entry.
   QGuiApplication::setDesktopFileName(QStringLiteral("Verdo_Vavud"));
   // The suite's language: the analyser's texts are English; in Japanese its
@@ -102,10 +104,10 @@ extern "C" int VerdoVavudWindowMain(int argc, char** argv) {
   std::string why;
   if (!analysis::ParseCommandLine(args, options, why))
     return Finish(analysis::kExitBadArguments, std::string(), analysis::BadArgumentsText(why));
-  QString workdir = options.workdir.isEmpty() ? analysis::DefaultWorkFolder() : options.workdir;
-  workdir = QDir(workdir).absolutePath();
-  QDir().mkpath(workdir);
-  analysisui::CVerdo_VavudDlg window(workdir, analysisui::CExplorer::PageFolder());
+  QString workdir, tempRoot;
+  analysisui::ChooseFolders(options, workdir, tempRoot);
+  analysisui::CVerdo_VavudDlg window(workdir, analysisui::CExplorer::PageFolder(), nullptr,
+                                     tempRoot);
   Preset(window, options);
   window.show();
   window.exec();

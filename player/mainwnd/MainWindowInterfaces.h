@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "player/playback/PlaybackEngine.h"
+#include "player/recordings/PlaylistView.h"
 #include "player/skin/SkinKey.h"
 
 class QWidget;
@@ -64,8 +65,10 @@ struct RecordingFacts {
   int32_t lock = 0;  // the option-camera lock computed from the recording text
 };
 
-// What the display-free parts use of the main window.
-class IMainWindow {
+// What the display-free parts use of the main window. Its playlist part (the
+// list's selection and scrolling, recordings::PlaylistView) is declared with
+// the playlist, which lies below the window's libraries.
+class IMainWindow : public recordings::PlaylistView {
  public:
   virtual ~IMainWindow() = default;
 
@@ -102,6 +105,10 @@ class IMainWindow {
   // Loads the open recording's telemetry (from the engine's text source) and
   // recomputes the option-camera lock from its recording text.
   virtual RecordingFacts LoadTelemetry() = 0;
+  // Marks the time slider with the events of the recording at `path` just
+  // opened (its telemetry loaded): shocks, an event recording's start; an
+  // empty path removes the marks. A window without marks ignores it.
+  virtual void ShowEventMarks(const QString& path) { (void)path; }
   // The G-sensor window, when it has been created.
   virtual bool GSensorExists() const = 0;
   virtual void GSensorTakeTelemetry() = 0;

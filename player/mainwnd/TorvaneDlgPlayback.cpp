@@ -1,4 +1,4 @@
-// The main window's playback side: the engine adapter, the list bridge, the update
+// The main window's playback side: the engine adapter, the playlist's view, the update
 // timer, the read-outs, the keyboard and dropped files.
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <cmath>
 
 #include "platform/NetworkState.h"
 #include "player/controls/VxButton.h"
@@ -16,8 +17,10 @@
 #include "player/device/NotifyDlg.h"
 #include "player/device/PasswordCommands.h"
 #include "player/device/ShowMessage.h"
+#include "player/mainwnd/ReadOut.h"
 #include "player/mainwnd/TorvaneDlg.h"
 #include "player/mainwnd/TorvaneDlgParts.h"
+#include "player/review/EventMarkers.h"
 #include "player/skin/ApplicationDescription.h"
 #include "player/telemetry/StreamSource.h"
 #include "player/telemetry/ui/GSensorDlg.h"
@@ -77,51 +80,32 @@ uint32_t EngineAdapter::PackedVolume(int32_t position) const {
   return playback::PackedVolume(position);
 }
 
-// --- ListBridge ---------------------------------------------------------------
+// --- The playlist's view: the skinned file list ------------------------------
+// A skin without the list makes every call do nothing.
 
-controls::VxListCtrl* ListBridge::List() const {
-  return dialog_->SkinControlAs<controls::VxListCtrl>(skin::SkinKey("main.listbox.filelist"));
-}
-
-void ListBridge::DeleteAllRows() {
-  if (controls::VxListCtrl* l = List()) l->DeleteAllItems();
-}
-
-void ListBridge::AppendRows(const std::vector<recordings::PlaylistRow>& rows) {
-  controls::VxListCtrl* l = List();
-  if (!l) return;
-  l->Reserve(l->ItemCount() + int(rows.size()));
-  for (const recordings::PlaylistRow& r : rows) {
-    const int row = l->InsertItem(l->ItemCount(), r.name);
-    l->SetItemText(row, 1, r.date);
-    l->SetItemText(row, 2, r.size);
-    l->SetItemText(row, 3, r.path);
-  }
-}
-
-void ListBridge::SetRedraw(bool on) {
+void CTorvaneDlg::SetRedraw(bool on) {
   if (controls::VxListCtrl* l = List()) l->SetRedraw(on);
 }
 
-void ListBridge::SelectOnly(int row) {
+void CTorvaneDlg::SelectOnly(int row) {
   if (controls::VxListCtrl* l = List()) l->SetSelectedItem(row);
 }
 
-int ListBridge::FirstSelectedRow() const {
+int CTorvaneDlg::FirstSelectedRow() const {
   controls::VxListCtrl* l = List();
   return l ? l->SelectedItem() : -1;
 }
 
-void ListBridge::SetHotItem(int) {
+void CTorvaneDlg::SetHotItem(int) {
   // The skinned list shows the row under the pointer as its hot row; the
   // opened row is marked by the selection.
 }
 
-void ListBridge::SetSelectionMark(int row) {
+void CTorvaneDlg::SetSelectionMark(int row) {
   if (controls::VxListCtrl* l = List()) l->SetSelectionMark(row);
 }
 
-void ListBridge::EnsureVisible(int row) {
+void CTorvaneDlg::EnsureVisible(int row) {
   if (controls::VxListCtrl* l = List()) l->EnsureVisible(row);
 }
 
@@ -187,6 +171,40 @@ RecordingFacts CTorvaneDlg::LoadTelemetry() {
   return facts;
 }
 
+void CTorvaneDlg::ShowEventMarks(const QString& path) {
+  controls::VxSlider* slider = FindSlider("main.slider.time");
+  if (!slider) return;
+  std::vector<controls::SliderMark> marks;
+  if (!path.isEmpty()) {
+    for (const review::Marker& m :
+         review::FindMarkers(path, textData_, review::ShockRuleForRecording(path))) {
+      controls::SliderMark mark;
+      mark.position = int(std::lround(m.seconds * 1000));
+      const QString at = FormatDuration(milliseconds(mark.position));
+      switch (m.kind) {
+        case review::MarkerKind::kShock:
+          mark.tip = QStringLiteral("衝撃 %1  %2 G").arg(at).arg(m.value, 0, 'f', 2);
+          mark.colour = QColor(230, 60, 50);
+          break;
+        case review::MarkerKind::kEventStart:
+          mark.tip = QStringLiteral("イベント録画の開始 %1").arg(at);
+          mark.colour = QColor(240, 160, 40);
+          break;
+        case review::MarkerKind::kHardBraking:
+          mark.tip = QStringLiteral("急ブレーキ %1  %2 km/h").arg(at).arg(m.value, 0, 'f', 0);
+          mark.colour = QColor(240, 220, 60);
+          break;
+        case review::MarkerKind::kHardAcceleration:
+          mark.tip = QStringLiteral("急加速 %1  +%2 km/h").arg(at).arg(m.value, 0, 'f', 0);
+          mark.colour = QColor(80, 200, 110);
+          break;
+      }
+      marks.push_back(mark);
+    }
+  }
+  slider->SetMarks(std::move(marks));
+}
+
 bool CTorvaneDlg::GSensorExists() const { return gsensor_ && gsensor_->Dialog(); }
 
 void CTorvaneDlg::GSensorTakeTelemetry() {
@@ -205,7 +223,7 @@ void CTorvaneDlg::MapUpdate(milliseconds at, playback::PlayState state) {
   if (!map_) return;
   // The map follows while one of the two map picture buttons is pressed.
   const bool visible =
-      IsChecked(skin::SkinKey("main.button.finm")) || IsChecked(skin::SkinKey("main.button.rinm"));
+      IsChecked(skin::SkinKey(key::kButtonFinm)) || IsChecked(skin::SkinKey(key::kButtonRinm));
   map_->UpdateMap(*net_, visible, state == playback::PlayState::kRunning, TelemetryTime(at),
                   controls::VxWebBrowser::PageUrl(description_.MapPagePath()));
 }
@@ -277,8 +295,7 @@ void CTorvaneDlg::keyPressEvent(QKeyEvent* e) {
       e->accept();
       return;
     case Qt::Key_Space:
-      if (HasControl("main.button.play") && Find("main.button.play")->isEnabled())
-        commands_->Play();
+      if (HasControl(key::kButtonPlay) && Find(key::kButtonPlay)->isEnabled()) commands_->Play();
       break;
     case Qt::Key_Left:
       commands_->Rewind();
@@ -290,11 +307,23 @@ void CTorvaneDlg::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_Period:
       commands_->FrameStep();
       break;
+    case Qt::Key_N:
+      // To the next event mark; with Shift to the one before (a mark just
+      // jumped to, still within a second behind, is passed over).
+      if (controls::VxSlider* s = FindSlider("main.slider.time")) {
+        const bool back = e->modifiers() & Qt::ShiftModifier;
+        const int i = s->NextMark(s->Pos() + (back ? -1000 : 250), !back);
+        if (i >= 0) {
+          s->SetPos(s->Marks()[size_t(i)].position);
+          commands_->SliderMoved("main.slider.time", s->Pos());
+        }
+      }
+      break;
     case Qt::Key_Up:
-      slide("main.slider.volume", 1);
+      slide(key::kSliderVolume, 1);
       break;
     case Qt::Key_Down:
-      slide("main.slider.volume", -1);
+      slide(key::kSliderVolume, -1);
       break;
     case Qt::Key_PageUp:
       commands_->Previous();

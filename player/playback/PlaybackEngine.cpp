@@ -123,7 +123,13 @@ bool PlaybackEngine::Open(const QString& path) {
     Close();
     return false;
   }
-  if (r != kOk) qCWarning(lcPlayback) << "graph of" << path << "not built:" << ResultName(r);
+  if (r != kOk) {
+    // The recording reads as unusable (no duration); the reason, naming the
+    // codec when no decoder takes it, is kept for the caller to show.
+    lastOpenError_ = graph_->LastError().empty() ? ResultName(r) : graph_->LastError();
+    qCWarning(lcPlayback) << "graph of" << path << "not built:" << ResultName(r)
+                          << lastOpenError_.c_str();
+  }
   SetOutputLevel(0xFFFFFFFFu);
   return true;
 }

@@ -287,8 +287,9 @@ int main(int argc, char** argv) {
     }
     if (Ms(probe.GetDuration()) == 0) {
       std::fprintf(stderr,
-                   "playrec: %s is not a usable recording (%d video streams, no duration)\n",
-                   qPrintable(file), probe.GetStreamCount());
+                   "playrec: %s is not a usable recording (%d video streams, no duration)%s%s\n",
+                   qPrintable(platform::DisplayText(file)), probe.GetStreamCount(),
+                   probe.LastOpenError().empty() ? "" : ": ", probe.LastOpenError().c_str());
       return 1;
     }
   }

@@ -41,6 +41,7 @@
 #include "player/telemetry/TextData.h"
 
 class QWebEngineView;
+class QLabel;
 class QWebEngineLoadingInfo;
 class QWebEngineProfile;
 
@@ -106,7 +107,17 @@ class VxWebBrowser : public QWidget, public skin::ISkinControl {
   // Set by the owner once it has navigated to the map page; never cleared by
   // the control itself.
   bool PageLoaded() const { return pageLoaded_; }
-  void SetPageLoaded(bool loaded) { pageLoaded_ = loaded; }
+  void SetPageLoaded(bool loaded);
+
+  // The text the map shows when it cannot show its tiles (the skin's
+  // not-connected message): every page navigated to afterwards gets it as
+  // its "offline" query value and shows it while every tile of its view
+  // fails; while no page is loaded (the system reports no network) this
+  // control shows it itself. Empty: nothing is shown.
+  void SetOfflineText(const QString& text);
+  const QString& OfflineText() const { return offlineText_; }
+  // Whether the control's own copy of that text shows now (tests).
+  bool OfflineTextShown() const;
   // The browser has finished loading its document, successfully.
   bool DocumentReady() const { return documentReady_; }
 
@@ -152,7 +163,12 @@ class VxWebBrowser : public QWidget, public skin::ISkinControl {
   void OnLoading(const QWebEngineLoadingInfo& info);
   ScriptResult Run(const QString& call, QVariant* result, int waitMs);
 
+  void UpdateOfflineLabel();
+  void resizeEvent(QResizeEvent* e) override;
+
   const telemetry::CTextData* data_ = nullptr;
+  QString offlineText_;
+  QLabel* offlineLabel_ = nullptr;
   bool pageLoaded_ = false;
   bool loading_ = false;
   bool documentReady_ = false;

@@ -173,7 +173,15 @@ TEST_P(DefaultPack, MainLayoutsAgreeWithTheWindowsFixedPlaces) {
   // The tooltip areas of the two pictures and the playlist.
   EXPECT_EQ(rect0("main.video.front"), QRect(QPoint(14, 91), QPoint(653, 450)));
   EXPECT_EQ(rect0("main.video.rear"), QRect(QPoint(667, 258), QPoint(986, 497)));
-  EXPECT_TRUE(QRect(QPoint(668, 109), QPoint(986, 220)).contains(rect0("main.listbox.filelist")));
+  // The playlist starts at its tooltip area and reaches below it: it holds
+  // six rows of its 22-pixel row height, not five.
+  const QRect list = rect0("main.listbox.filelist");
+  EXPECT_EQ(list.topLeft(), QPoint(668, 109));
+  EXPECT_GE(list.right(), 986);
+  EXPECT_GE(list.height() / 22, 6);
+  // It leaves room for the file name line above the rear picture.
+  EXPECT_LE(list.bottom(), rect0("main.text.file").top());
+  EXPECT_LE(rect0("main.text.file").bottom(), rect0("main.video.rear").top());
   // The time read-out's digits are drawn over the current-time text.
   EXPECT_TRUE(rect0("main.text.curtime").contains(QRect(526, 479, 55, 11)));
   // Every control of mode 0 fits the window; the one of mode 1 on any screen.

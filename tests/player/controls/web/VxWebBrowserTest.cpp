@@ -340,6 +340,35 @@ TEST_F(MapPageTest, TileRequestsNameTheProgramAndStayWithTheView) {
     EXPECT_TRUE(seen.insert({r.z, r.x, r.y}).second) << "asked twice: " << r.path.toStdString();
 }
 
+// The not-connected text: shown over the map when every tile of the view
+// failed, whatever the system said about the network; not shown when tiles
+// come; shown by the control itself while no page is loaded.
+TEST_F(MapPageTest, TheNotConnectedTextShowsWhenTheTilesFail) {
+  const QString text =
+      QStringLiteral("インターネットに接続されていません\n地図を表示するには & <b>接続</b>");
+  web_.SetOfflineText(text);
+  EXPECT_TRUE(web_.OfflineTextShown());  // no page yet
+  ASSERT_TRUE(webtest::LoadAndWait(web_, webtest::MapPage(webtest::UnreachableTemplate())));
+  web_.SetPageLoaded(true);
+  EXPECT_FALSE(web_.OfflineTextShown());
+  // Before a position there are no tiles and nothing to say.
+  EXPECT_FALSE(State().value("offlineShown").toBool());
+  ASSERT_EQ(web_.RunScript("DrawCurrent", {"127.025000", "37.508333"}), ScriptResult::kRan);
+  ASSERT_TRUE(vxtest::WaitFor([&] { return State().value("offlineShown").toBool(); }, 10000))
+      << QJsonDocument::fromVariant(State()).toJson().toStdString();
+  // The text arrives as text: the markup is not markup.
+  EXPECT_EQ(State().value("offlineText").toString(), text);
+  EXPECT_EQ(State().value("tilesCame").toInt(), 0);
+
+  webtest::TileServer tiles;
+  ASSERT_TRUE(tiles.Listening());
+  ASSERT_TRUE(webtest::LoadAndWait(web_, webtest::MapPage(tiles.Template())));
+  ASSERT_EQ(web_.RunScript("DrawCurrent", {"127.025000", "37.508333"}), ScriptResult::kRan);
+  ASSERT_TRUE(webtest::WaitForTilesSettled(web_, &tiles));
+  EXPECT_GT(State().value("tilesCame").toInt(), 0);
+  EXPECT_FALSE(State().value("offlineShown").toBool());
+}
+
 TEST(MapPageCache, TilesAreKeptAsLongAsTheServerAllows) {
   for (const bool cacheable : {true, false}) {
     SCOPED_TRACE(cacheable ? "cacheable" : "no-store");
