@@ -77,7 +77,8 @@ SaveChoice RunSaveDialog(const SaveRequest& r) {
                        {"右上", OverlayCorner::kTopRight},
                        {"左下", OverlayCorner::kBottomLeft},
                        {"右下", OverlayCorner::kBottomRight}};
-        for (const auto& c : corners) corner->addItem(QCoreApplication::translate("Torvane", c.text), int(c.value));
+        for (const auto& c : corners)
+          corner->addItem(QCoreApplication::translate("Torvane", c.text), int(c.value));
         corner->setCurrentIndex(std::max(0, corner->findData(int(r.corner))));
         line->addWidget(corner);
         line->addWidget(new QLabel(QCoreApplication::translate("Torvane", "範囲 (秒):"), row));
@@ -92,7 +93,8 @@ SaveChoice RunSaveDialog(const SaveRequest& r) {
         from = spin(0.0, QStringLiteral("exportFrom"));
         to = spin(r.durationSeconds, QStringLiteral("exportTo"));
         auto* in = new QPushButton(QCoreApplication::translate("Torvane", "現在位置から(&I)"), row);
-        auto* out = new QPushButton(QCoreApplication::translate("Torvane", "現在位置まで(&O)"), row);
+        auto* out =
+            new QPushButton(QCoreApplication::translate("Torvane", "現在位置まで(&O)"), row);
         // Enter in the dialog saves; these buttons only set the range.
         in->setAutoDefault(false);
         out->setAutoDefault(false);
@@ -108,7 +110,8 @@ SaveChoice RunSaveDialog(const SaveRequest& r) {
         grid->addWidget(row, grid->rowCount(), 0, 1, grid->columnCount());
       }
       if (r.offerOverlay) {
-        overlay = new QCheckBox(QCoreApplication::translate("Torvane", "時刻・速度・位置を映像に重ねる"), &dlg);
+        overlay = new QCheckBox(
+            QCoreApplication::translate("Torvane", "時刻・速度・位置を映像に重ねる"), &dlg);
         overlay->setChecked(r.overlayTicked);
         grid->addWidget(overlay, grid->rowCount(), 0, 1, grid->columnCount());
       }
