@@ -208,8 +208,9 @@ bool WritePackSummaryPdf(const PackSummaryInput& in, const QString& path, QStrin
     line(QStringLiteral("End: %1 (camera clock, UTC+9)   Duration: %2")
              .arg(CameraClockText(end), Clock(in.durationSeconds)),
          body);
-    line(QStringLiteral("Range: %1 to %2 of the recording")
-             .arg(Clock(in.fromSeconds), Clock(in.toSeconds)),
+    line(QStringLiteral("Range: %1 to %2 of the %3")
+             .arg(Clock(in.fromSeconds), Clock(in.toSeconds),
+                  in.trip ? QStringLiteral("trip") : QStringLiteral("recording")),
          body);
     if (!in.route.empty()) {
       const QPointF a = in.route.front(), b = in.route.back();

@@ -47,6 +47,7 @@ struct PackSummaryInput {
   std::vector<SummaryEvent> events;
   std::vector<SummaryFile> files;
   QString shockRule;  // how shocks were found, one line
+  bool trip = false;  // the range is on a trip's clock (several recordings)
 };
 
 // The camera clock's text of a moment (UTC+9, the zone the camera keeps):
