@@ -286,8 +286,12 @@ CTabListPage::CTabListPage(QWidget* parent, const ListPageLayout& layout, const 
   criteria_->setGeometry(criteriaRect_);
   period_ = new QLabel(QStringLiteral("Date and time :"), this);
   period_->setObjectName(QString::number(layout.periodId));
-  periodRect_ = Dlu(lx, 33, report ? 352 : 258, 12);
+  // Room for a second line: the part of the period analysed when a run
+  // left later days out.
+  periodRect_ = Dlu(lx, 33, report ? 352 : 258, 18);
   period_->setGeometry(periodRect_);
+  period_->setWordWrap(true);
+  period_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   QStringList headings;
   for (const auto& c : layout.columns) headings << QString::fromLatin1(c.first);
   model_ = new ListModel(this, headings);
@@ -601,10 +605,8 @@ void CTabParkDlg::Fill(const analysis::AnalysisResult& shown) {
   if (shown.counters.parkingCount == 0) return;
   std::vector<analysis::ParkEvent> events;
   analysis::ReadParkEvents(shown.TempFolder(), events);
-  const int hours = analysis::DisplayOffsetHours(shown.kind);
   for (analysis::ParkEvent e : events) {
-    analysis::ShiftDateTime(e.startDate, e.startTime, hours);
-    analysis::ShiftDateTime(e.endDate, e.endTime, hours);
+    analysis::ApplyDisplayOffset(shown.kind, e);
     AddRow({MonthDayStamp(e.startDate, e.startTime), MonthDayStamp(e.endDate, e.endTime),
             e.duration == "00:00:00" ? QStringLiteral("Stopping") : Latin1(e.duration)});
     positions_.emplace_back(e.latitude, e.longitude);
@@ -619,9 +621,8 @@ void FillPoints(const analysis::AnalysisResult& shown, const char* fileName, boo
                 const std::function<void(const std::vector<QString>&)>& add) {
   std::vector<analysis::PointEvent> events;
   analysis::ReadPointEvents(shown.TempFolder(), fileName, events);
-  const int hours = analysis::DisplayOffsetHours(shown.kind);
   for (analysis::PointEvent e : events) {
-    analysis::ShiftDateTime(e.date, e.time, hours);
+    analysis::ApplyDisplayOffset(shown.kind, e);
     QString date = DashedDateText(e.date);
     if (marked) date = (e.marker == 'S' ? kStart : kEnd) + date;
     add({date, ColonTimeText(e.time), Latin1(e.value)});

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "platform/SafeWrite.h"
 #include "platform/SettingsStore.h"
 #include "player/capture/ClipExport.h"
 #include "player/capture/OverlayExport.h"
@@ -248,6 +249,10 @@ QString CaptureCommands::ProposedFolder(FolderKind kind) const {
   }
   return UserFolder(kind == FolderKind::kStill ? QStandardPaths::PicturesLocation
                                                : QStandardPaths::MoviesLocation);
+}
+
+int CaptureCommands::RemoveStaleExportFiles() const {
+  return platform::RemoveStaleTemporaries(ProposedFolder(FolderKind::kExport));
 }
 
 void CaptureCommands::RememberFolder(FolderKind kind, const QString& chosenPath) {

@@ -151,6 +151,10 @@ class CaptureCommands {
   // range, the rear camera or both go into an MP4 file too. Returns the target when the
   // copy or export completed (and says so in a passing notice), else empty.
   QString ExportClip();
+  // Start-up: removes from the last export folder the temporary files of
+  // exports whose program was killed (platform::RemoveStaleTemporaries).
+  // Returns how many were removed.
+  int RemoveStaleExportFiles() const;
 
  private:
   const skin::ApplicationDescription& app_;

@@ -31,6 +31,9 @@ class VxButton : public VxControl {
  public:
   explicit VxButton(QWidget* parent = nullptr, int controlNumber = 0);
 
+  // Space (pressed on release) and Enter, while the focus ring shows.
+  bool WantsKey(const QKeyEvent& e) const override;
+
   // Stores the checked flag and repaints.
   void SetChecked(bool on);
   bool IsChecked() const { return checked_; }
@@ -63,13 +66,14 @@ class VxButton : public VxControl {
   bool Motion(QMouseEvent* e) override;
   void Enter() override;
   void Leave() override;
-  void keyPressEvent(QKeyEvent* e) override;
-  void keyReleaseEvent(QKeyEvent* e) override;
-  void focusInEvent(QFocusEvent* e) override;
-  void focusOutEvent(QFocusEvent* e) override;
-  void changeEvent(QEvent* e) override;
 
  private:
+  void keyPressEvent(QKeyEvent* e) final;
+  void keyReleaseEvent(QKeyEvent* e) final;
+  void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
+  void changeEvent(QEvent* e) final;
+
   void HoverReport();
   void LeaveReport();
   void DrawDirect(int state);

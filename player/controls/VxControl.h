@@ -3,7 +3,10 @@
 // control (ISkinControl) and takes its background copy from the dialog
 // (IBGTransfer). Each paint starts with the background copy and then calls the
 // control's Draw hook; Qt's mouse events become Press/Release/Motion/Enter/
-// Leave hooks that say whether the control handled them. An unhandled press
+// Leave hooks that say whether the control handled them. The Qt paint, mouse
+// and resize events are final: a control paints only through BeforeDraw and
+// Draw and hears of its size through Resized, so every control's picture is
+// its background copy plus its Draw. An unhandled press
 // goes on to the dialog, which is what lets the user drag a window by any part
 // of it that is not a working control.
 //
@@ -12,6 +15,7 @@
 
 #include <QtGui/qaccessible.h>
 
+#include <QColor>
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -19,6 +23,8 @@
 #include "player/controls/BGTransfer.h"
 #include "player/skin/SkinControl.h"
 
+class QFocusEvent;
+class QKeyEvent;
 class QMouseEvent;
 
 namespace skin {
@@ -72,6 +78,20 @@ class VxControl : public QWidget, public skin::ISkinControl, public IBGTransfer 
   // Paints so far (benchmarks and tests count them).
   int PaintCount() const { return paints_; }
 
+  // Keyboard focus. Controls that take it take it by Tab and Shift+Tab only
+  // (a click never moves the focus: the window's keys keep working after
+  // any click). The ring shows while the focus came by the keyboard; focus
+  // given any other way (by the program, back to a re-activated window that
+  // showed none) shows no ring. A control answers its own keys only while its
+  // ring shows; every other key goes to the window.
+  bool FocusRingVisible() const { return ringVisible_ && hasFocus(); }
+  // The ring's colour: the skin's focus colour (the dialog sets it).
+  void SetFocusColour(const QColor& colour) { focusColour_ = colour; }
+  const QColor& FocusColour() const { return focusColour_; }
+  // Whether the control answers this key itself now (its ring shows and the
+  // key is one of its own); the window handles every other key.
+  virtual bool WantsKey(const QKeyEvent& e) const { return false; }
+
   // What assistive technology is told about the control.
   virtual QAccessible::Role AccessibleRole() const { return QAccessible::StaticText; }
   // The tooltip, else the window text.
@@ -96,22 +116,35 @@ class VxControl : public QWidget, public skin::ISkinControl, public IBGTransfer 
   virtual void OnBind() {}
   // After a new background copy arrived.
   virtual void OnBackgroundTransferred() {}
-
-  void paintEvent(QPaintEvent* e) override;
-  void mousePressEvent(QMouseEvent* e) override;
-  void mouseReleaseEvent(QMouseEvent* e) override;
-  void mouseMoveEvent(QMouseEvent* e) override;
-  void mouseDoubleClickEvent(QMouseEvent* e) override;
-  void enterEvent(QEnterEvent* e) override;
-  void leaveEvent(QEvent* e) override;
+  // At the start of every paint, before DrawCoversControl and Draw: where a
+  // control takes content that arrived meanwhile (a video view its newest
+  // frame).
+  virtual void BeforeDraw() {}
+  // After the control's size changed.
+  virtual void Resized() {}
+  // The focus ring's state follows the focus; controls that keep their own
+  // state of it (a button's pressed look) extend these and call them.
+  void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
 
  private:
+  void paintEvent(QPaintEvent* e) final;
+  void mousePressEvent(QMouseEvent* e) final;
+  void mouseReleaseEvent(QMouseEvent* e) final;
+  void mouseMoveEvent(QMouseEvent* e) final;
+  void mouseDoubleClickEvent(QMouseEvent* e) final;
+  void enterEvent(QEnterEvent* e) final;
+  void leaveEvent(QEvent* e) final;
+  void resizeEvent(QResizeEvent* e) final;
+
   int number_ = 0;
   skin::VxContainer* record_ = nullptr;
   QString text_;
   QImage background_;
   int transfers_ = 0;
   int paints_ = 0;
+  bool ringVisible_ = false;
+  QColor focusColour_ = Qt::white;
 };
 
 }  // namespace controls

@@ -17,7 +17,7 @@ QEvent::Type SliderNotifyEvent::EventType() {
 }
 
 VxSlider::VxSlider(QWidget* parent, int controlNumber) : VxControl(parent, controlNumber) {
-  setFocusPolicy(Qt::StrongFocus);
+  setFocusPolicy(Qt::TabFocus);
 }
 
 void VxSlider::OnBind() {
@@ -168,7 +168,28 @@ void VxSlider::MoveBy(int64_t delta) {
   Notify();
 }
 
+bool VxSlider::WantsKey(const QKeyEvent& e) const {
+  if (!FocusRingVisible() || (e.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+  switch (e.key()) {
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+    case Qt::Key_PageDown:
+    case Qt::Key_PageUp:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void VxSlider::keyPressEvent(QKeyEvent* e) {
+  if (!WantsKey(*e)) {
+    e->ignore();  // the window's key
+    return;
+  }
   const int64_t step = std::max<int64_t>(1, (int64_t(g_.max) - g_.min) / 100);
   const int64_t page = std::max<int64_t>(1, g_.page);
   switch (e->key()) {

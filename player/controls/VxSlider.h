@@ -60,6 +60,9 @@ class VxSlider : public VxControl {
   static constexpr int kMarkReach = 4;
   explicit VxSlider(QWidget* parent = nullptr, int controlNumber = 0);
 
+  // The arrows, PageUp/PageDown, Home and End, while the focus ring shows.
+  bool WantsKey(const QKeyEvent& e) const override;
+
   // Clamps to [min, max], stores and repaints; posts nothing.
   void SetPos(int position);
   int Pos() const { return g_.position; }
@@ -96,9 +99,10 @@ class VxSlider : public VxControl {
   bool Press(QMouseEvent* e) override;
   bool Release(QMouseEvent* e) override;
   bool Motion(QMouseEvent* e) override;
-  void keyPressEvent(QKeyEvent* e) override;
 
  private:
+  void keyPressEvent(QKeyEvent* e) final;
+
   void DragTo(const QPoint& point);
   void Notify();
   void MoveBy(int64_t delta);

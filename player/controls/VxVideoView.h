@@ -70,15 +70,16 @@ class VxVideoView : public VxControl, public playback::VideoSurface {
   void setVisible(bool visible) override;
 
  protected:
+  void BeforeDraw() override;
   void Draw(QPainter& p) override;
   bool DrawCoversControl() const override;
   bool Press(QMouseEvent* e) override;
   bool Release(QMouseEvent* e) override;
   bool Motion(QMouseEvent* e) override;
   bool DoubleClick(QMouseEvent* e) override;
+  void Resized() override;
+  // The wheel zooms (Qt's own event: the skinned controls have no wheel hook).
   void wheelEvent(QWheelEvent* e) override;
-  void paintEvent(QPaintEvent* e) override;
-  void resizeEvent(QResizeEvent* e) override;
 
  private:
   // Takes the newest frame's picture for painting (once per frame).

@@ -9,15 +9,10 @@
 namespace device {
 
 namespace {
-struct Binding {
-  int number;
-  int kind;
-  const char* key;
-};
-constexpr Binding kBindings[] = {
-    {1604, skin::kKindText, "about.text.title"},
-    {1600, skin::kKindText, "about.text.viewerver"},
-    {1, skin::kKindButton, "about.button.ok"},
+constexpr skin::ControlBinding kBindings[] = {
+    {"about.text.title", skin::kKindText, 1604},
+    {"about.text.viewerver", skin::kKindText, 1600},
+    {"about.button.ok", skin::kKindButton, 1},
 };
 }  // namespace
 
@@ -33,14 +28,11 @@ QString CAboutDlg::VersionText(const QString& date, const QString& version) {
          QCoreApplication::translate("Torvane", "バージョン : ") + version;
 }
 
-void CAboutDlg::RegisterSkinControls() {
-  for (const Binding& b : kBindings)
-    Skin()->RegisterControl(skin::SkinKey(b.key), b.kind, b.number);
-}
+void CAboutDlg::RegisterSkinControls() { RegisterBindings(kBindings); }
 
 bool CAboutDlg::OnInitDialog() {
   if (!VxDialog::OnInitDialog()) return false;
-  for (const Binding& b : kBindings) ShowSkinControl(skin::SkinKey(b.key), true);
+  for (const skin::ControlBinding& b : kBindings) ShowSkinControl(skin::SkinKey(b.key), true);
   if (controls::VxControl* c = SkinControl(skin::SkinKey("about.text.viewerver"))) {
     // The log a bug report asks for is named where the version is.
     const QString log = platform::BugReportLogPath();

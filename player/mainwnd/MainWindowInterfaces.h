@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "player/playback/PlaybackEngine.h"
+#include "player/recordings/PlaylistView.h"
 #include "player/skin/SkinKey.h"
 
 class QWidget;
@@ -64,8 +65,10 @@ struct RecordingFacts {
   int32_t lock = 0;  // the option-camera lock computed from the recording text
 };
 
-// What the display-free parts use of the main window.
-class IMainWindow {
+// What the display-free parts use of the main window. Its playlist part (the
+// list's selection and scrolling, recordings::PlaylistView) is declared with
+// the playlist, which lies below the window's libraries.
+class IMainWindow : public recordings::PlaylistView {
  public:
   virtual ~IMainWindow() = default;
 

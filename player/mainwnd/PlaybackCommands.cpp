@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "player/mainwnd/MainKeys.h"
 #include "player/mainwnd/PlaybackTick.h"
 #include "player/mainwnd/ReadOut.h"
 
@@ -15,15 +16,6 @@ using playback::RunningOrPaused;
 
 // Rewind and fast forward move by one second.
 constexpr milliseconds kSkip{1000};
-
-constexpr const char* kTimeSlider = "main.slider.time";
-constexpr const char* kSpeedSlider = "main.slider.speed";
-constexpr const char* kVolumeSlider = "main.slider.volume";
-constexpr const char* kBrightSlider = "main.slider.bright";
-constexpr const char* kMuteButton = "main.button.volume";
-constexpr const char* kSpeedUnitButton = "main.button.speedunit";
-constexpr const char* kPlayButton = "main.button.play";
-constexpr const char* kFileList = "main.listbox.filelist";
 
 // The text after the last separator of a path (the whole path without one);
 // both separators count, so paths of either platform show their file name.
@@ -60,7 +52,7 @@ bool PlaybackCommands::OpenRecording(const QString& path) {
   layout_->SetStreamCount(engine_->StreamCount());
   layout_->SetHasGps(facts.hasGps);
   layout_->SetHasGSensor(facts.hasGSensor);
-  window_->SetText(skin::SkinKey("main.text.file"), FileNameOf(path));
+  window_->SetText(skin::SkinKey(key::kTextFile), FileNameOf(path));
   return true;
 }
 
@@ -78,7 +70,7 @@ void PlaybackCommands::StopPlayback() {
   layout_->Apply(MainLayout::kCmdClosedLook);
 }
 
-bool PlaybackCommands::HasList() const { return window_->HasControl(kFileList); }
+bool PlaybackCommands::HasList() const { return window_->HasControl(key::kFileList); }
 
 void PlaybackCommands::StartRow(Caller caller, const recordings::Playlist::Step& step) {
   // Rows always carry a path; one without is never opened.
@@ -204,40 +196,41 @@ void PlaybackCommands::Tick(bool leftButtonDown) {
 
 void PlaybackCommands::SliderMoved(const char* key, int64_t position) {
   const QString k = QString::fromLatin1(key);
-  if (k == QLatin1String(kTimeSlider)) {
+  if (k == QLatin1String(key::kSliderTime)) {
     const PlayState state = engine_->State();
     if (HasGraph(state)) engine_->SeekTo(milliseconds(position));
     // While the seek is on its way the engine's position is its target.
     layout_->ShowPosition(state, HasGraph(state) ? engine_->Position() : milliseconds(0));
-  } else if (k == QLatin1String(kSpeedSlider)) {
+  } else if (k == QLatin1String(key::kSliderSpeed)) {
     // Only a running recording changes rate; otherwise the position applies
     // at the next open.
     if (engine_->State() == PlayState::kRunning)
       engine_->SetRate(engine_->RateForPosition(int32_t(position)));
-  } else if (k == QLatin1String(kVolumeSlider)) {
-    window_->SetChecked(skin::SkinKey(kMuteButton), position <= 0);
+  } else if (k == QLatin1String(key::kSliderVolume)) {
+    window_->SetChecked(skin::SkinKey(key::kButtonVolume), position <= 0);
     engine_->SetOutputLevel(engine_->PackedVolume(int32_t(position)));
-  } else if (k == QLatin1String(kBrightSlider)) {
+  } else if (k == QLatin1String(key::kSliderBright)) {
     if (HasGraph(engine_->State())) engine_->SetBrightness(int32_t(position));
   }
 }
 
 void PlaybackCommands::Mute() {
   // The click has already flipped the button's checked flag.
-  const skin::SkinKey mute(kMuteButton);
-  if (engine_->AudioDeviceCount() >= 1 && window_->HasControl(kVolumeSlider) &&
-      window_->SliderPos(kVolumeSlider) > 0) {
+  const skin::SkinKey mute(key::kButtonVolume);
+  if (engine_->AudioDeviceCount() >= 1 && window_->HasControl(key::kSliderVolume) &&
+      window_->SliderPos(key::kSliderVolume) > 0) {
     if (window_->IsChecked(mute)) {
       engine_->SetOutputLevel(0);
     } else {
-      engine_->SetOutputLevel(engine_->PackedVolume(int32_t(window_->SliderPos(kVolumeSlider))));
+      engine_->SetOutputLevel(
+          engine_->PackedVolume(int32_t(window_->SliderPos(key::kSliderVolume))));
     }
   }
   window_->SetChecked(mute, window_->IsChecked(mute));
 }
 
 void PlaybackCommands::SpeedUnit() {
-  const skin::SkinKey key(kSpeedUnitButton);
+  const skin::SkinKey key(key::kButtonSpeedunit);
   speedUnitMph_ = window_->IsChecked(key);
   window_->SetChecked(key, speedUnitMph_);
 }
@@ -261,15 +254,15 @@ void PlaybackCommands::ShowOpened() {
 
 void PlaybackCommands::RefreshOpenControls() {
   const milliseconds d = HasGraph(engine_->State()) ? engine_->Duration() : milliseconds(0);
-  window_->SetSliderRange(kTimeSlider, 0, d.count());
-  window_->SetText(skin::SkinKey("main.text.duration"), FormatDuration(d));
-  if (window_->HasControl(kBrightSlider))
-    engine_->SetBrightness(int32_t(window_->SliderPos(kBrightSlider)));
-  if (window_->HasControl(kSpeedSlider)) {
-    const float rate = engine_->RateForPosition(int32_t(window_->SliderPos(kSpeedSlider)));
+  window_->SetSliderRange(key::kSliderTime, 0, d.count());
+  window_->SetText(skin::SkinKey(key::kTextDuration), FormatDuration(d));
+  if (window_->HasControl(key::kSliderBright))
+    engine_->SetBrightness(int32_t(window_->SliderPos(key::kSliderBright)));
+  if (window_->HasControl(key::kSliderSpeed)) {
+    const float rate = engine_->RateForPosition(int32_t(window_->SliderPos(key::kSliderSpeed)));
     if (HasGraph(engine_->State())) engine_->SetRate(rate);
   }
-  window_->SetChecked(skin::SkinKey(kPlayButton), true);
+  window_->SetChecked(skin::SkinKey(key::kButtonPlay), true);
 }
 
 }  // namespace mainwnd

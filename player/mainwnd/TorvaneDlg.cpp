@@ -36,11 +36,6 @@ namespace mainwnd {
 
 namespace {
 
-constexpr const char* kFrontVideoKey = "main.video.front";
-constexpr const char* kRearVideoKey = "main.video.rear";
-constexpr const char* kMapKey = "main.web.map";
-constexpr const char* kListKey = "main.listbox.filelist";
-
 // The main window's own values in the player's settings section.
 const QString kDataSection = QStringLiteral("K7_QX_DATA");
 const QString kFolderPathValue = QStringLiteral("Folder_Path");
@@ -125,69 +120,12 @@ const AreaTip kAreaTips[] = {
 
 }  // namespace
 
-const std::vector<MainKey>& MainWindowKeys() {
-  static const std::vector<MainKey> keys = {
-      {"main.image.title", 0, kCtlTitle},
-      {"main.image.subtitle", 0, 1031},
-      {"main.button.setting", 2, kCtlSetting},
-      {"main.button.gsensor", 2, kCtlGSensor},
-      {"main.button.password", 2, kCtlPassword},
-      {"main.button.capture", 2, kCtlCapture},
-      {"main.button.about", 2, kCtlAbout},
-      {"main.button.verdo", 2, kCtlVerdo},
-      {"main.button.route", 2, kCtlRoute},
-      {"main.button.min", 2, kCtlMin},
-      {"main.button.max", 2, kCtlMax},
-      {"main.button.real", 2, kCtlRealSize},
-      {"main.button.nor", 2, kCtlRestore},
-      {"main.button.exit", 2, kCtlExit},
-      {"main.button.prev", 2, kCtlPrev},
-      {"main.button.play", 2, kCtlPlay},
-      {"main.button.stop", 2, kCtlStop},
-      {"main.button.next", 2, kCtlNext},
-      {"main.button.rew", 2, kCtlRew},
-      {"main.button.ff", 2, kCtlFf},
-      {"main.button.fps", 2, kCtlFps},
-      {"main.button.open", 2, kCtlOpen},
-      {"main.button.save", 2, kCtlSave},
-      {"main.button.tabnormal", 2, kCtlTabNormal},
-      {"main.button.tabevent", 2, kCtlTabEvent},
-      {"main.button.pwrusr", 2, kCtlPwrUsr},
-      {"main.video.front", 5, kCtlFrontVideo},
-      {"main.button.finf", 2, kCtlFrontFront},
-      {"main.button.finr", 2, kCtlFrontRear},
-      {"main.button.finm", 2, kCtlFrontMap},
-      {"main.slider.time", 3, kCtlTimeSlider},
-      {"main.image.speed0", 0, 1026},
-      {"main.image.speed1", 0, 1028},
-      {"main.slider.speed", 3, 1027},
-      {"main.image.bright", 0, 1029},
-      {"main.slider.bright", 3, 1030},
-      {"main.button.volume", 2, kCtlVolume},
-      {"main.slider.volume", 3, kCtlVolumeSlider},
-      {"main.image.file", 0, 1022},
-      {"main.text.file", 1, 1023},
-      {"main.text.curtime", 1, 1024},
-      {"main.text.duration", 1, 1025},
-      {"main.listbox.filelist", 4, kCtlFileList},
-      {"main.video.rear", 5, kCtlRearVideo},
-      {"main.button.rinf", 2, kCtlRearFront},
-      {"main.button.rinr", 2, kCtlRearRear},
-      {"main.button.rinm", 2, kCtlRearMap},
-      {"main.web.map", 6, kCtlMap},
-      {"main.button.frchange", 2, kCtlSwap},
-      {"main.button.speedunit", 2, kCtlSpeedUnit},
-  };
-  return keys;
-}
-
 CTorvaneDlg::CTorvaneDlg(const skin::ApplicationDescription& description,
                          platform::SettingsStore* settings,
                          std::shared_ptr<platform::VolumeSource> volumes, QWidget* parent)
     : controls::VxDialog(104, parent), description_(description), settings_(settings) {
   engineAdapter_ = std::make_unique<EngineAdapter>(&engine_);
-  listBridge_ = std::make_unique<ListBridge>(this);
-  playlist_ = std::make_unique<recordings::Playlist>(description_, *listBridge_);
+  playlist_ = std::make_unique<recordings::Playlist>(description_, *this);
   volumes_ = volumes;
   if (volumes) watcher_ = std::make_unique<platform::VolumeWatcher>(std::move(volumes), 500, this);
   net_ = std::make_unique<platform::SystemInternetConnection>();
@@ -216,8 +154,7 @@ void CTorvaneDlg::RegisterSkinControls() {
     commands_ = std::make_unique<PlaybackCommands>(engineAdapter_.get(), this, playlist_.get(),
                                                    layout_.get());
   }
-  for (const MainKey& k : MainWindowKeys())
-    Skin()->RegisterControl(skin::SkinKey(k.key), k.kind, k.number);
+  RegisterBindings(MainWindowKeys());
 }
 
 bool CTorvaneDlg::OnInitDialog() {
@@ -236,12 +173,12 @@ bool CTorvaneDlg::OnInitDialog() {
     watcher_->Start();
   }
 
-  engine_.Initialise(dynamic_cast<playback::VideoSurface*>(Find(kFrontVideoKey)),
-                     dynamic_cast<playback::VideoSurface*>(Find(kRearVideoKey)));
+  engine_.Initialise(dynamic_cast<playback::VideoSurface*>(Find(key::kVideoFront)),
+                     dynamic_cast<playback::VideoSurface*>(Find(key::kVideoRear)));
 
   // The map control: a browser filling the skin's map control, which the
   // layout moves, shrinks and shows like any other control.
-  if (controls::VxControl* place = Find(kMapKey)) {
+  if (controls::VxControl* place = Find(key::kMap)) {
     map_ = new controls::VxWebBrowser(place);
     auto* fill = new QVBoxLayout(place);
     fill->setContentsMargins(0, 0, 0, 0);
@@ -263,7 +200,9 @@ bool CTorvaneDlg::OnInitDialog() {
     SetLayoutMode(0);
     MarkBackgroundStale();
   }
-  if (auto* list = SkinControlAs<controls::VxListCtrl>(skin::SkinKey(kListKey))) {
+  if (controls::VxListCtrl* list = List()) {
+    // The list draws the playlist's own rows.
+    list->SetModel(playlist_->Model());
     list->SetupFromSkin();
     list->setToolTip(QCoreApplication::translate("Torvane", "プレイリスト"));
   }
@@ -296,7 +235,7 @@ bool CTorvaneDlg::OnInitDialog() {
   // The speed unit the user chose last time.
   const bool mph = settings_ && settings_->GetString(kDataSection, kSpeedUnitValue) == "1";
   commands_->SetSpeedUnitMph(mph);
-  if (auto* unit = FindButton("main.button.speedunit")) unit->SetChecked(mph);
+  if (auto* unit = FindButton(key::kButtonSpeedunit)) unit->SetChecked(mph);
 
   // A refused login ends the player with its own code.
   if (passwords_ && !passwords_->LoginAtStartup(this)) EndWindow(device::kLoginRefusedExitCode);
@@ -309,6 +248,10 @@ controls::VxControl* CTorvaneDlg::Find(const char* key) const {
 
 controls::VxButton* CTorvaneDlg::FindButton(const char* key) const {
   return SkinControlAs<controls::VxButton>(skin::SkinKey(key));
+}
+
+controls::VxListCtrl* CTorvaneDlg::List() const {
+  return SkinControlAs<controls::VxListCtrl>(skin::SkinKey(key::kFileList));
 }
 
 controls::VxSlider* CTorvaneDlg::FindSlider(const char* key) const {
@@ -331,7 +274,7 @@ bool CTorvaneDlg::MapPageLoaded() const { return map_ && map_->PageLoaded(); }
 
 void CTorvaneDlg::SetChecked(const skin::SkinKey& key, bool checked) {
   if (auto* b = SkinControlAs<controls::VxButton>(key)) b->SetChecked(checked);
-  if (key == skin::SkinKey("main.button.play")) UpdatePlayToolTip();
+  if (key == skin::SkinKey(key::kButtonPlay)) UpdatePlayToolTip();
 }
 
 bool CTorvaneDlg::IsChecked(const skin::SkinKey& key) const {
@@ -347,7 +290,7 @@ void CTorvaneDlg::SetText(const skin::SkinKey& key, const QString& text) {
   if (controls::VxControl* c = SkinControl(key)) c->SetText(text);
   // Only the reset and the closed look write the time text: the read-outs
   // drawn over the window go with the recording they showed.
-  if (key == skin::SkinKey("main.text.curtime")) {
+  if (key == skin::SkinKey(key::kTextCurtime)) {
     if (timeReadOut_) timeReadOut_->hide();
     if (speedReadOut_) speedReadOut_->hide();
   }
@@ -436,7 +379,7 @@ void CTorvaneDlg::ApplyMaximisedGeometry(bool full) {
   const QRect front = SurfaceBox(chosenMonitor_, full, kFrontRealWidth);
   const QRect rear = SurfaceBox(chosenMonitor_, full, kRearRealWidth);
   for (const auto& [key, box] :
-       {std::pair{kFrontVideoKey, front}, std::pair{kRearVideoKey, rear}}) {
+       {std::pair{key::kVideoFront, front}, std::pair{key::kVideoRear, rear}}) {
     skin::SkinControlEntry* e = Skin()->FindControl(skin::SkinKey(key));
     if (!e || !e->record) continue;
     skin::ModeGeometry g;
@@ -486,9 +429,9 @@ void CTorvaneDlg::PictureCommand(int layoutCommand, bool unlockFirst) {
   // first when it is locked; a refusal undoes the click's toggle.
   if (unlockFirst && passwords_) {
     static const std::pair<int, const char*> kButtons[] = {
-        {MainLayout::kCmdSwap, "main.button.frchange"},
-        {MainLayout::kCmdFrontShowsRear, "main.button.finr"},
-        {MainLayout::kCmdRearShowsRear, "main.button.rinr"}};
+        {MainLayout::kCmdSwap, key::kButtonFrchange},
+        {MainLayout::kCmdFrontShowsRear, key::kButtonFinr},
+        {MainLayout::kCmdRearShowsRear, key::kButtonRinr}};
     int number = 0;
     const char* key = nullptr;
     for (const auto& [command, k] : kButtons)
@@ -619,7 +562,7 @@ void CTorvaneDlg::OnCommand(int number) {
 
 void CTorvaneDlg::OnSliderNotify(controls::VxSlider* slider, int position) {
   for (const char* key :
-       {"main.slider.time", "main.slider.speed", "main.slider.volume", "main.slider.bright"}) {
+       {key::kSliderTime, key::kSliderSpeed, key::kSliderVolume, key::kSliderBright}) {
     if (slider && slider == FindSlider(key)) {
       commands_->SliderMoved(key, position);
       return;
@@ -628,8 +571,7 @@ void CTorvaneDlg::OnSliderNotify(controls::VxSlider* slider, int position) {
 }
 
 void CTorvaneDlg::OnListDoubleClick(controls::VxListCtrl* list, int row) {
-  if (list && list == SkinControlAs<controls::VxListCtrl>(skin::SkinKey(kListKey)))
-    commands_->DoubleClick(row);
+  if (list && list == List()) commands_->DoubleClick(row);
 }
 
 // --- Tooltips and painting ----------------------------------------------------

@@ -23,6 +23,7 @@
 
 #include "player/controls/VxDialog.h"
 #include "player/mainwnd/MainGeometry.h"
+#include "player/mainwnd/MainKeys.h"
 #include "player/mainwnd/MainLayout.h"
 #include "player/mainwnd/PlaybackCommands.h"
 #include "player/mainwnd/ReadOutPictures.h"
@@ -64,60 +65,7 @@ class Companions;
 namespace mainwnd {
 
 class ReadOutView;
-class ListBridge;
 class EngineAdapter;
-
-// Control numbers of the main window's template.
-enum MainControl : int {
-  kCtlTitle = 1000,
-  kCtlSetting = 1001,
-  kCtlGSensor = 1002,
-  kCtlCapture = 1003,
-  kCtlAbout = 1004,
-  kCtlFrontVideo = 1006,
-  kCtlMap = 1007,
-  kCtlRearVideo = 1008,
-  kCtlMin = 1009,
-  kCtlMax = 1010,
-  kCtlRestore = 1011,
-  kCtlExit = 1012,
-  kCtlVerdo = 1013,
-  kCtlFrontFront = 1014,
-  kCtlRearFront = 1015,
-  kCtlRearMap = 1016,
-  kCtlTabNormal = 1017,
-  kCtlTabEvent = 1018,
-  kCtlTimeSlider = 1021,
-  kCtlFrontRear = 1033,
-  kCtlPassword = 1034,
-  kCtlFrontMap = 1035,
-  kCtlVolumeSlider = 1036,
-  kCtlPrev = 1037,
-  kCtlPlay = 1038,
-  kCtlStop = 1039,
-  kCtlNext = 1040,
-  kCtlRew = 1041,
-  kCtlFf = 1042,
-  kCtlFps = 1043,
-  kCtlOpen = 1044,
-  kCtlSave = 1045,
-  kCtlFileList = 1046,
-  kCtlVolume = 1047,
-  kCtlRearRear = 1048,
-  kCtlRealSize = 1049,
-  kCtlRoute = 1050,
-  kCtlPwrUsr = 1051,
-  kCtlSpeedUnit = 1052,
-  kCtlSwap = 1032,
-};
-
-// The skin keys the main window registers, in registration order.
-struct MainKey {
-  const char* key;
-  int kind;
-  int number;
-};
-const std::vector<MainKey>& MainWindowKeys();
 
 class CTorvaneDlg : public controls::VxDialog, public IMainWindow {
   Q_OBJECT
@@ -222,6 +170,15 @@ class CTorvaneDlg : public controls::VxDialog, public IMainWindow {
   void ShowOpened() override;
   void StopAndClose() override;
   void EndWindow(int result) override;
+  // IMainWindow's playlist part (recordings::PlaylistView).
+  void SetRedraw(bool on) override;
+  void SelectOnly(int row) override;
+  int FirstSelectedRow() const override;
+  void SetHotItem(int row) override;
+  void SetSelectionMark(int row) override;
+  void EnsureVisible(int row) override;
+
+  controls::VxListCtrl* List() const;
 
   controls::VxControl* Find(const char* key) const;
   controls::VxButton* FindButton(const char* key) const;
@@ -241,7 +198,6 @@ class CTorvaneDlg : public controls::VxDialog, public IMainWindow {
   capture::Companions* companions_ = nullptr;
   playback::PlaybackEngine engine_;
   std::unique_ptr<EngineAdapter> engineAdapter_;
-  std::unique_ptr<ListBridge> listBridge_;
   std::unique_ptr<recordings::Playlist> playlist_;
   std::unique_ptr<MainLayout> layout_;
   std::unique_ptr<PlaybackCommands> commands_;

@@ -1,7 +1,6 @@
 #pragma once
-// The main window's small helpers: the engine as IEngine, the skinned list
-// seen as the playlist's view, and the two read-out layers drawn over the
-// window. Internal to the main window.
+// The main window's small helpers: the engine as IEngine and the two
+// read-out layers drawn over the window. Internal to the main window.
 
 #include <QWidget>
 #include <vector>
@@ -9,12 +8,6 @@
 #include "player/mainwnd/MainWindowInterfaces.h"
 #include "player/mainwnd/ReadOut.h"
 #include "player/playback/PlaybackEngine.h"
-#include "player/recordings/PlaylistView.h"
-
-namespace controls {
-class VxDialog;
-class VxListCtrl;
-}  // namespace controls
 
 namespace mainwnd {
 
@@ -47,26 +40,6 @@ class EngineAdapter : public IEngine {
 
  private:
   playback::PlaybackEngine* engine_;
-};
-
-// The skinned file list ("main.listbox.filelist") as the playlist's view.
-// Looks the list up on every call: a skin without it makes every call do
-// nothing.
-class ListBridge : public recordings::PlaylistView {
- public:
-  explicit ListBridge(controls::VxDialog* dialog) : dialog_(dialog) {}
-  void DeleteAllRows() override;
-  void AppendRows(const std::vector<recordings::PlaylistRow>& rows) override;
-  void SetRedraw(bool on) override;
-  void SelectOnly(int row) override;
-  int FirstSelectedRow() const override;
-  void SetHotItem(int row) override;
-  void SetSelectionMark(int row) override;
-  void EnsureVisible(int row) override;
-
- private:
-  controls::VxListCtrl* List() const;
-  controls::VxDialog* dialog_;
 };
 
 // A read-out drawn over the window: copies of read-out pictures at fixed

@@ -1,4 +1,4 @@
-// The main window's playback side: the engine adapter, the list bridge, the update
+// The main window's playback side: the engine adapter, the playlist's view, the update
 // timer, the read-outs, the keyboard and dropped files.
 #include <QCoreApplication>
 #include <QDragEnterEvent>
@@ -81,51 +81,32 @@ uint32_t EngineAdapter::PackedVolume(int32_t position) const {
   return playback::PackedVolume(position);
 }
 
-// --- ListBridge ---------------------------------------------------------------
+// --- The playlist's view: the skinned file list ------------------------------
+// A skin without the list makes every call do nothing.
 
-controls::VxListCtrl* ListBridge::List() const {
-  return dialog_->SkinControlAs<controls::VxListCtrl>(skin::SkinKey("main.listbox.filelist"));
-}
-
-void ListBridge::DeleteAllRows() {
-  if (controls::VxListCtrl* l = List()) l->DeleteAllItems();
-}
-
-void ListBridge::AppendRows(const std::vector<recordings::PlaylistRow>& rows) {
-  controls::VxListCtrl* l = List();
-  if (!l) return;
-  l->Reserve(l->ItemCount() + int(rows.size()));
-  for (const recordings::PlaylistRow& r : rows) {
-    const int row = l->InsertItem(l->ItemCount(), r.name);
-    l->SetItemText(row, 1, r.date);
-    l->SetItemText(row, 2, r.size);
-    l->SetItemText(row, 3, r.path);
-  }
-}
-
-void ListBridge::SetRedraw(bool on) {
+void CTorvaneDlg::SetRedraw(bool on) {
   if (controls::VxListCtrl* l = List()) l->SetRedraw(on);
 }
 
-void ListBridge::SelectOnly(int row) {
+void CTorvaneDlg::SelectOnly(int row) {
   if (controls::VxListCtrl* l = List()) l->SetSelectedItem(row);
 }
 
-int ListBridge::FirstSelectedRow() const {
+int CTorvaneDlg::FirstSelectedRow() const {
   controls::VxListCtrl* l = List();
   return l ? l->SelectedItem() : -1;
 }
 
-void ListBridge::SetHotItem(int) {
+void CTorvaneDlg::SetHotItem(int) {
   // The skinned list shows the row under the pointer as its hot row; the
   // opened row is marked by the selection.
 }
 
-void ListBridge::SetSelectionMark(int row) {
+void CTorvaneDlg::SetSelectionMark(int row) {
   if (controls::VxListCtrl* l = List()) l->SetSelectionMark(row);
 }
 
-void ListBridge::EnsureVisible(int row) {
+void CTorvaneDlg::EnsureVisible(int row) {
   if (controls::VxListCtrl* l = List()) l->EnsureVisible(row);
 }
 
@@ -249,7 +230,7 @@ void CTorvaneDlg::MapUpdate(milliseconds at, playback::PlayState state) {
   if (!map_) return;
   // The map follows while one of the two map picture buttons is pressed.
   const bool visible =
-      IsChecked(skin::SkinKey("main.button.finm")) || IsChecked(skin::SkinKey("main.button.rinm"));
+      IsChecked(skin::SkinKey(key::kButtonFinm)) || IsChecked(skin::SkinKey(key::kButtonRinm));
   map_->UpdateMap(*net_, visible, state == playback::PlayState::kRunning, TelemetryTime(at),
                   controls::VxWebBrowser::PageUrl(description_.MapPagePath()));
 }
@@ -321,8 +302,7 @@ void CTorvaneDlg::keyPressEvent(QKeyEvent* e) {
       e->accept();
       return;
     case Qt::Key_Space:
-      if (HasControl("main.button.play") && Find("main.button.play")->isEnabled())
-        commands_->Play();
+      if (HasControl(key::kButtonPlay) && Find(key::kButtonPlay)->isEnabled()) commands_->Play();
       break;
     case Qt::Key_Left:
       commands_->Rewind();
@@ -347,10 +327,10 @@ void CTorvaneDlg::keyPressEvent(QKeyEvent* e) {
       }
       break;
     case Qt::Key_Up:
-      slide("main.slider.volume", 1);
+      slide(key::kSliderVolume, 1);
       break;
     case Qt::Key_Down:
-      slide("main.slider.volume", -1);
+      slide(key::kSliderVolume, -1);
       break;
     case Qt::Key_PageUp:
       commands_->Previous();

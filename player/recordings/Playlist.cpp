@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAbstractTableModel>
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -91,11 +92,51 @@ std::optional<std::time_t> RecordingTime(const QString& path, DateSource* source
   return TimeOf(st, source);
 }
 
+// The playlist's rows as the list control reads them.
+class Playlist::RowsModel : public QAbstractTableModel {
+ public:
+  explicit RowsModel(const std::vector<PlaylistRow>& rows) : rows_(rows) {}
+  int rowCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : int(rows_.size());
+  }
+  int columnCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : 4;
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= int(rows_.size())) return {};
+    const PlaylistRow& r = rows_[size_t(index.row())];
+    switch (index.column()) {
+      case 0:
+        return r.name;
+      case 1:
+        return r.date;
+      case 2:
+        return r.size;
+      case 3:
+        return r.path;
+      default:
+        return {};
+    }
+  }
+  // The playlist changes its rows between these.
+  void BeginReset() { beginResetModel(); }
+  void EndReset() { endResetModel(); }
+  void BeginAppend(int first, int last) { beginInsertRows({}, first, last); }
+  void EndAppend() { endInsertRows(); }
+
+ private:
+  const std::vector<PlaylistRow>& rows_;
+};
+
 Playlist::Playlist(const skin::ApplicationDescription& description, PlaylistView& view)
-    : description_(description), view_(view) {
+    : description_(description), view_(view), model_(std::make_unique<RowsModel>(rows_)) {
   for (const QString& e : description_.Extensions())
     if (!e.isEmpty()) extensions_.push_back(e.toStdString());
 }
+
+Playlist::~Playlist() = default;
+
+QAbstractItemModel* Playlist::Model() const { return model_.get(); }
 
 bool Playlist::Later(const QString& x, const QString& y) {
   int64_t xd = 0, xt = 0, yd = 0, yt = 0;
@@ -116,8 +157,9 @@ bool Playlist::Later(const QString& x, const QString& y) {
 }
 
 void Playlist::DeleteAllRows() {
+  model_->BeginReset();
   rows_.clear();
-  view_.DeleteAllRows();
+  model_->EndReset();
 }
 
 void Playlist::ResetCounters() {
@@ -309,9 +351,11 @@ void Playlist::Rebuild(const QString& first, const QString& second, int firstCou
     r.path = std::move(e.path);
     rows.push_back(std::move(r));
   }
-  view_.AppendRows(rows);
+  if (rows.empty()) return;
+  model_->BeginAppend(int(rows_.size()), int(rows_.size() + rows.size()) - 1);
   rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()),
                std::make_move_iterator(rows.end()));
+  model_->EndAppend();
 }
 
 QString Playlist::CategoryPath(int folderCode) const {

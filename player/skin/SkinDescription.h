@@ -36,6 +36,14 @@ enum SkinControlKind : int {
   kKindMap = 6,
   kKindGSensor = 7,
 };
+// One row of a dialog's registration table: a skin key, the kind of control
+// it is and the control number the dialog's commands know it by.
+struct ControlBinding {
+  const char* key;
+  SkinControlKind kind;
+  int number;
+};
+
 // "image", "text", … → 0 … 7; kKindNone for anything else.
 int SkinControlTypeFromName(const char* name);
 const char* SkinControlTypeName(int type);
@@ -179,6 +187,10 @@ class SkinDescription {
 
   const QString& Title() const { return title_; }
   const skin::PixelRect& Geometry() const { return geometry_; }
+  // The colour of the focus ring drawn on the skinned control that has the
+  // keyboard's focus (<property><focus color="r,g,b"/>), 0xAARRGGBB; opaque
+  // white when the skin gives none.
+  uint32_t FocusColour() const { return focusColour_; }
 
  private:
   void ReadDialogProperties(const tinyxml2::XMLElement* e);
@@ -189,6 +201,7 @@ class SkinDescription {
   SkinFontDefaults fonts_;
   QString title_ = QStringLiteral("MOSKEN Application");
   skin::PixelRect geometry_{0, 0, 0, 0};
+  uint32_t focusColour_ = skin::kOpaqueWhite;
   std::vector<SkinBackgroundLayer> backgrounds_;
   std::map<SkinKey, SkinControlEntry> registry_;
 };

@@ -254,3 +254,29 @@ TEST(Report, ConvertToExcelSaysWhyItIsOffOnTheIndexTab) {
   w.dlg->Tabs()->setCurrentIndex(2);
   EXPECT_TRUE(excel->isEnabled());
 }
+
+TEST(Report, APeriodLongerThanARunReadsSaysWhatWasAnalysed) {
+  vxtest::TempDir logs;
+  drivelogsim::Options o;
+  o.from = QDate(2014, 3, 1);
+  o.days = 40;
+  o.writeGps = false;
+  QString error;
+  ASSERT_TRUE(drivelogsim::Generate(o, logs.path(), nullptr, &error)) << error.toStdString();
+  uitest::Window w(false);
+  ASSERT_TRUE(w.Run(logs.path(), 1, QDate(2014, 3, 1), QDate(2014, 4, 30)));
+  ASSERT_NE(w.dlg->Shown(), nullptr);
+  ASSERT_TRUE(w.dlg->Shown()->analysed.capped);
+  const QString span = QString::fromStdString(
+      analysis::AnalysedSpanText(*w.dlg->Shown(), QDate(2014, 3, 1), QDate(2014, 4, 30)));
+  ASSERT_FALSE(span.isEmpty());
+  for (int i = 0; i < 6; ++i) {
+    const QStringList lines = w.dlg->ListPage(i)->Period()->text().split(u'\n');
+    ASSERT_EQ(lines.size(), 2) << i;
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Date and time : 2014-03-01"))) << i;
+    EXPECT_EQ(lines[1], span) << i;
+  }
+  // A period within the cap keeps its one line.
+  ASSERT_TRUE(w.Run(logs.path(), 1, QDate(2014, 3, 1), QDate(2014, 3, 10)));
+  EXPECT_FALSE(w.dlg->ListPage(0)->Period()->text().contains(u'\n'));
+}

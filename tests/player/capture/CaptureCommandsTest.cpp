@@ -3,6 +3,7 @@
 // processes (small scripts standing in for the companion programs).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -36,6 +37,7 @@
 #include "player/skin/ImageCache.h"
 #include "player/skin/SkinPack.h"
 #include "player/telemetry/StreamSource.h"
+#include "tests/player/device/CommandDialogsFixture.h"
 #include "tests/player/mainwnd/MainWindowFakes.h"
 #include "tests/support/FileAccessOverride.h"
 #include "tests/support/QtTestSupport.h"
@@ -49,59 +51,21 @@ QImage Picture(int w, int h, QRgb colour) {
   return img;
 }
 
-class CommandsTest : public ::testing::Test {
+class CommandsTest : public vxtest::CommandDialogsFixture {
  protected:
-  static void SetUpTestSuite() {
-    pack_ = new skin::SkinPack;
-    ASSERT_TRUE(pack_->LoadFile(QStringLiteral(VX_BIN_DIR) + QStringLiteral("/VXUDE.PACK")));
-    skin::ImageCache::Instance().AddPackImages(pack_);
-    app_ = new skin::ApplicationDescription;
-    ASSERT_TRUE(app_->Load(pack_, QStringLiteral(VX_BIN_DIR)));
-  }
-  static void TearDownTestSuite() {
-    delete app_;
-    app_ = nullptr;
-    delete pack_;
-    pack_ = nullptr;
-  }
+  CommandsTest()
+      : CommandDialogsFixture({"error-no-selectfile", "error-copy-file", "error-read-recording",
+                               "question-dedicate-disk", "question-want-quit",
+                               "question-verdo-program", "question-verdo-install",
+                               "question-verdo-cancel", "error-verdo-program",
+                               "error-verdo-path"}) {}
   void SetUp() override {
+    CommandDialogsFixture::SetUp();
     host_.Engine().echo = &host_.log;
-    store_ = std::make_unique<platform::SettingsStore>(dir_.file(QStringLiteral("user.ini")));
-    // The messages shown, by key (found from their titles); the answer is
-    // the next of `answers_` (OK when none is left).
-    device::SetNotifyRunnerForTesting([this](device::CNotifyDlg& dlg) {
-      dlg.Create();
-      auto* title = dlg.SkinControl(skin::SkinKey("notify.text.title"));
-      const QString text = title ? title->WindowText() : QString();
-      QString key = QStringLiteral("?");
-      for (const char* k :
-           {"error-no-selectfile", "error-copy-file", "question-dedicate-disk",
-            "question-want-quit", "question-verdo-program", "question-verdo-install",
-            "question-verdo-cancel", "error-verdo-program", "error-verdo-path"})
-        if (app_->FindMessage(skin::SkinKey(k))->title == text) key = QString::fromLatin1(k);
-      shown_ << key;
-      if (answers_.isEmpty()) return 1;
-      return answers_.takeFirst();
-    });
-    device::SetFileErrorReporterForTesting(
-        [this](QWidget*, const QString& text) { fileErrors_ << text; });
-  }
-  void TearDown() override {
-    device::SetNotifyRunnerForTesting({});
-    device::SetFileErrorReporterForTesting({});
   }
 
-  static skin::SkinPack* pack_;
-  static skin::ApplicationDescription* app_;
-  vxtest::TempDir dir_;
-  std::unique_ptr<platform::SettingsStore> store_;
   vxtest::FakeMainWindow host_;  // logs its engine's calls too
-  QStringList shown_;
-  QList<int> answers_;
-  QStringList fileErrors_;
 };
-skin::SkinPack* CommandsTest::pack_ = nullptr;
-skin::ApplicationDescription* CommandsTest::app_ = nullptr;
 
 // --- Still capture -----------------------------------------------------------
 
@@ -324,6 +288,42 @@ TEST_F(ExportTest, ReadOnlyTargetFolderIsReported) {
   EXPECT_TRUE(done.isEmpty());
   EXPECT_EQ(shown_, QStringList({"error-copy-file"}));
   EXPECT_TRUE(QDir(dir_.file("out")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+  // The system's reason on a line of its own, in the pack's words.
+  const QString words = app_->FindMessage(skin::SkinKey("reason-permission-denied"))->comment;
+  ASSERT_EQ(comments_.size(), 1);
+  EXPECT_TRUE(comments_[0].endsWith(QStringLiteral("\\n") + words)) << comments_[0].toStdString();
+}
+
+TEST_F(ExportTest, ARecordingThatCannotBeReadIsNotCalledAWriteFailure) {
+  vxtest::ScopedFileAccessOverrideOff asUser;
+  if (!asUser.active()) GTEST_SKIP() << "file permissions cannot be enforced here";
+  ::chmod(QFile::encodeName(source_).constData(), 0);
+  const QString done = Commands(dir_.file("out/clip.mp4")).ExportClip();
+  ::chmod(QFile::encodeName(source_).constData(), 0644);
+  EXPECT_TRUE(done.isEmpty());
+  EXPECT_EQ(shown_, QStringList({"error-read-recording"}));
+  ASSERT_EQ(comments_.size(), 1);
+  EXPECT_TRUE(
+      comments_[0].endsWith(app_->FindMessage(skin::SkinKey("reason-permission-denied"))->comment));
+  EXPECT_TRUE(QDir(dir_.file("out")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(ExportTest, StartUpClearsTheLastExportFolderOfKilledExports) {
+  // A PID no process has: a child that has ended and been reaped.
+  const pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(dead, &status, 0);
+  const QString stale = dir_.file(QStringLiteral("out/.clip.mp4.part-%1-k9").arg(dead));
+  const QString mine = dir_.file(QStringLiteral("out/.clip.mp4.part-%1-k9").arg(::getpid()));
+  ASSERT_TRUE(vxtest::WriteFileBytes(stale, "224 MB, once"));
+  ASSERT_TRUE(vxtest::WriteFileBytes(mine, "running"));
+  capture::CaptureCommands commands(*app_, &host_);
+  commands.SetSettings(store_.get());
+  ASSERT_TRUE(store_->WriteString("K7_QX_DATA", "ExportFolder", dir_.file("out")));
+  EXPECT_EQ(commands.RemoveStaleExportFiles(), 1);
+  EXPECT_FALSE(QFile::exists(stale));
+  EXPECT_TRUE(QFile::exists(mine)) << "a running export's file stays";
 }
 
 // The overlay export writes MP4 whatever was typed: a name without an
@@ -901,3 +901,28 @@ TEST_F(FoldersTest, TheNoticeSaysWhatWasWrittenWhereAndOpensTheFolder) {
 }
 
 }  // namespace
+
+TEST_F(CompanionsTest, TheAnalyserIsHandedTheCardsLogFolder) {
+  // A script that notes the arguments it was started with.
+  const QString program = dir_.file("inst/Verdo_Vavud"), marker = dir_.file("args");
+  QDir().mkpath(dir_.file("inst"));
+  ASSERT_TRUE(vxtest::WriteFileBytes(
+      program, "#!/bin/sh\nprintf '%s|' \"$@\" > '" + marker.toStdString() + ".part'\nmv '" +
+                   marker.toStdString() + ".part' '" + marker.toStdString() + "'\n"));
+  ::chmod(QFile::encodeName(program).constData(), 0755);
+  setup_.analyserLocations = {program};
+  const QString card = dir_.file("card") + u'/';
+  QDir().mkpath(card + "logs");
+  // A fixed disk with the card's label is not the card; the card is.
+  volumes_->Set({{dir_.file("disk").toStdString() + "/", false, "QRV-SD"},
+                 {card.toStdString(), true, "QRV-SD"}});
+  ASSERT_EQ(Make().LaunchAnalyser(), program);
+  ASSERT_TRUE(AppearsSoon(marker));
+  EXPECT_EQ(vxtest::ReadFileBytes(marker), ("--data|" + card + "logs|").toStdString());
+  // No card (or a card without logs): started with nothing.
+  QFile::remove(marker);
+  volumes_->Set({{card.toStdString(), true, "OTHER"}});
+  ASSERT_EQ(Make().LaunchAnalyser(), program);
+  ASSERT_TRUE(AppearsSoon(marker));
+  EXPECT_EQ(vxtest::ReadFileBytes(marker), "|");
+}

@@ -26,6 +26,7 @@
 #include "player/skin/ApplicationDescription.h"
 #include "player/skin/ImageCache.h"
 #include "player/skin/SkinPack.h"
+#include "tests/player/device/CommandDialogsFixture.h"
 #include "tests/player/mainwnd/MainWindowFakes.h"
 #include "tests/support/FileAccessOverride.h"
 #include "tests/support/QtTestSupport.h"
@@ -42,40 +43,11 @@ struct Typed {
   bool checkFile = false;
 };
 
-class PasswordDialogsTest : public ::testing::Test {
+class PasswordDialogsTest : public vxtest::CommandDialogsFixture {
  protected:
-  static void SetUpTestSuite() {
-    pack_ = new skin::SkinPack;
-    ASSERT_TRUE(pack_->LoadFile(QStringLiteral(VX_BIN_DIR) + QStringLiteral("/VXUDE.PACK")));
-    skin::ImageCache::Instance().AddPackImages(pack_);
-    app_ = new skin::ApplicationDescription;
-    ASSERT_TRUE(app_->Load(pack_, QStringLiteral(VX_BIN_DIR)));
-  }
-  static void TearDownTestSuite() {
-    delete app_;
-    app_ = nullptr;
-    delete pack_;
-    pack_ = nullptr;
-  }
-  void SetUp() override {
-    store_ = std::make_unique<platform::SettingsStore>(dir_.file(QStringLiteral("user.ini")));
-    // Every message shown is recorded by its key (found from its title).
-    device::SetNotifyRunnerForTesting([this](device::CNotifyDlg& dlg) {
-      dlg.Create();
-      auto* title = dlg.SkinControl(skin::SkinKey("notify.text.title"));
-      const QString text = title ? title->WindowText() : QString();
-      QString key = QStringLiteral("?");
-      for (const char* k : {"error-no-passsize", "error-no-validpass"})
-        if (app_->FindMessage(skin::SkinKey(k))->title == text) key = QString::fromLatin1(k);
-      shown_ << key;
-      return 1;
-    });
-    device::SetFileErrorReporterForTesting(
-        [this](QWidget*, const QString& text) { fileErrors_ << text; });
-  }
+  PasswordDialogsTest() : CommandDialogsFixture({"error-no-passsize", "error-no-validpass"}) {}
   void TearDown() override {
-    device::SetNotifyRunnerForTesting({});
-    device::SetFileErrorReporterForTesting({});
+    CommandDialogsFixture::TearDown();
     device::SetInitsetRunnerForTesting({});
   }
 
@@ -104,16 +76,7 @@ class PasswordDialogsTest : public ::testing::Test {
     controls::VxControl* c = dlg.SkinControl(skin::SkinKey(key));
     return c && !c->isHidden();
   }
-
-  static skin::SkinPack* pack_;
-  static skin::ApplicationDescription* app_;
-  vxtest::TempDir dir_;
-  std::unique_ptr<platform::SettingsStore> store_;
-  QStringList shown_;
-  QStringList fileErrors_;
 };
-skin::SkinPack* PasswordDialogsTest::pack_ = nullptr;
-skin::ApplicationDescription* PasswordDialogsTest::app_ = nullptr;
 
 TEST_F(PasswordDialogsTest, LoginModeShowsOneFieldAndChecksTheEntry) {
   const QString hash = device::HashLoginPassword(QStringLiteral("123456"));

@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 
+#include "player/mainwnd/MainKeys.h"
 #include "player/mainwnd/MainLayout.h"
 #include "player/skin/ApplicationDescription.h"
 #include "player/skin/ImageCache.h"
@@ -18,40 +19,6 @@ namespace mainwnd {
 namespace {
 
 using skin::SkinKey;
-
-// The main window's keys, kinds and control numbers in registration order.
-struct Reg {
-  const char* key;
-  int kind;
-  int number;
-};
-constexpr Reg kKeys[] = {
-    {"main.image.title", 0, 1000},      {"main.image.subtitle", 0, 1031},
-    {"main.button.setting", 2, 1001},   {"main.button.gsensor", 2, 1002},
-    {"main.button.password", 2, 1034},  {"main.button.capture", 2, 1003},
-    {"main.button.about", 2, 1004},     {"main.button.verdo", 2, 1013},
-    {"main.button.route", 2, 1050},     {"main.button.min", 2, 1009},
-    {"main.button.max", 2, 1010},       {"main.button.real", 2, 1049},
-    {"main.button.nor", 2, 1011},       {"main.button.exit", 2, 1012},
-    {"main.button.prev", 2, 1037},      {"main.button.play", 2, 1038},
-    {"main.button.stop", 2, 1039},      {"main.button.next", 2, 1040},
-    {"main.button.rew", 2, 1041},       {"main.button.ff", 2, 1042},
-    {"main.button.fps", 2, 1043},       {"main.button.open", 2, 1044},
-    {"main.button.save", 2, 1045},      {"main.button.tabnormal", 2, 1017},
-    {"main.button.tabevent", 2, 1018},  {"main.button.pwrusr", 2, 1051},
-    {"main.video.front", 5, 1006},      {"main.button.finf", 2, 1014},
-    {"main.button.finr", 2, 1033},      {"main.button.finm", 2, 1035},
-    {"main.slider.time", 3, 1021},      {"main.image.speed0", 0, 1026},
-    {"main.image.speed1", 0, 1028},     {"main.slider.speed", 3, 1027},
-    {"main.image.bright", 0, 1029},     {"main.slider.bright", 3, 1030},
-    {"main.button.volume", 2, 1047},    {"main.slider.volume", 3, 1036},
-    {"main.image.file", 0, 1022},       {"main.text.file", 1, 1023},
-    {"main.text.curtime", 1, 1024},     {"main.text.duration", 1, 1025},
-    {"main.listbox.filelist", 4, 1046}, {"main.video.rear", 5, 1008},
-    {"main.button.rinf", 2, 1015},      {"main.button.rinr", 2, 1048},
-    {"main.button.rinm", 2, 1016},      {"main.web.map", 6, 1007},
-    {"main.button.frchange", 2, 1032},  {"main.button.speedunit", 2, 1052},
-};
 
 class FakeControl : public skin::ISkinControl {
  public:
@@ -91,10 +58,10 @@ class MainLayoutTest : public ::testing::Test {
     controls_.clear();
     window_ = vxtest::FakeMainWindow();
     skin_ = std::make_unique<skin::SkinDescription>();
-    for (const Reg& r : kKeys)
+    for (const skin::ControlBinding& r : MainWindowKeys())
       ASSERT_TRUE(skin_->RegisterControl(SkinKey(r.key), r.kind, r.number));
     ASSERT_TRUE(skin_->Load(app_->FindSkinText(SkinKey("MAIN"))));
-    for (const Reg& r : kKeys) {
+    for (const skin::ControlBinding& r : MainWindowKeys()) {
       skin::SkinControlEntry* e = skin_->FindControl(SkinKey(r.key));
       ASSERT_TRUE(e && e->record) << r.key;
       auto c = std::make_unique<FakeControl>();
@@ -180,7 +147,7 @@ TEST_F(MainLayoutTest, PhasesShowAndEnableByTheTable) {
     c.drive(*layout_);
     EXPECT_EQ(layout_->PhaseNow(), c.phase) << c.name;
     EXPECT_EQ(layout_->Browsed(), c.browsed) << c.name;
-    for (const Reg& r : kKeys) {
+    for (const skin::ControlBinding& r : MainWindowKeys()) {
       if (c.open && placed.count(r.key)) continue;
       PhaseCell cell = PhaseCellOf(r.key, c.phase, c.open);
       if (cell == kCellTabs) cell = c.browsed ? kCellHidden : kCellOn;

@@ -162,6 +162,14 @@ class FakeMainWindow : public mainwnd::IMainWindow {
   void DrawTime(milliseconds at) override { drawnTimes.push_back(at.count()); }
   void DrawSpeed(double kmh) override { drawnSpeeds.push_back(kmh); }
 
+  // The playlist's view: selection, hot row, mark and what was scrolled to.
+  void SetRedraw(bool on) override { redraw = on; }
+  void SelectOnly(int row) override { selected = row; }
+  int FirstSelectedRow() const override { return selected; }
+  void SetHotItem(int row) override { hot = row; }
+  void SetSelectionMark(int row) override { mark = row; }
+  void EnsureVisible(int row) override { visible.push_back(row); }
+
   QWidget* DialogParent() override { return parent; }
   QString RecordingPath() const override { return recording; }
   int CurrentIndex() const override { return index; }
@@ -198,6 +206,9 @@ class FakeMainWindow : public mainwnd::IMainWindow {
   std::map<QString, std::pair<int64_t, int64_t>> ranges;
   std::map<QString, QString> texts;
   int listClears = 0;
+  bool redraw = true;
+  int selected = -1, hot = -1, mark = -1;
+  std::vector<int> visible;
   QWidget* parent = nullptr;
   QString recording;  // the open recording's path (and the current row's)
   int index = -1;

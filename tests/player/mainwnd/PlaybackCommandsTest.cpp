@@ -20,26 +20,6 @@ namespace {
 
 using playback::PlayState;
 
-// The list control under the playlist: remembers selection, hot item, mark
-// and what was scrolled into view.
-class FakeList : public recordings::PlaylistView {
- public:
-  void DeleteAllRows() override { rows.clear(); }
-  void AppendRows(const std::vector<recordings::PlaylistRow>& r) override {
-    rows.insert(rows.end(), r.begin(), r.end());
-  }
-  void SetRedraw(bool) override {}
-  void SelectOnly(int row) override { selected = row; }
-  int FirstSelectedRow() const override { return selected; }
-  void SetHotItem(int row) override { hot = row; }
-  void SetSelectionMark(int row) override { mark = row; }
-  void EnsureVisible(int row) override { visible.push_back(row); }
-
-  std::vector<recordings::PlaylistRow> rows;
-  int selected = -1, hot = -1, mark = -1;
-  std::vector<int> visible;
-};
-
 // A card folder with three recordings in its normal category, listed by a
 // real playlist over the shipped application description.
 class PlaybackCommandsTest : public ::testing::Test {
@@ -56,7 +36,7 @@ class PlaybackCommandsTest : public ::testing::Test {
   }
 
   PlaybackCommandsTest()
-      : playlist_(*description_, list_),
+      : playlist_(*description_, window_),
         layout_(nullptr, &window_),
         commands_(&engine_, &window_, &playlist_, &layout_) {
     window_.engine = &engine_;
@@ -84,7 +64,6 @@ class PlaybackCommandsTest : public ::testing::Test {
   std::vector<QString> rows_;
   vxtest::FakeEngine engine_;
   vxtest::FakeMainWindow window_;
-  FakeList list_;
   recordings::Playlist playlist_;
   MainLayout layout_;
   PlaybackCommands commands_;
@@ -121,9 +100,9 @@ TEST_F(PlaybackCommandsTest, OpenFailures) {
 
 TEST_F(PlaybackCommandsTest, PlayWithNothingSelectedStartsRowZero) {
   commands_.Play();
-  EXPECT_EQ(list_.mark, 0);
-  EXPECT_EQ(list_.hot, 0);
-  EXPECT_EQ(list_.selected, 0);
+  EXPECT_EQ(window_.mark, 0);
+  EXPECT_EQ(window_.hot, 0);
+  EXPECT_EQ(window_.selected, 0);
   EXPECT_EQ(playlist_.CurrentIndex(), 0);
   EXPECT_EQ(playlist_.CurrentPath(), rows_[0]);
   EXPECT_EQ(engine_.state, PlayState::kRunning);
@@ -135,7 +114,7 @@ TEST_F(PlaybackCommandsTest, PlayWithNothingSelectedStartsRowZero) {
 }
 
 TEST_F(PlaybackCommandsTest, PlayTogglesPauseAndResume) {
-  list_.selected = 1;
+  window_.selected = 1;
   commands_.Play();
   EXPECT_EQ(playlist_.CurrentIndex(), 1);
   commands_.Play();
@@ -196,16 +175,16 @@ TEST_F(PlaybackCommandsTest, TickReadsTheEngineOnceAndHandsThePositionDown) {
 }
 
 TEST_F(PlaybackCommandsTest, TheLastRowEndingWrapsToRowZero) {
-  list_.selected = 2;
+  window_.selected = 2;
   commands_.Play();
   engine_.position = engine_.duration;
   commands_.Tick(false);
   EXPECT_EQ(playlist_.CurrentIndex(), 0);
-  EXPECT_EQ(list_.selected, 0);
+  EXPECT_EQ(window_.selected, 0);
   EXPECT_EQ(engine_.log.filter("open").last(), "open " + rows_[0]);
   EXPECT_EQ(engine_.state, PlayState::kRunning);
   EXPECT_TRUE(window_.armed);
-  EXPECT_EQ(list_.visible.back(), 0);
+  EXPECT_EQ(window_.visible.back(), 0);
   // The instruments followed the finished recording's last position.
   EXPECT_EQ(window_.mapTimes.back(), 60000);
   // The current path stays the row the play command opened.
@@ -213,7 +192,7 @@ TEST_F(PlaybackCommandsTest, TheLastRowEndingWrapsToRowZero) {
 }
 
 TEST_F(PlaybackCommandsTest, NextOnTheLastRowStops) {
-  list_.selected = 2;
+  window_.selected = 2;
   commands_.Play();
   commands_.Next();
   EXPECT_EQ(playlist_.CurrentIndex(), -1);
@@ -313,12 +292,12 @@ TEST_F(PlaybackCommandsTest, DoubleClickKeepsTheGSensorWindowPlayHidesIt) {
   window_.facts.hasGSensor = false;
   commands_.DoubleClick(1);
   EXPECT_TRUE(window_.gsensorShown);
-  EXPECT_EQ(list_.hot, 1);
+  EXPECT_EQ(window_.hot, 1);
   EXPECT_EQ(playlist_.CurrentPath(), rows_[1]);
   EXPECT_EQ(window_.gsensorHandOvers, 1);
   commands_.StopPlayback();
   window_.gsensorShown = true;
-  list_.selected = 1;
+  window_.selected = 1;
   commands_.Play();
   EXPECT_FALSE(window_.gsensorShown);
 }

@@ -52,7 +52,7 @@ class TorvaneDlgTest : public ::testing::Test {
 
 TEST_F(TorvaneDlgTest, EveryKeyOfTheWindowHasItsNumberedControl) {
   ASSERT_EQ(MainWindowKeys().size(), 50u);
-  for (const MainKey& k : MainWindowKeys()) {
+  for (const skin::ControlBinding& k : MainWindowKeys()) {
     controls::VxControl* c = dlg_->SkinControl(skin::SkinKey(k.key));
     ASSERT_NE(c, nullptr) << k.key;
     EXPECT_EQ(c->ControlNumber(), k.number) << k.key;

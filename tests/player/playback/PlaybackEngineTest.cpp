@@ -9,8 +9,10 @@
 #include <QLoggingCategory>
 #include <QPainter>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/SettingsStore.h"
 #include "player/media/ContainerType.h"
@@ -181,6 +183,32 @@ TEST(PlaybackGraph, DecodersGetTheirThreadCount) {
   if (threads("video-decoder-1") < 0) GTEST_SKIP() << "the decoder has no thread setting";
   EXPECT_EQ(threads("video-decoder-1"), std::min(2, AllowedCpus()));  // 160 x 90
   EXPECT_EQ(threads("video-decoder-2"), std::min(2, AllowedCpus()));
+}
+
+// The engine's own decoder uses one of the threads it may have while it
+// keeps up at 1.0×, and takes them all from a key frame on at 2.0×.
+TEST(PlaybackGraph, DecodersTakeMoreThreadsOnlyWhenFaster) {
+  if (AllowedCpus() < 2) GTEST_SKIP() << "one CPU: one thread whatever the rate";
+  Rig rig;
+  ASSERT_TRUE(rig.engine.Open(Media("remuxed.mkv")));  // a key frame a second, 4 s
+  auto threadsNow = [&] {
+    GstRef<GstElement> decoder(gst_bin_get_by_name(
+        GST_BIN(PlaybackEngineTestAccess::Pipeline(rig.engine)), "video-decoder-1"));
+    gint n = -1;
+    if (decoder && g_object_class_find_property(G_OBJECT_GET_CLASS(decoder.get()), "threads"))
+      g_object_get(decoder.get(), "threads", &n, nullptr);
+    return n;
+  };
+  if (threadsNow() < 0) GTEST_SKIP() << "not the engine's own decoder";
+  EXPECT_EQ(threadsNow(), 1);
+  ASSERT_GE(rig.engine.Play(), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // past the second key frame
+  EXPECT_EQ(threadsNow(), 1);
+  ASSERT_TRUE(rig.engine.SetRate(2.0f));  // playing on, now at 2.0×
+  int n = 0;
+  for (int i = 0; i < 40 && (n = threadsNow()) == 1; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(n, std::min(2, AllowedCpus()));
 }
 
 TEST(PlaybackRules, ConstructionWritesTheMachineWideMarker) {
