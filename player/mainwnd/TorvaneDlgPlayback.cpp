@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "platform/NetworkState.h"
+#include "player/capture/CaptureCommands.h"
 #include "player/controls/VxButton.h"
 #include "player/controls/VxListCtrl.h"
 #include "player/controls/VxSlider.h"
@@ -313,6 +314,10 @@ void CTorvaneDlg::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_Comma:
     case Qt::Key_Period:
       commands_->FrameStep();
+      break;
+    case Qt::Key_E:
+      // The evidence pack of the current recording.
+      if ((e->modifiers() & Qt::ControlModifier) && capture_) capture_->SaveEvidencePack();
       break;
     case Qt::Key_N:
       // To the next event mark; with Shift to the one before (a mark just
