@@ -21,6 +21,7 @@
 #include "player/capture/ClipCopy.h"
 #include "player/capture/OverlayExport.h"
 #include "player/capture/TelemetryOverlay.h"
+#include "player/recordings/Trips.h"
 #include "player/review/EventMarkers.h"
 #include "player/review/FrameGrab.h"
 #include "player/review/PackSummary.h"
@@ -381,6 +382,15 @@ PackResult MakeEvidencePack(const PackRequest& request, const std::function<bool
   summary.title = trackName;
   summary.trip = request.recordings.size() > 1;
   summary.startUtc = StartMoment(parts, rangeFrom);
+  if (!summary.startUtc.isValid()) {
+    // No fix dates the range: the camera's clock in the first file's name.
+    if (const auto named = recordings::NameTime(parts.front().name)) {
+      const QDateTime wall = *named;  // the camera's wall time, held as UTC
+      summary.startUtc = wall.addSecs(-9 * 3600).addMSecs(
+          qint64(std::llround((rangeFrom - parts.front().startSeconds) * 1000)));
+      summary.startFromName = true;
+    }
+  }
   summary.durationSeconds = rangeTo - rangeFrom;
   summary.fromSeconds = rangeFrom;
   summary.toSeconds = rangeTo;

@@ -35,8 +35,9 @@ struct SummaryFile {
 };
 
 struct PackSummaryInput {
-  QString title;       // the recording's or trip's name
-  QDateTime startUtc;  // invalid when no fix dates the range
+  QString title;               // the recording's or trip's name
+  QDateTime startUtc;          // invalid when neither a fix nor the file name dates the range
+  bool startFromName = false;  // dated by the recording's file name, not a fix
   double durationSeconds = 0.0;
   double fromSeconds = 0.0;  // the range in the recording or trip
   double toSeconds = 0.0;

@@ -178,6 +178,10 @@ TEST(EvidencePack, ATripsRangeAcrossTwoRecordings) {
   EXPECT_TRUE(text.out.contains("NORM260323_213519 to NORM260323_213525"))
       << text.out.toStdString();
   EXPECT_TRUE(text.out.contains("00:00:04.0 to 00:00:08.0 of the trip")) << text.out.toStdString();
+  // Without GPS the range is dated by the first file's name: 21:35:19 + 4 s.
+  EXPECT_TRUE(text.out.contains("2026/03/23 21:35:23 (camera clock, UTC+9)"))
+      << text.out.toStdString();
+  EXPECT_TRUE(text.out.contains("from the file name")) << text.out.toStdString();
   // --trip takes one recording.
   const ToolRun two = RunProgram(kPack, {dir.file(QStringLiteral("NORMAL/NORM260323_213519.mp4")),
                                          dir.file(QStringLiteral("NORMAL/NORM260323_213525.mp4")),
