@@ -346,6 +346,16 @@ QStringList CaptureCommands::CaptureStill() {
       // file that could not be written is said so, with the system's reason.
       const int expected = files.size() > 1 && rearGrabbed ? 2 : 1;
       for (int i = 0; i < count && i < files.size(); ++i) written << files[i];
+      // A zoomed picture is saved as shown too, beside its full frame, at
+      // the camera's own resolution.
+      for (int i = 0; i < count && i < files.size(); ++i) {
+        const QImage zoomed = host_->ZoomedPicture(i);
+        if (zoomed.isNull()) continue;
+        const QFileInfo full(files[i]);
+        const QString name =
+            full.path() + u'/' + full.completeBaseName() + QStringLiteral("_zoom.") + full.suffix();
+        if (WriteJpeg(zoomed, name, &why)) written << name;
+      }
       if (count < expected) {
         device::ReportFileError(
             host_->DialogParent(),

@@ -119,6 +119,18 @@ void VxVideoView::ResetZoom() {
   update();
 }
 
+QImage VxVideoView::ZoomedPicture() {
+  if (Zoom() <= 1.0) return {};
+  TakeNewestFrame();
+  if (picture_.isNull()) return {};
+  const QImage full = fromPicture_ || shownFrame_.IsNull() ? picture_ : shownFrame_.ToImage();
+  const QRect part(int(std::floor(shown_.left() * full.width())),
+                   int(std::floor(shown_.top() * full.height())),
+                   std::max(1, int(std::lround(shown_.width() * full.width()))),
+                   std::max(1, int(std::lround(shown_.height() * full.height()))));
+  return full.copy(part);
+}
+
 void VxVideoView::wheelEvent(QWheelEvent* e) {
   const double notches = e->angleDelta().y() / 120.0;
   if (notches == 0) return;

@@ -65,6 +65,9 @@ class VxVideoView : public VxControl, public playback::VideoSurface {
   void ZoomAbout(const QPointF& point, double factor);
   void PanBy(const QPointF& delta);
   void ResetZoom();
+  // What a zoomed view shows, at the decoded frame's own resolution (the
+  // shown part cut from the full frame); null at 1x or without a frame.
+  QImage ZoomedPicture();
 
   QAccessible::Role AccessibleRole() const override { return QAccessible::Animation; }
   void setVisible(bool visible) override;

@@ -15,6 +15,7 @@
 #include "player/controls/VxButton.h"
 #include "player/controls/VxListCtrl.h"
 #include "player/controls/VxSlider.h"
+#include "player/controls/VxVideoView.h"
 #include "player/controls/web/VxWebBrowser.h"
 #include "player/device/NotifyDlg.h"
 #include "player/device/PasswordCommands.h"
@@ -171,6 +172,14 @@ RecordingFacts CTorvaneDlg::LoadTelemetry() {
   if (passwords_)
     facts.lock = passwords_->UpdateLock(textTaken, QString::fromStdU16String(textData_.GetText()));
   return facts;
+}
+
+QImage CTorvaneDlg::ZoomedPicture(int channel) {
+  // The front view shows the engine's first stream, the rear view its
+  // second, wherever the layout puts them.
+  auto* view =
+      dynamic_cast<controls::VxVideoView*>(Find(channel == 0 ? key::kVideoFront : key::kVideoRear));
+  return view ? view->ZoomedPicture() : QImage();
 }
 
 void CTorvaneDlg::ShowEventMarks(const QString& path) {

@@ -153,6 +153,20 @@ TEST_F(CaptureTest, TwoStreamsWriteNumberedFrontAndRearJpegs) {
                                                   dir_.file("NORM140503_083000_rear_001.jpg")}));
 }
 
+// A zoomed picture is saved as shown beside its full frame; a picture not
+// zoomed gets no second file.
+TEST_F(CaptureTest, AZoomedPictureIsSavedAsShownBesideTheFullFrame) {
+  host_.zoomed = {QImage(), Picture(40, 30, qRgb(20, 200, 40))};
+  const QStringList files = Commands(QStringLiteral("shot.jpg")).CaptureStill();
+  EXPECT_EQ(files, QStringList({dir_.file("shot_front.jpg"), dir_.file("shot_rear.jpg"),
+                                dir_.file("shot_rear_zoom.jpg")}));
+  EXPECT_EQ(QImageReader(dir_.file("shot_rear.jpg")).read().size(), QSize(160, 120));
+  const QImage zoomed = QImageReader(dir_.file("shot_rear_zoom.jpg")).read();
+  ASSERT_EQ(zoomed.size(), QSize(40, 30));
+  EXPECT_GT(qGreen(zoomed.pixel(20, 15)), 180);
+  EXPECT_TRUE(fileErrors_.isEmpty());
+}
+
 TEST_F(CaptureTest, TypedNamesOneStreamAndNothingWhenStopped) {
   EXPECT_EQ(Commands(QStringLiteral("shot.png")).CaptureStill(),
             QStringList({dir_.file("shot_front.jpg"), dir_.file("shot_rear.jpg")}));
