@@ -324,5 +324,25 @@
         <source>急加速 %1  +%2 km/h</source>
         <translation>Hard acceleration %1  +%2 km/h</translation>
     </message>
+    <message>
+        <source>証拠パックの保存</source>
+        <translation>Save the evidence pack</translation>
+    </message>
+    <message>
+        <source>証拠パックのフォルダ (*)</source>
+        <translation>Evidence pack folder (*)</translation>
+    </message>
+    <message>
+        <source>証拠パックを作っています…</source>
+        <translation>Making the evidence pack…</translation>
+    </message>
+    <message>
+        <source>証拠パックを保存しました: </source>
+        <translation>Evidence pack saved: </translation>
+    </message>
+    <message>
+        <source>証拠パックを作れませんでした。</source>
+        <translation>The evidence pack could not be made.</translation>
+    </message>
 </context>
 </TS>

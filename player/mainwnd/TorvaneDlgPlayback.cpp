@@ -18,9 +18,11 @@
 
 #include "platform/NetworkState.h"
 #include "player/capture/TelemetryOverlay.h"
+#include "player/capture/CaptureCommands.h"
 #include "player/controls/VxButton.h"
 #include "player/controls/VxListCtrl.h"
 #include "player/controls/VxSlider.h"
+#include "player/controls/VxVideoView.h"
 #include "player/controls/web/VxWebBrowser.h"
 #include "player/device/NotifyDlg.h"
 #include "player/device/PasswordCommands.h"
@@ -179,6 +181,14 @@ RecordingFacts CTorvaneDlg::LoadTelemetry() {
   return facts;
 }
 
+QImage CTorvaneDlg::ZoomedPicture(int channel) {
+  // The front view shows the engine's first stream, the rear view its
+  // second, wherever the layout puts them.
+  auto* view =
+      dynamic_cast<controls::VxVideoView*>(Find(channel == 0 ? key::kVideoFront : key::kVideoRear));
+  return view ? view->ZoomedPicture() : QImage();
+}
+
 void CTorvaneDlg::ShowEventMarks(const QString& path) {
   controls::VxSlider* slider = FindSlider(key::kSliderTime);
   if (!slider) return;
@@ -311,6 +321,16 @@ void CTorvaneDlg::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_Enter:
     case Qt::Key_Escape:
       e->accept();
+      return;
+    case Qt::Key_E:
+      // Ctrl+E: the evidence pack of the current recording (Ctrl keys are
+      // not in the window's key table, which leaves them to here).
+      if ((e->modifiers() & Qt::ControlModifier) && capture_) {
+        e->accept();
+        capture_->SaveEvidencePack();
+        return;
+      }
+      controls::VxDialog::keyPressEvent(e);
       return;
     default:
       controls::VxDialog::keyPressEvent(e);
