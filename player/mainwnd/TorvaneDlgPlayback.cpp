@@ -17,8 +17,8 @@
 #include <cmath>
 
 #include "platform/NetworkState.h"
-#include "player/capture/TelemetryOverlay.h"
 #include "player/capture/CaptureCommands.h"
+#include "player/capture/TelemetryOverlay.h"
 #include "player/controls/VxButton.h"
 #include "player/controls/VxListCtrl.h"
 #include "player/controls/VxSlider.h"
