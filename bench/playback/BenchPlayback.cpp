@@ -7,7 +7,14 @@
 //                              user opens a recording.
 // bench_playback play FILE   – opens FILE, plays it to the end at 1.0× and
 //                              prints the frames each surface received, the
-//                              frames the streams hold and the wall time.
+//                              wall time, and the process's own CPU time and
+//                              context switches per second while playing (in
+//                              the process: from the first Play to the end,
+//                              without the open and the teardown).
+// bench_playback pause FILE [S]
+//                            – opens FILE, plays 1 s, pauses, and prints the
+//                              process's CPU time and context switches over
+//                              the next S seconds (10 when not given).
 // bench_playback drag FILE coalesced|blocking
 //                            – a scripted 5 s drag of the time slider under a
 //                              Qt event loop: 60 times a second SeekTo with an
@@ -20,6 +27,8 @@
 //                              until the picture has landed, as seeks did
 //                              when SeekTo waited for the paused picture.
 // bench/playback/run.sh runs these as whole processes beside gst-launch-1.0.
+
+#include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -40,6 +49,21 @@ using namespace playback;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+// The whole process's CPU seconds and context switches (every thread) so far.
+struct Usage {
+  double cpuS = 0;
+  long switches = 0;  // voluntary and involuntary
+  static Usage Now() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    Usage r;
+    r.cpuS = static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+             static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    r.switches = u.ru_nvcsw + u.ru_nivcsw;
+    return r;
+  }
+};
 
 struct DragFigures {
   double maxStallMs = 0;     // longest time the event loop did not come round
@@ -161,10 +185,12 @@ int DragBench(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "drag") == 0) return DragBench(argc, argv);
   const bool play = argc == 3 && std::strcmp(argv[1], "play") == 0;
+  const bool pause = (argc == 3 || argc == 4) && std::strcmp(argv[1], "pause") == 0;
   const bool open = (argc == 3 || argc == 4) && std::strcmp(argv[1], "open") == 0;
-  if (!play && !open) {
+  if (!play && !open && !pause) {
     std::fprintf(stderr,
                  "usage: bench_playback open FILE [MS]\n       bench_playback play FILE\n"
+                 "       bench_playback pause FILE [SECONDS]\n"
                  "       bench_playback drag FILE coalesced|blocking\n");
     return 2;
   }
@@ -184,6 +210,26 @@ int main(int argc, char** argv) {
     return 1;
   }
   double openMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  if (pause) {
+    const int seconds = argc == 4 ? std::max(1, std::atoi(argv[3])) : 10;
+    engine.Play();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    engine.Pause();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // let the pause settle
+    const Usage u0 = Usage::Now();
+    const auto p0 = Clock::now();
+    // The window's 100 ms timer keeps asking for the position while paused.
+    while (Clock::now() - p0 < std::chrono::seconds(seconds)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      engine.GetPosition();
+    }
+    const Usage u1 = Usage::Now();
+    const double wall = std::chrono::duration<double>(Clock::now() - p0).count();
+    std::printf("paused_s %.2f cpu_s %.4f core_share %.4f switches_per_s %.1f\n", wall,
+                u1.cpuS - u0.cpuS, (u1.cpuS - u0.cpuS) / wall,
+                static_cast<double>(u1.switches - u0.switches) / wall);
+    return 0;
+  }
   if (!play) {
     // Out at once: the bench takes the line's arrival as the first frame's
     // moment, before the teardown.
@@ -192,7 +238,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   const int64_t duration = engine.GetDuration().count();
+  // The cued first frame is delivered again when playing starts from it.
   const int cuedFront = front.FrameCount(), cuedRear = rear.FrameCount();
+  const Usage u0 = Usage::Now();
   auto t1 = Clock::now();
   engine.Play();
   while (engine.GetPosition().count() < duration) {
@@ -203,9 +251,13 @@ int main(int argc, char** argv) {
     }
   }
   double playS = std::chrono::duration<double>(Clock::now() - t1).count();
-  std::printf("play_s %.2f frames_front %d frames_rear %d audio_buffers %llu silent %d\n", playS,
-              front.FrameCount() - cuedFront, rear.FrameCount() - cuedRear,
-              static_cast<unsigned long long>(engine.Stats().audioBuffers),
-              engine.Stats().audioSilent ? 1 : 0);
+  const Usage u1 = Usage::Now();
+  std::printf(
+      "play_s %.2f frames_front %d frames_rear %d audio_buffers %llu silent %d cpu_s %.3f "
+      "switches_per_s %.1f\n",
+      playS, front.FrameCount() - cuedFront, rear.FrameCount() - cuedRear,
+      static_cast<unsigned long long>(engine.Stats().audioBuffers),
+      engine.Stats().audioSilent ? 1 : 0, u1.cpuS - u0.cpuS,
+      static_cast<double>(u1.switches - u0.switches) / playS);
   return 0;
 }

@@ -13,7 +13,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 bin="${VX_BENCH_BIN:-$root/build-bench/bin}"
 playrec="${VX_BENCH_PLAYREC:-$bin/playrec}"  # another build of it can be compared
 data="$root/build-bench/bench-data"
-rec="$data/drive-1080p-720p-420.mp4"
+rec="${VX_BENCH_REC:-$data/drive-baseline.mp4}"
 cores=${VX_BENCH_CORES:-0,1}
 [ -s "$rec" ] || { echo "windows: no recording (run bench/playback/run.sh first)"; exit 1; }
 command -v mpv >/dev/null || { echo "windows: mpv is not installed (scripts/setup)"; exit 1; }

@@ -99,6 +99,10 @@ class VxListCtrl : public VxControl {
   QString RowToolTip(int row) const;
   QString RowDescription(int row) const;
 
+  // Moving the selection (arrows, PageUp/PageDown, Home/End) and Enter, while
+  // the focus ring shows.
+  bool WantsKey(const QKeyEvent& e) const override;
+
   QAccessible::Role AccessibleRole() const override { return QAccessible::List; }
   // Rows drawn by the last paint (benchmarks and tests).
   int LastPaintedRows() const { return lastPaintedRows_; }
@@ -119,6 +123,7 @@ class VxListCtrl : public VxControl {
  private:
   void wheelEvent(QWheelEvent* e) final;
   void keyPressEvent(QKeyEvent* e) final;
+  // Tooltips of the row under the pointer.
   bool event(QEvent* e) final;
 
   class OwnRows;

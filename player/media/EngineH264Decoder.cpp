@@ -9,6 +9,7 @@
 
 #include "player/media/EngineCodecs.h"
 #include "player/media/EngineElements.h"
+#include "player/media/H264Units.h"
 #include "player/media/PictureColours.h"
 
 namespace media {
@@ -18,7 +19,12 @@ struct VxH264Dec {
   CodecState* codec;
   GstVideoCodecState* input;
   PictureKind* shown;
-  gint maxThreads;
+  gint maxThreads;    // the most threads the decoder may take (0: one per core)
+  gint threadsNow;    // the threads the open decoder has
+  int lengthSize;     // of each unit's length in "avc" form; 0 in byte-stream form
+  guint lateFrames;   // frames that came late since the stream last kept up
+  guint onTimeRun;    // frames in a row that came in time
+  guint64 skipped;    // late pictures not decoded, since the element was made
   bool upstreamSite;  // the container's caps name the chroma site
   bool lentPictures;  // downstream reads pictures laid out as their meta says
 };
@@ -31,7 +37,26 @@ G_DEFINE_TYPE(VxH264Dec, vx_h264_dec, GST_TYPE_VIDEO_DECODER)
 
 namespace {
 
-enum { kPropMaxThreads = 1 };
+enum { kPropMaxThreads = 1, kPropThreads, kPropSkipped };
+
+// One thread decodes a camera's 1080p30 many times faster than it plays, and
+// every further thread costs wake-ups and pictures in flight for nothing. The
+// decoder takes more only when pictures come late (the sinks' QoS reports
+// say so) or when it plays faster than real time; after this many pictures
+// in a row in time at up to 1.0× it goes back to one.
+constexpr guint kLateBeforeMoreThreads = 3;
+constexpr guint kOnTimeBeforeFewerThreads = 300;
+
+// The threads the decoder should have now. Called with the stream lock held.
+int WantedThreads(GstVideoDecoder* decoder) {
+  const VxH264Dec* self = reinterpret_cast<VxH264Dec*>(decoder);
+  const int most =
+      self->maxThreads > 0 ? self->maxThreads : static_cast<int>(g_get_num_processors());
+  if (most <= 1) return 1;
+  const double rate = decoder->output_segment.rate * decoder->output_segment.applied_rate;
+  if (rate > 1.0 || rate < -1.0 || self->lateFrames >= kLateBeforeMoreThreads) return most;
+  return 1;
+}
 
 GstStaticPadTemplate gH264Sink = GST_STATIC_PAD_TEMPLATE(
     "sink", GST_PAD_SINK, GST_PAD_ALWAYS,
@@ -97,6 +122,14 @@ GstBuffer* Lend(const AVFrame* f, const GstVideoInfo& info) {
   return buffer;
 }
 
+// Each picture's own field flags, as the FFmpeg plugin's decoder sets them.
+void MarkFields(GstBuffer* buffer, const AVFrame* f) {
+  if (!f->interlaced_frame) return;
+  GST_BUFFER_FLAG_SET(buffer, GST_VIDEO_BUFFER_FLAG_INTERLACED);
+  if (f->top_field_first) GST_BUFFER_FLAG_SET(buffer, GST_VIDEO_BUFFER_FLAG_TFF);
+  if (f->repeat_pict) GST_BUFFER_FLAG_SET(buffer, GST_VIDEO_BUFFER_FLAG_RFF);
+}
+
 gboolean H264DecideAllocation(GstVideoDecoder* decoder, GstQuery* query) {
   H264(decoder)->lentPictures =
       gst_query_find_allocation_meta(query, GST_VIDEO_META_API_TYPE, nullptr);
@@ -123,6 +156,21 @@ GstFlowReturn H264Output(GstVideoDecoder* decoder, AVFrame* f) {
     GstVideoCodecState* out =
         gst_video_decoder_set_output_state(decoder, format, f->width, f->height, self->input);
     ApplyColours(f, self->input->info, self->upstreamSite, &out->info);
+    // An interlaced picture is said so on the caps, with the field that
+    // comes first, as the FFmpeg plugin's decoder says it: a deinterlacer
+    // or a display that weaves needs it, or combing shows on every motion.
+    // What the container states (the base class took it from the input)
+    // stands as it is.
+    const bool containerSays =
+        GST_VIDEO_INFO_INTERLACE_MODE(&self->input->info) != GST_VIDEO_INTERLACE_MODE_PROGRESSIVE;
+    if (!containerSays && kind.interlaced) {
+      GST_VIDEO_INFO_INTERLACE_MODE(&out->info) = GST_VIDEO_INTERLACE_MODE_INTERLEAVED;
+      GST_VIDEO_INFO_FIELD_ORDER(&out->info) = kind.topFirst
+                                                   ? GST_VIDEO_FIELD_ORDER_TOP_FIELD_FIRST
+                                                   : GST_VIDEO_FIELD_ORDER_BOTTOM_FIELD_FIRST;
+    } else if (!containerSays) {
+      GST_VIDEO_INFO_INTERLACE_MODE(&out->info) = GST_VIDEO_INTERLACE_MODE_PROGRESSIVE;
+    }
     // The caps are made here: the base class would name a single view
     // ("mono"), which the FFmpeg plugin's decoder leaves unsaid.
     if (GST_VIDEO_INFO_MULTIVIEW_MODE(&out->info) == GST_VIDEO_MULTIVIEW_MODE_MONO)
@@ -143,7 +191,10 @@ GstFlowReturn H264Output(GstVideoDecoder* decoder, AVFrame* f) {
     GstVideoCodecState* state = gst_video_decoder_get_output_state(decoder);
     frame->output_buffer = Lend(f, state->info);
     gst_video_codec_state_unref(state);
-    if (frame->output_buffer) return gst_video_decoder_finish_frame(decoder, frame);
+    if (frame->output_buffer) {
+      MarkFields(frame->output_buffer, f);
+      return gst_video_decoder_finish_frame(decoder, frame);
+    }
   }
   GstFlowReturn ret = gst_video_decoder_allocate_output_frame(decoder, frame);
   if (ret != GST_FLOW_OK) {
@@ -169,6 +220,7 @@ GstFlowReturn H264Output(GstVideoDecoder* decoder, AVFrame* f) {
                   src + static_cast<ptrdiff_t>(y) * f->linesize[p], static_cast<size_t>(bytes));
   }
   gst_video_frame_unmap(&out);
+  MarkFields(frame->output_buffer, f);
   return gst_video_decoder_finish_frame(decoder, frame);
 }
 
@@ -210,24 +262,83 @@ gboolean H264SetFormat(GstVideoDecoder* decoder, GstVideoCodecState* state) {
       state->caps && gst_caps_get_size(state->caps) > 0 &&
       gst_structure_has_field(gst_caps_get_structure(state->caps, 0), "chroma-site");
   *self->shown = PictureKind{};
-  // No setting: one thread per processor, as the FFmpeg plugin's decoder
-  // counts them (a damaged picture is patched up differently with another
-  // number of threads).
-  const int threads =
-      self->maxThreads > 0 ? self->maxThreads : static_cast<int>(g_get_num_processors());
+  self->lengthSize = 0;
+  if (state->codec_data) {
+    GstMapInfo map;
+    if (gst_buffer_map(state->codec_data, &map, GST_MAP_READ)) {
+      self->lengthSize = UnitLengthSize(map.data, map.size);
+      gst_buffer_unmap(state->codec_data, &map);
+    }
+  }
+  const int threads = WantedThreads(decoder);
   if (!self->codec->Open(AV_CODEC_ID_H264, state->codec_data, threads, 0, 0)) {
     GST_ELEMENT_ERROR(decoder, LIBRARY, INIT, ("the H.264 decoder cannot be opened"), (nullptr));
     self->codec->Close();
     return FALSE;
   }
+  self->threadsNow = threads;
   return TRUE;
 }
 
+// Follows the sinks' lateness reports; true when this frame is late already.
+bool NoteLateness(VxH264Dec* self, GstVideoDecoder* decoder, GstVideoCodecFrame* frame) {
+  const bool late = gst_video_decoder_get_max_decode_time(decoder, frame) < 0;
+  if (late) {
+    self->onTimeRun = 0;
+    if (self->lateFrames < G_MAXUINT) ++self->lateFrames;
+  } else if (++self->onTimeRun >= kOnTimeBeforeFewerThreads) {
+    self->onTimeRun = 0;
+    self->lateFrames = 0;
+  }
+  return late;
+}
+
+// At a key frame, where a new decoder can start, changes the decoder's
+// threads to what the stream needs now. Only for streams whose parameter
+// sets come in the caps ("avc" form): a byte stream may carry them only
+// once, at its start.
+void FollowNeed(VxH264Dec* self, GstVideoDecoder* decoder, GstVideoCodecFrame* frame) {
+  if (!GST_VIDEO_CODEC_FRAME_IS_SYNC_POINT(frame) || self->lengthSize == 0 || !self->input) return;
+  const int wanted = WantedThreads(decoder);
+  if (wanted == self->threadsNow) return;
+  H264Drain(decoder);  // the pictures still inside go out first
+  if (self->codec->Open(AV_CODEC_ID_H264, self->input->codec_data, wanted, 0, 0)) {
+    self->threadsNow = wanted;
+    return;
+  }
+  // Cannot happen with the same library unless memory runs out: keep going
+  // with the threads that worked before.
+  if (self->codec->Open(AV_CODEC_ID_H264, self->input->codec_data, self->threadsNow, 0, 0)) return;
+  self->codec->Close();
+}
+
 GstFlowReturn H264HandleFrame(GstVideoDecoder* decoder, GstVideoCodecFrame* frame) {
-  CodecState* codec = H264(decoder)->codec;
+  VxH264Dec* self = H264(decoder);
+  CodecState* codec = self->codec;
+  const bool late = NoteLateness(self, decoder, frame);
+  FollowNeed(self, decoder, frame);
   if (!codec->context) {
     gst_video_decoder_drop_frame(decoder, frame);
     return GST_FLOW_NOT_NEGOTIATED;
+  }
+  // Late, a picture no other one predicts from is not decoded at all (the
+  // base class reports it dropped): the time goes to the pictures that
+  // others need, and the stream catches up.
+  if (late && !GST_VIDEO_CODEC_FRAME_IS_SYNC_POINT(frame)) {
+    GstMapInfo map;
+    bool reference = true;
+    if (gst_buffer_map(frame->input_buffer, &map, GST_MAP_READ)) {
+      reference = HoldsReferencePicture(map.data, map.size, self->lengthSize);
+      gst_buffer_unmap(frame->input_buffer, &map);
+    }
+    if (!reference) {
+      ++self->skipped;
+      if (GstVideoCodecFrame* held =
+              gst_video_decoder_get_frame(decoder, static_cast<int>(frame->system_frame_number)))
+        gst_video_decoder_drop_frame(decoder, held);
+      gst_video_codec_frame_unref(frame);
+      return GST_FLOW_OK;
+    }
   }
   AVPacket* packet = codec->Packet(frame->input_buffer, frame->system_frame_number);
   GstFlowReturn ret = GST_FLOW_OK;
@@ -288,6 +399,10 @@ void H264SetProperty(GObject* object, guint id, const GValue* value, GParamSpec*
 void H264GetProperty(GObject* object, guint id, GValue* value, GParamSpec* spec) {
   if (id == kPropMaxThreads)
     g_value_set_int(value, reinterpret_cast<VxH264Dec*>(object)->maxThreads);
+  else if (id == kPropThreads)
+    g_value_set_int(value, reinterpret_cast<VxH264Dec*>(object)->threadsNow);
+  else if (id == kPropSkipped)
+    g_value_set_uint64(value, reinterpret_cast<VxH264Dec*>(object)->skipped);
   else
     G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
 }
@@ -313,6 +428,19 @@ static void vx_h264_dec_class_init(VxH264DecClass* klass) {
       g_param_spec_int("max-threads", "Maximum decoder threads",
                        "Threads the decoder may use (0: one per core)", 0, G_MAXINT, 0,
                        static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS)));
+  g_object_class_install_property(
+      object, kPropThreads,
+      g_param_spec_int("threads", "Decoder threads now",
+                       "Threads the decoder uses now: one while it keeps up at up to 1.0x, up to "
+                       "max-threads while pictures come late or it plays faster",
+                       0, G_MAXINT, 0,
+                       static_cast<GParamFlags>(G_PARAM_READABLE | G_PARAM_STATIC_STRINGS)));
+  g_object_class_install_property(
+      object, kPropSkipped,
+      g_param_spec_uint64("skipped-pictures", "Pictures skipped",
+                          "Late pictures that no other picture predicts from, not decoded", 0,
+                          G_MAXUINT64, 0,
+                          static_cast<GParamFlags>(G_PARAM_READABLE | G_PARAM_STATIC_STRINGS)));
   GstElementClass* element = GST_ELEMENT_CLASS(klass);
   gst_element_class_add_static_pad_template(element, &gH264Sink);
   gst_element_class_add_static_pad_template(element, &gH264Src);
@@ -335,6 +463,11 @@ static void vx_h264_dec_init(VxH264Dec* self) {
   self->shown = new PictureKind;
   self->input = nullptr;
   self->maxThreads = 0;
+  self->threadsNow = 0;
+  self->lengthSize = 0;
+  self->lateFrames = 0;
+  self->onTimeRun = 0;
+  self->skipped = 0;
   self->upstreamSite = false;
   self->lentPictures = false;
   gst_video_decoder_set_packetized(GST_VIDEO_DECODER(self), TRUE);

@@ -28,6 +28,9 @@ GstVideoFormat PictureFormat(int format);
 struct PictureKind {
   int format = -1, width = 0, height = 0;
   int range = 0, space = 0, primaries = 0, transfer = 0, site = 0, sarN = 0, sarD = 0;
+  // Both fields woven into one picture (MBAFF, or the two fields of a PAFF
+  // frame), and which of them comes first in time.
+  bool interlaced = false, topFirst = false;
 
   static PictureKind Of(const AVFrame* f) {
     return {f->format,
@@ -39,7 +42,9 @@ struct PictureKind {
             f->color_trc,
             f->chroma_location,
             f->sample_aspect_ratio.num,
-            f->sample_aspect_ratio.den};
+            f->sample_aspect_ratio.den,
+            f->interlaced_frame != 0,
+            f->interlaced_frame != 0 && f->top_field_first != 0};
   }
   bool operator==(const PictureKind&) const = default;
 };

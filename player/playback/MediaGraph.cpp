@@ -402,8 +402,12 @@ Result MediaGraph::BuildVideoTail(int index, GstPad* pad) {
   // looks at are never converted; the converter steps in for anything else.
   CapsRef sinkCaps(gst_caps_from_string(
       "video/x-raw,format={I420,YV12,NV12,Y42B,Y444,BGRx,BGRA,RGBx,RGBA,xRGB,ARGB}"));
+  // QoS reports go upstream so that a decoder that falls behind learns it
+  // (and takes more threads, or skips pictures nothing predicts from); the
+  // sink itself still shows every picture it gets, however late.
   g_object_set(sink, "caps", sinkCaps.get(), "sync", TRUE, "enable-last-sample", FALSE,
-               "max-buffers", 1u, "drop", FALSE, nullptr);
+               "max-buffers", 1u, "drop", FALSE, "qos", TRUE, "max-lateness", G_GINT64_CONSTANT(-1),
+               nullptr);
   renderers_[index] = std::make_unique<FrameSink>(sink, index == 0 ? front_ : rear_);
   // The frame sink reads every picture through its video meta (strides and
   // plane offsets), so a decoder may hand over its pictures as they lie in

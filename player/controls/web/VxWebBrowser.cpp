@@ -76,6 +76,7 @@ VxWebBrowser::VxWebBrowser(QWidget* parent) : QWidget(parent) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(view_);
   connect(view_->page(), &QWebEnginePage::loadingChanged, this, &VxWebBrowser::OnLoading);
+  KeepFocusToClicks();
 }
 
 VxWebBrowser::~VxWebBrowser() {
@@ -132,6 +133,16 @@ void VxWebBrowser::Move(const QRect& geometry, bool repaint) {
 QUrl VxWebBrowser::PageUrl(const QString& localPath) {
   if (localPath.isEmpty()) return QUrl();
   return QUrl::fromLocalFile(QFileInfo(localPath).absoluteFilePath());
+}
+
+void VxWebBrowser::KeepFocusToClicks() {
+  // The page (and the engine's widget that draws it, made with the first
+  // page) takes the keyboard's focus only when clicked: Tab never walks into
+  // a map the window may have shrunk to nothing.
+  setFocusPolicy(Qt::ClickFocus);
+  view_->setFocusPolicy(Qt::ClickFocus);
+  for (QWidget* w : view_->findChildren<QWidget*>())
+    if (w->focusPolicy() & Qt::TabFocus) w->setFocusPolicy(Qt::ClickFocus);
 }
 
 void VxWebBrowser::SetPageLoaded(bool loaded) {
@@ -204,6 +215,7 @@ void VxWebBrowser::OnLoading(const QWebEngineLoadingInfo& info) {
     case QWebEngineLoadingInfo::LoadSucceededStatus:
       loading_ = false;
       documentReady_ = true;
+      KeepFocusToClicks();
       break;
     case QWebEngineLoadingInfo::LoadFailedStatus:
       loading_ = false;

@@ -164,6 +164,7 @@ class VxWebBrowser : public QWidget, public skin::ISkinControl {
   ScriptResult Run(const QString& call, QVariant* result, int waitMs);
 
   void UpdateOfflineLabel();
+  void KeepFocusToClicks();
   void resizeEvent(QResizeEvent* e) override;
 
   const telemetry::CTextData* data_ = nullptr;

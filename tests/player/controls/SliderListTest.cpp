@@ -3,6 +3,7 @@
 // double click).
 #include <QAccessible>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QSignalSpy>
 #include <QStringListModel>
 #include <QTest>
@@ -138,11 +139,96 @@ TEST_F(SliderListTest, SetPosClampsWithoutNotificationAndSetRangeKeepsThePositio
 }
 
 TEST_F(SliderListTest, KeysMoveTheSliderAndNotify) {
-  slider_->setFocus();
+  // Focused by the program, the slider leaves the keys to the window.
+  slider_->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(slider_, Qt::Key_End);
+  EXPECT_TRUE(Notes().empty());
+  // Reached by Tab, its ring shows and the keys move it.
+  slider_->clearFocus();
+  slider_->setFocus(Qt::TabFocusReason);
   QTest::keyClick(slider_, Qt::Key_End);
   QTest::keyClick(slider_, Qt::Key_Left);
   QTest::keyClick(slider_, Qt::Key_PageUp);
   EXPECT_EQ(Notes(), (std::vector<int>{100, 99, 89}));
+}
+
+// The list moves its selection by the keys only while its ring shows: after
+// a click (which takes no focus) the arrows are the window's.
+TEST_F(SliderListTest, ListKeysOnlyWhileItsRingShows) {
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dlg_.get()));
+  for (int i = 0; i < 5; ++i) list_->InsertItem(i, QStringLiteral("file %1").arg(i));
+  ctltest::SendMouse(list_, QEvent::MouseButtonPress, QPoint(10, 25), Qt::LeftButton,
+                     Qt::LeftButton);
+  EXPECT_EQ(list_->SelectedItem(), 1);
+  EXPECT_FALSE(list_->FocusRingVisible());
+  QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+  QCoreApplication::sendEvent(list_, &down);
+  EXPECT_FALSE(down.isAccepted());
+  EXPECT_EQ(list_->SelectedItem(), 1);
+  slider_->setFocus(Qt::OtherFocusReason);
+  list_->setFocus(Qt::TabFocusReason);
+  QKeyEvent again(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+  QCoreApplication::sendEvent(list_, &again);
+  EXPECT_TRUE(again.isAccepted());
+  EXPECT_EQ(list_->SelectedItem(), 2);
+}
+
+TEST_F(SliderListTest, MarksAreTicksWithTipsAndAPressOnOneGoesToItsPosition) {
+  const QColor red(230, 60, 50), green(80, 200, 110);
+  // Track x 10 … 210 for 0 … 100: mark 25 at x 60, mark 80 at x 170.
+  slider_->SetMarks({{80, QStringLiteral("late"), green}, {25, QStringLiteral("early"), red}});
+  ASSERT_EQ(slider_->Marks().size(), 2u);
+  EXPECT_EQ(slider_->Marks()[0].position, 25);  // kept in order
+  EXPECT_EQ(slider_->MarkPixel(25), 60);
+  EXPECT_EQ(slider_->MarkPixel(80), 170);
+  slider_->SetPos(0);
+  const QImage s = ctltest::Shot(slider_);
+  EXPECT_EQ(Px(s, 60, 10), Rgb(red));
+  EXPECT_EQ(Px(s, 170, 10), Rgb(green));
+  EXPECT_EQ(Px(s, 100, 10), Rgb(kBTrack));  // between the ticks, the track
+
+  struct Hit {
+    int x, mark;
+  };
+  for (const Hit& h :
+       {Hit{60, 0}, Hit{64, 0}, Hit{56, 0}, Hit{65, -1}, Hit{55, -1}, Hit{172, 1}, Hit{120, -1}}) {
+    SCOPED_TRACE(h.x);
+    EXPECT_EQ(slider_->MarkAt(QPoint(h.x, 10)), h.mark);
+  }
+  EXPECT_EQ(slider_->NextMark(0, true), 0);
+  EXPECT_EQ(slider_->NextMark(25, true), 1);
+  EXPECT_EQ(slider_->NextMark(80, true), -1);
+  EXPECT_EQ(slider_->NextMark(80, false), 0);
+  EXPECT_EQ(slider_->NextMark(25, false), -1);
+
+  // A press by a tick goes to its mark exactly (a drag there would give 26),
+  // notifies once and does not start a drag.
+  ctltest::Press(slider_, QPoint(63, 10));
+  EXPECT_EQ(slider_->Pos(), 25);
+  EXPECT_FALSE(slider_->IsDragging());
+  ctltest::Release(slider_, QPoint(63, 10));
+  EXPECT_EQ(Notes(), std::vector<int>{25});
+  // The pointer over a tick shows its tip; away from the ticks, none.
+  ctltest::Move(slider_, QPoint(171, 10), false);
+  EXPECT_EQ(QToolTip::text(), QStringLiteral("late"));
+  ctltest::Move(slider_, QPoint(64, 10), false);
+  EXPECT_EQ(QToolTip::text(), QStringLiteral("early"));
+  ctltest::Move(slider_, QPoint(120, 10), false);
+  QTest::qWait(400);  // the tip fades out
+  EXPECT_FALSE(QToolTip::isVisible());
+  EXPECT_TRUE(Notes().empty());
+  // On the thumb (now 55 … 65 around the mark) a press drags as before.
+  ctltest::Shot(slider_);
+  ctltest::Press(slider_, QPoint(61, 10));
+  EXPECT_TRUE(slider_->IsDragging());
+  ctltest::Release(slider_, QPoint(61, 10));
+  Notes();
+  // No marks: a press there is a plain drag again.
+  slider_->SetMarks({});
+  ctltest::Press(slider_, QPoint(170, 10));
+  EXPECT_EQ(slider_->Pos(), 80);
+  EXPECT_TRUE(slider_->IsDragging());
+  ctltest::Release(slider_, QPoint(170, 10));
 }
 
 TEST_F(SliderListTest, ListColumnsComeFromTheSkinEntries) {
@@ -224,59 +310,6 @@ TEST_F(SliderListTest, DoubleClickReportsTheRow) {
   EXPECT_EQ(list_->ItemText(1, 0), u"file 2");
 }
 
-// A list given a model draws and reports the model's rows: the same picture
-// as the same texts in its own rows, the selection kept on its row as the
-// model changes, and the row operations left to the model's owner.
-TEST_F(SliderListTest, ListDrawsTheRowsOfTheModelItIsGiven) {
-  const QStringList names = {"file 0", "file 1", "file 2", "file 3"};
-  for (int i = 0; i < names.size(); ++i) list_->InsertItem(i, names[i]);
-  list_->SetSelectedItem(2);
-  const QImage own = ctltest::Shot(list_);
-
-  QStringListModel model(names);
-  list_->SetModel(&model);
-  EXPECT_EQ(list_->Model(), &model);
-  EXPECT_EQ(list_->SelectedItem(), -1) << "a new model starts without a selection";
-  list_->SetSelectedItem(2);
-  EXPECT_EQ(list_->ItemCount(), 4);
-  EXPECT_EQ(list_->ItemText(3, 0), u"file 3");
-  EXPECT_EQ(ctltest::Shot(list_), own);
-
-  // The owner changes the rows; the list's own operations do not.
-  EXPECT_EQ(list_->InsertItem(0, QStringLiteral("x")), -1);
-  EXPECT_FALSE(list_->SetItemText(0, 0, QStringLiteral("x")));
-  EXPECT_FALSE(list_->DeleteItem(0));
-  EXPECT_EQ(list_->ItemCount(), 4);
-  model.insertRows(0, 2);
-  EXPECT_EQ(list_->SelectedItem(), 4);
-  model.removeRows(0, 3);
-  EXPECT_EQ(list_->SelectedItem(), 1);
-  EXPECT_EQ(list_->ItemText(1, 0), u"file 2");
-  model.removeRows(1, 1);
-  EXPECT_EQ(list_->SelectedItem(), -1) << "the selected row went";
-  list_->SetSelectedItem(0);
-  model.setStringList({"a"});
-  EXPECT_EQ(list_->SelectedItem(), -1);
-  EXPECT_EQ(list_->ItemText(0, 0), u"a");
-
-  // Back to its own rows, which were kept.
-  list_->SetModel(nullptr);
-  EXPECT_EQ(list_->Model(), nullptr);
-  EXPECT_EQ(list_->ItemText(3, 0), u"file 3");
-}
-
-TEST_F(SliderListTest, AModelDestroyedWhileShownLeavesTheListOnItsOwnRows) {
-  list_->InsertItem(0, QStringLiteral("own"));
-  {
-    QStringListModel model({"a", "b"});
-    list_->SetModel(&model);
-    EXPECT_EQ(list_->ItemCount(), 2);
-  }
-  EXPECT_EQ(list_->Model(), nullptr);
-  EXPECT_EQ(list_->ItemCount(), 1);
-  ctltest::Shot(list_);  // paints without touching the gone model
-}
-
 // A row's tooltip and accessible description come from the list's owner:
 // the tooltip of the row under the pointer, the list's own one elsewhere.
 TEST_F(SliderListTest, RowsCarryTheirOwnToolTipAndDescription) {
@@ -337,6 +370,59 @@ TEST_F(SliderListTest, LongNamesEndInAnEllipsisWhenTheSkinSaysSo) {
   EXPECT_GT(differ, 10);
   // Nothing is drawn past the column in either.
   for (int y = 0; y < 20; ++y) EXPECT_EQ(Px(elided, 121, y), Px(elided, 200, y)) << y;
+}
+
+// A list given a model draws and reports the model's rows: the same picture
+// as the same texts in its own rows, the selection kept on its row as the
+// model changes, and the row operations left to the model's owner.
+TEST_F(SliderListTest, ListDrawsTheRowsOfTheModelItIsGiven) {
+  const QStringList names = {"file 0", "file 1", "file 2", "file 3"};
+  for (int i = 0; i < names.size(); ++i) list_->InsertItem(i, names[i]);
+  list_->SetSelectedItem(2);
+  const QImage own = ctltest::Shot(list_);
+
+  QStringListModel model(names);
+  list_->SetModel(&model);
+  EXPECT_EQ(list_->Model(), &model);
+  EXPECT_EQ(list_->SelectedItem(), -1) << "a new model starts without a selection";
+  list_->SetSelectedItem(2);
+  EXPECT_EQ(list_->ItemCount(), 4);
+  EXPECT_EQ(list_->ItemText(3, 0), u"file 3");
+  EXPECT_EQ(ctltest::Shot(list_), own);
+
+  // The owner changes the rows; the list's own operations do not.
+  EXPECT_EQ(list_->InsertItem(0, QStringLiteral("x")), -1);
+  EXPECT_FALSE(list_->SetItemText(0, 0, QStringLiteral("x")));
+  EXPECT_FALSE(list_->DeleteItem(0));
+  EXPECT_EQ(list_->ItemCount(), 4);
+  model.insertRows(0, 2);
+  EXPECT_EQ(list_->SelectedItem(), 4);
+  model.removeRows(0, 3);
+  EXPECT_EQ(list_->SelectedItem(), 1);
+  EXPECT_EQ(list_->ItemText(1, 0), u"file 2");
+  model.removeRows(1, 1);
+  EXPECT_EQ(list_->SelectedItem(), -1) << "the selected row went";
+  list_->SetSelectedItem(0);
+  model.setStringList({"a"});
+  EXPECT_EQ(list_->SelectedItem(), -1);
+  EXPECT_EQ(list_->ItemText(0, 0), u"a");
+
+  // Back to its own rows, which were kept.
+  list_->SetModel(nullptr);
+  EXPECT_EQ(list_->Model(), nullptr);
+  EXPECT_EQ(list_->ItemText(3, 0), u"file 3");
+}
+
+TEST_F(SliderListTest, AModelDestroyedWhileShownLeavesTheListOnItsOwnRows) {
+  list_->InsertItem(0, QStringLiteral("own"));
+  {
+    QStringListModel model({"a", "b"});
+    list_->SetModel(&model);
+    EXPECT_EQ(list_->ItemCount(), 2);
+  }
+  EXPECT_EQ(list_->Model(), nullptr);
+  EXPECT_EQ(list_->ItemCount(), 1);
+  ctltest::Shot(list_);  // paints without touching the gone model
 }
 
 }  // namespace

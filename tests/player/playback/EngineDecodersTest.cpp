@@ -28,6 +28,7 @@ extern "C" {
 #include "player/media/EngineDecoders.h"
 #include "player/media/GStreamerStart.h"
 #include "player/media/GstHandles.h"
+#include "player/media/H264Units.h"
 #include "player/playback/MediaGraph.h"
 #include "player/playback/PlaybackEngine.h"
 #include "tests/player/playback/PlaybackTestSupport.h"
@@ -86,8 +87,13 @@ std::string Digest(GstSample* sample) {
       gst_audio_buffer_unmap(&audio);
     }
   }
+  // The field flags an interlaced picture carries.
+  const guint fields =
+      GST_BUFFER_FLAGS(buffer) & (GST_VIDEO_BUFFER_FLAG_INTERLACED | GST_VIDEO_BUFFER_FLAG_TFF |
+                                  GST_VIDEO_BUFFER_FLAG_RFF | GST_VIDEO_BUFFER_FLAG_ONEFIELD);
   std::string out = std::to_string(GST_BUFFER_PTS(buffer)) + " " +
-                    std::to_string(GST_BUFFER_DURATION(buffer)) + " " + g_checksum_get_string(sum);
+                    std::to_string(GST_BUFFER_DURATION(buffer)) + " fields " +
+                    std::to_string(fields) + " " + g_checksum_get_string(sum);
   g_checksum_free(sum);
   return out;
 }
@@ -206,6 +212,17 @@ TEST_F(EngineDecoders, PicturesAreTheFfmpegPluginsOnes) {
        "matroskamux", "matroskademux", 2},
       {"deep-10bit.mkv", "width=320,height=180,format=I420_10LE", "x264enc speed-preset=veryfast",
        "matroskamux", "matroskademux", 2},
+      {"deep-422-10bit.mp4", "width=320,height=180,format=I422_10LE",
+       "x264enc speed-preset=veryfast bframes=2", "mp4mux", "qtdemux", 2},
+      // Interlaced cameras code both fields per macroblock pair (MBAFF);
+      // the caps and every buffer say so, and which field comes first.
+      {"mbaff-tff.mp4",
+       "width=320,height=240,format=I420,interlace-mode=interleaved,field-order=top-field-first",
+       "x264enc speed-preset=veryfast interlaced=true", "mp4mux", "qtdemux", 2},
+      {"mbaff-bff.mkv",
+       "width=320,height=240,format=I420,interlace-mode=interleaved,field-order=bottom-field-first",
+       "x264enc speed-preset=veryfast interlaced=true bframes=2", "matroskamux", "matroskademux",
+       1},
   };
   int made = 0;
   for (const Case& c : cases) {
@@ -230,6 +247,71 @@ TEST_F(EngineDecoders, PicturesAreTheFfmpegPluginsOnes) {
     }
   }
   EXPECT_GE(made, 5);
+}
+
+// Pictures of another size mid-stream (two clips one after the other, as a
+// camera that changes its resolution writes them): the same pictures and
+// caps as the FFmpeg plugin's decoder; ours may take threads, which must not
+// change a picture.
+TEST_F(EngineDecoders, AResolutionChangeDecodesAlike) {
+  if (!Installed("avdec_h264") || !Installed("x264enc")) GTEST_SKIP() << "no avdec_h264/x264enc";
+  const char* sizes[] = {"width=320,height=180", "width=480,height=272"};
+  std::string joined;
+  for (int i = 0; i < 2; ++i) {
+    const std::string name = "part" + std::to_string(i) + ".h264";
+    ASSERT_TRUE(Make(name, std::string("videotestsrc num-buffers=20 pattern=ball ! video/x-raw,") +
+                               sizes[i] +
+                               ",framerate=30/1,format=I420 ! x264enc speed-preset=veryfast "
+                               "key-int-max=10 ! video/x-h264,stream-format=byte-stream"));
+    QFile part(QString::fromStdString(Path(name.c_str())));
+    ASSERT_TRUE(part.open(QIODevice::ReadOnly));
+    joined += part.readAll().toStdString();
+  }
+  QFile both(QString::fromStdString(Path("both.h264")));
+  ASSERT_TRUE(both.open(QIODevice::WriteOnly));
+  both.write(joined.data(), static_cast<qint64>(joined.size()));
+  both.close();
+  const std::string avc = "video/x-h264,stream-format=avc,alignment=au ! ";
+  const Decoded theirs =
+      Decode(Path("both.h264"), "h264parse", "src", avc + "avdec_h264 max-threads=1");
+  ExpectSame(
+      Decode(Path("both.h264"), "h264parse", "src", avc + kEngineH264Decoder + " max-threads=4"),
+      theirs, "resolution change");
+  EXPECT_EQ(theirs.caps.size(), 2u);
+  EXPECT_EQ(theirs.frames.size(), 40u);
+}
+
+// Access units lost on the way (a card read that skipped some), a P picture,
+// a key frame and the two after it, one thread each so that the hiding of
+// what was lost is the same. Known disagreement, not yet mended: the
+// pictures are the FFmpeg plugin's, but after the lost key frame ours hands
+// a later picture's time to an earlier one, and the base class then holds
+// the times from going back. Run with --gtest_also_run_disabled_tests.
+TEST_F(EngineDecoders, DISABLED_LostFramesDecodeAlike) {
+  if (!Installed("avdec_h264") || !Installed("x264enc")) GTEST_SKIP() << "no avdec_h264/x264enc";
+  ASSERT_TRUE(Make("lossy.mp4",
+                   "videotestsrc num-buffers=45 pattern=ball ! "
+                   "video/x-raw,width=320,height=180,framerate=30/1,format=I420 ! "
+                   "x264enc speed-preset=veryfast key-int-max=15 bframes=2 ! h264parse ! mp4mux"));
+  auto lose = [](GstElement* pipeline) {
+    GstRef<GstElement> gate(gst_bin_get_by_name(GST_BIN(pipeline), "gate"));
+    GstRef<GstPad> pad(gst_element_get_static_pad(gate.get(), "src"));
+    gst_pad_add_probe(
+        pad.get(), GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad*, GstPadProbeInfo*, gpointer data) {
+          int n = (*static_cast<int*>(data))++;
+          return n == 7 || n == 15 || n == 16 || n == 17 ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+        },
+        new int(0), [](gpointer data) { delete static_cast<int*>(data); });
+  };
+  const Decoded lossyTheirs =
+      Decode(Path("lossy.mp4"), "qtdemux", "video_0",
+             "identity name=gate ! avdec_h264 max-threads=1", Sink::kPacked, lose);
+  ExpectSame(Decode(Path("lossy.mp4"), "qtdemux", "video_0",
+                    std::string("identity name=gate ! ") + kEngineH264Decoder + " max-threads=1",
+                    Sink::kPacked, lose),
+             lossyTheirs, "lost frames");
+  EXPECT_LT(lossyTheirs.frames.size(), 45u);
 }
 
 TEST_F(EngineDecoders, TheTestRecordingsDecodeAlike) {
@@ -414,6 +496,154 @@ TEST_F(EngineDecoders, GarbageEndsInAnErrorOrNothing) {
 
 // The engine picks its own decoders for the camera's streams, and keeps the
 // installed ones for sound its own does not take.
+// What one run of the engine's H.264 decoder (max-threads=4) did: the
+// threads it had at the end and the pictures it gave.
+struct ThreadRun {
+  int threads = -1;
+  int pictures = 0;
+  guint64 skipped = 0;  // pictures the decoder did not decode
+  bool ended = false;
+};
+
+// Plays `path`'s first video stream through the engine's decoder into a sink
+// that does not wait for the clock, at `rate`; with `lateBy`, the decoder
+// hears from downstream, once its first picture is out, that every picture
+// is that late.
+ThreadRun RunDecoder(const std::string& path, double rate, GstClockTimeDiff lateBy) {
+  ThreadRun run;
+  const std::string description = "filesrc location=\"" + path +
+                                  "\" ! qtdemux name=d d.video_0 ! queue ! " + kEngineH264Decoder +
+                                  " name=dec max-threads=4 ! appsink name=out sync=false";
+  GstRef<GstElement> pipeline(gst_parse_launch(description.c_str(), nullptr));
+  if (!pipeline) return run;
+  GstRef<GstElement> dec(gst_bin_get_by_name(GST_BIN(pipeline.get()), "dec"));
+  GstRef<GstElement> sink(gst_bin_get_by_name(GST_BIN(pipeline.get()), "out"));
+  struct Late {
+    GstClockTimeDiff by;
+    bool sent;
+  };
+  auto* late = new Late{lateBy, false};
+  if (lateBy > 0) {
+    GstRef<GstPad> out(gst_element_get_static_pad(dec.get(), "src"));
+    gst_pad_add_probe(
+        out.get(), GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad* pad, GstPadProbeInfo* info, gpointer data) {
+          auto* l = static_cast<Late*>(data);
+          if (!l->sent) {
+            l->sent = true;
+            // As a sink reports a picture that came `by` too late.
+            gst_pad_send_event(pad,
+                               gst_event_new_qos(GST_QOS_TYPE_UNDERFLOW, 2.0, l->by,
+                                                 GST_BUFFER_PTS(GST_PAD_PROBE_INFO_BUFFER(info))));
+          }
+          return GST_PAD_PROBE_OK;
+        },
+        late, [](gpointer data) { delete static_cast<Late*>(data); });
+  } else {
+    delete late;
+  }
+  gst_element_set_state(pipeline.get(), GST_STATE_PAUSED);
+  gst_element_get_state(pipeline.get(), nullptr, nullptr, 10 * GST_SECOND);
+  if (rate != 1.0)
+    gst_element_seek(pipeline.get(), rate, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, GST_SEEK_TYPE_SET,
+                     0, GST_SEEK_TYPE_NONE, 0);
+  gst_element_set_state(pipeline.get(), GST_STATE_PLAYING);
+  while (GstSample* sample =
+             gst_app_sink_try_pull_sample(GST_APP_SINK(sink.get()), 10 * GST_SECOND)) {
+    ++run.pictures;
+    gst_sample_unref(sample);
+  }
+  run.ended = gst_app_sink_is_eos(GST_APP_SINK(sink.get()));
+  g_object_get(dec.get(), "threads", &run.threads, "skipped-pictures", &run.skipped, nullptr);
+  gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+  return run;
+}
+
+// One thread while the decoder keeps up at up to 1.0×: more only when it
+// plays faster or downstream says its pictures come late, and then the
+// pictures nothing predicts from are not decoded at all.
+TEST_F(EngineDecoders, ThreadsFollowNeedAndLatePicturesAreSkipped) {
+  if (!Installed("x264enc")) GTEST_SKIP() << "no x264enc";
+  // Key frames every 15 pictures, two B pictures (not referenced: no
+  // pyramid) between the others.
+  ASSERT_TRUE(Make("gop.mp4",
+                   "videotestsrc num-buffers=60 pattern=ball ! "
+                   "video/x-raw,width=320,height=180,framerate=30/1,format=I420 ! "
+                   "x264enc speed-preset=veryfast key-int-max=15 bframes=2 b-pyramid=false ! "
+                   "h264parse ! mp4mux"));
+  const ThreadRun plain = RunDecoder(Path("gop.mp4"), 1.0, 0);
+  EXPECT_TRUE(plain.ended);
+  EXPECT_EQ(plain.threads, 1);
+  EXPECT_EQ(plain.pictures, 60);
+  EXPECT_EQ(plain.skipped, 0u);
+
+  const ThreadRun faster = RunDecoder(Path("gop.mp4"), 2.0, 0);
+  EXPECT_TRUE(faster.ended);
+  EXPECT_EQ(faster.threads, 4);
+  EXPECT_EQ(faster.pictures, 60);
+  EXPECT_EQ(faster.skipped, 0u);
+
+  // 100 s late: every picture after the report is late.
+  const ThreadRun late = RunDecoder(Path("gop.mp4"), 1.0, 100 * GST_SECOND);
+  EXPECT_TRUE(late.ended);
+  EXPECT_EQ(late.threads, 4);
+  // The B pictures (two of every three, about 38 of the 60) are not even
+  // decoded; the key and P pictures are (the base class then drops those it
+  // finds too late to show).
+  EXPECT_GE(late.skipped, 30u);
+  EXPECT_LE(late.skipped, 40u);
+}
+
+// Which access units hold a picture others predict from: the unit headers'
+// nal_ref_idc, in both of the forms H.264 travels in.
+TEST(H264Units, ReferencePicturesAndUnitLengths) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    int lengthSize;
+    bool reference;
+  };
+  const Case cases[] = {
+      {"avc: IDR slice", {0, 0, 0, 2, 0x65, 0x88}, 4, true},
+      {"avc: P slice, referenced", {0, 0, 0, 2, 0x41, 0x9a}, 4, true},
+      {"avc: B slice, not referenced", {0, 0, 0, 2, 0x01, 0x9e}, 4, false},
+      {"avc: SEI then an unreferenced slice", {0, 0, 0, 1, 0x06, 0, 0, 0, 2, 0x01, 0x9e}, 4, false},
+      {"avc: unreferenced then a referenced slice",
+       {0, 0, 0, 2, 0x01, 0x9e, 0, 0, 0, 2, 0x21, 0x9e},
+       4,
+       true},
+      {"avc: two-byte lengths", {0, 2, 0x01, 0x9e}, 2, false},
+      {"avc: a length past the end", {0, 0, 0, 9, 0x01, 0x9e}, 4, true},
+      {"avc: no slice at all", {0, 0, 0, 1, 0x06}, 4, true},
+      {"byte stream: 4-byte start code, unreferenced", {0, 0, 0, 1, 0x01, 0x9e}, 0, false},
+      {"byte stream: 3-byte start code, referenced", {0, 0, 1, 0x41, 0x9a}, 0, true},
+      {"byte stream: AUD, then unreferenced",
+       {0, 0, 0, 1, 0x09, 0xf0, 0, 0, 1, 0x01, 0x9e},
+       0,
+       false},
+      {"empty", {}, 4, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(HoldsReferencePicture(c.bytes.data(), c.bytes.size(), c.lengthSize), c.reference)
+        << c.what;
+
+  struct Config {
+    std::vector<uint8_t> bytes;
+    int lengthSize;
+  };
+  const Config configs[] = {
+      {{1, 0x64, 0, 0x1f, 0xff, 0xe1, 0}, 4},
+      {{1, 0x64, 0, 0x1f, 0xfd, 0xe1, 0}, 2},
+      {{1, 0x64, 0, 0x1f, 0xfc, 0xe1, 0}, 1},
+      {{1, 0x64, 0, 0x1f, 0xfe, 0xe1, 0}, 0},  // 3-byte lengths are not allowed
+      {{0, 0, 0, 1, 0x67, 0x64, 0}, 0},        // parameter sets as a byte stream
+      {{1, 0x64, 0, 0x1f}, 0},                 // too short
+  };
+  for (const Config& c : configs)
+    EXPECT_EQ(UnitLengthSize(c.bytes.data(), c.bytes.size()), c.lengthSize)
+        << "first bytes " << int(c.bytes[0]) << " " << int(c.bytes.size() > 4 ? c.bytes[4] : 0);
+}
+
 TEST_F(EngineDecoders, TheEngineChoosesThemForTheCamerasStreams) {
   HeadlessSurface front, rear;
   PlaybackEngine engine;

@@ -9,8 +9,10 @@
 #include <QLoggingCategory>
 #include <QPainter>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/SettingsStore.h"
 #include "player/media/ContainerType.h"
@@ -181,6 +183,32 @@ TEST(PlaybackGraph, DecodersGetTheirThreadCount) {
   if (threads("video-decoder-1") < 0) GTEST_SKIP() << "the decoder has no thread setting";
   EXPECT_EQ(threads("video-decoder-1"), std::min(2, AllowedCpus()));  // 160 x 90
   EXPECT_EQ(threads("video-decoder-2"), std::min(2, AllowedCpus()));
+}
+
+// The engine's own decoder uses one of the threads it may have while it
+// keeps up at 1.0×, and takes them all from a key frame on at 2.0×.
+TEST(PlaybackGraph, DecodersTakeMoreThreadsOnlyWhenFaster) {
+  if (AllowedCpus() < 2) GTEST_SKIP() << "one CPU: one thread whatever the rate";
+  Rig rig;
+  ASSERT_TRUE(rig.engine.Open(Media("remuxed.mkv")));  // a key frame a second, 4 s
+  auto threadsNow = [&] {
+    GstRef<GstElement> decoder(gst_bin_get_by_name(
+        GST_BIN(PlaybackEngineTestAccess::Pipeline(rig.engine)), "video-decoder-1"));
+    gint n = -1;
+    if (decoder && g_object_class_find_property(G_OBJECT_GET_CLASS(decoder.get()), "threads"))
+      g_object_get(decoder.get(), "threads", &n, nullptr);
+    return n;
+  };
+  if (threadsNow() < 0) GTEST_SKIP() << "not the engine's own decoder";
+  EXPECT_EQ(threadsNow(), 1);
+  ASSERT_GE(rig.engine.Play(), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // past the second key frame
+  EXPECT_EQ(threadsNow(), 1);
+  ASSERT_TRUE(rig.engine.SetRate(2.0f));  // playing on, now at 2.0×
+  int n = 0;
+  for (int i = 0; i < 40 && (n = threadsNow()) == 1; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(n, std::min(2, AllowedCpus()));
 }
 
 TEST(PlaybackRules, ConstructionWritesTheMachineWideMarker) {
@@ -706,6 +734,47 @@ TEST(PlaybackFrames, StepFramesResumesDeliveryWhileStatePaused) {
   const int stopped = rig.front.FrameCount();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_LE(rig.front.FrameCount(), stopped + 1);
+}
+
+// A frame step is an accurate seek to the next or the previous frame's time:
+// the picture is exactly that frame, the engine stays paused and no further
+// frame arrives; steps asked for in a row add up; the start holds.
+TEST(PlaybackFrames, StepFrameLandsOnTheNeighbouringFrameAndStaysPaused) {
+  Rig rig;
+  ASSERT_TRUE(rig.engine.Open(Media("two.mp4")));
+  rig.engine.Pause();
+  ASSERT_TRUE(rig.engine.SeekTo(std::chrono::milliseconds(700)));
+  ASSERT_TRUE(SeekLanded(rig.engine));
+  const int64_t at = rig.front.LastFrame().Timestamp();
+  ASSERT_NEAR(static_cast<double>(at), 0.7 * kSecond, kFrame);
+  EXPECT_NEAR(static_cast<double>(rig.front.LastFrame().Duration()), kFrame, 1);
+
+  ASSERT_TRUE(rig.engine.StepFrame(-1));
+  ASSERT_TRUE(SeekLanded(rig.engine));
+  ASSERT_TRUE(PollUntil([&] { return rig.front.LastFrame().Timestamp() != at; }, 3000));
+  EXPECT_NEAR(static_cast<double>(rig.front.LastFrame().Timestamp()), double(at - kFrame), 2);
+  EXPECT_EQ(rig.engine.State(), PlayState::kPaused);
+  const int frames = rig.front.FrameCount();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_LE(rig.front.FrameCount(), frames + 1) << "frames went on after the step";
+
+  // Three forward steps in a row, without waiting: three frames on.
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(rig.engine.StepFrame(+1));
+  ASSERT_TRUE(SeekLanded(rig.engine));
+  ASSERT_TRUE(PollUntil(
+      [&] { return std::llabs(rig.front.LastFrame().Timestamp() - (at + 2 * kFrame)) <= 2; }, 3000))
+      << rig.front.LastFrame().Timestamp() << " wanted " << at + 2 * kFrame;
+  EXPECT_EQ(rig.engine.State(), PlayState::kPaused);
+
+  // At the start a step back stays on the first frame.
+  ASSERT_TRUE(rig.engine.SeekTo(std::chrono::milliseconds(0)));
+  ASSERT_TRUE(SeekLanded(rig.engine));
+  ASSERT_TRUE(rig.engine.StepFrame(-1));
+  ASSERT_TRUE(SeekLanded(rig.engine));
+  EXPECT_EQ(rig.engine.GetPosition().count(), 0);
+
+  PlaybackEngine none;
+  EXPECT_FALSE(none.StepFrame(1));
 }
 
 TEST(PlaybackFrames, RefreshStillRepaintsWhatTheSurfacesHold) {
