@@ -208,10 +208,10 @@ ClipExporter ClipExportWithProgress() {
     progress.fraction = [&job] { return job.Fraction(); };
     progress.finished = [&job] { return job.Finished(); };
     progress.cancel = [&job] { job.Cancel(); };
-    return RunWithProgress(request.overlay
-                               ? QStringLiteral("時刻・速度・位置を入れて保存しています…")
-                               : QStringLiteral("録画ファイルを書き出しています…"),
-                           progress, parent);
+    return RunWithProgress(
+        request.overlay ? QStringLiteral("時刻・速度・位置を入れて保存しています…")
+                        : QCoreApplication::translate("Torvane", "録画ファイルを書き出しています…"),
+        progress, parent);
   };
 }
 

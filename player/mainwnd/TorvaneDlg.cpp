@@ -337,12 +337,12 @@ QString RateText(float rate) {
 }
 
 void CTorvaneDlg::UpdateRateText() {
-  controls::VxSlider* speed = FindSlider("main.slider.speed");
-  controls::VxControl* text = Find("main.text.rate");
+  controls::VxSlider* speed = FindSlider(key::kSliderSpeed);
+  controls::VxControl* text = Find(key::kTextRate);
   if (!speed || !text) return;
   const QString rate = RateText(playback::RateForPosition(speed->Pos()));
   if (text->WindowText() != rate) text->SetText(rate);
-  text->setToolTip(QStringLiteral("再生速度 ") + rate);
+  text->setToolTip(QCoreApplication::translate("Torvane", "再生速度") + u' ' + rate);
 }
 
 void CTorvaneDlg::SetText(const skin::SkinKey& key, const QString& text) {

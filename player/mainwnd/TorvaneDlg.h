@@ -22,9 +22,9 @@
 #include <memory>
 
 #include "player/controls/VxDialog.h"
+#include "player/mainwnd/KeyBindings.h"
 #include "player/mainwnd/LockPane.h"
 #include "player/mainwnd/MainGeometry.h"
-#include "player/mainwnd/KeyBindings.h"
 #include "player/mainwnd/MainKeys.h"
 #include "player/mainwnd/MainLayout.h"
 #include "player/mainwnd/PlaybackCommands.h"

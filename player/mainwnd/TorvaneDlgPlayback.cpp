@@ -1,6 +1,7 @@
 // The main window's playback side: the engine adapter, the playlist's view, the update
 // timer, the read-outs, the keyboard and dropped files.
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -10,10 +11,10 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
-#include <cmath>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "platform/NetworkState.h"
 #include "player/capture/TelemetryOverlay.h"
@@ -190,19 +191,25 @@ void CTorvaneDlg::ShowEventMarks(const QString& path) {
       const QString at = FormatDuration(milliseconds(mark.position));
       switch (m.kind) {
         case review::MarkerKind::kShock:
-          mark.tip = QStringLiteral("衝撃 %1  %2 G").arg(at).arg(m.value, 0, 'f', 2);
+          mark.tip = QCoreApplication::translate("Torvane", "衝撃 %1  %2 G")
+                         .arg(at)
+                         .arg(m.value, 0, 'f', 2);
           mark.colour = QColor(230, 60, 50);
           break;
         case review::MarkerKind::kEventStart:
-          mark.tip = QStringLiteral("イベント録画の開始 %1").arg(at);
+          mark.tip = QCoreApplication::translate("Torvane", "イベント録画の開始 %1").arg(at);
           mark.colour = QColor(240, 160, 40);
           break;
         case review::MarkerKind::kHardBraking:
-          mark.tip = QStringLiteral("急ブレーキ %1  %2 km/h").arg(at).arg(m.value, 0, 'f', 0);
+          mark.tip = QCoreApplication::translate("Torvane", "急ブレーキ %1  %2 km/h")
+                         .arg(at)
+                         .arg(m.value, 0, 'f', 0);
           mark.colour = QColor(240, 220, 60);
           break;
         case review::MarkerKind::kHardAcceleration:
-          mark.tip = QStringLiteral("急加速 %1  +%2 km/h").arg(at).arg(m.value, 0, 'f', 0);
+          mark.tip = QCoreApplication::translate("Torvane", "急加速 %1  +%2 km/h")
+                         .arg(at)
+                         .arg(m.value, 0, 'f', 0);
           mark.colour = QColor(80, 200, 110);
           break;
       }
@@ -369,10 +376,10 @@ void CTorvaneDlg::RunKey(KeyCommand command) {
     case KeyCommand::kNextEvent:
     case KeyCommand::kPreviousEvent:
       // To the next event mark, or the one before (a mark just jumped to,
-      // still within a second behind, is passed over).
+      // still within half a second behind, is passed over).
       if (controls::VxSlider* s = FindSlider(key::kSliderTime)) {
         const bool back = command == KeyCommand::kPreviousEvent;
-        const int i = s->NextMark(s->Pos() + (back ? -1000 : 250), !back);
+        const int i = s->NextMark(s->Pos() + (back ? -500 : 250), !back);
         if (i >= 0) slide(key::kSliderTime, s->Marks()[size_t(i)].position);
       }
       break;

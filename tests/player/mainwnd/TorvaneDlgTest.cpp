@@ -245,13 +245,21 @@ TEST_F(TorvaneDlgTest, TheTimeSliderMarksTheEventsAndNJumpsToThem) {
   for (int ms = 0; ms < 6000; ms += 100)
     g += QStringLiteral("%1,%2,0.0,1.0\n").arg(ms).arg(ms == 3400 ? -1.6 : ms == 3300 ? 0.7 : 0.0);
   ASSERT_TRUE(vxtest::WriteFileBytes(folder.file("g.csv"), g.toStdString()));
+  // A fix a second at 40 kn, 30 kn from 5 s: a hard braking at the fix at 4 s.
+  std::string lines;
+  for (int s = 0; s < 6; ++s)
+    lines += std::to_string(s * 1000) + "\tGPRMC,1235" + std::to_string(19 + s) +
+             ".000,A,4807.038,N,01131.000,E," + (s < 5 ? "040.0" : "030.0") +
+             ",084.4,230326,,*00\n";
+  ASSERT_TRUE(vxtest::WriteFileBytes(folder.file("lines.txt"), lines));
   const QString rec = folder.file("EVENT/EVNT260323_213519.mp4");
-  ASSERT_EQ(std::system(QString("'%1/make-recording' -o '%2' --pattern 320x180 --duration 6 "
-                                "--gsensor '%3' >/dev/null 2>&1")
-                            .arg(vxtest::BinDir(), rec, folder.file("g.csv"))
-                            .toLocal8Bit()
-                            .constData()),
-            0);
+  ASSERT_EQ(
+      std::system(QString("'%1/make-recording' -o '%2' --pattern 320x180 --duration 6 "
+                          "--gsensor '%3' --lines '%4' >/dev/null 2>&1")
+                      .arg(vxtest::BinDir(), rec, folder.file("g.csv"), folder.file("lines.txt"))
+                      .toLocal8Bit()
+                      .constData()),
+      0);
   device::SetNotifyRunnerForTesting([](device::CNotifyDlg&) { return 1; });
   dlg_->ShowFolder(folder.file("EVENT"));
   ASSERT_EQ(dlg_->Playlist().RowCount(), 1);
@@ -260,7 +268,7 @@ TEST_F(TorvaneDlgTest, TheTimeSliderMarksTheEventsAndNJumpsToThem) {
   dlg_->Engine().Pause();
   auto* slider = dlg_->SkinControlAs<controls::VxSlider>(skin::SkinKey("main.slider.time"));
   ASSERT_NE(slider, nullptr);
-  ASSERT_EQ(slider->Marks().size(), 2u);
+  ASSERT_EQ(slider->Marks().size(), 3u);
   EXPECT_EQ(slider->Marks()[0].position, 0);
   EXPECT_TRUE(slider->Marks()[0].tip.startsWith(QStringLiteral("イベント録画の開始")));
   EXPECT_NEAR(slider->Marks()[1].position, 3400, 500);
@@ -268,6 +276,8 @@ TEST_F(TorvaneDlgTest, TheTimeSliderMarksTheEventsAndNJumpsToThem) {
   EXPECT_TRUE(slider->Marks()[1].tip.contains(QStringLiteral("1.60 G")) ||
               slider->Marks()[1].tip.contains(QStringLiteral("1.59 G")))
       << slider->Marks()[1].tip.toStdString();
+  EXPECT_NEAR(slider->Marks()[2].position, 4000, 500);
+  EXPECT_EQ(slider->Marks()[2].tip, QStringLiteral("急ブレーキ 00:00:04  -18 km/h"));
 
   QDir().mkpath(vxtest::ScreenshotDir());
   dlg_->grab().save(vxtest::ScreenshotDir() + QStringLiteral("/main-event-marks.png"));
@@ -279,7 +289,11 @@ TEST_F(TorvaneDlgTest, TheTimeSliderMarksTheEventsAndNJumpsToThem) {
   EXPECT_EQ(slider->Pos(), slider->Marks()[1].position);
   EXPECT_NEAR(double(dlg_->Engine().GetPosition().count()) / 10000.0, slider->Marks()[1].position,
               1.0);
+  key(Qt::NoModifier);
+  EXPECT_EQ(slider->Pos(), slider->Marks()[2].position);
   key(Qt::NoModifier);  // no mark after the last: nothing moves
+  EXPECT_EQ(slider->Pos(), slider->Marks()[2].position);
+  key(Qt::ShiftModifier);
   EXPECT_EQ(slider->Pos(), slider->Marks()[1].position);
   key(Qt::ShiftModifier);
   EXPECT_EQ(slider->Pos(), 0);
