@@ -93,6 +93,7 @@ constexpr Tip kExtraNames[] = {
     {kCtlVolume, "消音"},
     {kCtlSpeedUnit, "速度の単位 (km/h・mph)"},
     {kCtlSwap, "前後切替"},
+    {kCtlPassword, "パスワード変更"},
 };
 
 // The keys that do the same as a control, shown on a second line of its

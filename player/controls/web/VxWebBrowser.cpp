@@ -76,6 +76,7 @@ VxWebBrowser::VxWebBrowser(QWidget* parent) : QWidget(parent) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(view_);
   connect(view_->page(), &QWebEnginePage::loadingChanged, this, &VxWebBrowser::OnLoading);
+  view_->installEventFilter(this);
   KeepFocusToClicks();
 }
 
@@ -136,13 +137,21 @@ QUrl VxWebBrowser::PageUrl(const QString& localPath) {
 }
 
 void VxWebBrowser::KeepFocusToClicks() {
-  // The page (and the engine's widget that draws it, made with the first
-  // page) takes the keyboard's focus only when clicked: Tab never walks into
-  // a map the window may have shrunk to nothing.
+  // The page (and the engine's widget that draws it, which the engine makes
+  // and remakes itself) takes the keyboard's focus only when clicked: Tab
+  // never walks into a map the window may have shrunk to nothing, nor gets
+  // caught in it.
   setFocusPolicy(Qt::ClickFocus);
   view_->setFocusPolicy(Qt::ClickFocus);
   for (QWidget* w : view_->findChildren<QWidget*>())
     if (w->focusPolicy() & Qt::TabFocus) w->setFocusPolicy(Qt::ClickFocus);
+}
+
+bool VxWebBrowser::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == view_ && (e->type() == QEvent::ChildAdded || e->type() == QEvent::ChildPolished ||
+                           e->type() == QEvent::Show))
+    KeepFocusToClicks();
+  return QWidget::eventFilter(watched, e);
 }
 
 void VxWebBrowser::SetPageLoaded(bool loaded) {

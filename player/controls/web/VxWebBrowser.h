@@ -165,6 +165,7 @@ class VxWebBrowser : public QWidget, public skin::ISkinControl {
 
   void UpdateOfflineLabel();
   void KeepFocusToClicks();
+  bool eventFilter(QObject* watched, QEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
 
   const telemetry::CTextData* data_ = nullptr;
