@@ -6,13 +6,13 @@ set(CPACK_PACKAGE_VENDOR "VOZeriv Viewer")
 set(CPACK_PACKAGE_CONTACT "VOZeriv Viewer <torvane@vozeriv.example>")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "viewer suite for a two-channel dashcam")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "viewer suite for a two-channel dashcam
- Torvane plays the front and rear recordings of the dashcam's SD card with
- sound, a map, the speed and a G-sensor graph, captures stills, exports clips
- and guards footage with passwords. Verdo_Vavud turns the camera's daily drive
- logs into a travel log, stops, over-speed runs, sudden accelerations and
- brakings, a report and an eco score. Quillon (Setting_2CH_k7qx) edits the
- camera's settings file on the card.")
+# The synopsis is the summary; the long description follows it.
+set(CPACK_PACKAGE_DESCRIPTION "Torvane plays the front and rear recordings of the dashcam's SD card with
+sound, a map, the speed and a G-sensor graph, captures stills, exports clips
+and guards footage with passwords. Verdo_Vavud turns the camera's daily drive
+logs into a travel log, stops, over-speed runs, sudden accelerations and
+brakings, a report and an eco score. Quillon (Setting_2CH_k7qx) edits the
+camera's settings file on the card.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)

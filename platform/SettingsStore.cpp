@@ -1,12 +1,17 @@
 #include "platform/SettingsStore.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <vector>
 
+#include "platform/PathBytes.h"
 #include "platform/PlatformLog.h"
+#include "platform/SafeWrite.h"
 
 namespace platform {
 
@@ -112,7 +117,20 @@ QString UserConfigHome() { return EnvFolder("XDG_CONFIG_HOME", QStringLiteral(".
 QString UserDataHome() { return EnvFolder("XDG_DATA_HOME", QStringLiteral(".local/share")); }
 
 SettingsStore::SettingsStore(QString iniPath, bool ignoreWriteFailures)
-    : path_(std::move(iniPath)), ignoreWriteFailures_(ignoreWriteFailures) {}
+    : path_(std::move(iniPath)), ignoreWriteFailures_(ignoreWriteFailures) {
+  // A user's file holds password hashes: a file left readable by others (an
+  // older version wrote it with the usual mode) is tightened now. The file is
+  // opened without following a link, so a link there changes nothing else.
+  if (ignoreWriteFailures_) return;
+  const int fd = ::open(PathBytes(path_).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0 &&
+      ::fchmod(fd, st.st_mode & 0700) != 0)
+    qCWarning(lcPlatform, "settings %s: cannot make it private: %s", qPrintable(path_),
+              qPrintable(SystemReason(errno)));
+  ::close(fd);
+}
 
 SettingsStore SettingsStore::ForUser(const QString& company, const QString& program) {
   return SettingsStore(UserConfigHome() + u'/' + company + u'/' + program + QStringLiteral(".ini"));
@@ -154,15 +172,16 @@ bool SettingsStore::WriteString(const QString& section, const QString& name, con
   if (!done) target->entries.push_back({name, text});
 
   QDir().mkpath(QFileInfo(path_).absolutePath());
-  QSaveFile f(path_);
-  f.setDirectWriteFallback(false);
-  const QByteArray bytes = FormatIni(sections);
-  const bool ok = f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
+  // A user's settings are readable by the user alone; machine-wide markers
+  // keep the usual mode so every user's programs can read them.
+  WriteRules rules;
+  rules.ownerOnly = !ignoreWriteFailures_;
+  QString why;
+  const bool ok = WriteFileSafely(path_, FormatIni(sections), rules, &why);
   if (!ok)
     qCWarning(lcPlatform, "settings %s: [%s] %s not written%s: %s", qPrintable(path_),
               qPrintable(section), qPrintable(name),
-              ignoreWriteFailures_ ? " (ignored, a machine-wide value)" : "",
-              qPrintable(f.errorString()));
+              ignoreWriteFailures_ ? " (ignored, a machine-wide value)" : "", qPrintable(why));
   return ok;
 }
 

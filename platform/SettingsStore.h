@@ -9,6 +9,9 @@
 // temporary file in the same folder and a rename, so a crash or a full disk
 // never leaves a half-written file behind; a missing, empty or corrupt file
 // reads as empty values and is rewritten whole on the next write.
+// A per-user file holds password hashes: it is written readable by its owner
+// alone (0600), and one found readable by others is tightened when the store
+// is made (at the program's start). Machine-wide files keep the usual mode.
 
 #include <QString>
 

@@ -3,11 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
 #include "platform/PlatformLog.h"
+#include "platform/SafeWrite.h"
 
 namespace platform {
 
@@ -44,38 +44,14 @@ bool ReadLines8(const QString& path, std::vector<std::string>& lines) {
   return true;
 }
 
-namespace {
-bool WriteFailed(const QString& path, const QString& why, QString* errorText) {
+bool WriteFileAtomic(const QString& path, const std::string& bytes, QString* errorText) {
+  // A link at the final name is replaced, never written through.
+  QString why;
+  if (WriteFileSafely(path, QByteArray(bytes.data(), qsizetype(bytes.size())), WriteRules{}, &why))
+    return true;
   qCWarning(lcPlatform, "cannot write %s: %s", qPrintable(path), qPrintable(why));
   if (errorText) *errorText = why;
   return false;
-}
-}  // namespace
-
-bool WriteFileAtomic(const QString& path, const std::string& bytes, QString* errorText) {
-  QSaveFile f(path);
-  // QSaveFile writes a temporary file in the target's folder and renames it
-  // over the target on commit; the rename is what makes the write all or nothing.
-  f.setDirectWriteFallback(false);
-  if (!f.open(QIODevice::WriteOnly)) return WriteFailed(path, f.errorString(), errorText);
-  // A write that stops short (the disk or the file size limit reached) is
-  // repeated for the rest, so the second one fails with the system's reason.
-  qint64 written = 0;
-  while (written < qint64(bytes.size())) {
-    const qint64 n = f.write(bytes.data() + written, qint64(bytes.size()) - written);
-    if (n <= 0) {
-      const QString why = f.error() != QFileDevice::NoError
-                              ? f.errorString()
-                              : QStringLiteral("only %1 of %2 bytes written")
-                                    .arg(written)
-                                    .arg(qint64(bytes.size()));
-      f.cancelWriting();
-      return WriteFailed(path, why, errorText);
-    }
-    written += n;
-  }
-  if (!f.flush() || !f.commit()) return WriteFailed(path, f.errorString(), errorText);
-  return true;
 }
 
 bool WriteLinesCrLf(const QString& path, const std::vector<std::string>& lines) {

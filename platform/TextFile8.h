@@ -17,8 +17,9 @@ bool ReadLines8(const QString& path, std::vector<std::string>& lines);
 // rename (nothing half-written). False on any failure.
 bool WriteLinesCrLf(const QString& path, const std::vector<std::string>& lines);
 // Writes raw bytes through a temporary file in the same folder, flushed, then
-// renamed over the target. On failure the target is untouched and errorText
-// (when given) says why.
+// renamed over the target (a link there is replaced, not followed; see
+// platform/SafeWrite.h for the rules a card file adds). On failure the target
+// is untouched and errorText (when given) says why.
 bool WriteFileAtomic(const QString& path, const std::string& bytes, QString* errorText = nullptr);
 
 // Latin-1: one byte per character (characters above U+00FF become '?').

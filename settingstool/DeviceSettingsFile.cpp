@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <cstdio>
 
+#include "platform/SafeWrite.h"
 #include "platform/TextFile8.h"
 #include "platform/Volumes.h"
 #include "settingstool/SettingsLog.h"
@@ -163,7 +164,16 @@ SaveResult SaveDeviceSettings(const QString& folder, DevicePreferences& prefs,
   }
 
   QString reason;
-  if (!platform::WriteFileAtomic(target, FormatDeviceRecord(next), &reason)) {
+  // The camera reads this file itself: a folder that is a link leading out
+  // of its parent (a "SETTING" pointing elsewhere) and a link in the file's
+  // place are refused, so nothing outside the card is ever written.
+  platform::WriteRules rules;
+  const qsizetype up = folder.lastIndexOf(u'/');
+  rules.confineTo = up > 0 ? folder.left(up) : up == 0 ? QStringLiteral("/") : QStringLiteral(".");
+  rules.refuseLinkAtTarget = true;
+  const std::string record = FormatDeviceRecord(next);
+  if (!platform::WriteFileSafely(target, QByteArray(record.data(), qsizetype(record.size())), rules,
+                                 &reason)) {
     qCWarning(lcSettings, "settings not saved to %s: %s", qPrintable(target), qPrintable(reason));
     ui.ShowFileError(target, reason);
     return kSaveWriteFailed;

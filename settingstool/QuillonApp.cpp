@@ -2,12 +2,20 @@
 
 #include <QFont>
 
+#include "platform/BugReportLog.h"
+#include "platform/Language.h"
 #include "settingstool/QuillonDlg.h"
 
 namespace quillon {
 
 CQuillonApp::CQuillonApp(int& argc, char** argv) : QApplication(argc, argv) {
-  setApplicationName(QStringLiteral("Quillon"));
+  // Named as its program file and desktop entry, so the desktop shell
+  // groups the window under its menu entry and icon.
+  setApplicationName(QStringLiteral("Setting_2CH_k7qx"));
+  setDesktopFileName(QStringLiteral("Setting_2CH_k7qx"));
+  platform::StartBugReportLog(QStringLiteral("Setting_2CH_k7qx"));
+  // Qt's own dialogs and buttons in the suite's language.
+  platform::InstallTranslations(platform::ChosenLanguage(), nullptr);
   setApplicationVersion(QStringLiteral("1.0"));
   // The window's own texts (menu, messages, the number field) are Japanese.
   QFont font(QStringLiteral("Noto Sans CJK JP"));

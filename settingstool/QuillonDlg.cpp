@@ -10,6 +10,7 @@
 #include <QWindow>
 #include <cstring>
 
+#include "platform/BugReportLog.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Volumes.h"
 #include "settingstool/PictureButton.h"
@@ -189,19 +190,19 @@ CQuillonDlg::CQuillonDlg(std::unique_ptr<platform::VolumeSource> volumes, QStrin
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint) {
   RegisterQuillonArt();
 
-  // 1. The settings path: the card's file, otherwise the one beside the program.
+  // The settings path: the card's file, otherwise the one beside the program.
   if (!volumes) volumes = platform::DefaultVolumeSource();
   if (programFolder.isEmpty()) programFolder = platform::ProgramFolder();
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   location_ = ChooseSettingsPath(*volumes, programFolder);
   QGuiApplication::restoreOverrideCursor();
 
-  // 2. Icons and window text (the window menu is offered on the title strip).
+  // Icons and window text (the window menu is offered on the title strip).
   const QPixmap icon = Picture("icon");
   setWindowIcon(QIcon(icon));
   setWindowTitle(QString::fromUtf8("設定"));
 
-  // 3. Size, background and every picture button at its place.
+  // Size, background and every picture button at its place.
   background_ = Picture("background");
   setFixedSize(498, 758);
   for (const OptionButton& o : kOptions) {
@@ -242,7 +243,7 @@ CQuillonDlg::CQuillonDlg(std::unique_ptr<platform::VolumeSource> volumes, QStrin
     buttons_[p.id] = b;
   }
 
-  // 4. The vehicle number: masked and disabled until its box is checked.
+  // The vehicle number: masked and disabled until its box is checked.
   number_ = new QLineEdit(this);
   number_->setObjectName(QString::number(kIdVehicleNumber));
   number_->setProperty("controlId", int(kIdVehicleNumber));
@@ -301,11 +302,11 @@ CQuillonDlg::CQuillonDlg(std::unique_ptr<platform::VolumeSource> volumes, QStrin
   setTabOrder(number_, buttons_.at(kIdSave));
   setTabOrder(buttons_.at(kIdSave), buttons_.at(kIdClose));
 
-  // 5. The file, then the pictures that show it.
+  // The file, then the pictures that show it.
   LoadDeviceSettings(location_.path, prefs_);
   RefreshOptionImages();
 
-  // 6. The stored number in the field.
+  // The stored number in the field.
   number_->setText(QString::fromLatin1(prefs_.VehicleNumber().c_str(), 6));
 }
 
@@ -423,6 +424,9 @@ void CQuillonDlg::ShowAbout() {
   box.setWindowTitle(QStringLiteral("About Quillon"));
   box.setIconPixmap(Picture("icon"));
   box.setText(QStringLiteral("Quillon, Version 1.0"));
+  // The log a bug report asks for.
+  if (const QString log = platform::BugReportLogPath(); !log.isEmpty())
+    box.setInformativeText(QStringLiteral("Log: ") + log);
   box.setStandardButtons(QMessageBox::Ok);
   box.exec();
 }

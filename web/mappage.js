@@ -67,7 +67,15 @@
         .then(function (j) {
           if (j && typeof j.display_name === 'string') {
             cache[key] = j.display_name;
-            if (marker) marker.bindPopup(j.display_name);
+            // The service's answer is outside text: it goes into the popup
+            // as text, never as markup (a string given to bindPopup would be
+            // parsed as HTML).
+            if (marker) {
+              var text = document.createElement('div');
+              text.className = 'vx-address';
+              text.textContent = j.display_name;
+              marker.bindPopup(text);
+            }
           }
         })
         .catch(function () {})

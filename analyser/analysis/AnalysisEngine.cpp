@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "analyser/analysis/AnalysisLog.h"
@@ -23,8 +24,11 @@ AnalysisEngine::AnalysisEngine(const AnalysisSettings& settings, LogKind kind, I
     : settings_(settings),
       kind_(kind),
       folder_(std::move(folder.folder)),
-      bridge_(bridge),
-      stopSeconds_(settings.StopSeconds()) {
+      stopSeconds_(settings.StopSeconds()),
+      parking_(settings.ParkingSpeed, stopSeconds_),
+      acceleration_(SpeedChange::Acceleration, settings.UpSpeed),
+      braking_(SpeedChange::Braking, settings.DownSpeed),
+      trips_(kind, folder_, bridge) {
   parkPath_ = EncodedPath(folder_ + u'/' + QLatin1String(TempFiles::kPark));
   overspeedPath_ = EncodedPath(folder_ + u'/' + QLatin1String(TempFiles::kOverspeed));
   accelPath_ = EncodedPath(folder_ + u'/' + QLatin1String(TempFiles::kAccel));
@@ -53,32 +57,41 @@ void AnalysisEngine::WriteBatch(EventBatch& batch) {
   if (fd < 0) {
     if (!writeFailed_)
       qCWarning(lcAnalysis) << "cannot open" << batch.path->c_str() << std::strerror(errno);
-    writeFailed_ = true;
+    WriteFailure(errno);
     batch.text.clear();
     return;
   }
   struct stat st {};
   const bool sized = ::fstat(fd, &st) == 0;
   size_t done = 0;
+  int err = 0;
   while (done < batch.text.size()) {
     const ssize_t n = ::write(fd, batch.text.data() + done, batch.text.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n <= 0) {
+      err = n < 0 ? errno : ENOSPC;
+      break;
+    }
     done += size_t(n);
   }
   if (done < batch.text.size()) {
     if (!writeFailed_)
-      qCWarning(lcAnalysis) << "cannot write" << batch.path->c_str() << std::strerror(errno);
-    writeFailed_ = true;
+      qCWarning(lcAnalysis) << "cannot write" << batch.path->c_str() << std::strerror(err);
+    WriteFailure(err);
     if (sized && ::ftruncate(fd, st.st_size) != 0) {
       // Nothing more can be done about a file that can be neither written nor cut.
     }
   }
   if (::close(fd) != 0 && !writeFailed_) {
     qCWarning(lcAnalysis) << "cannot write" << batch.path->c_str() << std::strerror(errno);
-    writeFailed_ = true;
+    WriteFailure(errno);
   }
   batch.text.clear();
+}
+
+void AnalysisEngine::WriteFailure(int err) {
+  if (!writeFailed_) writeError_ = err;
+  writeFailed_ = true;
 }
 
 void AnalysisEngine::FlushEvents() {
@@ -90,56 +103,38 @@ AnalysisEngine::~AnalysisEngine() { FlushEvents(); }
 bool AnalysisEngine::StartRun() {
   for (EventBatch& b : eventBatches_) b.text.clear();  // the files start empty
   counters_ = EventCounters();
-  trips_.clear();
-  tripCount_ = 0;
-  rows_.clear();
-  dayIndex_ = 0;
-  daySegments_.clear();
-  daySpeedPoints_.clear();
+  trips_.StartRun();
   writeFailed_ = false;
+  writeError_ = 0;
+  int err = 0;
   bool ok = QDir().mkpath(folder_) && QFileInfo(folder_).isDir();
+  if (!ok) err = QFileInfo(folder_).exists() ? ENOTDIR : EACCES;
   for (const char* name :
        {TempFiles::kPark, TempFiles::kOverspeed, TempFiles::kAccel, TempFiles::kDecel})
-    ok = CreateEmptyFile(folder_ + u'/' + QLatin1String(name)) && ok;
-  if (!ok) writeFailed_ = true;
+    ok = CreateEmptyFile(folder_ + u'/' + QLatin1String(name), err ? nullptr : &err) && ok;
+  if (!ok) WriteFailure(err);
   return ok;
 }
 
 bool AnalysisEngine::BeginFile() {
   FlushEvents();
-  overspeedRun_ = 0;
-  inParking_ = false;
-  dayState_ = 0;
-  dayOfMonth_.clear();
-  tLast_ = dRun_ = 0;
-  dayDistance_ = 0.0;
-  daySpeedSum_ = daySpeedCount_ = dayAccelerations_ = dayBrakings_ = 0;
-  batch_.clear();
-  pendingSteps_.clear();
-  pendingFlushEnds_.clear();
-  samplesSinceRoutePoint_ = 0;
-  segment_ = 0;
+  overspeed_.Reset();
+  parking_.Reset();
+  day_ = DayFigures();
   firstSample_ = true;
-  endOfFile_ = false;
   haveData_ = false;
-  // Both route files are made, even when the first fails.
-  const bool route = CreateEmptyFile(TempFiles::RouteFileIn(folder_, dayIndex_));
-  const bool removed = CreateEmptyFile(TempFiles::RemovedRouteFileIn(folder_, dayIndex_));
-  const bool ok = route && removed;
-  routePath_ = EncodedPath(TempFiles::RouteFileIn(folder_, dayIndex_));
-  if (!ok) writeFailed_ = true;
-  return ok;
+  return trips_.BeginFile();
 }
 
 int AnalysisEngine::ParseLogLine(std::string_view line) {
   // Parsed straight into the sample it becomes, reusing the fields' storage
   // from line to line; a line that does not parse leaves the sample as it was.
   if (!ParseSampleLineDeferred(kind_, line, firstSample_ ? *previous_ : *current_)) return 0;
-  ++samplesSinceRoutePoint_;
+  trips_.CountSample();
   if (firstSample_) {
     OpenTrip();
-    daySpeedSum_ += Kmh(*previous_);
-    daySpeedCount_ += 1;
+    day_.speedSum += Kmh(*previous_);
+    day_.speedCount += 1;
     firstSample_ = false;
     haveData_ = true;
     return 1;
@@ -154,35 +149,92 @@ int AnalysisEngine::ParseLogLine(std::string_view line) {
 
 void AnalysisEngine::EndFile() {
   if (haveData_) {
-    endOfFile_ = true;
     CloseTrip();
-    if (inParking_) EndParking();
+    if (parking_.InParking()) EndParking();
     MakeReportRow();
-    endOfFile_ = false;
   }
   FlushEvents();
 }
 
 void AnalysisEngine::ProcessSamplePair() {
-  // 1. The ignition-off gap: a pair at least T apart runs no detector.
+  // The ignition-off gap: a pair at least the stop time apart runs no
+  // detector and breaks the route.
   int64_t g = SecondsOfDay(current_->time) - SecondsOfDay(previous_->time);
   if (g < 0) g = current_->date > previous_->date ? g + 86400 : 0;
   if (g >= stopSeconds_) {
     RouteBreak();
     return;
   }
-  // 2. Route point every ten parsed lines.
-  if (samplesSinceRoutePoint_ >= 10) AddRoutePoint();
-  ParkingDetector(false);
-  AccelerationDetector();
-  OverspeedDetector();
-  BrakingDetector();
-  // 7. Speed changes feed the day's average.
+  if (trips_.RoutePointDue()) AddRoutePoint();
+  if (parking_.Step(*previous_, *current_, Kmh(*current_))) WriteParkingEvent(parking_.Event());
+  SuddenChange(acceleration_, accelPath_, counters_.accelerationCount, day_.accelerations,
+               counters_.accelerationBands);
+  Overspeed();
+  SuddenChange(braking_, decelPath_, counters_.brakingCount, day_.brakings, counters_.brakingBands);
+  // Speed changes feed the day's average.
   const int64_t cur = Kmh(*current_);
   if (cur != Kmh(*previous_)) {
-    daySpeedSum_ += cur;
-    daySpeedCount_ += 1;
+    day_.speedSum += cur;
+    day_.speedCount += 1;
   }
+}
+
+void AnalysisEngine::EndParking() {
+  // The previous sample is the file's last one.
+  if (parking_.End(*previous_, *current_)) WriteParkingEvent(parking_.Event());
+}
+
+void AnalysisEngine::WriteParkingEvent(const ParkingEvent& e) {
+  const int64_t d = e.seconds;
+  counters_.parkingSeconds += d;
+  std::string duration;
+  if (d == 0) {
+    duration = "00:00:00";
+  } else {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", (long long)(d / 3600),
+                  (long long)(d % 3600 / 60), (long long)(d % 60));
+    duration = buf;
+  }
+  Append(parkPath_, e.startDate + ',' + e.endDate + ',' + e.startTime + ',' + e.endTime + ',' +
+                        duration + ',' + e.latitude + ',' + e.longitude);
+  counters_.parkingCount += 1;
+}
+
+// The sudden-change rule on the pair, the seconds' units digits taken from
+// the time texts (HHMMSS…); an event is written at the previous sample.
+void AnalysisEngine::SuddenChange(const SuddenChangeDetector& detector, const std::string& path,
+                                  int64_t& count, int64_t& dayCount,
+                                  std::array<int64_t, 4>& bands) {
+  const std::string& prev = previous_->time;
+  const std::string& cur = current_->time;
+  if (prev.size() <= 5 || cur.size() <= 5) return;
+  if (!SuddenChangeDetector::Compared(static_cast<unsigned char>(prev[5]),
+                                      static_cast<unsigned char>(cur[5])))
+    return;
+  const double toKmh = kind_ == LogKind::Gps ? 1.852 : 1.0;
+  const std::optional<int64_t> change =
+      detector.Change(SpeedNumber(*previous_), SpeedNumber(*current_), toKmh);
+  if (!change) return;
+  ResolvePosition(*previous_);
+  Append(path, previous_->date + ',' + previous_->time + ',' + FormatInt(*change) + ',' +
+                   previous_->latitude + ',' + previous_->longitude);
+  count += 1;
+  dayCount += 1;
+  bands[size_t(detector.BandOf(*change))] += 1;
+}
+
+void AnalysisEngine::Overspeed() {
+  const OverspeedDetector::Lines lines = overspeed_.Step(current_->overspeedCode);
+  if (!lines.Any()) return;
+  auto line = [&](char letter, VavudSample& s) {
+    ResolvePosition(s);
+    return letter + s.date + ',' + s.time + ',' + FormatInt(Kmh(s)) + ',' + s.latitude + ',' +
+           s.longitude;
+  };
+  if (lines.endAtPrevious) Append(overspeedPath_, line('E', *previous_));
+  if (lines.startAtCurrent) Append(overspeedPath_, line('S', *current_));
+  counters_.overspeedLines += 1;
 }
 
 }  // namespace analysis

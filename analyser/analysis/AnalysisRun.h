@@ -31,6 +31,19 @@ class RunObserver {
   virtual bool Cancelled() { return false; }
 };
 
+// A run reads at most this many days' log files (files with a usable line);
+// the period's later files are left out, and the result says so.
+inline constexpr int kMaxAnalysedDays = 31;
+
+// Which part of the period a run analysed: the whole period, or from its
+// first day to the day of the last log file read when the period held more
+// than kMaxAnalysedDays days of logs.
+struct AnalysedSpan {
+  QDate from, to;       // the days analysed (the period's own when not capped)
+  bool capped = false;  // later log files of the period were left out
+  int filesLeft = 0;    // how many
+};
+
 struct AnalysisResult {
   bool ran = false;  // false: no log folder chosen, nothing was done
   int filesFound = 0;
@@ -57,6 +70,8 @@ struct AnalysisResult {
   // Per day index, the route points with their speeds, when asked for
   // (RunOptions::keepSpeedPoints).
   std::vector<std::vector<SpeedPoint>> daySpeedPoints;
+  // The part of the period analysed (set when the run read its files).
+  AnalysedSpan analysed;
   // The run's own folder with its event and route files; they stay as long
   // as a result refers to it.
   std::shared_ptr<RunFolder> folder;
@@ -74,6 +89,13 @@ struct RunOptions {
   // answers later (a page on another thread), a waste of memory otherwise.
   bool deferDistances = false;
 };
+// The sentence for a capped run, for the command line and the window's
+// period label: "Analysed 2014-01-01 ~ 2014-01-31 of the period
+// 2014-01-01 ~ 2014-12-31 (at most 31 days of logs at a time; 334 log files
+// left out)". Empty when the whole period was analysed.
+std::string AnalysedSpanText(const AnalysisResult& result, const QDate& periodFrom,
+                             const QDate& periodTo);
+
 AnalysisResult RunAnalysis(const AnalysisSettings& settings, const QDate& from, const QDate& to,
                            MapScriptBridge& bridge, const QString& workdir,
                            RunObserver* observer = nullptr, RunOptions options = {});

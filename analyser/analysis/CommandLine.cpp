@@ -270,6 +270,10 @@ int RunCommandLine(const QStringList& args, std::string& out, std::string& err) 
     return kExitNoLogs;
   }
 
+  // The cap on the days analysed is stated, never silent.
+  const std::string span = AnalysedSpanText(result, fromDate, toDate);
+  if (!span.empty()) err += "Verdo_Vavud: " + span + "\n";
+
   // What the tabs do when they fill, then the score sheet.
   ApplyDisplayOffset(result);
   const ReportStatistics stats = ComputeReportStatistics(result.rows);
@@ -318,12 +322,19 @@ int RunCommandLine(const QStringList& args, std::string& out, std::string& err) 
       rows.append(row);
     }
     obj[QStringLiteral("rows")] = rows;
+    QJsonObject analysed;
+    analysed[QStringLiteral("from")] = result.analysed.from.toString(Qt::ISODate);
+    analysed[QStringLiteral("to")] = result.analysed.to.toString(Qt::ISODate);
+    analysed[QStringLiteral("capped")] = result.analysed.capped;
+    analysed[QStringLiteral("files_left_out")] = result.analysed.filesLeft;
+    obj[QStringLiteral("analysed")] = analysed;
     out += QJsonDocument(obj).toJson(QJsonDocument::Indented).toStdString();
   } else {
     const HeadingTexts& h = result.headings;
     for (const std::string* s :
          {&h.period, &h.travelLog, &h.parking, &h.acceleration, &h.braking, &h.report})
       out += *s + "\n";
+    if (!span.empty()) out += span + "\n";
     out +=
         "\nStart\tEnd\tDistance[Km]\tAverage speed[Km/h]\tNumber of sudden accelerations\tNumber "
         "of sudden braking\n";

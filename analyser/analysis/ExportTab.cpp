@@ -1,10 +1,20 @@
 #include "analyser/analysis/ExportTab.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
+#include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "analyser/analysis/AnalysisLog.h"
@@ -89,7 +99,7 @@ std::string ExportBytes(int tabIndex, const AnalysisResult& result, const QStrin
              ColonTime(t.startTime) + ",," + t.startPosition + ",,,,,,");
         line(std::string(1, kTripEndMarkerByte) + DashedDate(t.endDate) + ",," +
              ColonTime(t.endTime) + ",," + t.endPosition + ",,,,,," + t.distance);
-        total += ParseNumber(t.distance);
+        total += t.distanceKm;
       }
       line("");
       out += ",,,,,,,,,Total : ," + FormatFixed(total, 2);
@@ -169,12 +179,194 @@ std::string ExportBytes(int tabIndex, const AnalysisResult& result, const QStrin
   return out;
 }
 
+namespace {
+
+// ---------------------------------------------------------------- staging
+
+// Staged exports are hidden beside their targets as ".NAME.part-PID-RANDOM":
+// unique per run (created with O_EXCL), and the PID tells a later export
+// whether the run that left one is still alive.
+constexpr const char kPartMarker[] = ".part-";
+
+std::string Reason(int err) { return std::strerror(err); }
+
+std::string CannotWrite(const QString& name, const QString& folder, const std::string& why) {
+  return "cannot write " + name.toStdString() + " into \"" +
+         QDir::toNativeSeparators(folder).toStdString() + "\".\n" + why;
+}
+
+QString StagedName(const QString& finalName) {
+  const quint64 random = QRandomGenerator::system()->generate64();
+  return u'.' + finalName + QLatin1String(kPartMarker) + QString::number(qint64(::getpid())) +
+         u'-' + QString::number(random, 16);
+}
+
+// Creates path (which must not exist) and writes bytes to it, flushed to the
+// disk. False with errno's reason; nothing is left behind then.
+bool WriteNewFile(const std::string& path, const std::string& bytes, std::string& why) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) {
+    why = Reason(errno);
+    return false;
+  }
+  size_t done = 0;
+  int err = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      err = n < 0 ? errno : ENOSPC;
+      break;
+    }
+    done += size_t(n);
+  }
+  if (err == 0 && ::fdatasync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err != 0) {
+    ::unlink(path.c_str());
+    why = Reason(err);
+    return false;
+  }
+  return true;
+}
+
+// Whether the process is gone. A process of another user still counts as
+// alive (EPERM).
+bool ProcessGone(long pid) { return pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH; }
+
+// One of the six exports' names staged by a run: the process's id, or 0
+// for the fixed ".NAME.part" of earlier versions, -1 for any other name.
+long StagedBy(const std::string& entry) {
+  if (entry.size() < 2 || entry[0] != '.') return -1;
+  bool ours = false;
+  for (const char* name : kNames) {
+    const size_t n = std::strlen(name);
+    if (entry.compare(1, n, name) == 0 && entry.size() > n + 1 && entry[n + 1] == '_') ours = true;
+  }
+  if (!ours) return -1;
+  const size_t csv = entry.find(".csv.part");
+  if (csv == std::string::npos) return -1;
+  const std::string_view tail = std::string_view(entry).substr(csv + 5);  // "part…"
+  if (tail == "part") return 0;
+  if (tail.substr(0, 5) != "part-") return -1;
+  const std::string_view rest = tail.substr(5);
+  const size_t dash = rest.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash + 1 == rest.size()) return -1;
+  long pid = 0;
+  for (const char c : rest.substr(0, dash)) {
+    if (c < '0' || c > '9' || pid > 99999999) return -1;
+    pid = pid * 10 + (c - '0');
+  }
+  for (const char c : rest.substr(dash + 1))
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return -1;
+  return pid;
+}
+
+// The folder's export lock: an flock on the folder itself, so nothing is
+// added to it. Exports into one folder hold it while they clear stale staged
+// files and rename theirs, one run after the other. Unlocked on destruction.
+class FolderLock {
+ public:
+  explicit FolderLock(const QString& folder) {
+    fd_ = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) error_ = errno;
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing drops the lock
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  // Waits up to timeoutMs for another export into the folder to end. False
+  // (Error() says why: EWOULDBLOCK when it was still busy) when not held.
+  bool Acquire(int timeoutMs) {
+    if (fd_ < 0) return false;
+    for (int waited = 0;; waited += kPollMs) {
+      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
+      if (errno != EWOULDBLOCK && errno != EINTR) break;
+      if (waited >= timeoutMs) break;
+      ::usleep(kPollMs * 1000);
+    }
+    error_ = errno;
+    return false;
+  }
+  int Fd() const { return fd_; }
+  int Error() const { return error_; }
+
+ private:
+  static constexpr int kPollMs = 5;
+  int fd_ = -1;
+  int error_ = 0;
+};
+
+constexpr int kLockWaitMs = 30000;
+
+std::string LockFailure(const QString& folder, const FolderLock& lock) {
+  if (lock.Error() == EWOULDBLOCK)
+    return "another export into \"" + QDir::toNativeSeparators(folder).toStdString() +
+           "\" is still under way.";
+  return "cannot use the folder \"" + QDir::toNativeSeparators(folder).toStdString() + "\".\n" +
+         Reason(lock.Error());
+}
+
+// Removes the staged exports of runs that are gone (killed, crashed), with
+// the folder's lock held. A live run's staged files stay.
+void RemoveStaleStaged(const FolderLock& lock) {
+  const int dupFd = ::dup(lock.Fd());
+  if (dupFd < 0) return;
+  DIR* dir = ::fdopendir(dupFd);
+  if (!dir) {
+    ::close(dupFd);
+    return;
+  }
+  std::vector<std::string> stale;
+  while (const dirent* e = ::readdir(dir)) {
+    const long pid = StagedBy(e->d_name);
+    if (pid == 0 || (pid > 0 && pid != long(::getpid()) && ProcessGone(pid)))
+      stale.emplace_back(e->d_name);
+  }
+  ::closedir(dir);
+  for (const std::string& name : stale) {
+    if (::unlinkat(lock.Fd(), name.c_str(), 0) == 0)
+      qCInfo(lcAnalysis) << "removed the stale staged export" << name.c_str();
+  }
+}
+
+// A final name that is a folder cannot take an export; anything else there
+// (a file, a link) is replaced by the rename.
+bool FinalNameUsable(const QString& path, std::string& why) {
+  struct stat st {};
+  if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return true;  // not there yet
+  if (S_ISDIR(st.st_mode)) {
+    why = Reason(EISDIR);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 QString ExportTab(int tabIndex, const QString& folder, const QDate& from, const QDate& to,
-                  const AnalysisResult& result, const QString& workdir, MapScriptBridge& bridge) {
+                  const AnalysisResult& result, const QString& workdir, MapScriptBridge& bridge,
+                  std::string* error) {
   if (tabIndex < 0 || tabIndex > 5 || result.trips.empty()) return QString();
-  const QString path = folder + u'/' + ExportFileName(tabIndex, from, to);
-  if (!platform::WriteFileAtomic(path, ExportBytes(tabIndex, result, workdir, bridge)))
+  const QString name = ExportFileName(tabIndex, from, to);
+  const QString path = folder + u'/' + name;
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    qCWarning(lcAnalysis) << why.c_str();
     return QString();
+  };
+  // The bytes first: the page's look-ups may take a while, and the folder's
+  // lock is only held for the write.
+  const std::string bytes = ExportBytes(tabIndex, result, workdir, bridge);
+  std::string why;
+  if (!FinalNameUsable(path, why)) return fail(CannotWrite(name, folder, why));
+  FolderLock lock(folder);
+  if (!lock.Acquire(kLockWaitMs)) return fail(LockFailure(folder, lock));
+  RemoveStaleStaged(lock);
+  QString reason;
+  if (!platform::WriteFileAtomic(path, bytes, &reason))
+    return fail(CannotWrite(name, folder, reason.toStdString()));
   return path;
 }
 
@@ -185,36 +377,56 @@ bool ExportAll(const QString& folder, const QDate& from, const QDate& to,
     error = "the run made no trip";
     return false;
   }
-  // Every file is written whole under a temporary name first; only when all
-  // six are on disk are they renamed, so a full disk never leaves a mix of
-  // two runs' files.
-  std::vector<std::pair<QString, QString>> staged;  // temporary, final
+  // Every file is written whole under a name of this run's own first; only
+  // when all six are on disk are they renamed, one run after the other under
+  // the folder's lock, so neither a full disk nor a second export into the
+  // same folder ever leaves a mix of two runs' files.
+  struct Staged {
+    QString name, temp;
+  };
+  std::vector<Staged> staged;
   auto dropStaged = [&] {
-    for (const auto& s : staged) QFile::remove(s.first);
+    for (const Staged& s : staged) ::unlink(QFile::encodeName(folder + u'/' + s.temp).constData());
+  };
+  auto fail = [&](const std::string& why) {
+    error = why;
+    qCWarning(lcAnalysis) << error.c_str();
+    dropStaged();
+    return false;
   };
   for (int tab = 0; tab < 6; ++tab) {
-    const QString target = folder + u'/' + ExportFileName(tab, from, to);
-    const QString temp =
-        folder + QStringLiteral("/.") + ExportFileName(tab, from, to) + QStringLiteral(".part");
-    QString why;
-    if (!platform::WriteFileAtomic(temp, ExportBytes(tab, result, workdir, bridge), &why)) {
-      error = "cannot write " + ExportFileName(tab, from, to).toStdString() + " into \"" +
-              folder.toStdString() + "\": " + why.toStdString();
-      qCWarning(lcAnalysis) << error.c_str();
-      dropStaged();
-      return false;
-    }
-    staged.emplace_back(temp, target);
+    const QString name = ExportFileName(tab, from, to);
+    std::string why;
+    if (!FinalNameUsable(folder + u'/' + name, why)) return fail(CannotWrite(name, folder, why));
   }
-  for (const auto& s : staged) {
-    // rename(2) replaces an existing file in one step.
-    if (std::rename(QFile::encodeName(s.first).constData(),
-                    QFile::encodeName(s.second).constData()) != 0) {
-      error = "cannot rename into \"" + s.second.toStdString() + "\": " + std::strerror(errno);
-      qCWarning(lcAnalysis) << error.c_str();
-      dropStaged();
-      return false;
+  for (int tab = 0; tab < 6; ++tab) {
+    const QString name = ExportFileName(tab, from, to);
+    const QString temp = StagedName(name);
+    std::string why;
+    if (!WriteNewFile(QFile::encodeName(folder + u'/' + temp).toStdString(),
+                      ExportBytes(tab, result, workdir, bridge), why))
+      return fail(CannotWrite(name, folder, why));
+    staged.push_back({name, temp});
+  }
+  FolderLock lock(folder);
+  if (!lock.Acquire(kLockWaitMs)) return fail(LockFailure(folder, lock));
+  RemoveStaleStaged(lock);
+  for (size_t i = 0; i < staged.size(); ++i) {
+    // renameat(2) replaces an existing file (or a link, not what it points
+    // to) in one step.
+    const QByteArray temp = QFile::encodeName(staged[i].temp);
+    const QByteArray name = QFile::encodeName(staged[i].name);
+    if (::renameat(lock.Fd(), temp.constData(), lock.Fd(), name.constData()) != 0) {
+      const int err = errno;
+      staged.erase(staged.begin(), staged.begin() + std::ptrdiff_t(i));  // already in place
+      return fail("cannot rename into \"" +
+                  QDir::toNativeSeparators(folder + u'/' + staged.front().name).toStdString() +
+                  "\".\n" + Reason(err));
     }
+  }
+  if (::fsync(lock.Fd()) != 0) {
+    // The names are in place; a folder that cannot be synced keeps them as
+    // the system writes them back.
   }
   return true;
 }

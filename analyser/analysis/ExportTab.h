@@ -30,17 +30,30 @@ QString ExportFileName(int tabIndex, const QDate& from, const QDate& to);
 std::string ExportBytes(int tabIndex, const AnalysisResult& result, const QString& workdir,
                         MapScriptBridge& bridge);
 
+// Exports into one folder take turns: each holds a lock on the folder (an
+// flock on the folder itself, nothing added to it) while it puts its files in
+// place, and waits up to 30 seconds for another export to end first. Staged
+// files are hidden beside their targets as ".NAME.part-PID-RANDOM", created
+// anew by each run; those a process that is gone left behind (a kill, a
+// crash) are removed by the next export into the folder.
+//
+// Error texts name what failed on their first line and give the system's
+// reason ("No space left on device", "Permission denied") on a second.
+
 // Writes the export of the tab into folder. Nothing is written when the run
 // made no trip, for tab 6 (the score sheet) or when the file cannot be
 // created; the file appears whole or not at all. Returns the file's path, or
-// an empty text when nothing was written.
+// an empty text when nothing was written (error, when given, says why unless
+// there was simply nothing to export).
 QString ExportTab(int tabIndex, const QString& folder, const QDate& from, const QDate& to,
-                  const AnalysisResult& result, const QString& workdir, MapScriptBridge& bridge);
+                  const AnalysisResult& result, const QString& workdir, MapScriptBridge& bridge,
+                  std::string* error = nullptr);
 
 // All six exports into folder, or none: each is written in full under a
-// temporary name, and the six are renamed to their names only when all are
-// complete. False (error says why, nothing new left in folder) when the run
-// made no trip or a file cannot be written.
+// name of this run's own, and the six are renamed to their names only when
+// all are complete, with the folder's lock held. False (error says why,
+// nothing new left in folder) when the run made no trip, a file cannot be
+// written or another export kept the folder longer than the wait.
 bool ExportAll(const QString& folder, const QDate& from, const QDate& to,
                const AnalysisResult& result, const QString& workdir, MapScriptBridge& bridge,
                std::string& error);

@@ -6,8 +6,9 @@
 namespace analysis {
 
 std::vector<LogFileName> FindLogFiles(int logKind, const QString& dataPath, const std::string& from,
-                                      const std::string& to) {
+                                      const std::string& to, int* inPeriod) {
   std::vector<LogFileName> out;
+  if (inPeriod) *inPeriod = 0;
   QString ext;
   if (logKind == 0)
     ext = QStringLiteral(".gps");
@@ -27,8 +28,11 @@ std::vector<LogFileName> FindLogFiles(int logKind, const QString& dataPath, cons
     if (QString::compare(qFrom, name, Qt::CaseSensitive) > 0 ||
         QString::compare(name, qTo, Qt::CaseSensitive) > 0)
       continue;
-    if (out.size() >= 100) break;
-    out.push_back({name, entry});
+    if (inPeriod) ++*inPeriod;
+    if (out.size() < size_t(kMaxLogFiles))
+      out.push_back({name, entry});
+    else if (!inPeriod)
+      break;
   }
   std::sort(out.begin(), out.end(), [](const LogFileName& a, const LogFileName& b) {
     return QString::compare(a.name, b.name, Qt::CaseSensitive) < 0;

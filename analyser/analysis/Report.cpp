@@ -75,6 +75,16 @@ void ApplyDisplayOffset(AnalysisResult& result) {
   }
 }
 
+void ApplyDisplayOffset(LogKind kind, ParkEvent& event) {
+  const int hours = DisplayOffsetHours(kind);
+  ShiftDateTime(event.startDate, event.startTime, hours);
+  ShiftDateTime(event.endDate, event.endTime, hours);
+}
+
+void ApplyDisplayOffset(LogKind kind, PointEvent& event) {
+  ShiftDateTime(event.date, event.time, DisplayOffsetHours(kind));
+}
+
 ReportStatistics ComputeReportStatistics(const std::vector<ReportRow>& rows) {
   ReportStatistics s;
   int64_t speedSum = 0;

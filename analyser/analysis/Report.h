@@ -10,6 +10,7 @@
 
 #include "analyser/analysis/AnalysisRun.h"
 #include "analyser/analysis/AnalysisSettings.h"
+#include "analyser/analysis/EventFiles.h"
 
 namespace analysis {
 
@@ -23,6 +24,10 @@ void ShiftDateTime(std::string& date, std::string& time, int hours);
 // What the travel-log and driving-report tabs do when they fill: the trip
 // table and the report rows hold the moved values afterwards.
 void ApplyDisplayOffset(AnalysisResult& result);
+// What the event tabs do with their own copies of the event lines of a run
+// over logs of `kind`.
+void ApplyDisplayOffset(LogKind kind, ParkEvent& event);
+void ApplyDisplayOffset(LogKind kind, PointEvent& event);
 
 struct ReportStatistics {
   double totalDistance = 0.0;

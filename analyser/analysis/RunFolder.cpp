@@ -1,11 +1,17 @@
 #include "analyser/analysis/RunFolder.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include "analyser/analysis/AnalysisLog.h"
@@ -14,16 +20,29 @@ namespace analysis {
 
 std::string EncodedPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
-// Creates (or truncates to) an empty file. False when it cannot be created.
-bool CreateEmptyFile(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    qCWarning(lcAnalysis) << "cannot create" << path << ":" << f.errorString();
+bool CreateEmptyFile(const QString& path, int* error) {
+  const int fd = ::open(EncodedPath(path).c_str(),
+                        O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0 || ::close(fd) != 0) {
+    const int err = errno;
+    qCWarning(lcAnalysis) << "cannot create" << path << ":" << std::strerror(err);
+    if (error) *error = err;
     return false;
   }
-  f.close();
   return true;
 }
+
+namespace {
+// Why a folder cannot be made or used: the system's reason.
+std::string FolderFailure(const QString& folder) {
+  const std::string path = EncodedPath(folder);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) return std::strerror(S_ISDIR(st.st_mode) ? EACCES : ENOTDIR);
+  if (::mkdir(path.c_str(), 0777) != 0) return std::strerror(errno);
+  ::rmdir(path.c_str());
+  return std::strerror(ENOENT);
+}
+}  // namespace
 
 namespace {
 std::string TwoDigits(int v) {
@@ -107,10 +126,10 @@ RunFolder::~RunFolder() {
 
 std::shared_ptr<RunFolder> RunFolder::Create(const QString& workdir, std::string& error) {
   const QString temp = TempFiles::Folder(workdir);
-  auto fail = [&](const QString& folder, const QString& why) {
+  auto fail = [&](const QString& folder, const std::string& why) {
     error = "Cannot write the analysis files in \"" +
-            QDir::toNativeSeparators(folder).toStdString() + "\".";
-    qCWarning(lcAnalysis) << "cannot use" << folder << ":" << why;
+            QDir::toNativeSeparators(folder).toStdString() + "\".\n" + why;
+    qCWarning(lcAnalysis) << "cannot use" << folder << ":" << why.c_str();
     return std::shared_ptr<RunFolder>();
   };
   // QTemporaryDir picks a fresh name atomically; the folder is kept (and
@@ -128,13 +147,15 @@ std::shared_ptr<RunFolder> RunFolder::Create(const QString& workdir, std::string
       if (dir->isValid()) break;
     }
     if (attempt == kAttempts)
-      return fail(temp, made ? dir->errorString() : QStringLiteral("the folder cannot be created"));
+      return fail(temp, made ? dir->errorString().toStdString() : FolderFailure(temp));
   }
   dir->setAutoRemove(false);
   auto lock = std::make_unique<Lock>(dir->path() + QStringLiteral(".lock"));
   if (!lock->file.tryLock(0)) {
     QDir().rmdir(dir->path());
-    return fail(temp, QStringLiteral("the lock file cannot be written"));
+    return fail(temp, lock->file.error() == QLockFile::PermissionError
+                          ? std::string(std::strerror(EACCES))
+                          : std::string("the run's lock file cannot be written"));
   }
   return std::shared_ptr<RunFolder>(new RunFolder(dir->path(), std::move(lock)));
 }

@@ -10,8 +10,9 @@ namespace analysis {
 
 // A path as the file system spells it (the local 8-bit encoding).
 std::string EncodedPath(const QString& path);
-// Creates (or truncates to) an empty file. False when it cannot be created.
-bool CreateEmptyFile(const QString& path);
+// Creates (or truncates to) an empty file. False when it cannot be created,
+// with the system's error number in *error when given.
+bool CreateEmptyFile(const QString& path, int* error = nullptr);
 
 // The event files of a run, below the working folder's "Temp".
 struct TempFiles {
@@ -40,7 +41,8 @@ struct TempFiles {
 // owner thread at a time.
 class RunFolder {
  public:
-  // Creates the folder; null when it cannot, with error naming the folder.
+  // Creates the folder; null when it cannot, with error naming the folder on
+  // its first line and the system's reason on a second.
   static std::shared_ptr<RunFolder> Create(const QString& workdir, std::string& error);
   ~RunFolder();
   RunFolder(const RunFolder&) = delete;

@@ -1,76 +1,117 @@
-// The engine's trip tracker: a file's trip, its route points and distance, the
-// day's report row.
+#include "analyser/analysis/TripTracker.h"
+
 #include <algorithm>
 #include <cstdio>
 
-#include "analyser/analysis/AnalysisEngine.h"
 #include "analyser/analysis/AnalysisLog.h"
+#include "analyser/analysis/RunFolder.h"
+#include "analyser/analysis/TextRules.h"
 
 namespace analysis {
 
-void AnalysisEngine::OpenTrip() {
-  if (size_t(tripCount_) >= trips_.size()) trips_.resize(size_t(tripCount_) + 1);
-  Trip& t = trips_[size_t(tripCount_)];
-  t = Trip();
-  ResolvePosition(*previous_);
-  t.startDate = previous_->date;
-  t.startTime = previous_->time;
-  t.startLatitude = previous_->latitude;
-  t.startLongitude = previous_->longitude;
-  t.startPosition = previous_->latitude + ',' + previous_->longitude;
+void Trip::SetDistance(std::string text) {
+  distanceKm = ParseNumber(text);
+  distance = std::move(text);
+}
+
+TripTracker::TripTracker(LogKind kind, QString folder, MapScriptBridge& bridge)
+    : kind_(kind), folder_(std::move(folder)), bridge_(bridge) {}
+
+void TripTracker::StartRun() {
+  trips_.clear();
+  tripCount_ = 0;
+  rows_.clear();
+  dayIndex_ = 0;
+  daySegments_.clear();
+  daySpeedPoints_.clear();
+  writeFailed_ = false;
+  writeError_ = 0;
+}
+
+bool TripTracker::BeginFile() {
+  dayDistance_ = 0.0;
   batch_.clear();
-  batch_.emplace_back(previous_->latitude, previous_->longitude);
-  KeepSpeedPoint(*previous_);
+  pendingSteps_.clear();
+  pendingFlushEnds_.clear();
+  samplesSinceRoutePoint_ = 0;
+  segment_ = 0;
+  // Both route files are made, even when the first fails.
+  int err = 0;
+  const bool route = CreateEmptyFile(TempFiles::RouteFileIn(folder_, dayIndex_), &err);
+  const bool removed =
+      CreateEmptyFile(TempFiles::RemovedRouteFileIn(folder_, dayIndex_), err ? nullptr : &err);
+  routePath_ = EncodedPath(TempFiles::RouteFileIn(folder_, dayIndex_));
+  const bool ok = route && removed;
+  if (!ok) WriteFailure(err);
+  return ok;
+}
+
+Trip& TripTracker::CurrentTrip() {
+  if (size_t(tripCount_) >= trips_.size()) trips_.resize(size_t(tripCount_) + 1);
+  return trips_[size_t(tripCount_)];
+}
+
+void TripTracker::OpenTrip(VavudSample& first) {
+  Trip& t = CurrentTrip();
+  t = Trip();
+  ResolvePosition(first);
+  t.startDate = first.date;
+  t.startTime = first.time;
+  t.startLatitude = first.latitude;
+  t.startLongitude = first.longitude;
+  t.startPosition = first.latitude + ',' + first.longitude;
+  batch_.clear();
+  batch_.emplace_back(first.latitude, first.longitude);
+  KeepSpeedPoint(first);
   samplesSinceRoutePoint_ = 0;
 }
 
-void AnalysisEngine::KeepSpeedPoint(VavudSample& s) {
+void TripTracker::KeepSpeedPoint(VavudSample& s) {
   if (!keepSpeedPoints_) return;
   ResolvePosition(s);
   if (size_t(dayIndex_) >= daySpeedPoints_.size()) daySpeedPoints_.resize(size_t(dayIndex_) + 1);
   SpeedPoint p;
   p.latitude = float(ParseNumber(s.latitude));
   p.longitude = float(ParseNumber(s.longitude));
-  p.kmh = int16_t(std::clamp<int64_t>(Kmh(s), -32768, 32767));
+  p.kmh = int16_t(std::clamp<int64_t>(WholeKmhOnce(kind_, s), -32768, 32767));
   p.segment = int16_t(std::min(segment_, 32767));
   daySpeedPoints_[size_t(dayIndex_)].push_back(p);
 }
 
-void AnalysisEngine::AddRoutePoint() {
-  ResolvePosition(*current_);
-  KeepSpeedPoint(*current_);
-  batch_.emplace_back(current_->latitude, current_->longitude);
+void TripTracker::AddRoutePoint(VavudSample& s) {
+  ResolvePosition(s);
+  KeepSpeedPoint(s);
+  batch_.emplace_back(s.latitude, s.longitude);
   if (batch_.size() >= 100) FlushRoute();
   samplesSinceRoutePoint_ = 0;
 }
 
-void AnalysisEngine::RouteBreak() {
+void TripTracker::RouteBreak() {
   FlushRoute();
   segment_ += 1;
   samplesSinceRoutePoint_ = 0;
 }
 
-void AnalysisEngine::CloseTrip() {
-  if (size_t(tripCount_) >= trips_.size()) trips_.resize(size_t(tripCount_) + 1);
-  Trip& t = trips_[size_t(tripCount_)];
+void TripTracker::CloseTrip(VavudSample& last) {
+  Trip& t = CurrentTrip();
   // The end is the file's last accepted sample.
-  ResolvePosition(*previous_);
-  t.endDate = previous_->date;
-  t.endTime = previous_->time;
-  t.endLatitude = previous_->latitude;
-  t.endLongitude = previous_->longitude;
-  t.endPosition = previous_->latitude + ',' + previous_->longitude;
-  batch_.emplace_back(previous_->latitude, previous_->longitude);
-  KeepSpeedPoint(*previous_);
+  ResolvePosition(last);
+  t.endDate = last.date;
+  t.endTime = last.time;
+  t.endLatitude = last.latitude;
+  t.endLongitude = last.longitude;
+  t.endPosition = last.latitude + ',' + last.longitude;
+  batch_.emplace_back(last.latitude, last.longitude);
+  KeepSpeedPoint(last);
   FlushRoute();
   ResolveDistances();
   samplesSinceRoutePoint_ = 0;
-  dayDistance_ += ParseNumber(t.distance);
+  dayDistance_ += t.distanceKm;
   tripCount_ += 1;
   if (tripCount_ >= 100) tripCount_ = 0;
 }
 
-void AnalysisEngine::FlushRoute() {
+void TripTracker::FlushRoute() {
   // The steps (point i to i + 1) wait for ResolveDistances; each flush keeps
   // its own rounding, as if it had been measured at once.
   for (size_t i = 0; i + 1 < batch_.size(); ++i)
@@ -82,11 +123,15 @@ void AnalysisEngine::FlushRoute() {
     const std::string seg = FormatInt(segment_);
     for (const auto& p : batch_) text += p.first + ',' + p.second + ',' + seg + "\r\n";
     std::FILE* f = std::fopen(routePath_.c_str(), "ab");
-    const bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (f && std::fclose(f) != 0) writeFailed_ = true;
+    bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    int err = ok ? 0 : errno;
+    if (f && std::fclose(f) != 0 && ok) {
+      ok = false;
+      err = errno;
+    }
     if (!ok) {
       if (!writeFailed_) qCWarning(lcAnalysis) << "cannot write" << routePath_.c_str();
-      writeFailed_ = true;
+      WriteFailure(err);
     }
   }
   batch_.clear();
@@ -107,10 +152,9 @@ std::string TripDistance(const std::string& before, const std::vector<size_t>& f
 }
 }  // namespace
 
-void AnalysisEngine::ResolveDistances() {
+void TripTracker::ResolveDistances() {
   if (pendingFlushEnds_.empty()) return;
-  if (size_t(tripCount_) >= trips_.size()) trips_.resize(size_t(tripCount_) + 1);
-  Trip& t = trips_[size_t(tripCount_)];
+  Trip& t = CurrentTrip();
   if (deferDistances_) {
     PendingFile file;
     file.trip = size_t(tripCount_);
@@ -123,26 +167,26 @@ void AnalysisEngine::ResolveDistances() {
     std::vector<ScriptValue> values;
     if (!pendingSteps_.empty())
       values = bridge_.InvokeBatch(MapHost::TravelLog, "getDistance", pendingSteps_);
-    t.distance = TripDistance(t.distance, pendingFlushEnds_, values);
+    t.SetDistance(TripDistance(t.distance, pendingFlushEnds_, values));
   }
   pendingSteps_.clear();
   pendingFlushEnds_.clear();
 }
 
-void AnalysisEngine::FinishDistances() {
+void TripTracker::FinishDistances() {
   for (PendingFile& file : pendingFiles_) {
     const std::vector<ScriptValue> values =
         file.values ? file.values() : std::vector<ScriptValue>();
     if (file.trip >= trips_.size()) continue;
     Trip& t = trips_[file.trip];
-    t.distance = TripDistance(t.distance, file.flushEnds, values);
+    t.SetDistance(TripDistance(t.distance, file.flushEnds, values));
     // The file's day had this one trip: its distance is the day's.
-    if (file.day < rows_.size()) rows_[file.day].distance = FormatFixed(ParseNumber(t.distance), 2);
+    if (file.day < rows_.size()) rows_[file.day].distance = FormatFixed(t.distanceKm, 2);
   }
   pendingFiles_.clear();
 }
 
-void AnalysisEngine::MakeReportRow() {
+void TripTracker::MakeReportRow(const DayFigures& day) {
   const Trip& t = trips_[size_t(tripCount_ == 0 ? trips_.size() - 1 : tripCount_ - 1)];
   ReportRow r;
   r.startDate = t.startDate;
@@ -150,9 +194,9 @@ void AnalysisEngine::MakeReportRow() {
   r.endDate = t.endDate;
   r.endTime = t.endTime;
   r.distance = FormatFixed(dayDistance_, 2);
-  r.averageSpeed = FormatInt(daySpeedCount_ > 0 ? daySpeedSum_ / daySpeedCount_ : 0);
-  r.accelerations = FormatInt(dayAccelerations_);
-  r.brakings = FormatInt(dayBrakings_);
+  r.averageSpeed = FormatInt(day.speedCount > 0 ? day.speedSum / day.speedCount : 0);
+  r.accelerations = FormatInt(day.accelerations);
+  r.brakings = FormatInt(day.brakings);
   if (size_t(dayIndex_) >= rows_.size()) rows_.resize(size_t(dayIndex_) + 1);
   rows_[size_t(dayIndex_)] = r;
   if (size_t(dayIndex_) >= daySegments_.size()) daySegments_.resize(size_t(dayIndex_) + 1);

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "analyser/analysis/TextRules.h"
+
 namespace analysis {
 
 enum class LogKind { Gps = 0, Csv = 1 };
@@ -57,6 +59,11 @@ inline void ResolvePosition(VavudSample& s) {
 double ReadSpeedNumber(VavudSample& s);
 inline double SpeedNumber(VavudSample& s) {
   return s.speedRead ? s.speedNumber : ReadSpeedNumber(s);
+}
+// WholeKmh with the speed read once (SpeedNumber): the run's way.
+inline int64_t WholeKmhOnce(LogKind kind, VavudSample& s) {
+  const double v = SpeedNumber(s);
+  return TruncateToWhole(kind == LogKind::Gps ? v * 1.852 : v);
 }
 
 // Degrees-and-minutes token (ddmm.mmmm / dddmm.mmmm) to the "%.4f" decimal

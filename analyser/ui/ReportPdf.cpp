@@ -254,12 +254,16 @@ bool DrawReport(const ReportContent& c, QPagedPaintDevice& device, std::string& 
 bool WriteReportPdf(const ReportContent& content, const QString& path, std::string& why) {
   // Through a link the report would land outside where it was asked for.
   if (QFileInfo(path).isSymLink()) {
-    why = "\"" + path.toStdString() + "\" is a link; the report is not written through it";
+    // Built as one QString: GCC 12 at -O3 misreads a char* + std::string&& chain
+    // as an overlapping copy.
+    why = QStringLiteral("\"%1\" is a link; the report is not written through it")
+              .arg(path)
+              .toStdString();
     return false;
   }
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) {
-    why = "cannot write \"" + path.toStdString() + "\": " + file.errorString().toStdString();
+    why = QStringLiteral("cannot write \"%1\": %2").arg(path, file.errorString()).toStdString();
     return false;
   }
   {
@@ -273,7 +277,7 @@ bool WriteReportPdf(const ReportContent& content, const QString& path, std::stri
     }
   }
   if (!file.commit()) {
-    why = "cannot write \"" + path.toStdString() + "\": " + file.errorString().toStdString();
+    why = QStringLiteral("cannot write \"%1\": %2").arg(path, file.errorString()).toStdString();
     return false;
   }
   return true;

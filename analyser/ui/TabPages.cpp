@@ -6,6 +6,9 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <algorithm>
 
@@ -21,6 +24,9 @@ using analysis::MapHost;
 namespace {
 
 // The pages' templates are laid out in dialog units of 1.5 × 1.625 pixels.
+// The narrowest the map gets when a list borrows its width.
+constexpr int kSmallestMap = 260;
+
 QRect Dlu(int x, int y, int w, int h) {
   return QRect(int(x * 1.5), int(y * 1.625), int(w * 1.5), int(h * 1.625));
 }
@@ -134,7 +140,7 @@ QString MonthDayStamp(const std::string& d, const std::string& t) {
 // ---------------------------------------------------------------- model
 
 ListModel::ListModel(QObject* parent, QStringList headings)
-    : QAbstractTableModel(parent), headings_(std::move(headings)) {}
+    : QAbstractTableModel(parent), headings_(std::move(headings)), shown_(headings_) {}
 
 void ListModel::SetRows(std::vector<Row> rows) {
   beginResetModel();
@@ -170,25 +176,98 @@ QVariant ListModel::data(const QModelIndex& index, int role) const {
 
 QVariant ListModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+      section < shown_.size())
+    return shown_[section];
+  if (orientation == Qt::Horizontal && role == Qt::AccessibleTextRole && section >= 0 &&
       section < headings_.size())
     return headings_[section];
   if (orientation == Qt::Horizontal && role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
   return QVariant();
 }
 
+namespace {
+
+// A cell's place in a sort: numbers by value, ahead of texts; texts (dates
+// and times with fixed digits read in order) without a trip marker.
+struct SortKey {
+  bool number = false;
+  double value = 0;
+  QString text;
+};
+
+SortKey KeyOf(const QString& cell) {
+  SortKey k;
+  QString t = cell.trimmed();
+  if (t.startsWith(kStart) || t.startsWith(kEnd)) t.remove(0, 1);
+  bool ok = false;
+  const double v = t.toDouble(&ok);
+  if (ok && !t.isEmpty()) {
+    k.number = true;
+    k.value = v;
+  }
+  k.text = t;
+  return k;
+}
+
+int Compare(const SortKey& a, const SortKey& b) {
+  if (a.number && b.number) return a.value < b.value ? -1 : (a.value > b.value ? 1 : 0);
+  if (a.number != b.number) return a.number ? -1 : 1;
+  return QString::compare(a.text, b.text);
+}
+
+}  // namespace
+
 void ListModel::sort(int column, Qt::SortOrder order) {
   emit layoutAboutToBeChanged();
-  if (column < 0 || column >= headings_.size()) {
-    std::stable_sort(rows_.begin(), rows_.end(),
-                     [](const Row& a, const Row& b) { return a.filled < b.filled; });
-  } else {
+  std::stable_sort(rows_.begin(), rows_.end(),
+                   [](const Row& a, const Row& b) { return a.filled < b.filled; });
+  if (column >= 0 && column < headings_.size()) {
     const size_t c = size_t(column);
-    std::stable_sort(rows_.begin(), rows_.end(), [c, order](const Row& a, const Row& b) {
-      const int cmp = QString::compare(a.cells[c], b.cells[c]);
+    // The groups in filled order, each with its key: the first cell of the
+    // column that its rows fill (a trip's distance is on its end row).
+    struct Group {
+      std::vector<Row> rows;
+      SortKey key;
+      bool keyed = false;
+    };
+    std::vector<Group> groups;
+    std::vector<Row> pinned;
+    int lastGroup = -2;
+    for (Row& r : rows_) {
+      if (r.pinned) {
+        pinned.push_back(std::move(r));
+        continue;
+      }
+      if (r.group < 0 || r.group != lastGroup) groups.emplace_back();
+      lastGroup = r.group;
+      Group& g = groups.back();
+      if (!g.keyed && c < r.cells.size() && !r.cells[c].isEmpty()) {
+        g.key = KeyOf(r.cells[c]);
+        g.keyed = true;
+      }
+      g.rows.push_back(std::move(r));
+    }
+    std::stable_sort(groups.begin(), groups.end(), [order](const Group& a, const Group& b) {
+      if (a.keyed != b.keyed) return a.keyed;  // groups without a value go last
+      const int cmp = Compare(a.key, b.key);
       return order == Qt::AscendingOrder ? cmp < 0 : cmp > 0;
     });
+    rows_.clear();
+    for (Group& g : groups)
+      for (Row& r : g.rows) rows_.push_back(std::move(r));
+    for (Row& r : pinned) rows_.push_back(std::move(r));
   }
   emit layoutChanged();
+}
+
+void ListModel::SetShownHeading(int column, const QString& text) {
+  if (column < 0 || column >= shown_.size() || shown_[column] == text) return;
+  shown_[column] = text;
+  emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
+QString ListModel::Heading(int column) const {
+  return column >= 0 && column < headings_.size() ? headings_[column] : QString();
 }
 
 // ---------------------------------------------------------------- base
@@ -198,23 +277,27 @@ CTabListPage::CTabListPage(QWidget* parent, const ListPageLayout& layout, const 
   setObjectName(QString::number(layout.templateId));
   const bool report = layout.templateId == 133;
   map_ = new CExplorer(this, layout.mapId, pageFolder + u'/' + QLatin1String(layout.pageFile));
-  map_->setGeometry(report ? Dlu(7, 7, 263, 350) : Dlu(7, 7, 360, 350));
+  mapRect_ = report ? Dlu(7, 7, 263, 350) : Dlu(7, 7, 360, 350);
+  map_->setGeometry(mapRect_);
   const int lx = report ? 280 : 374;
   criteria_ = new QLabel(QStringLiteral("Criteria :"), this);
   criteria_->setObjectName(QString::number(layout.criteriaId));
-  criteria_->setGeometry(Dlu(lx, 19, report ? 352 : 258, 12));
+  criteriaRect_ = Dlu(lx, 19, report ? 352 : 258, 12);
+  criteria_->setGeometry(criteriaRect_);
   period_ = new QLabel(QStringLiteral("Date and time :"), this);
   period_->setObjectName(QString::number(layout.periodId));
-  period_->setGeometry(Dlu(lx, 33, report ? 352 : 258, 12));
+  periodRect_ = Dlu(lx, 33, report ? 352 : 258, 12);
+  period_->setGeometry(periodRect_);
   QStringList headings;
   for (const auto& c : layout.columns) headings << QString::fromLatin1(c.first);
   model_ = new ListModel(this, headings);
   list_ = new QTableView(this);
   list_->setObjectName(QString::number(layout.listId));
   list_->setModel(model_);
-  list_->setGeometry(report ? Dlu(280, 51, 352, 306) : Dlu(374, 51, 258, 283));
-  for (int i = 0; i < int(layout.columns.size()); ++i)
-    list_->setColumnWidth(i, layout.columns[size_t(i)].second);
+  listRect_ = report ? Dlu(280, 51, 352, 306) : Dlu(374, 51, 258, 283);
+  list_->setGeometry(listRect_);
+  // Widths for the headings now, for the cells once the list is filled.
+  FitColumns();
   list_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
   list_->horizontalHeader()->setHighlightSections(false);
   list_->verticalHeader()->hide();
@@ -234,8 +317,24 @@ CTabListPage::CTabListPage(QWidget* parent, const ListPageLayout& layout, const 
   if (layout.addressId != 0) {
     address_ = new QLabel(QStringLiteral("Address :"), this);
     address_->setObjectName(QString::number(layout.addressId));
-    address_->setGeometry(Dlu(374, 341, 258, 16));
+    addressRect_ = Dlu(374, 341, 258, 16);
+    address_->setGeometry(addressRect_);
   }
+}
+
+void CTabListPage::SetExtraRoom(QSize extra) {
+  extra_ = extra.expandedTo(QSize(0, 0));
+  const int w = extra_.width(), h = extra_.height();
+  criteria_->setGeometry(criteriaRect_.adjusted(0, 0, w, 0));
+  period_->setGeometry(periodRect_.adjusted(0, 0, w, 0));
+  if (address_) address_->setGeometry(addressRect_.translated(0, h).adjusted(0, 0, w, 0));
+  FitColumns();
+}
+
+void CTabListPage::PlaceMapAndList() {
+  const int w = extra_.width(), h = extra_.height();
+  map_->setGeometry(mapRect_.adjusted(0, 0, -borrowed_, h));
+  list_->setGeometry(listRect_.adjusted(-borrowed_, 0, w, h));
 }
 
 void CTabListPage::CallScript(const std::string& function, int n, const std::string& args,
@@ -261,10 +360,12 @@ void CTabListPage::BeginFill(const std::string& criteria, const std::string& per
   period_->setText(Latin1(period));
 }
 
-void CTabListPage::AddRow(const std::vector<QString>& cells) {
+void CTabListPage::AddRow(const std::vector<QString>& cells, int group, bool pinned) {
   ListModel::Row row;
   row.filled = int(filling_.size());
   row.cells = cells;
+  row.group = group;
+  row.pinned = pinned;
   row.cells.resize(layout_.columns.size());
   filling_.push_back(std::move(row));
 }
@@ -272,6 +373,105 @@ void CTabListPage::AddRow(const std::vector<QString>& cells) {
 void CTabListPage::EndFill() {
   model_->SetRows(std::move(filling_));
   filling_.clear();
+  FitColumns();
+}
+
+namespace {
+// The heading over two lines at the space that makes the wider line
+// narrowest; the heading itself when it has no space.
+QString TwoLines(const QString& heading, const QFontMetrics& fm) {
+  QString best = heading;
+  int bestWidth = fm.horizontalAdvance(heading);
+  for (int i = heading.indexOf(u' '); i >= 0; i = heading.indexOf(u' ', i + 1)) {
+    const QString a = heading.left(i), b = heading.mid(i + 1);
+    const int w = std::max(fm.horizontalAdvance(a), fm.horizontalAdvance(b));
+    if (w < bestWidth) {
+      bestWidth = w;
+      best = a + u'\n' + b;
+    }
+  }
+  return best;
+}
+
+int LinesWidth(const QString& text, const QFontMetrics& fm) {
+  int w = 0;
+  for (const QString& line : text.split(u'\n')) w = std::max(w, fm.horizontalAdvance(line));
+  return w;
+}
+}  // namespace
+
+void CTabListPage::FitColumns() {
+  const int n = model_->columnCount();
+  if (n == 0) return;
+  const QFontMetrics cellFm(list_->font());
+  const QFontMetrics headFm(list_->horizontalHeader()->font());
+  // The room a cell and a heading need beside their text (the style's
+  // margins, the sort arrow).
+  const int cellPad =
+      2 * list_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list_) + 10;
+  const int headPad =
+      2 * list_->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, list_->horizontalHeader()) +
+      6;
+  const size_t count = size_t(n);
+  std::vector<int> need(count), oneLine(count);
+  std::vector<QString> broken(count);
+  for (int c = 0; c < n; ++c) {
+    const QString h = model_->Heading(c);
+    broken[size_t(c)] = TwoLines(h, headFm);
+    oneLine[size_t(c)] = headFm.horizontalAdvance(h) + headPad;
+    int w = LinesWidth(broken[size_t(c)], headFm) + headPad;
+    for (int r = 0; r < model_->rowCount(); ++r)
+      w = std::max(w, cellFm.horizontalAdvance(model_->Text(r, c)) + cellPad);
+    need[size_t(c)] = w;
+  }
+  // The layout's relative widths over the room the list has: its viewport
+  // without scroll bars, less the upright one when the rows need it. When
+  // the cells need more, the list takes it from the map beside it (down to
+  // a map still worth looking at) rather than scrolling sideways.
+  const int viewportHeight =
+      listRect_.height() + extra_.height() - 2 * list_->frameWidth() - (headFm.height() * 2 + 10);
+  const int rowsHeight = model_->rowCount() * list_->verticalHeader()->defaultSectionSize();
+  int room = listRect_.width() + extra_.width() - 2 * list_->frameWidth();
+  if (rowsHeight > viewportHeight)
+    room -= list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list_);
+  int needSum = 0;
+  for (int w : need) needSum += w;
+  borrowed_ = std::clamp(needSum - room, 0, std::max(0, mapRect_.width() - kSmallestMap));
+  room = std::max(1, room + borrowed_);
+  PlaceMapAndList();
+  int designSum = 0;
+  for (const auto& col : layout_.columns) designSum += col.second;
+  std::vector<int> width(count);
+  int sum = 0;
+  for (int c = 0; c < n; ++c) {
+    const int share = designSum > 0 ? layout_.columns[size_t(c)].second * room / designSum : 0;
+    width[size_t(c)] = std::max(share, need[size_t(c)]);
+    sum += width[size_t(c)];
+  }
+  // Too wide: take the excess back from the columns with room to spare.
+  int excess = sum - room;
+  if (excess > 0) {
+    int slack = 0;
+    for (int c = 0; c < n; ++c) slack += width[size_t(c)] - need[size_t(c)];
+    if (slack > 0) {
+      const int take = std::min(excess, slack);
+      int taken = 0;
+      for (int c = 0; c < n; ++c) {
+        const int s = width[size_t(c)] - need[size_t(c)];
+        const int t = c + 1 == n ? std::min(s, take - taken) : s * take / slack;
+        width[size_t(c)] -= t;
+        taken += t;
+      }
+    }
+  }
+  int lines = 1;
+  for (int c = 0; c < n; ++c) {
+    list_->setColumnWidth(c, width[size_t(c)]);
+    const bool fits = oneLine[size_t(c)] <= width[size_t(c)];
+    model_->SetShownHeading(c, fits ? model_->Heading(c) : broken[size_t(c)]);
+    if (!fits && broken[size_t(c)].contains(u'\n')) lines = 2;
+  }
+  list_->horizontalHeader()->setFixedHeight(headFm.height() * lines + 10);
 }
 
 int CTabListPage::RowCount() const { return model_->rowCount(); }
@@ -309,13 +509,16 @@ void CTabTourDiaryDlg::Fill(const analysis::AnalysisResult& shown) {
   shown_ = &shown;
   BeginFill(shown.headings.travelLog, shown.headings.period);
   double total = 0.0;
+  int trip = 0;
   for (const analysis::Trip& t : shown.trips) {
-    AddRow({kStart + DashedDateText(t.startDate), ColonTimeText(t.startTime), QString()});
-    AddRow({kEnd + DashedDateText(t.endDate), ColonTimeText(t.endTime), Latin1(t.distance)});
+    // A trip's two rows are one group: a sort moves them together.
+    AddRow({kStart + DashedDateText(t.startDate), ColonTimeText(t.startTime), QString()}, trip);
+    AddRow({kEnd + DashedDateText(t.endDate), ColonTimeText(t.endTime), Latin1(t.distance)}, trip);
     total += analysis::ParseNumber(t.distance);
+    ++trip;
   }
-  AddRow({});
-  AddRow({QString(), QStringLiteral("Total"), Latin1(analysis::FormatFixed(total, 2))});
+  AddRow({}, -1, true);
+  AddRow({QString(), QStringLiteral("Total"), Latin1(analysis::FormatFixed(total, 2))}, -1, true);
   EndFill();
   DrawTripsBySpeed(shown);
   if (!shown.trips.empty())
@@ -398,10 +601,8 @@ void CTabParkDlg::Fill(const analysis::AnalysisResult& shown) {
   if (shown.counters.parkingCount == 0) return;
   std::vector<analysis::ParkEvent> events;
   analysis::ReadParkEvents(shown.TempFolder(), events);
-  const int hours = analysis::DisplayOffsetHours(shown.kind);
   for (analysis::ParkEvent e : events) {
-    analysis::ShiftDateTime(e.startDate, e.startTime, hours);
-    analysis::ShiftDateTime(e.endDate, e.endTime, hours);
+    analysis::ApplyDisplayOffset(shown.kind, e);
     AddRow({MonthDayStamp(e.startDate, e.startTime), MonthDayStamp(e.endDate, e.endTime),
             e.duration == "00:00:00" ? QStringLiteral("Stopping") : Latin1(e.duration)});
     positions_.emplace_back(e.latitude, e.longitude);
@@ -416,9 +617,8 @@ void FillPoints(const analysis::AnalysisResult& shown, const char* fileName, boo
                 const std::function<void(const std::vector<QString>&)>& add) {
   std::vector<analysis::PointEvent> events;
   analysis::ReadPointEvents(shown.TempFolder(), fileName, events);
-  const int hours = analysis::DisplayOffsetHours(shown.kind);
   for (analysis::PointEvent e : events) {
-    analysis::ShiftDateTime(e.date, e.time, hours);
+    analysis::ApplyDisplayOffset(shown.kind, e);
     QString date = DashedDateText(e.date);
     if (marked) date = (e.marker == 'S' ? kStart : kEnd) + date;
     add({date, ColonTimeText(e.time), Latin1(e.value)});
@@ -479,12 +679,13 @@ void CTabTourReportDlg::Fill(const analysis::AnalysisResult& shown) {
     AddRow({MonthDayStamp(r.startDate, r.startTime), MonthDayStamp(r.endDate, r.endTime),
             Latin1(r.distance), Latin1(r.averageSpeed), Latin1(r.accelerations),
             Latin1(r.brakings)});
-  AddRow({});
+  AddRow({}, -1, true);
   const analysis::ReportStatistics s = analysis::ComputeReportStatistics(shown.rows);
   AddRow({QStringLiteral("Total"), QString(), Latin1(analysis::FormatFixed(s.totalDistance, 2)),
           Latin1(analysis::FormatInt(s.averageSpeed)),
           Latin1(analysis::FormatInt(s.totalAccelerations)),
-          Latin1(analysis::FormatInt(s.totalBrakings))});
+          Latin1(analysis::FormatInt(s.totalBrakings))},
+         -1, true);
   EndFill();
   if (!shown.trips.empty()) {
     std::string ignored;

@@ -33,6 +33,11 @@ class ListModel : public QAbstractTableModel {
   struct Row {
     int filled = 0;
     std::vector<QString> cells;
+    // Rows of one group (a trip's start and end) stay together, in their
+    // filled order, when the list is sorted; -1: a group of its own.
+    int group = -1;
+    // Summary rows (the blank and the total) stay at the bottom.
+    bool pinned = false;
   };
   void SetRows(std::vector<Row> rows);
   int FilledIndex(int row) const;
@@ -42,11 +47,17 @@ class ListModel : public QAbstractTableModel {
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-  // column -1: the filled order.
+  // column -1: the filled order. Numbers sort as numbers; dates and times,
+  // written with fixed digits, sort as they read (a trip marker before a
+  // date is not part of its order).
   void sort(int column, Qt::SortOrder order) override;
+  // The heading as the list shows it (broken over two lines when the column
+  // is narrower than the heading on one).
+  void SetShownHeading(int column, const QString& text);
+  QString Heading(int column) const;
 
  private:
-  QStringList headings_;
+  QStringList headings_, shown_;
   std::vector<Row> rows_;
 };
 
@@ -88,9 +99,24 @@ class CTabListPage : public QWidget {
 
  protected:
   void BeginFill(const std::string& criteria, const std::string& period);
-  void AddRow(const std::vector<QString>& cells);
-  // Hands the rows of the fill to the list, in one go.
+  void AddRow(const std::vector<QString>& cells, int group = -1, bool pinned = false);
+  // Hands the rows of the fill to the list, in one go, and fits the columns.
   void EndFill();
+
+ public:
+  // The room the window has beyond its designed size: the list takes all of
+  // it, the map the extra height (the labels keep their places above, the
+  // address moves down with the list's bottom). The columns are fitted again.
+  void SetExtraRoom(QSize extra);
+
+  // Sets the column widths for the rows shown: the layout's relative widths
+  // spread over the list's width, but no column narrower than its widest
+  // cell and heading in the list's font; a heading with spaces may take two
+  // lines. Spare width is taken back from columns that have it, so the list
+  // scrolls sideways only when the cells cannot fit at all.
+  void FitColumns();
+
+ protected:
   void keyPressEvent(QKeyEvent* event) override;
   const analysis::AnalysisResult* shown_ = nullptr;
 
@@ -101,6 +127,10 @@ class CTabListPage : public QWidget {
   ListModel* model_;
   std::vector<ListModel::Row> filling_;
   QLabel *criteria_, *period_, *address_ = nullptr;
+  void PlaceMapAndList();
+  QRect mapRect_, listRect_, addressRect_, criteriaRect_, periodRect_;
+  QSize extra_{0, 0};  // room beyond the designed size
+  int borrowed_ = 0;   // width the list took from the map
 };
 
 class CTabTourDiaryDlg : public CTabListPage {

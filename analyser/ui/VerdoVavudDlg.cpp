@@ -15,8 +15,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QThread>
+#include <QVBoxLayout>
 
 #include "analyser/analysis/ExportTab.h"
 #include "analyser/analysis/Report.h"
@@ -71,32 +74,47 @@ CVerdo_VavudDlg::CVerdo_VavudDlg(QString workdir, QString pageFolder, QWidget* p
   setWindowIcon(QIcon(QStringLiteral(":/verdo/icon_128.png")));
   analysis::TempFiles::Clear(workdir_);
   setWindowTitle(QString::fromLatin1(kCaption));
-  setFixedSize(kWidth, kHeight);
-  setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint);
+  setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+  // The controls sit at their designed places on a page that fills the
+  // window: larger, the lists take the extra room; smaller than designed (a
+  // laptop screen), the page scrolls instead of being cut.
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("windowScroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  content_ = new QWidget;
+  content_->setObjectName(QStringLiteral("windowPage"));
+  content_->setMinimumSize(kWidth, kHeight);
+  scroll->setWidget(content_);
+  content_->installEventFilter(this);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(scroll);
+  resize(FittingSize());
 
-  Numbered(new QLabel(QStringLiteral("Select driving record :"), this), 1052)
+  Numbered(new QLabel(QStringLiteral("Select driving record :"), content_), 1052)
       ->setGeometry(15, 15, 170, 25);
-  gps_ = Numbered(new QRadioButton(QStringLiteral("  GPS"), this), 1021);
+  gps_ = Numbered(new QRadioButton(QStringLiteral("  GPS"), content_), 1021);
   gps_->setGeometry(190, 15, 70, 25);
-  csv_ = Numbered(new QRadioButton(QStringLiteral("CSV"), this), 1022);
+  csv_ = Numbered(new QRadioButton(QStringLiteral("CSV"), content_), 1022);
   csv_->setGeometry(265, 15, 60, 25);
   auto* kinds = new QButtonGroup(this);
   kinds->addButton(gps_, 0);
   kinds->addButton(csv_, 1);
   connect(gps_, &QRadioButton::clicked, this, [this] { SetLogKind(0); });
   connect(csv_, &QRadioButton::clicked, this, [this] { SetLogKind(1); });
-  path_ = Numbered(new QLineEdit(this), 1004);
+  path_ = Numbered(new QLineEdit(content_), 1004);
   path_->setGeometry(15, 45, 360, 25);
   path_->setReadOnly(true);  // typing has no effect; Browse sets it
   path_->setAccessibleName(QStringLiteral("Log folder"));
-  auto* browse = Numbered(new QPushButton(QStringLiteral("Browse"), this), 1005);
+  auto* browse = Numbered(new QPushButton(QStringLiteral("Browse"), content_), 1005);
   browse->setGeometry(380, 45, 80, 25);
   connect(browse, &QPushButton::clicked, this, &CVerdo_VavudDlg::Browse);
 
-  Numbered(new QLabel(QStringLiteral("Select driving period :"), this), 1053)
+  Numbered(new QLabel(QStringLiteral("Select driving period :"), content_), 1053)
       ->setGeometry(481, 73, 300, 25);
-  from_ = Numbered(new QDateEdit(QDate::currentDate(), this), 1008);
-  to_ = Numbered(new QDateEdit(QDate::currentDate(), this), 1009);
+  from_ = Numbered(new QDateEdit(QDate::currentDate(), content_), 1008);
+  to_ = Numbered(new QDateEdit(QDate::currentDate(), content_), 1009);
   for (QDateEdit* d : {from_, to_}) {
     d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     d->setCalendarPopup(true);
@@ -104,14 +122,14 @@ CVerdo_VavudDlg::CVerdo_VavudDlg(QString workdir, QString pageFolder, QWidget* p
   from_->setAccessibleName(QStringLiteral("From"));
   to_->setAccessibleName(QStringLiteral("To"));
   from_->setGeometry(619, 69, 120, 25);
-  Numbered(new QLabel(QStringLiteral("~"), this), 1087)->setGeometry(744, 74, 8, 10);
+  Numbered(new QLabel(QStringLiteral("~"), content_), 1087)->setGeometry(744, 74, 8, 10);
   to_->setGeometry(759, 69, 120, 25);
-  verdo_ = Numbered(new QPushButton(QStringLiteral("Verdo"), this), 1007);
+  verdo_ = Numbered(new QPushButton(QStringLiteral("Verdo"), content_), 1007);
   verdo_->setGeometry(889, 69, 90, 25);
   connect(verdo_, &QPushButton::clicked, this, &CVerdo_VavudDlg::RunAnalysis);
 
   auto button = [this](int id, const char* text, int x, int w, void (CVerdo_VavudDlg::*slot)()) {
-    auto* b = Numbered(new QPushButton(QString::fromLatin1(text), this), id);
+    auto* b = Numbered(new QPushButton(QString::fromLatin1(text), content_), id);
     b->setGeometry(x, 15, w, 28);
     b->setAutoDefault(false);
     connect(b, &QPushButton::clicked, this, slot);
@@ -124,16 +142,16 @@ CVerdo_VavudDlg::CVerdo_VavudDlg(QString workdir, QString pageFolder, QWidget* p
   verdo_->setAutoDefault(false);
   browse->setAutoDefault(false);
 
-  progress_ = new QProgressBar(this);
+  progress_ = new QProgressBar(content_);
   progress_->setObjectName(QStringLiteral("runProgress"));
   progress_->setGeometry(15, 78, 200, 18);
   progress_->hide();
-  reading_ = new QLabel(this);
+  reading_ = new QLabel(content_);
   reading_->setObjectName(QStringLiteral("runFile"));
   reading_->setGeometry(222, 76, 250, 22);
 
   // 4, 5. The tab control and its seven pages.
-  tabs_ = Numbered(new QTabWidget(this), 1006);
+  tabs_ = Numbered(new QTabWidget(content_), 1006);
   tabs_->setGeometry(10, 108, kWidth - 20, kHeight - 118);
   travel_ = new CTabTourDiaryDlg(tabs_, pageFolder_);
   park_ = new CTabParkDlg(tabs_, pageFolder_);
@@ -171,6 +189,26 @@ CVerdo_VavudDlg::CVerdo_VavudDlg(QString workdir, QString pageFolder, QWidget* p
   gps_->setChecked(settings_.CSV_File == 0);
   csv_->setChecked(settings_.CSV_File == 1);
   ApplyOnlineAddresses();
+}
+
+QSize CVerdo_VavudDlg::FittingSize() const {
+  QSize size(kWidth, kHeight);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    // The window frame and a panel take some of the screen.
+    const QSize room = screen->availableGeometry().size() - QSize(16, 40);
+    size = size.boundedTo(room.expandedTo(QSize(400, 300)));
+  }
+  return size;
+}
+
+bool CVerdo_VavudDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == content_ && event->type() == QEvent::Resize) {
+    const QSize extra = content_->size() - QSize(kWidth, kHeight);
+    tabs_->setGeometry(10, 108, kWidth - 20 + std::max(0, extra.width()),
+                       kHeight - 118 + std::max(0, extra.height()));
+    for (int i = 0; i < 6; ++i) ListPage(i)->SetExtraRoom(extra);
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 CVerdo_VavudDlg::~CVerdo_VavudDlg() {

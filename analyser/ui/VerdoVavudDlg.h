@@ -103,9 +103,12 @@ class CVerdo_VavudDlg : public QDialog {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void reject() override;
 
  private:
+  // The designed size, or less when the screen is smaller.
+  QSize FittingSize() const;
   void OnRunFinished(std::shared_ptr<analysis::AnalysisResult> result);
   void OnFileStarted(int index, int count, const QString& fileName);
   void ShowMessage(const QString& text);
@@ -113,6 +116,7 @@ class CVerdo_VavudDlg : public QDialog {
   void ApplyOnlineAddresses();
 
   QString workdir_, pageFolder_;
+  QWidget* content_ = nullptr;  // the page the controls sit on
   analysis::AnalysisSettings settings_;
   PageBridge bridge_;
   QRadioButton *gps_, *csv_;

@@ -18,6 +18,7 @@
 #include "analyser/ui/LogDays.h"
 #include "analyser/ui/PdfReport.h"
 #include "analyser/ui/VerdoVavudDlg.h"
+#include "platform/Language.h"
 
 namespace {
 
@@ -84,6 +85,10 @@ extern "C" int VerdoVavudWindowMain(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
+  // The desktop entry's name: the shell matches the window to its entry.
+  QGuiApplication::setDesktopFileName(QStringLiteral("Verdo_Vavud"));
+  // Qt's own dialogs (file choice, print, message buttons) in the suite's language.
+  platform::InstallTranslations(platform::ChosenLanguage(), nullptr);
   QStringList args = QCoreApplication::arguments();
   args.removeFirst();
   analysis::CommandLineOptions options;

@@ -10,6 +10,7 @@
 
 #include "analyser/analysis/CommandLine.h"
 #include "analyser/ui/WindowMain.h"
+#include "platform/BugReportLog.h"
 #include "platform/ProgramFolder.h"
 #include "platform/StandardOptions.h"
 
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
           "sudden acceleration and braking, daily report and eco score.\n\n" +
               analysis::CommandLineUsage()))
     return *code;
+  platform::StartBugReportLog(QStringLiteral("Verdo_Vavud"));
   // Every start is checked here, before a window or display is needed: a
   // misspelt option is refused rather than opening the window.
   QStringList args;

@@ -3,6 +3,10 @@
 # every frame → H.264 → MP4, audio passed through) pinned to 2 cores, beside
 # gst-launch-1.0 doing the same decode and encode without the overlay, with
 # the same encoder settings, in the same run. Target: at least 2× real time.
+# Then both cameras side by side (1080p + 720p decoded, joined into one
+# 3200x1080 picture, the overlay, H.264), beside gst-launch-1.0 joining them
+# with the same compositor and encoder settings. Target: at least 1.5× real
+# time. Each figure: min / median / max of VX_BENCH_RUNS runs (default 5).
 # The recording (front 1080p30 + rear 720p30 H.264 at camera-like rates, AAC,
 # a GPS fix a second) is made once into build-bench/bench-data/export.
 set -euo pipefail
@@ -11,7 +15,7 @@ bin="${VX_BENCH_BIN:-$root/build-bench/bin}"
 data="$root/build-bench/bench-data/export"
 mkdir -p "$data"
 rec="$data/drive-1080p-720p-gps.mp4"
-runs=${VX_BENCH_RUNS:-3}
+runs=${VX_BENCH_RUNS:-5}
 cores=${VX_BENCH_CORES:-0,1}
 seconds=60
 
@@ -29,7 +33,6 @@ if [ ! -s "$rec" ]; then
 fi
 cat "$rec" >/dev/null  # warm cache
 
-median() { sort -g | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 wall() { # command... → seconds of wall time; a failing command ends the benchmark
   local s e
   s=$(date +%s.%N)
@@ -49,15 +52,40 @@ peer=(taskset -c "$cores" gst-launch-1.0 -q filesrc location="$rec" ! qtdemux na
   d.video_0 ! $q ! h264parse ! avdec_h264 ! videoconvert ! video/x-raw,format=I420 !
     x264enc speed-preset=ultrafast pass=quant quantizer=21 key-int-max=60 ! h264parse ! m.
   d.audio_0 ! $q ! aacparse ! m.)
-o=(); p=()
-for _ in $(seq "$runs"); do
-  o+=("$(wall "${ours[@]}")")
-  p+=("$(wall "${peer[@]}")")
-done
-om=$(printf '%s\n' "${o[@]}" | median); pm=$(printf '%s\n' "${p[@]}" | median)
-printf 'overlay export of %d s of 1080p30 (+ audio) on cores %s, median of %d:\n' "$seconds" "$cores" "$runs"
-printf '  ours (export-clip --overlay)        %6.2f s  = %5.2fx real time (target >= 2)\n' "$om" "$(echo "$seconds / $om" | bc -l)"
-printf '  gst-launch-1.0 without the overlay  %6.2f s  = %5.2fx real time\n' "$pm" "$(echo "$seconds / $pm" | bc -l)"
-printf '  ratio of our time to the peer'"'"'s %.2f\n' "$(echo "$om / $pm" | bc -l)"
+stats() { sort -g | awk '{a[NR]=$1} END {m=(NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2; printf "%.2f %.2f %.2f\n", a[1], m, a[NR]}'; }
+# Runs ours and the peer in turns; prints min/median/max of each and the ratio.
+compare() { # title target ours-array-name peer-array-name
+  local title=$1 target=$2
+  local -n oc=$3 pc=$4
+  local o=() p=()
+  for _ in $(seq "$runs"); do
+    o+=("$(wall "${oc[@]}")")
+    p+=("$(wall "${pc[@]}")")
+  done
+  read -r omin omed omax < <(printf '%s\n' "${o[@]}" | stats)
+  read -r pmin pmed pmax < <(printf '%s\n' "${p[@]}" | stats)
+  printf '%s on cores %s, min / median / max of %d runs:\n' "$title" "$cores" "$runs"
+  printf '  ours  %6.2f / %6.2f / %6.2f s  = %5.2fx real time at the median (target >= %s)\n' \
+    "$omin" "$omed" "$omax" "$(echo "$seconds / $omed" | bc -l)" "$target"
+  printf '  peer  %6.2f / %6.2f / %6.2f s  = %5.2fx real time at the median\n' \
+    "$pmin" "$pmed" "$pmax" "$(echo "$seconds / $pmed" | bc -l)"
+  printf '  ratio of our median time to the peer'"'"'s %.2f\n' "$(echo "$omed / $pmed" | bc -l)"
+}
+
+compare "overlay export of $seconds s of 1080p30 (+ audio), peer gst-launch-1.0 without the overlay" 2 ours peer
+"$bin/recording-info" "$data/ours.mp4" | sed 's/^/  ours: /'
+
+# Both cameras side by side: the front at the left, the 720p rear centred
+# beside it, as the export lays them out.
+oursBoth=(taskset -c "$cores" "$bin/export-clip" "$rec" "$data/ours.mp4" --overlay --channel both)
+peerBoth=(taskset -c "$cores" gst-launch-1.0 -q filesrc location="$rec" ! qtdemux name=d
+  compositor name=c background=black sink_0::xpos=0 sink_0::ypos=0 sink_1::xpos=1920 sink_1::ypos=180 !
+    video/x-raw,format=I420,width=3200,height=1080 !
+    x264enc speed-preset=ultrafast pass=quant quantizer=21 key-int-max=60 ! h264parse !
+    mp4mux name=m ! filesink location="$data/peer.mp4"
+  d.video_0 ! $q ! h264parse ! avdec_h264 ! videoconvert ! video/x-raw,format=I420 ! c.sink_0
+  d.video_1 ! $q ! h264parse ! avdec_h264 ! videoconvert ! video/x-raw,format=I420 ! c.sink_1
+  d.audio_0 ! $q ! aacparse ! m.)
+compare "both cameras side by side with the overlay, $seconds s (+ audio), peer gst-launch-1.0 joining them without the overlay" 1.5 oursBoth peerBoth
 "$bin/recording-info" "$data/ours.mp4" | sed 's/^/  ours: /'
 rm -f "$data/ours.mp4" "$data/peer.mp4" "$data/stderr.txt"

@@ -175,8 +175,9 @@ class EndWatch : public QObject {
     if (!timer || timer->interval() != mainwnd::kUpdateTimerPeriodMs || !w_->dlg->TimerArmed())
       return false;
     playback::PlaybackEngine& e2 = w_->dlg->Engine();
-    if (e2.State() != playback::kStateRunning ||
-        e2.GetPosition() / 10000 < int64_t(e2.GetDurationMs()))
+    if (e2.State() != playback::PlayState::kRunning ||
+        std::chrono::duration_cast<std::chrono::milliseconds>(e2.GetPosition()) <
+            std::chrono::duration_cast<std::chrono::milliseconds>(e2.GetDuration()))
       return false;
     ended = true;
     PrintFrames(front_, rear_);
@@ -234,7 +235,10 @@ int Maximised(const QString& rec) {
   qApp->installEventFilter(&watch);
   QTimer limit;
   limit.setSingleShot(true);
-  limit.start(int(w.dlg->Engine().GetDurationMs()) + 30000);
+  limit.start(
+      int(std::chrono::duration_cast<std::chrono::milliseconds>(w.dlg->Engine().GetDuration())
+              .count()) +
+      30000);
   QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(1); });
   const int code = QCoreApplication::exec();
   qApp->removeEventFilter(&watch);

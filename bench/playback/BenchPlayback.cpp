@@ -83,7 +83,7 @@ DragFigures Drag(PlaybackEngine& engine, HeadlessSurface& front, bool blocking, 
     engine.Play();
   else
     engine.Stop();
-  engine.SeekTo(0);
+  engine.SeekTo(std::chrono::milliseconds(0));
   while (engine.SeekPending()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   const int framesBefore = front.FrameCount();
 
@@ -114,7 +114,7 @@ DragFigures Drag(PlaybackEngine& engine, HeadlessSurface& front, bool blocking, 
   QObject::connect(&window, &QTimer::timeout, [&] {
     const qint64 t0 = clock.nsecsElapsed();
     engine.GetPosition();
-    if (engine.State() != kStateRunning) engine.RefreshStill();
+    if (engine.State() != PlayState::kRunning) engine.RefreshStill();
     f.maxTimerMs = std::max(f.maxTimerMs, (clock.nsecsElapsed() - t0) / 1e6);
   });
   int32_t target = 0;
@@ -133,7 +133,7 @@ DragFigures Drag(PlaybackEngine& engine, HeadlessSurface& front, bool blocking, 
     }
     target = static_cast<int32_t>(spanMs * t / dragNs);
     const qint64 s0 = clock.nsecsElapsed();
-    engine.SeekTo(target);
+    engine.SeekTo(std::chrono::milliseconds(target));
     if (blocking) {
       while (engine.SeekPending()) std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
@@ -166,7 +166,8 @@ int DragBench(int argc, char** argv) {
     std::fprintf(stderr, "bench_playback: cannot open %s as a two-stream recording\n", argv[2]);
     return 1;
   }
-  const int64_t span = static_cast<int64_t>(engine.GetDurationMs()) * 9 / 10;
+  const int64_t span =
+      std::chrono::duration_cast<std::chrono::milliseconds>(engine.GetDuration()).count() * 9 / 10;
   for (bool playing : {false, true}) {
     DragFigures f = Drag(engine, front, blocking, playing, span);
     std::printf(
@@ -236,13 +237,13 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     return 0;
   }
-  const int64_t duration = engine.GetDuration();
+  const int64_t duration = engine.GetDuration().count();
   // The cued first frame is delivered again when playing starts from it.
   const int cuedFront = front.FrameCount(), cuedRear = rear.FrameCount();
   const Usage u0 = Usage::Now();
   auto t1 = Clock::now();
   engine.Play();
-  while (engine.GetPosition() < duration) {
+  while (engine.GetPosition().count() < duration) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the main window's timer
     if (Clock::now() - t1 > std::chrono::milliseconds(duration / 10000 * 2 + 10000)) {
       std::fprintf(stderr, "bench_playback: playback did not reach the end\n");

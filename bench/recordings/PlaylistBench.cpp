@@ -25,15 +25,12 @@ using Clock = std::chrono::steady_clock;
 
 class CountingView : public recordings::PlaylistView {
  public:
-  void DeleteAllRows() override { rows = 0; }
-  void AppendRows(const std::vector<recordings::PlaylistRow>& r) override { rows += r.size(); }
   void SetRedraw(bool) override {}
   void SelectOnly(int) override {}
   int FirstSelectedRow() const override { return -1; }
   void SetHotItem(int) override {}
   void SetSelectionMark(int) override {}
   void EnsureVisible(int) override {}
-  size_t rows = 0;
 };
 
 const char* const kDescription =
@@ -103,7 +100,7 @@ double RunOurs(const skin::ApplicationDescription& app, const QString& root, siz
   const auto start = Clock::now();
   playlist.ShowCard(root + '/');
   const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-  *rows = view.rows;
+  *rows = size_t(playlist.RowCount());
   return ms;
 }
 

@@ -26,11 +26,11 @@ const char* ResultName(ResourceResult r) {
 }
 
 ResourceResult LoadPlayerResources(const QString& programFolder,
-                                   skin::ApplicationDescription* description,
-                                   const char** mainSkin) {
+                                   skin::ApplicationDescription* description, const char** mainSkin,
+                                   const char* packFile) {
   *mainSkin = nullptr;
   auto pack = std::make_unique<skin::SkinPack>();
-  if (!pack->LoadFile(programFolder + QLatin1Char('/') + QLatin1String(skin::SkinPack::kFileName)))
+  if (!pack->LoadFile(programFolder + QLatin1Char('/') + QLatin1String(packFile)))
     return ResourceResult::kNoPack;
   if (!description->Load(pack.get(), programFolder)) return ResourceResult::kNoDescription;
   if (!skin::ImageCache::Instance().AddPackImages(pack.get())) return ResourceResult::kNoImages;

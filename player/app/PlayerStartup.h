@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "platform/SettingsStore.h"
+#include "player/skin/SkinPack.h"
 
 namespace skin {
 class ApplicationDescription;
@@ -34,12 +35,15 @@ enum class ResourceResult : int32_t {
 };
 const char* ResultName(ResourceResult r);
 
-// Loads the pack from `programFolder`, the application description from it
-// and every picture into the process-wide image cache, then releases the
-// pack. On success `mainSkin` points at the "MAIN" skin text, which lives as
-// long as `description`.
+// Loads the pack `packFile` from `programFolder` (the suite's data folder),
+// the application description from it and every picture into the
+// process-wide image cache, then releases the pack. On success `mainSkin`
+// points at the "MAIN" skin text, which lives as long as `description`.
 ResourceResult LoadPlayerResources(const QString& programFolder,
-                                   skin::ApplicationDescription* description,
-                                   const char** mainSkin);
+                                   skin::ApplicationDescription* description, const char** mainSkin,
+                                   const char* packFile = skin::SkinPack::kFileName);
+// The pack of each language: the default pack speaks Japanese, the English
+// pack holds the same keys with English texts and pictures.
+inline constexpr const char* kEnglishPackFile = "VXUDE_en.PACK";
 
 }  // namespace app

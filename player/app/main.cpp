@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/BugReportLog.h"
+#include "platform/Language.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SettingsStore.h"
 #include "platform/SingleInstance.h"
@@ -105,6 +107,9 @@ int main(int argc, char** argv) {
   // software otherwise).
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication qapp(argc, argv);
+  // The desktop entry's name: the shell matches the window to its entry.
+  QGuiApplication::setDesktopFileName(QStringLiteral("Torvane"));
+  platform::StartBugReportLog(QStringLiteral("Torvane"));
 
   // One player per user: a second start brings the running one forward and ends.
   platform::SingleInstance instance(QString::fromLatin1(app::kInstanceName));
@@ -122,9 +127,16 @@ int main(int argc, char** argv) {
   platform::SettingsStore settings =
       platform::SettingsStore::ForUser(QString::fromLatin1(app::kCompany), platform::ProgramName());
 
+  // The language of every text: the pack of that language, Qt's own dialogs
+  // and the window's own tooltips and names (their sources are Japanese).
+  const platform::Language language = platform::ChosenLanguage();
+  const bool english = language == platform::Language::kEnglish;
+  platform::InstallTranslations(language, english ? "Torvane" : nullptr);
+
   skin::ApplicationDescription description;
   const char* mainSkin = nullptr;
-  if (app::LoadPlayerResources(platform::DataFolder(), &description, &mainSkin) !=
+  if (app::LoadPlayerResources(platform::DataFolder(), &description, &mainSkin,
+                               english ? app::kEnglishPackFile : skin::SkinPack::kFileName) !=
       app::ResourceResult::kOk)
     return 1;
 

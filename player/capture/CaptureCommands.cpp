@@ -1,6 +1,7 @@
 #include "player/capture/CaptureCommands.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
@@ -18,8 +19,8 @@
 #include "player/capture/TelemetryOverlay.h"
 #include "player/device/InitsetDlg.h"
 #include "player/device/PassingNotice.h"
-#include "player/device/PlayerHost.h"
 #include "player/device/ShowMessage.h"
+#include "player/mainwnd/MainWindowInterfaces.h"
 
 namespace capture {
 
@@ -35,7 +36,8 @@ SaveChoice RunSaveDialog(const SaveRequest& r) {
     // The check box goes under the dialog's own controls.
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
     if (auto* grid = qobject_cast<QGridLayout*>(dlg.layout())) {
-      overlay = new QCheckBox(QStringLiteral("時刻・速度・位置を映像に重ねる"), &dlg);
+      overlay = new QCheckBox(
+          QCoreApplication::translate("Torvane", "時刻・速度・位置を映像に重ねる"), &dlg);
       overlay->setChecked(r.overlayTicked);
       grid->addWidget(overlay, grid->rowCount(), 0, 1, grid->columnCount());
     }
@@ -49,8 +51,9 @@ SaveChoice RunSaveDialog(const SaveRequest& r) {
 
 CopyResult RunWithProgress(const QString& text, const ProgressJob& job, QWidget* parent,
                            const std::function<void(QProgressDialog&)>& onDialog) {
-  QProgressDialog progress(text, QStringLiteral("キャンセル"), 0, 1000, parent);
-  progress.setWindowTitle(QStringLiteral("保存"));
+  QProgressDialog progress(text, QCoreApplication::translate("Torvane", "キャンセル"), 0, 1000,
+                           parent);
+  progress.setWindowTitle(QCoreApplication::translate("Torvane", "保存"));
   progress.setWindowModality(Qt::ApplicationModal);
   progress.setAutoClose(false);
   progress.setAutoReset(false);
@@ -76,7 +79,8 @@ CopyResult RunWithProgress(const QString& text, const ProgressJob& job, QWidget*
 }
 
 CopyResult CopyWithProgress(const QString& source, const QString& target, QWidget* parent,
-                            const std::function<void(QProgressDialog&)>& onDialog) {
+                            const std::function<void(QProgressDialog&)>& onDialog,
+                            QString* errorText) {
   ClipCopy copy;
   if (!copy.Start(source, target)) return CopyResult::kFailed;
   ProgressJob job;
@@ -86,7 +90,11 @@ CopyResult CopyWithProgress(const QString& source, const QString& target, QWidge
   };
   job.finished = [&copy] { return copy.Finished(); };
   job.cancel = [&copy] { copy.Cancel(); };
-  return RunWithProgress(QStringLiteral("録画ファイルを保存しています…"), job, parent, onDialog);
+  const CopyResult result =
+      RunWithProgress(QCoreApplication::translate("Torvane", "録画ファイルを保存しています…"), job,
+                      parent, onDialog);
+  if (errorText) *errorText = copy.ErrorText();
+  return result;
 }
 
 OverlayExporter OverlayExportWithProgress() {
@@ -104,12 +112,14 @@ OverlayExporter OverlayExportWithProgress() {
     progress.fraction = [&job] { return job.Fraction(); };
     progress.finished = [&job] { return job.Finished(); };
     progress.cancel = [&job] { job.Cancel(); };
-    return RunWithProgress(QStringLiteral("時刻・速度・位置を入れて保存しています…"), progress,
-                           parent);
+    return RunWithProgress(
+        QCoreApplication::translate("Torvane", "時刻・速度・位置を入れて保存しています…"), progress,
+        parent);
   };
 }
 
-CaptureCommands::CaptureCommands(const skin::ApplicationDescription& app, device::PlayerHost* host)
+CaptureCommands::CaptureCommands(const skin::ApplicationDescription& app,
+                                 mainwnd::IMainWindow* host)
     : app_(app), host_(host), saveDialog_(RunSaveDialog) {}
 
 namespace {
@@ -164,17 +174,18 @@ void CaptureCommands::RememberOverlay(const char* name, bool ticked) {
 }
 
 QStringList CaptureCommands::CaptureStill() {
-  const int state = host_->EngineState();
-  if (!host_->RecordingOpen() || (state != 0 && state != 1)) return {};
-  const bool wasRunning = state == 0;
-  host_->Pause();
+  if (!host_) return {};
+  const playback::PlayState state = host_->Playback().State();
+  if (!host_->RecordingOpen() || !playback::RunningOrPaused(state)) return {};
+  const bool wasRunning = state == playback::PlayState::kRunning;
+  host_->Playback().Pause();
   QStringList written;
   QImage front;
-  if (host_->GrabFrame(0, &front) && !front.isNull()) {
+  if (host_->Playback().GrabFrame(0, &front) && !front.isNull()) {
     const QString recording = host_->RecordingPath();
     SaveRequest request;
-    request.parent = host_->Window();
-    request.caption = QStringLiteral("静止画の保存");
+    request.parent = host_->DialogParent();
+    request.caption = QCoreApplication::translate("Torvane", "静止画の保存");
     request.proposedPath =
         ProposedFolder(FolderKind::kStill) + QLatin1Char('/') + ProposedCaptureName(recording);
     request.nameFilters = QtNameFilters(QString::fromLatin1(kCaptureFilter));
@@ -187,49 +198,55 @@ QStringList CaptureCommands::CaptureStill() {
       // The text of the paused picture's time, drawn on front and rear alike.
       const QString text = request.offerOverlay && choice.withOverlay ? overlayText_() : QString();
       if (!text.isEmpty()) DrawOverlay(front, text);
-      const int streams = host_->StreamCount();
+      const int streams = host_->Playback().StreamCount();
       const QStringList files = CaptureFileNames(recording, choice.path, streams);
       bool rearGrabbed = false;
-      const int count = WriteCaptureFiles(files, front, [this, &rearGrabbed, &text](QImage* rear) {
-        rearGrabbed = host_->GrabFrame(1, rear) && !rear->isNull();
-        if (rearGrabbed && !text.isEmpty()) DrawOverlay(*rear, text);
-        return rearGrabbed;
-      });
+      QString why;
+      const int count = WriteCaptureFiles(
+          files, front,
+          [this, &rearGrabbed, &text](QImage* rear) {
+            rearGrabbed = host_->Playback().GrabFrame(1, rear) && !rear->isNull();
+            if (rearGrabbed && !text.isEmpty()) DrawOverlay(*rear, text);
+            return rearGrabbed;
+          },
+          &why);
       // A rear frame that cannot be grabbed leaves the front file alone; a
-      // file that could not be written is said so.
+      // file that could not be written is said so, with the system's reason.
       const int expected = files.size() > 1 && rearGrabbed ? 2 : 1;
       for (int i = 0; i < count && i < files.size(); ++i) written << files[i];
       if (count < expected) {
         device::ReportFileError(
-            host_->Window(),
-            QStringLiteral("静止画を保存できませんでした。\n") + files.mid(count).join(u'\n'));
+            host_->DialogParent(),
+            QCoreApplication::translate("Torvane", "静止画を保存できませんでした。\n") +
+                files.mid(count).join(u'\n') + u'\n' + device::ReasonWords(app_, why));
       } else if (!written.isEmpty()) {
         QStringList names;
         for (const QString& f : written) names << QFileInfo(f).fileName();
-        device::ShowPassingNotice(host_->Window(),
-                                  QStringLiteral("静止画を保存しました: ") +
+        device::ShowPassingNotice(host_->DialogParent(),
+                                  QCoreApplication::translate("Torvane", "静止画を保存しました: ") +
                                       names.join(QStringLiteral("、")) + QStringLiteral("\n") +
                                       NativeFolder(written.first()),
                                   QFileInfo(written.first()).absolutePath());
       }
     }
   }
-  if (wasRunning) host_->Play();
+  if (wasRunning) host_->Playback().Play();
   return written;
 }
 
 QString CaptureCommands::ExportClip() {
+  if (!host_) return {};
   if (host_->CurrentIndex() == -1) {
-    device::ShowMessageByKey(app_, skin::SkinKey(kErrorNoSelectFile), 0, host_->Window(), 1);
+    device::ShowMessageByKey(app_, skin::SkinKey(kErrorNoSelectFile), 0, host_->DialogParent(), 1);
     return {};
   }
-  const bool wasRunning = host_->EngineState() == 0;
-  if (wasRunning) host_->Pause();
+  const bool wasRunning = host_->Playback().State() == playback::PlayState::kRunning;
+  if (wasRunning) host_->Playback().Pause();
   QString done;
   const QString source = host_->CurrentRowPath();
   SaveRequest request;
-  request.caption = QStringLiteral("録画ファイルの保存");
-  request.parent = host_->Window();
+  request.caption = QCoreApplication::translate("Torvane", "録画ファイルの保存");
+  request.parent = host_->DialogParent();
   request.proposedPath = ProposedExportPath(source, ProposedFolder(FolderKind::kExport));
   request.nameFilters = QtNameFilters(ExportFilter(ExportExtension(source)));
   request.offerOverlay = bool(overlay_);
@@ -242,23 +259,26 @@ QString CaptureCommands::ExportClip() {
     const QString target =
         withOverlay ? OverlayExportTarget(choice.path) : ExportTarget(choice.path);
     QString message = CheckExportTarget(source, target);
+    QString reason;
     if (message.isEmpty()) {
       const CopyResult result =
-          withOverlay ? overlay_(source, target, host_->Window())
-                      : CopyWithProgress(source, target, host_->Window(), progressHook_);
+          withOverlay
+              ? overlay_(source, target, host_->DialogParent())
+              : CopyWithProgress(source, target, host_->DialogParent(), progressHook_, &reason);
       message = ExportCopyMessage(result);
       if (result == CopyResult::kDone) done = target;
     }
+    // The system's reason goes on a line of its own under the message.
     if (!message.isEmpty())
-      device::ShowMessageByKey(app_, skin::SkinKey(message), 0, host_->Window(), 1);
+      device::ShowMessageByKey(app_, skin::SkinKey(message), 0, host_->DialogParent(), 1, reason);
     if (!done.isEmpty())
-      device::ShowPassingNotice(host_->Window(),
-                                QStringLiteral("録画ファイルを保存しました: ") +
-                                    QFileInfo(done).fileName() + QStringLiteral("\n") +
-                                    NativeFolder(done),
-                                QFileInfo(done).absolutePath());
+      device::ShowPassingNotice(
+          host_->DialogParent(),
+          QCoreApplication::translate("Torvane", "録画ファイルを保存しました: ") +
+              QFileInfo(done).fileName() + QStringLiteral("\n") + NativeFolder(done),
+          QFileInfo(done).absolutePath());
   }
-  if (wasRunning) host_->Play();
+  if (wasRunning) host_->Playback().Play();
   return done;
 }
 

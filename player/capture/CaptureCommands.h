@@ -26,8 +26,8 @@ class SettingsStore;
 namespace skin {
 class ApplicationDescription;
 }
-namespace device {
-class PlayerHost;
+namespace mainwnd {
+class IMainWindow;
 }
 
 namespace capture {
@@ -78,12 +78,16 @@ OverlayExporter OverlayExportWithProgress();
 
 // Runs a copy with a progress dialog (Cancel stops it) and returns how it
 // ended. `onDialog` (tests) gets the progress dialog once it is up.
+// *errorText (when given) gets the reason of a failed copy.
 CopyResult CopyWithProgress(const QString& source, const QString& target, QWidget* parent,
-                            const std::function<void(QProgressDialog&)>& onDialog = {});
+                            const std::function<void(QProgressDialog&)>& onDialog = {},
+                            QString* errorText = nullptr);
 
 class CaptureCommands {
  public:
-  CaptureCommands(const skin::ApplicationDescription& app, device::PlayerHost* host);
+  // `host` is the window the commands act on (may be set later).
+  CaptureCommands(const skin::ApplicationDescription& app, mainwnd::IMainWindow* host);
+  void SetHost(mainwnd::IMainWindow* host) { host_ = host; }
 
   void SetSaveDialog(SaveDialog dialog) { saveDialog_ = std::move(dialog); }
   // Where the dialogs' "with overlay" choices are remembered (values
@@ -118,7 +122,7 @@ class CaptureCommands {
 
  private:
   const skin::ApplicationDescription& app_;
-  device::PlayerHost* host_;
+  mainwnd::IMainWindow* host_;
   SaveDialog saveDialog_;
   OverlayExporter overlay_;
   std::function<QString()> overlayText_;

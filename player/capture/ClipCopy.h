@@ -1,10 +1,17 @@
 #pragma once
 // Copying a recording out, whole and unchanged, off the user-interface thread.
 //
-// The bytes go into a temporary file beside the target (a hidden name in the
-// target's folder), in chunks, with the progress counted after each chunk
-// and a cancel checked between chunks. Only when every byte is there and
-// flushed to the device is the temporary file renamed over the target, so:
+// The bytes go into a temporary file beside the target (".NAME.part-PID-
+// RANDOM", created with O_EXCL in the target's folder; see platform/
+// SafeWrite.h), in chunks, with the progress counted after each chunk and a
+// cancel checked between chunks. Temporary files left in that folder by an
+// export whose program is gone are removed first. The copy is complete only
+// when it reached the size the recording had when the copy began and the
+// recording still has that size at the end; a recording that shrinks or
+// cannot be read is kReadFailed ("the recording could not be read to the
+// end"), never a short file under the target's name. Only when every byte is
+// there and flushed to the device is the temporary file renamed over the
+// target (a link of that name is replaced, not followed), so:
 // a cancelled or failed copy leaves no partial file, an existing target is
 // never touched unless a complete copy replaces it, and a full or pulled
 // disk leaves the old target as it was.
@@ -27,7 +34,8 @@ namespace capture {
 
 // The copy on the calling thread. `progress` (optional) is called after
 // every chunk with the bytes copied so far and the source's size; returning
-// false cancels. `errorText` gets the system's reason on kFailed.
+// false cancels. `errorText` gets the system's reason on kFailed and
+// kReadFailed. The source is opened by its name's bytes (platform/PathBytes.h).
 CopyResult CopyFileWhole(const QString& source, const QString& target,
                          const std::function<bool(int64_t, int64_t)>& progress,
                          QString* errorText = nullptr);

@@ -66,7 +66,8 @@ QString CheckExportTarget(const QString& source, const QString& target) {
 }
 
 QString ExportCopyMessage(CopyResult result) {
-  return result == CopyResult::kDone ? QString() : QString(kErrorCopyFile);
+  if (result == CopyResult::kDone) return {};
+  return QString(result == CopyResult::kReadFailed ? kErrorReadRecording : kErrorCopyFile);
 }
 
 }  // namespace capture

@@ -14,6 +14,8 @@ namespace capture {
 
 inline constexpr const char* kErrorCopyFile = "error-copy-file";
 inline constexpr const char* kErrorNoSelectFile = "error-no-selectfile";
+// The recording could not be read to the end (it shrank, the card was pulled).
+inline constexpr const char* kErrorReadRecording = "error-read-recording";
 
 // The recording's file name: the part of the path after its last "/".
 QString ExportFileName(const QString& source);
@@ -46,8 +48,9 @@ QString OverlayExportTarget(const QString& chosenPath);
 // "error-copy-file" when the target is the recording itself (an exact,
 // case-sensitive comparison of the texts), else empty.
 QString CheckExportTarget(const QString& source, const QString& target);
-// The message after the copy: "error-copy-file" when it failed or was
-// cancelled in its progress window, else empty.
+// The message after the copy: "error-read-recording" when the recording
+// could not be read to the end, "error-copy-file" when the copy failed
+// otherwise or was cancelled in its progress window, else empty.
 QString ExportCopyMessage(CopyResult result);
 
 }  // namespace capture

@@ -1,5 +1,6 @@
 #include "player/capture/Companions.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -10,13 +11,13 @@
 #include "platform/Volumes.h"
 #include "player/device/DashcamCard.h"
 #include "player/device/NotifyDlg.h"
-#include "player/device/PlayerHost.h"
 #include "player/device/ShowMessage.h"
+#include "player/mainwnd/MainWindowInterfaces.h"
 
 namespace capture {
 
 namespace {
-QWidget* WindowOf(device::PlayerHost* host) { return host ? host->Window() : nullptr; }
+QWidget* WindowOf(mainwnd::IMainWindow* host) { return host ? host->DialogParent() : nullptr; }
 }  // namespace
 
 CompanionSetup InstallationCompanionSetup(const platform::SettingsStore& installation,
@@ -37,7 +38,7 @@ CompanionSetup InstallationCompanionSetup(const platform::SettingsStore& install
 }
 
 QString RunOpenFileDialog(QWidget* parent, const QStringList& nameFilters, int selectedFilter) {
-  QFileDialog dlg(parent, QStringLiteral("運転分析プログラムの場所"));
+  QFileDialog dlg(parent, QCoreApplication::translate("Torvane", "運転分析プログラムの場所"));
   dlg.setAcceptMode(QFileDialog::AcceptOpen);
   dlg.setFileMode(QFileDialog::ExistingFile);
   dlg.setNameFilters(nameFilters);

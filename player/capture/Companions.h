@@ -31,8 +31,8 @@ class VolumeSource;
 namespace skin {
 class ApplicationDescription;
 }
-namespace device {
-class PlayerHost;
+namespace mainwnd {
+class IMainWindow;
 }
 
 namespace capture {
@@ -77,7 +77,7 @@ class Companions {
   Companions(const skin::ApplicationDescription& app, platform::SettingsStore* user,
              std::shared_ptr<const platform::VolumeSource> volumes, CompanionSetup setup);
 
-  void SetHost(device::PlayerHost* host) { host_ = host; }
+  void SetHost(mainwnd::IMainWindow* host) { host_ = host; }
   void SetOpenFileDialog(OpenFileDialog dialog) { openDialog_ = std::move(dialog); }
   void SetUrlOpener(UrlOpener opener) { openUrl_ = std::move(opener); }
 
@@ -99,7 +99,7 @@ class Companions {
   platform::SettingsStore* user_;
   std::shared_ptr<const platform::VolumeSource> volumes_;
   CompanionSetup setup_;
-  device::PlayerHost* host_ = nullptr;
+  mainwnd::IMainWindow* host_ = nullptr;
   OpenFileDialog openDialog_;
   UrlOpener openUrl_;
   platform::KeptProcess settingsTool_;

@@ -17,7 +17,9 @@
 
 namespace capture {
 
-enum class CopyResult { kDone, kCancelled, kFailed };
+// kReadFailed: the recording could not be read to the end (it shrank, the
+// card was pulled, a read error); kFailed: the copy could not be written.
+enum class CopyResult { kDone, kCancelled, kFailed, kReadFailed };
 
 class FileJob {
  public:

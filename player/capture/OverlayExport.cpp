@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gst/gst.h>
+#include <gst/pbutils/pbutils.h>
 #include <gst/video/video.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +19,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/PathBytes.h"
+#include "platform/SafeWrite.h"
 #include "player/capture/TelemetryOverlay.h"
 #include "player/media/ContainerType.h"
 #include "player/media/ElementMakers.h"
@@ -75,6 +78,36 @@ std::string MediaType(GstPad* pad) {
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
+// Streams the MP4 muxers take by their caps but cannot write unchanged: VP9
+// without its chroma siting (the muxer of GStreamer 1.22 crashes on it), and
+// MPEG-4 video out of AVI, whose pictures carry no presentation times (the
+// muxer stops with "Could not multiplex stream"). The refusal names the
+// codec; the export with the overlay re-encodes and takes both. Empty when
+// nothing stands in the way.
+QString PlainCutRefusal(GstPad* picture, GstElement* demux) {
+  CapsRef caps(gst_pad_get_current_caps(picture));
+  if (!caps || gst_caps_get_size(caps.get()) == 0) return {};
+  const GstStructure* st = gst_caps_get_structure(caps.get(), 0);
+  const std::string type = gst_structure_get_name(st);
+  GstElementFactory* made = demux ? gst_element_get_factory(demux) : nullptr;
+  const bool fromAvi =
+      made && std::strcmp(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(made)), "avidemux") == 0;
+  int mpegVersion = 0;
+  const bool mpeg4 = (type == "video/mpeg" &&
+                      gst_structure_get_int(st, "mpegversion", &mpegVersion) && mpegVersion == 4) ||
+                     type == "video/x-xvid" || type == "video/x-divx";
+  const bool vp9NoSiting = type == "video/x-vp9" && !gst_structure_has_field(st, "chroma-site");
+  if (!(vp9NoSiting || (mpeg4 && fromAvi))) return {};
+  gst_pb_utils_init();
+  gchar* described = gst_pb_utils_get_codec_description(caps.get());
+  const QString codec = QString::fromUtf8(described ? described : type.c_str());
+  g_free(described);
+  return QStringLiteral(
+             "the recording's video (%1) cannot go into an MP4 file unchanged; export it with "
+             "the overlay")
+      .arg(codec);
+}
+
 // Whether the muxer `factory` takes `caps` on its request pads `templ`.
 bool MuxerTakes(const char* factory, const char* templ, GstPad* pad) {
   GstRef<GstElementFactory> f(gst_element_factory_find(factory));
@@ -104,8 +137,16 @@ GstElement* MakeDemuxer(const QString& path) { return media::MakeDemuxer(path, "
 // export's own thread.
 class ExportGraph {
  public:
-  ExportGraph(const ExportRequest& request, const telemetry::CTextData& telemetry, bool seeks)
-      : request_(request), telemetry_(telemetry), seeks_(seeks) {}
+  // `layout` places the cameras (LayoutFor); `timeOffsetNs` is the
+  // recording's time at the range's first frame, which the picture that
+  // joins both cameras counts its own times from.
+  ExportGraph(const ExportRequest& request, const telemetry::CTextData& telemetry, bool seeks,
+              const ExportLayout& layout, gint64 timeOffsetNs)
+      : request_(request),
+        telemetry_(telemetry),
+        seeks_(seeks),
+        layout_(layout),
+        timeOffsetNs_(timeOffsetNs) {}
   ~ExportGraph() {
     if (pipeline_) gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
     if (overlay_) gst_video_overlay_composition_unref(overlay_);
@@ -145,6 +186,17 @@ class ExportGraph {
   static GstVideoOverlayComposition* OnDraw(GstElement*, GstSample* sample, gpointer self);
 
   QString BuildChains();
+  // The decoding chain of one camera into the compositor, placed at `where`.
+  QString AddCameraToCompositor(GstPad* pad, GstElement* compositor, const QRect& where);
+  // Frames of the compositor run on its own clock from 0; the recording's
+  // time of a frame is that plus the offset. 0 for one camera.
+  gint64 RecordingNs(gint64 streamNs) const {
+    return Composite() ? streamNs + timeOffsetNs_ : streamNs;
+  }
+  bool Composite() const {
+    return request_.channel == ExportChannel::kBoth ||
+           request_.channel == ExportChannel::kPictureInPicture;
+  }
   GstElement* Add(const char* factory, const char* name = nullptr);
   GstElement* AddMade(GstElement* made);
   bool LinkChain(GstPad* from, const std::vector<GstElement*>& chain, GstPad* to);
@@ -153,6 +205,8 @@ class ExportGraph {
   const ExportRequest& request_;
   const telemetry::CTextData& telemetry_;
   const bool seeks_;
+  const ExportLayout layout_;
+  const gint64 timeOffsetNs_;
   GstRef<GstElement> pipeline_;
   GstElement* demux_ = nullptr;
 
@@ -185,7 +239,8 @@ bool ExportGraph::Make(const QString& temp, QString* error) {
     *error = QStringLiteral("not a recording that can be exported");
     return false;
   }
-  g_object_set(src, "location", request_.source.toLocal8Bit().constData(), nullptr);
+  // The name's bytes, whatever they are (platform/PathBytes.h).
+  g_object_set(src, "location", platform::PathBytes(request_.source).constData(), nullptr);
   if (!gst_element_link(src, demux_)) {
     *error = QStringLiteral("the recording cannot be read");
     return false;
@@ -246,6 +301,7 @@ GstPadProbeReturn ExportGraph::CountFrame(GstPad* pad, GstPadProbeInfo* info, gp
     if (st != GST_CLOCK_TIME_NONE) ns = gint64(st);
     gst_event_unref(seg);
   }
+  ns = g->RecordingNs(ns);
   if (ns > g->newestNs_.load()) g->newestNs_ = ns;
   return GST_PAD_PROBE_OK;
 }
@@ -283,6 +339,7 @@ GstVideoOverlayComposition* ExportGraph::OnDraw(GstElement*, GstSample* sample, 
     if (st != GST_CLOCK_TIME_NONE) ns = st;
   }
   if (ns == GST_CLOCK_TIME_NONE) return nullptr;
+  ns = guint64(g->RecordingNs(gint64(ns)));
   const QString text =
       OverlayText(g->telemetry_, uint32_t(std::min<guint64>(ns / GST_MSECOND, 0xFFFFFFFFu)));
   const QSize size(GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info));
@@ -293,7 +350,7 @@ GstVideoOverlayComposition* ExportGraph::OnDraw(GstElement*, GstSample* sample, 
     g->overlay_ = nullptr;
     g->overlayText_ = text;
     g->overlaySize_ = size;
-    const OverlayPicture box = RenderOverlay(text, size);
+    const OverlayPicture box = RenderOverlay(text, size, g->request_.corner);
     if (!box.picture.isNull()) {
       const gsize bytes = gsize(box.picture.sizeInBytes());
       GstBuffer* pixels = gst_buffer_new_allocate(nullptr, bytes, nullptr);
@@ -365,22 +422,28 @@ QString ExportGraph::BuildChains() {
         other.push_back(p.get());
     }
   }
-  const size_t index = request_.channel == ExportChannel::kRear ? 1 : 0;
+  const size_t index = request_.channel == ExportChannel::kFront ? 0 : 1;
   if (video.size() <= index) {
     return index == 0 ? QStringLiteral("the recording has no video stream")
                       : QStringLiteral("the recording has no rear camera stream");
   }
-  GstPad* picture = video[index];
+  // One camera's stream, or the front's when both are joined.
+  GstPad* picture = Composite() ? video[0] : video[index];
   GstPad* sound = audio.empty() ? nullptr : audio.front();
+  const bool encodes = request_.overlay || Composite();
 
+  if (!request_.overlay) {
+    const QString refused = PlainCutRefusal(picture, demux_);
+    if (!refused.isEmpty()) return refused;
+  }
   // MP4 when it carries what goes in unchanged; QuickTime (PCM audio, raw
   // video) otherwise.
   const auto takes = [&](const char* mux) {
-    return (request_.overlay || MuxerTakes(mux, "video_%u", picture)) &&
+    return (encodes || MuxerTakes(mux, "video_%u", picture)) &&
            (!sound || MuxerTakes(mux, "audio_%u", sound));
   };
   const char* muxFactory = takes("mp4mux") ? "mp4mux" : takes("qtmux") ? "qtmux" : nullptr;
-  if (!muxFactory && sound && (request_.overlay || MuxerTakes("mp4mux", "video_%u", picture))) {
+  if (!muxFactory && sound && (encodes || MuxerTakes("mp4mux", "video_%u", picture))) {
     // Audio no MP4 file carries: the picture alone.
     other.push_back(sound);
     sound = nullptr;
@@ -392,16 +455,40 @@ QString ExportGraph::BuildChains() {
         "overlay");
 
   GstElement* mux = Add(muxFactory, "mux");
-  GstElement* sink = Add("filesink", "sink");
+  // The file is named before the sink joins the pipeline: the pipeline may be
+  // on its way to playing while the demuxer names its streams, and takes a
+  // new element along at once.
+  GstElement* sink = gst_element_factory_make("filesink", "sink");
+  if (sink)
+    g_object_set(sink, "location", platform::PathBytes(temp_).constData(), "sync", FALSE, nullptr);
+  sink = AddMade(sink);
   if (!mux || !sink || !gst_element_link(mux, sink))
     return QStringLiteral("GStreamer lacks the MP4 muxer");
-  g_object_set(sink, "location", temp_.toLocal8Bit().constData(), "sync", FALSE, nullptr);
 
   std::vector<GstElement*> chain;
-  chain.push_back(AddMade(MakeQueue()));
-  if (GstElement* parser = MakeFor(GST_ELEMENT_FACTORY_TYPE_PARSER, picture))
-    chain.push_back(AddMade(parser));
-  if (request_.overlay) {
+  // The compositor's chain starts at the compositor; the cameras' chains
+  // into it are linked on their own.
+  GstElement* compositor = nullptr;
+  if (Composite()) {
+    compositor = Add("compositor");
+    if (!compositor)
+      return QStringLiteral("GStreamer lacks the compositor that joins both cameras");
+    gst_util_set_object_arg(G_OBJECT(compositor), "background", "black");
+    chain.push_back(compositor);
+    GstElement* size = Add("capsfilter");
+    if (size) {
+      CapsRef caps(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", "width",
+                                       G_TYPE_INT, layout_.output.width(), "height", G_TYPE_INT,
+                                       layout_.output.height(), nullptr));
+      g_object_set(size, "caps", caps.get(), nullptr);
+    }
+    chain.push_back(size);
+  } else {
+    chain.push_back(AddMade(MakeQueue()));
+    if (GstElement* parser = MakeFor(GST_ELEMENT_FACTORY_TYPE_PARSER, picture))
+      chain.push_back(AddMade(parser));
+  }
+  if (request_.overlay && !Composite()) {
     GstElement* decoder = MakeFor(GST_ELEMENT_FACTORY_TYPE_DECODER, picture);
     if (!decoder) return QStringLiteral("no decoder for the recording's video");
     chain.push_back(AddMade(decoder));
@@ -417,9 +504,13 @@ QString ExportGraph::BuildChains() {
       gst_pad_add_probe(frames.get(), GST_PAD_PROBE_TYPE_BUFFER, &ExportGraph::DropSliver, nullptr,
                         nullptr);
     }
+  }
+  if (request_.overlay) {
     GstElement* overlay = Add("overlaycomposition");
     if (overlay) g_signal_connect(overlay, "draw", G_CALLBACK(&ExportGraph::OnDraw), this);
     chain.push_back(overlay);
+  }
+  if (encodes) {
     GstElement* encoder = Add("x264enc");
     if (!encoder) return QStringLiteral("GStreamer lacks the H.264 encoder (x264enc)");
     gst_util_set_object_arg(G_OBJECT(encoder), "speed-preset", kEncoderPreset);
@@ -430,14 +521,27 @@ QString ExportGraph::BuildChains() {
   }
   GstPad* muxVideo = gst_element_request_pad_simple(mux, "video_%u");
   GstRef<GstPad> muxVideoRef(muxVideo);
-  if (!muxVideo || !LinkChain(picture, chain, muxVideo))
+  if (Composite()) {
+    for (GstElement* e : chain)
+      if (!e) return QStringLiteral("the recording's video cannot be exported");
+    for (size_t i = 1; i < chain.size(); ++i)
+      if (!gst_element_link(chain[i - 1], chain[i]))
+        return QStringLiteral("the recording's video cannot be exported");
+    GstRef<GstPad> last(gst_element_get_static_pad(chain.back(), "src"));
+    if (!muxVideo || !last || gst_pad_link(last.get(), muxVideo) != GST_PAD_LINK_OK)
+      return QStringLiteral("the recording's video cannot be exported");
+    QString error = AddCameraToCompositor(video[0], compositor, layout_.front);
+    if (error.isEmpty()) error = AddCameraToCompositor(video[1], compositor, layout_.rear);
+    if (!error.isEmpty()) return error;
+  } else if (!muxVideo || !LinkChain(picture, chain, muxVideo)) {
     return QStringLiteral("the recording's video cannot be exported");
+  }
   {
     GstRef<GstPad> out(gst_element_get_static_pad(chain.back(), "src"));
     gst_pad_add_probe(out.get(), GST_PAD_PROBE_TYPE_BUFFER, &ExportGraph::CountFrame, this,
                       nullptr);
   }
-  if (request_.overlay) {
+  if (encodes) {
     // The frame rate is known only now; the keyframe interval follows it.
     CapsRef caps(gst_pad_get_current_caps(picture));
     gint num = 0, den = 1;
@@ -459,8 +563,10 @@ QString ExportGraph::BuildChains() {
       return QStringLiteral("the recording's audio cannot be exported");
     for (GstElement* e : audioChain) gst_element_sync_state_with_parent(e);
   }
-  for (GstPad* p : video)
-    if (p != picture) other.push_back(p);
+  for (size_t i = 0; i < video.size(); ++i) {
+    const bool used = Composite() ? i < 2 : video[i] == picture;
+    if (!used) other.push_back(video[i]);
+  }
   for (GstPad* p : other) Discard(p);
 
   gst_element_sync_state_with_parent(sink);
@@ -469,64 +575,113 @@ QString ExportGraph::BuildChains() {
   return {};
 }
 
-// The temporary file beside the target: hidden, a name no one else has.
-bool MakeTemporary(const QString& target, QByteArray* temp, QString* folder, QString* error) {
-  const qsizetype slash = target.lastIndexOf(u'/');
-  *folder = slash < 0 ? QStringLiteral(".") : slash == 0 ? "/" : target.left(slash);
-  const QString name = slash < 0 ? target : target.mid(slash + 1);
-  static std::atomic<unsigned> serial{0};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    *temp = (*folder + QStringLiteral("/.") + name +
-             QStringLiteral(".part-%1-%2").arg(::getpid()).arg(serial.fetch_add(1)))
-                .toLocal8Bit();
-    const int fd = ::open(temp->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      ::close(fd);
-      return true;
-    }
-    if (errno != EEXIST) break;
+QString ExportGraph::AddCameraToCompositor(GstPad* pad, GstElement* compositor,
+                                           const QRect& where) {
+  std::vector<GstElement*> chain;
+  chain.push_back(AddMade(MakeQueue()));
+  if (GstElement* parser = MakeFor(GST_ELEMENT_FACTORY_TYPE_PARSER, pad))
+    chain.push_back(AddMade(parser));
+  GstElement* decoder = MakeFor(GST_ELEMENT_FACTORY_TYPE_DECODER, pad);
+  if (!decoder) return QStringLiteral("no decoder for the recording's video");
+  chain.push_back(AddMade(decoder));
+  chain.push_back(Add("videoconvert"));
+  GstElement* format = Add("capsfilter");
+  if (format) {
+    CapsRef i420(gst_caps_from_string("video/x-raw,format=I420"));
+    g_object_set(format, "caps", i420.get(), nullptr);
+    GstRef<GstPad> frames(gst_element_get_static_pad(format, "src"));
+    gst_pad_add_probe(frames.get(), GST_PAD_PROBE_TYPE_BUFFER, &ExportGraph::DropSliver, nullptr,
+                      nullptr);
   }
-  *error = SystemError("cannot create the export", errno);
-  return false;
-}
-
-// Flushes the finished temporary file and renames it over the target.
-bool PutInPlace(const QByteArray& temp, const QString& target, const QString& folder,
-                QString* error) {
-  {
-    Fd out;
-    out.fd = ::open(temp.constData(), O_WRONLY | O_CLOEXEC);
-    struct stat st {};
-    if (out.fd < 0 || ::fstat(out.fd, &st) != 0) {
-      *error = SystemError("cannot write the export", errno);
-      return false;
-    }
-    if (st.st_size == 0) {
-      *error = QStringLiteral("the export came out empty");
-      return false;
-    }
-    if (::fdatasync(out.fd) != 0) {
-      *error = SystemError("cannot write the export", errno);
-      return false;
-    }
-    const int fd = out.fd;
-    out.fd = -1;
-    if (::close(fd) != 0) {
-      *error = SystemError("cannot write the export", errno);
-      return false;
-    }
-  }
-  if (::rename(temp.constData(), target.toLocal8Bit().constData()) != 0) {
-    *error = SystemError("cannot put the export in place", errno);
-    return false;
-  }
-  Fd dir;
-  dir.fd = ::open(folder.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir.fd >= 0) ::fsync(dir.fd);
-  return true;
+  chain.push_back(format);
+  GstRef<GstPad> in(gst_element_request_pad_simple(compositor, "sink_%u"));
+  if (!in) return QStringLiteral("the recording's video cannot be exported");
+  // The compositor scales a picture to the size its pad is given.
+  g_object_set(in.get(), "xpos", where.x(), "ypos", where.y(), "width", where.width(), "height",
+               where.height(), nullptr);
+  if (!LinkChain(pad, chain, in.get()))
+    return QStringLiteral("the recording's video cannot be exported");
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) gst_element_sync_state_with_parent(*it);
+  return {};
 }
 
 }  // namespace
+
+namespace {
+
+struct ChannelName {
+  ExportChannel channel;
+  const char* name;
+};
+constexpr ChannelName kChannelNames[] = {
+    {ExportChannel::kFront, "front"},
+    {ExportChannel::kRear, "rear"},
+    {ExportChannel::kBoth, "both"},
+    {ExportChannel::kPictureInPicture, "pip"},
+};
+
+QSize Even(QSize s) { return QSize(s.width() & ~1, s.height() & ~1); }
+
+}  // namespace
+
+bool ParseExportChannel(const QString& text, ExportChannel* channel) {
+  for (const ChannelName& c : kChannelNames) {
+    if (text == QLatin1String(c.name)) {
+      *channel = c.channel;
+      return true;
+    }
+  }
+  return false;
+}
+
+const char* ExportChannelName(ExportChannel channel) {
+  for (const ChannelName& c : kChannelNames)
+    if (c.channel == channel) return c.name;
+  return "front";
+}
+
+ExportLayout LayoutFor(ExportChannel channel, QSize front, QSize rear, OverlayCorner corner) {
+  front = Even(front);
+  rear = Even(rear);
+  ExportLayout out;
+  if (front.isEmpty()) return out;
+  switch (channel) {
+    case ExportChannel::kFront:
+      out.output = front;
+      out.front = QRect(QPoint(0, 0), front);
+      return out;
+    case ExportChannel::kRear:
+      if (rear.isEmpty()) return out;
+      out.output = rear;
+      out.rear = QRect(QPoint(0, 0), rear);
+      return out;
+    case ExportChannel::kBoth: {
+      if (rear.isEmpty()) return out;
+      const int height = std::max(front.height(), rear.height());
+      out.output = QSize(front.width() + rear.width(), height);
+      out.front = QRect(QPoint(0, ((height - front.height()) / 2) & ~1), front);
+      out.rear = QRect(QPoint(front.width(), ((height - rear.height()) / 2) & ~1), rear);
+      return out;
+    }
+    case ExportChannel::kPictureInPicture: {
+      if (rear.isEmpty()) return out;
+      out.output = front;
+      out.front = QRect(QPoint(0, 0), front);
+      const int w = std::max(16, (front.width() / 4) & ~1);
+      const int h = std::max(2, int(std::lround(double(rear.height()) * w / rear.width())) & ~1);
+      // Half a line of the overlay's text (24 lines a picture) as the margin.
+      const int margin = std::max(2, front.height() / 48) & ~1;
+      const bool overlayAtTop =
+          corner == OverlayCorner::kTopLeft || corner == OverlayCorner::kTopRight;
+      const int stampLine = (front.height() / 10) & ~1;
+      const int x = std::max(0, (front.width() - margin - w) & ~1);
+      const int y = overlayAtTop ? std::max(0, (front.height() - stampLine - h) & ~1) : margin;
+      out.rear = QRect(x, y, w, h);
+      return out;
+    }
+  }
+  return out;
+}
 
 ExportResult ExportRecording(const ExportRequest& request,
                              const std::function<bool(double)>& progress, QString* errorText) {
@@ -537,7 +692,7 @@ ExportResult ExportRecording(const ExportRequest& request,
   };
 
   struct stat st {};
-  const QByteArray source = request.source.toLocal8Bit();
+  const QByteArray source = platform::PathBytes(request.source);
   if (::stat(source.constData(), &st) != 0)
     return fail(SystemError("cannot open the recording", errno));
   if (!S_ISREG(st.st_mode)) return fail(QStringLiteral("the recording is not a regular file"));
@@ -554,9 +709,9 @@ ExportResult ExportRecording(const ExportRequest& request,
 
   // The recording's streams, length and telemetry, from its index alone.
   telemetry::StreamSource streams;
-  if (!streams.Load(request.source.toStdString()))
+  if (!streams.Load(source.toStdString()))
     return fail(QStringLiteral("not a recording that can be exported"));
-  const int needed = request.channel == ExportChannel::kRear ? 2 : 1;
+  const int needed = request.channel == ExportChannel::kFront ? 1 : 2;
   if (streams.VideoPinCount() < needed)
     return fail(needed == 1 ? QStringLiteral("the recording has no video stream")
                             : QStringLiteral("the recording has no rear camera stream"));
@@ -569,25 +724,44 @@ ExportResult ExportRecording(const ExportRequest& request,
   if (request.toSeconds >= 0 && toNs <= fromNs)
     return fail(QStringLiteral("the range ends before it starts"));
   const bool seeks = fromNs > 0 || (request.toSeconds >= 0 && toNs < durationNs);
+  QSize frontSize, rearSize;
+  {
+    int n = 0;
+    for (const telemetry::StreamPin& pin : streams.Pins()) {
+      if (pin.kind != telemetry::PinKind::Video) continue;
+      (n++ == 0 ? frontSize : rearSize) = QSize(pin.width, pin.height);
+      if (n == 2) break;
+    }
+  }
+  const ExportLayout layout = LayoutFor(request.channel, frontSize, rearSize, request.corner);
+  const bool composite = request.channel == ExportChannel::kBoth ||
+                         request.channel == ExportChannel::kPictureInPicture;
+  if (composite && layout.output.isEmpty())
+    return fail(QStringLiteral("the recording does not say the size of its pictures"));
+  const bool encodes = request.overlay || composite;
   telemetry::CTextData telemetryData;
   if (request.overlay) telemetryData.Load(streams);
 
-  QByteArray temp;
-  QString folder;
-  if (!MakeTemporary(request.target, &temp, &folder, &error)) return fail(error);
-  struct Remove {
-    const QByteArray& path;
-    bool keep = false;
-    ~Remove() {
-      if (!keep) ::unlink(path.constData());
-    }
-  } removeTemp{temp};
+  // The temporary file beside the target (".NAME.part-PID-RANDOM", made with
+  // O_EXCL, removed unless put in place); those of exports whose program was
+  // killed go first.
+  {
+    const qsizetype slash = request.target.lastIndexOf(u'/');
+    platform::RemoveStaleTemporaries(slash < 0    ? QStringLiteral(".")
+                                     : slash == 0 ? QStringLiteral("/")
+                                                  : request.target.left(slash));
+  }
+  platform::TemporaryFile tempFile;
+  if (!tempFile.Create(request.target, platform::WriteRules{}, &error))
+    return fail(QStringLiteral("cannot create the export: ") + error);
+  tempFile.CloseFd();  // the media sink opens it by its name
+  const QByteArray temp = tempFile.Path();
 
   ExportResult result = ExportResult::kFailed;
   gint64 lastFrameNs = -1;
   {
-    ExportGraph graph(request, telemetryData, seeks);
-    if (!graph.Make(QString::fromLocal8Bit(temp), &error)) return fail(error);
+    ExportGraph graph(request, telemetryData, seeks, layout, seeks ? fromNs : 0);
+    if (!graph.Make(platform::PathFromBytes(temp), &error)) return fail(error);
     GstElement* pipeline = graph.Pipeline();
     GstRef<GstBus> bus(gst_element_get_bus(pipeline));
     if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
@@ -627,13 +801,13 @@ ExportResult ExportRecording(const ExportRequest& request,
             break;
           }
           if (seeks) {
-            // Accurate with the overlay (the decoder drops what lies before
+            // Accurate when re-encoding (the decoder drops what lies before
             // `from`); on the keyframe at or before `from` for the cut, whose
             // first picture must be a keyframe.
             const GstSeekFlags flags =
-                request.overlay ? GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE)
-                                : GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT |
-                                               GST_SEEK_FLAG_SNAP_BEFORE);
+                encodes ? GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE)
+                        : GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT |
+                                       GST_SEEK_FLAG_SNAP_BEFORE);
             const bool ok = gst_element_send_event(
                 graph.Demuxer(),
                 gst_event_new_seek(1.0, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, fromNs,
@@ -657,6 +831,13 @@ ExportResult ExportRecording(const ExportRequest& request,
         break;
       }
       if (message) {
+        // A stream the export refused makes the demuxer fail too; the
+        // refusal, which says why, goes before the demuxer's words.
+        QString buildError;
+        if (graph.StreamsReady(&buildError) && !buildError.isEmpty()) {
+          error = buildError;
+          break;
+        }
         const auto parsed = ParseError(message.get());
         error = QStringLiteral("the export failed: ") +
                 QString::fromUtf8(parsed.error ? parsed.error->message : "no reason given");
@@ -683,8 +864,12 @@ ExportResult ExportRecording(const ExportRequest& request,
   // its frame's duration, at most a tenth of a second for a camera.)
   if (lastFrameNs < 0 || lastFrameNs + 100 * GST_MSECOND < fromNs)
     return fail(QStringLiteral("the range holds no picture of that camera"));
-  if (!PutInPlace(temp, request.target, folder, &error)) return fail(error);
-  removeTemp.keep = true;
+  struct stat written {};
+  if (::stat(temp.constData(), &written) != 0)
+    return fail(SystemError("cannot write the export", errno));
+  if (written.st_size == 0) return fail(QStringLiteral("the export came out empty"));
+  // Flushed, then renamed over the target (a link there is replaced).
+  if (!tempFile.Commit(&error)) return fail(QStringLiteral("cannot write the export: ") + error);
   if (progress) progress(1.0);
   return ExportResult::kDone;
 }

@@ -5,7 +5,7 @@
 #include <QBuffer>
 #include <QImageWriter>
 
-#include "platform/TextFile8.h"
+#include "platform/SafeWrite.h"
 
 namespace capture {
 
@@ -67,25 +67,32 @@ QStringList CaptureFileNames(const QString& recordingPath, const QString& chosen
   return {stem + number + QStringLiteral(".jpg")};
 }
 
-bool WriteJpeg(const QImage& picture, const QString& path) {
-  if (picture.isNull()) return false;
+bool WriteJpeg(const QImage& picture, const QString& path, QString* why) {
+  if (picture.isNull()) {
+    if (why) *why = QStringLiteral("no picture to save");
+    return false;
+  }
   // Encoded in memory first, then written whole through a temporary file:
   // a full or pulled disk leaves an earlier capture of that name intact.
   QByteArray bytes;
   QBuffer buffer(&bytes);
   if (!buffer.open(QIODevice::WriteOnly)) return false;
   QImageWriter writer(&buffer, "jpeg");
-  if (!writer.write(picture)) return false;
-  return platform::WriteFileAtomic(path, bytes.toStdString());
+  if (!writer.write(picture)) {
+    if (why) *why = writer.errorString();
+    return false;
+  }
+  // A link at the chosen name is replaced by the picture, never written through.
+  return platform::WriteFileSafely(path, bytes, platform::WriteRules{}, why);
 }
 
 int WriteCaptureFiles(const QStringList& files, const QImage& front,
-                      const std::function<bool(QImage*)>& grabRear) {
+                      const std::function<bool(QImage*)>& grabRear, QString* why) {
   if (files.isEmpty()) return 0;
-  int written = WriteJpeg(front, files[0]) ? 1 : 0;
+  int written = WriteJpeg(front, files[0], why) ? 1 : 0;
   if (files.size() > 1 && grabRear) {
     QImage rear;
-    if (grabRear(&rear) && WriteJpeg(rear, files[1])) ++written;
+    if (grabRear(&rear) && WriteJpeg(rear, files[1], why)) ++written;
   }
   return written;
 }

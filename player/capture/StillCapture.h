@@ -43,13 +43,15 @@ QStringList CaptureFileNames(const QString& recordingPath, const QString& chosen
 
 // JPEG through QImageWriter with its default settings, whatever the file's
 // extension, written whole through a temporary file beside it (an existing
-// file of that name is replaced only by a complete picture). False when the
-// picture is empty or the file cannot be written.
-bool WriteJpeg(const QImage& picture, const QString& path);
+// file of that name is replaced only by a complete picture, and a link of
+// that name is replaced, not written through). False when the picture is
+// empty or the file cannot be written; *why (when given) says why then.
+bool WriteJpeg(const QImage& picture, const QString& path, QString* why = nullptr);
 // Writes the front picture to files[0]; with a second name, grabs the rear
 // frame then and writes it to files[1] when the grab succeeds. Returns the
-// number of files written. A failed write is not reported further.
+// number of files written. *why (when given) gets the reason of a failed
+// write.
 int WriteCaptureFiles(const QStringList& files, const QImage& front,
-                      const std::function<bool(QImage*)>& grabRear);
+                      const std::function<bool(QImage*)>& grabRear, QString* why = nullptr);
 
 }  // namespace capture

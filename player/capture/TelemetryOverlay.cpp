@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "player/recordings/RecordingFacts.h"
+
 namespace capture {
 
 namespace {
@@ -18,18 +20,6 @@ constexpr int64_t kClockReachMs = 3500;
 // The camera's clock runs at UTC+9; the fixes carry UTC.
 constexpr int kCameraZoneSeconds = 9 * 3600;
 
-// The fix's UTC moment, or an invalid QDateTime when its date or time fields
-// do not form one (a receiver without a fix sends empty fields).
-QDateTime FixMoment(const telemetry::CGPSData& f) {
-  // The fix holds the two-digit year and the hour plus nine, the day not
-  // advanced; there were no GPS fixes before 1980.
-  const int year = f.year < 80 ? 2000 + f.year : 1900 + f.year;
-  const QDate date(year, f.month, f.day);
-  const QTime time(f.hour - 9, f.minute, f.second);
-  if (f.year < 0 || !date.isValid() || !time.isValid()) return {};
-  return QDateTime(date, time, Qt::UTC);
-}
-
 QString ClockText(const telemetry::CTextData& data, uint32_t ms) {
   const telemetry::CGPSData* nearest = nullptr;
   int64_t nearestGap = kClockReachMs + 1;
@@ -37,7 +27,7 @@ QString ClockText(const telemetry::CTextData& data, uint32_t ms) {
   for (const telemetry::CGPSData& f : data.GpsFixes()) {
     const int64_t gap = std::llabs(int64_t(f.time) - int64_t(ms));
     if (gap >= nearestGap) continue;
-    const QDateTime m = FixMoment(f);
+    const QDateTime m = FixUtc(f);
     if (!m.isValid()) continue;
     nearest = &f;
     nearestGap = gap;
@@ -55,7 +45,43 @@ QString Degrees(double v, char positive, char negative, int width) {
       .arg(std::fabs(v), width, 'f', 5, QChar(u'0'));
 }
 
+struct CornerName {
+  OverlayCorner corner;
+  const char* name;
+};
+constexpr CornerName kCornerNames[] = {
+    {OverlayCorner::kTopLeft, "top-left"},
+    {OverlayCorner::kTopRight, "top-right"},
+    {OverlayCorner::kBottomLeft, "bottom-left"},
+    {OverlayCorner::kBottomRight, "bottom-right"},
+};
+
 }  // namespace
+
+bool ParseOverlayCorner(const QString& text, OverlayCorner* corner) {
+  for (const CornerName& c : kCornerNames) {
+    if (text == QLatin1String(c.name)) {
+      *corner = c.corner;
+      return true;
+    }
+  }
+  return false;
+}
+
+const char* OverlayCornerName(OverlayCorner corner) {
+  for (const CornerName& c : kCornerNames)
+    if (c.corner == corner) return c.name;
+  return "bottom-left";
+}
+
+QDateTime FixUtc(const telemetry::CGPSData& f) {
+  const auto ms = telemetry::FixUtcMs(f);
+  return ms ? QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC) : QDateTime();
+}
+
+QString PictureClockText(const telemetry::CTextData& data, uint32_t ms) {
+  return ClockText(data, ms);
+}
 
 QString OverlayText(const telemetry::CTextData& data, uint32_t ms) {
   QString text = ClockText(data, ms);
@@ -69,7 +95,7 @@ QString OverlayText(const telemetry::CTextData& data, uint32_t ms) {
   return text;
 }
 
-OverlayPicture RenderOverlay(const QString& text, QSize frame) {
+OverlayPicture RenderOverlay(const QString& text, QSize frame, OverlayCorner corner) {
   if (text.isEmpty() || frame.width() < 16 || frame.height() < 16) return {};
   QFont font(QStringLiteral("Liberation Sans"));
   font.setStyleHint(QFont::SansSerif);
@@ -90,7 +116,10 @@ OverlayPicture RenderOverlay(const QString& text, QSize frame) {
   OverlayPicture out;
   out.picture = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
   out.picture.fill(QColor(0, 0, 0, 150));
-  out.origin = QPoint(margin, (frame.height() - margin - h) & ~1);
+  const bool right = corner == OverlayCorner::kTopRight || corner == OverlayCorner::kBottomRight;
+  const bool bottom = corner == OverlayCorner::kBottomLeft || corner == OverlayCorner::kBottomRight;
+  out.origin = QPoint(right ? std::max(0, (frame.width() - margin - w) & ~1) : margin,
+                      bottom ? std::max(0, (frame.height() - margin - h) & ~1) : margin);
   QPainter painter(&out.picture);
   painter.setRenderHint(QPainter::TextAntialiasing);
   painter.setFont(font);
@@ -100,17 +129,18 @@ OverlayPicture RenderOverlay(const QString& text, QSize frame) {
   return out;
 }
 
-bool DrawOverlay(QImage& frame, const QString& text) {
+bool DrawOverlay(QImage& frame, const QString& text, OverlayCorner corner) {
   if (frame.isNull()) return false;
-  const OverlayPicture box = RenderOverlay(text, frame.size());
+  const OverlayPicture box = RenderOverlay(text, frame.size(), corner);
   if (box.picture.isNull()) return false;
   QPainter painter(&frame);
   painter.drawImage(box.origin, box.picture);
   return true;
 }
 
-bool DrawTelemetryOverlay(QImage& frame, const telemetry::CTextData& data, uint32_t ms) {
-  return DrawOverlay(frame, OverlayText(data, ms));
+bool DrawTelemetryOverlay(QImage& frame, const telemetry::CTextData& data, uint32_t ms,
+                          OverlayCorner corner) {
+  return DrawOverlay(frame, OverlayText(data, ms), corner);
 }
 
 }  // namespace capture

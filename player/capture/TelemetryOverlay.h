@@ -8,6 +8,7 @@
 // read it). Text is drawn with Qt's fonts, so a QGuiApplication must exist
 // (any platform; the tools use "offscreen").
 
+#include <QDateTime>
 #include <QImage>
 #include <QPoint>
 #include <QSize>
@@ -17,6 +18,22 @@
 #include "player/telemetry/TextData.h"
 
 namespace capture {
+
+// The corner of the picture the box sits in. The shipped camera stamps its
+// own date and time into the lower left corner of each picture (its speed
+// lower right, the camera's name upper left), so a clip's box goes to the
+// opposite corner, the upper right, by default: there it covers nothing the
+// camera wrote. The still capture keeps its box lower left.
+enum class OverlayCorner { kTopLeft = 0, kTopRight = 1, kBottomLeft = 2, kBottomRight = 3 };
+inline constexpr OverlayCorner kDefaultOverlayCorner = OverlayCorner::kTopRight;
+// "top-left", "top-right", "bottom-left", "bottom-right" and back; false for
+// any other text.
+bool ParseOverlayCorner(const QString& text, OverlayCorner* corner);
+const char* OverlayCornerName(OverlayCorner corner);
+
+// The UTC moment of a fix, or an invalid QDateTime when its date or time
+// fields do not form one (a receiver without a fix sends empty fields).
+QDateTime FixUtc(const telemetry::CGPSData& fix);
 
 // One line for playback time `ms` (milliseconds from the start of the
 // recording), for example "2026/03/23 21:35:19  41 km/h  N 48.11730 E 11.51667":
@@ -28,21 +45,28 @@ namespace capture {
 // - the map position at `ms` (CTextData::PositionAt) in decimal degrees with
 //   its hemispheres, left out when there is none.
 QString OverlayText(const telemetry::CTextData& data, uint32_t ms);
+// The first part of that line alone: the picture's clock time at UTC+9
+// ("2014/05/03 08:30:15"), "----/--/-- --:--:--" when no fix is near.
+QString PictureClockText(const telemetry::CTextData& data, uint32_t ms);
 
 // The text drawn into its box: white on a translucent black band, the font
-// scaled to the frame's height, placed at the frame's lower left corner.
+// scaled to the frame's height, placed in `corner` of the frame with a margin
+// of half a line.
 // `picture` is premultiplied ARGB32, `origin` its top-left corner in the
 // frame; a null picture for an empty frame size or empty text.
 struct OverlayPicture {
   QImage picture;
   QPoint origin;
 };
-OverlayPicture RenderOverlay(const QString& text, QSize frame);
+OverlayPicture RenderOverlay(const QString& text, QSize frame,
+                             OverlayCorner corner = OverlayCorner::kBottomLeft);
 
 // Draws the box for `text` onto `frame` (any QImage format QPainter can
 // paint on). False when nothing was drawn (null frame, empty text).
-bool DrawOverlay(QImage& frame, const QString& text);
+bool DrawOverlay(QImage& frame, const QString& text,
+                 OverlayCorner corner = OverlayCorner::kBottomLeft);
 // The same with the text for `ms`.
-bool DrawTelemetryOverlay(QImage& frame, const telemetry::CTextData& data, uint32_t ms);
+bool DrawTelemetryOverlay(QImage& frame, const telemetry::CTextData& data, uint32_t ms,
+                          OverlayCorner corner = OverlayCorner::kBottomLeft);
 
 }  // namespace capture

@@ -79,7 +79,9 @@ class RowAccessible : public QAccessibleInterface {
   int indexOfChild(const QAccessibleInterface*) const override { return -1; }
   QAccessibleInterface* childAt(int, int) const override { return nullptr; }
   QString text(QAccessible::Text t) const override {
-    if (!isValid() || t != QAccessible::Name) return QString();
+    if (!isValid()) return QString();
+    if (t == QAccessible::Description) return list_->RowDescription(row_);
+    if (t != QAccessible::Name) return QString();
     QStringList parts;
     for (int c = 0; c < std::max(1, list_->ColumnCount()); ++c) {
       const QString s = list_->ItemText(row_, c);

@@ -63,13 +63,14 @@ class VxButton : public VxControl {
   bool Motion(QMouseEvent* e) override;
   void Enter() override;
   void Leave() override;
-  void keyPressEvent(QKeyEvent* e) override;
-  void keyReleaseEvent(QKeyEvent* e) override;
-  void focusInEvent(QFocusEvent* e) override;
-  void focusOutEvent(QFocusEvent* e) override;
-  void changeEvent(QEvent* e) override;
 
  private:
+  void keyPressEvent(QKeyEvent* e) final;
+  void keyReleaseEvent(QKeyEvent* e) final;
+  void focusInEvent(QFocusEvent* e) final;
+  void focusOutEvent(QFocusEvent* e) final;
+  void changeEvent(QEvent* e) final;
+
   void HoverReport();
   void LeaveReport();
   void DrawDirect(int state);

@@ -106,6 +106,7 @@ void VxControl::AccessibleState(QAccessible::State* state) const {
 
 void VxControl::paintEvent(QPaintEvent*) {
   ++paints_;
+  BeforeDraw();
   QPainter p(this);
   if (!DrawCoversControl()) {
     p.setCompositionMode(QPainter::CompositionMode_Source);
@@ -150,5 +151,10 @@ void VxControl::mouseDoubleClickEvent(QMouseEvent* e) {
 
 void VxControl::enterEvent(QEnterEvent*) { Enter(); }
 void VxControl::leaveEvent(QEvent*) { Leave(); }
+
+void VxControl::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  Resized();
+}
 
 }  // namespace controls

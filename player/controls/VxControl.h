@@ -3,7 +3,10 @@
 // control (ISkinControl) and takes its background copy from the dialog
 // (IBGTransfer). Each paint starts with the background copy and then calls the
 // control's Draw hook; Qt's mouse events become Press/Release/Motion/Enter/
-// Leave hooks that say whether the control handled them. An unhandled press
+// Leave hooks that say whether the control handled them. The Qt paint, mouse
+// and resize events are final: a control paints only through BeforeDraw and
+// Draw and hears of its size through Resized, so every control's picture is
+// its background copy plus its Draw. An unhandled press
 // goes on to the dialog, which is what lets the user drag a window by any part
 // of it that is not a working control.
 //
@@ -96,16 +99,23 @@ class VxControl : public QWidget, public skin::ISkinControl, public IBGTransfer 
   virtual void OnBind() {}
   // After a new background copy arrived.
   virtual void OnBackgroundTransferred() {}
-
-  void paintEvent(QPaintEvent* e) override;
-  void mousePressEvent(QMouseEvent* e) override;
-  void mouseReleaseEvent(QMouseEvent* e) override;
-  void mouseMoveEvent(QMouseEvent* e) override;
-  void mouseDoubleClickEvent(QMouseEvent* e) override;
-  void enterEvent(QEnterEvent* e) override;
-  void leaveEvent(QEvent* e) override;
+  // At the start of every paint, before DrawCoversControl and Draw: where a
+  // control takes content that arrived meanwhile (a video view its newest
+  // frame).
+  virtual void BeforeDraw() {}
+  // After the control's size changed.
+  virtual void Resized() {}
 
  private:
+  void paintEvent(QPaintEvent* e) final;
+  void mousePressEvent(QMouseEvent* e) final;
+  void mouseReleaseEvent(QMouseEvent* e) final;
+  void mouseMoveEvent(QMouseEvent* e) final;
+  void mouseDoubleClickEvent(QMouseEvent* e) final;
+  void enterEvent(QEnterEvent* e) final;
+  void leaveEvent(QEvent* e) final;
+  void resizeEvent(QResizeEvent* e) final;
+
   int number_ = 0;
   skin::VxContainer* record_ = nullptr;
   QString text_;

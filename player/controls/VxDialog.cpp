@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QWindow>
-#include <map>
 
 #include "player/controls/DialogTemplates.h"
 #include "player/controls/VxButton.h"
@@ -21,23 +20,7 @@
 
 namespace controls {
 
-namespace {
-std::map<int, SkinControlFactory>& Factories() {
-  static std::map<int, SkinControlFactory> f;
-  return f;
-}
-}  // namespace
-
-void SetSkinControlFactory(int type, SkinControlFactory factory) {
-  if (factory)
-    Factories()[type] = factory;
-  else
-    Factories().erase(type);
-}
-
 VxControl* CreateSkinControl(int type, QWidget* parent, int controlNumber) {
-  const auto it = Factories().find(type);
-  if (it != Factories().end()) return it->second(parent, controlNumber);
   switch (type) {
     case skin::kKindImage:
       return new VxImage(parent, controlNumber);
@@ -357,6 +340,12 @@ void VxDialog::keyPressEvent(QKeyEvent* e) {
       break;
   }
   QDialog::keyPressEvent(e);
+}
+
+void VxDialog::RegisterBindings(std::span<const skin::ControlBinding> bindings) {
+  if (!Skin()) return;
+  for (const skin::ControlBinding& b : bindings)
+    Skin()->RegisterControl(skin::SkinKey(b.key), b.kind, b.number);
 }
 
 }  // namespace controls

@@ -40,6 +40,7 @@
 #include <QPoint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "player/skin/SkinDescription.h"
@@ -109,8 +110,11 @@ class VxDialog : public QDialog {
   void ListDoubleClicked(controls::VxListCtrl* list, int row);
 
  protected:
-  // Registers the dialog's keys with Skin()->RegisterControl; empty here.
+  // Registers the dialog's keys (RegisterBindings); empty here.
   virtual void RegisterSkinControls() {}
+  // Registers every row of a dialog's table with Skin()->RegisterControl,
+  // in order (a key already registered keeps its first row).
+  void RegisterBindings(std::span<const skin::ControlBinding> bindings);
   // Placement, caption and controls (above). Derived dialogs call it first.
   // False without a skin (the window stays as its template made it).
   virtual bool OnInitDialog();
@@ -147,14 +151,10 @@ class VxDialog : public QDialog {
   QPoint dragOffset_;
 };
 
-// A maker of the skinned control of one skin type, for controls that live in
-// their own library (the map browser installs itself for type 6).
-using SkinControlFactory = VxControl* (*)(QWidget* parent, int controlNumber);
-void SetSkinControlFactory(int type, SkinControlFactory factory);
-
 // Creates the skinned control class of a skin control type (0 … 7), or none
 // for an unknown type. The map type (6) makes a plain skinned placeholder:
-// the browser control lives in its own library.
+// the browser control lives in its own library, and the window that shows a
+// map fills the placeholder with it (the main window's OnInitDialog).
 VxControl* CreateSkinControl(int type, QWidget* parent, int controlNumber);
 
 }  // namespace controls

@@ -1,9 +1,12 @@
 #include "player/controls/VxListCtrl.h"
 
+#include <QAbstractTableModel>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -15,6 +18,54 @@ namespace controls {
 namespace {
 constexpr int kScrollBarWidth = 10;
 }
+
+// The list's own rows, filled with the row operations when no model is given.
+class VxListCtrl::OwnRows : public QAbstractTableModel {
+ public:
+  int rowCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : int(rows_.size());
+  }
+  int columnCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : columns_;
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= int(rows_.size())) return {};
+    return rows_[size_t(index.row())].value(index.column());
+  }
+
+  void Insert(int row, const QString& text) {
+    beginInsertRows({}, row, row);
+    rows_.insert(rows_.begin() + row, QStringList{text});
+    columns_ = std::max(columns_, 1);
+    endInsertRows();
+  }
+  void Set(int row, int column, const QString& text) {
+    QStringList& r = rows_[size_t(row)];
+    while (r.size() <= column) r.append(QString());
+    r[column] = text;
+    columns_ = std::max(columns_, column + 1);
+    emit dataChanged(index(row, column), index(row, column), {Qt::DisplayRole});
+  }
+  void InsertBlankColumn(int column) {
+    for (QStringList& r : rows_)
+      if (r.size() > column) r.insert(column, QString());
+  }
+  void Remove(int row) {
+    beginRemoveRows({}, row, row);
+    rows_.erase(rows_.begin() + row);
+    endRemoveRows();
+  }
+  void Clear() {
+    beginResetModel();
+    rows_.clear();
+    endResetModel();
+  }
+  void Reserve(int rows) { rows_.reserve(size_t(std::max(0, rows))); }
+
+ private:
+  std::vector<QStringList> rows_;
+  int columns_ = 0;
+};
 
 VxListCtrl::VxListCtrl(QWidget* parent, int controlNumber) : VxControl(parent, controlNumber) {
   setFocusPolicy(Qt::StrongFocus);
@@ -31,7 +82,88 @@ VxListCtrl::VxListCtrl(QWidget* parent, int controlNumber) : VxControl(parent, c
   scroll_->setFocusPolicy(Qt::NoFocus);
   scroll_->hide();
   connect(scroll_, &QScrollBar::valueChanged, this, [this] { Changed(); });
+  own_ = std::make_unique<OwnRows>();
+  model_ = own_.get();
+  Connect(model_);
 }
+
+VxListCtrl::~VxListCtrl() {
+  for (const QMetaObject::Connection& c : connections_) disconnect(c);
+}
+
+void VxListCtrl::SetModel(QAbstractItemModel* model) {
+  if (!model) model = own_.get();
+  if (model == model_) return;
+  for (const QMetaObject::Connection& c : connections_) disconnect(c);
+  connections_.clear();
+  model_ = model;
+  Connect(model);
+  RowsReset();
+}
+
+QAbstractItemModel* VxListCtrl::Model() const { return OwnRowsShown() ? nullptr : model_.data(); }
+
+bool VxListCtrl::OwnRowsShown() const { return model_ == own_.get(); }
+
+void VxListCtrl::Connect(QAbstractItemModel* m) {
+  connections_.push_back(connect(m, &QAbstractItemModel::rowsInserted, this,
+                                 [this](const QModelIndex& parent, int first, int last) {
+                                   if (!parent.isValid()) RowsInserted(first, last);
+                                 }));
+  connections_.push_back(connect(m, &QAbstractItemModel::rowsRemoved, this,
+                                 [this](const QModelIndex& parent, int first, int last) {
+                                   if (!parent.isValid()) RowsRemoved(first, last);
+                                 }));
+  connections_.push_back(
+      connect(m, &QAbstractItemModel::modelReset, this, [this] { RowsReset(); }));
+  connections_.push_back(connect(m, &QAbstractItemModel::layoutChanged, this, [this] {
+    UpdateScrollBar();
+    Changed();
+  }));
+  connections_.push_back(connect(m, &QAbstractItemModel::dataChanged, this,
+                                 [this](const QModelIndex& from, const QModelIndex& to) {
+                                   if (!redraw_) return;
+                                   const int top = TopIndex(), end = top + CountPerPage() + 1;
+                                   for (int row = std::max(from.row(), top);
+                                        row <= to.row() && row < end; ++row)
+                                     update(RowRect(row));
+                                 }));
+  // A model destroyed while shown leaves the list empty, on its own rows.
+  connections_.push_back(connect(m, &QObject::destroyed, this, [this] {
+    if (!model_) SetModel(nullptr);
+  }));
+}
+
+void VxListCtrl::RowsInserted(int first, int last) {
+  const int n = last - first + 1;
+  if (selected_ >= first) selected_ += n;
+  if (mark_ >= first) mark_ += n;
+  UpdateScrollBar();
+  Changed();
+}
+
+void VxListCtrl::RowsRemoved(int first, int last) {
+  const int n = last - first + 1;
+  auto shift = [&](int& row) {
+    if (row > last)
+      row -= n;
+    else if (row >= first)
+      row = -1;
+  };
+  shift(selected_);
+  shift(mark_);
+  shift(hot_);
+  UpdateScrollBar();
+  Changed();
+}
+
+void VxListCtrl::RowsReset() {
+  selected_ = mark_ = hot_ = -1;
+  UpdateScrollBar();
+  Changed();
+}
+
+int VxListCtrl::ItemCount() const { return model_ ? model_->rowCount() : 0; }
 
 void VxListCtrl::OnBind() {
   font_.reset();
@@ -55,8 +187,7 @@ int VxListCtrl::InsertColumn(int index, const QString& title, int width) {
   index = std::clamp(index, 0, ColumnCount());
   columnWidths_.insert(columnWidths_.begin() + index, width);
   columnTitles_.insert(index, title);
-  for (QStringList& r : rows_)
-    if (r.size() > index) r.insert(index, QString());
+  own_->InsertBlankColumn(index);
   Changed();
   return index;
 }
@@ -74,53 +205,37 @@ void VxListCtrl::SetRowHeight(int pixels) {
 }
 
 int VxListCtrl::InsertItem(int row, const QString& text) {
+  if (!OwnRowsShown()) return -1;
   if (row < 0 || row > ItemCount()) row = ItemCount();
-  rows_.insert(rows_.begin() + row, QStringList{text});
-  if (selected_ >= row) ++selected_;
-  if (mark_ >= row) ++mark_;
-  UpdateScrollBar();
-  Changed();
+  own_->Insert(row, text);
   return row;
 }
 
 bool VxListCtrl::SetItemText(int row, int column, const QString& text) {
-  if (row < 0 || row >= ItemCount() || column < 0) return false;
-  QStringList& r = rows_[size_t(row)];
-  while (r.size() <= column) r.append(QString());
-  r[column] = text;
-  if (redraw_ && row >= TopIndex() && row < TopIndex() + CountPerPage() + 1) update(RowRect(row));
+  if (!OwnRowsShown() || row < 0 || row >= ItemCount() || column < 0) return false;
+  own_->Set(row, column, text);
   return true;
 }
 
 QString VxListCtrl::ItemText(int row, int column) const {
-  if (row < 0 || row >= ItemCount()) return QString();
-  return rows_[size_t(row)].value(column);
+  if (!model_ || row < 0 || row >= ItemCount() || column < 0) return QString();
+  return model_->data(model_->index(row, column), Qt::DisplayRole).toString();
 }
 
 bool VxListCtrl::DeleteItem(int row) {
-  if (row < 0 || row >= ItemCount()) return false;
-  rows_.erase(rows_.begin() + row);
-  if (selected_ == row)
-    selected_ = -1;
-  else if (selected_ > row)
-    --selected_;
-  if (mark_ == row)
-    mark_ = -1;
-  else if (mark_ > row)
-    --mark_;
-  UpdateScrollBar();
-  Changed();
+  if (!OwnRowsShown() || row < 0 || row >= ItemCount()) return false;
+  own_->Remove(row);
   return true;
 }
 
 void VxListCtrl::DeleteAllItems() {
-  rows_.clear();
-  selected_ = mark_ = hot_ = -1;
-  UpdateScrollBar();
-  Changed();
+  if (OwnRowsShown())
+    own_->Clear();
+  else
+    RowsReset();
 }
 
-void VxListCtrl::Reserve(int rows) { rows_.reserve(size_t(std::max(0, rows))); }
+void VxListCtrl::Reserve(int rows) { own_->Reserve(rows); }
 
 void VxListCtrl::SetSelectedItem(int row) {
   if (row < -1 || row >= ItemCount()) row = -1;
@@ -189,27 +304,52 @@ void VxListCtrl::UpdateScrollBar() {
   }
 }
 
-void VxListCtrl::resizeEvent(QResizeEvent* e) {
-  UpdateScrollBar();
-  VxControl::resizeEvent(e);
-}
+void VxListCtrl::Resized() { UpdateScrollBar(); }
 
 void VxListCtrl::Draw(QPainter& p) {
   lastPaintedRows_ = 0;
   auto* props = Record() ? Record()->PropsAs<skin::SkinListProps>() : nullptr;
-  if (!props || rowHeight_ <= 0 || rows_.empty()) return;
+  if (!props || rowHeight_ <= 0 || ItemCount() == 0) return;
   if (!font_) font_ = skin::ListRowFont(*props, this);
   const int top = TopIndex();
   const int last = std::min(ItemCount(), top + height() / rowHeight_ + 1);
   const QRect dirty = p.clipBoundingRect().toAlignedRect();
+  const int columns = std::min(ColumnCount(), model_->columnCount());
+  QStringList texts;
   for (int row = top; row < last; ++row) {
     const QRect r = RowRect(row);
     if (!dirty.isEmpty() && !r.intersects(dirty)) continue;
-    const QStringList& texts = rows_[size_t(row)];
+    texts.clear();
+    for (int c = 0; c < columns; ++c)
+      texts << model_->data(model_->index(row, c), Qt::DisplayRole).toString();
     skin::PaintListRow(*props, p, *font_, r, columnWidths_, texts.constData(), int(texts.size()),
                        row == selected_);
     ++lastPaintedRows_;
   }
+}
+
+QString VxListCtrl::RowToolTip(int row) const {
+  if (row < 0 || row >= ItemCount() || !rowToolTip_) return QString();
+  return rowToolTip_(row);
+}
+
+QString VxListCtrl::RowDescription(int row) const {
+  if (row < 0 || row >= ItemCount() || !rowDescription_) return QString();
+  return rowDescription_(row);
+}
+
+bool VxListCtrl::event(QEvent* e) {
+  if (e->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(e);
+    const int row = RowAt(help->pos());
+    const QString text = RowToolTip(row);
+    if (!text.isEmpty()) {
+      // Shown for as long as the pointer stays on that row.
+      QToolTip::showText(help->globalPos(), text, this, RowRect(row));
+      return true;
+    }
+  }
+  return VxControl::event(e);
 }
 
 void VxListCtrl::SelectByUser(int row) {

@@ -3,9 +3,12 @@
 // row height, the skin's font and colours, rows drawn over the background copy
 // with no row background (the selected row differs by its text colour only).
 //
-// The owner fills columns and rows; the list only draws and reports. Only the
-// rows inside the view are drawn, so a list of 100 000 rows paints as fast as
-// one of twenty. A vertical scroll bar appears when the rows do not fit.
+// The rows come from a model: the one the owner gives (SetModel: the playlist
+// hands over its own rows, so they exist once), or the list's own, which the
+// owner fills with the row operations below. Either way the list only draws
+// and reports. Only the rows inside the view are drawn, so a list of 100 000
+// rows paints as fast as one of twenty. A vertical scroll bar appears when the
+// rows do not fit.
 //
 // Reports: ItemDoubleClicked(row) on a double click on a row (also Enter on
 // the selected row), SelectionChanged(row) when the user selects a row.
@@ -13,12 +16,16 @@
 // User-interface thread only.
 
 #include <QFont>
+#include <QPointer>
 #include <QStringList>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "player/controls/VxControl.h"
 
+class QAbstractItemModel;
 class QScrollBar;
 
 namespace controls {
@@ -27,6 +34,14 @@ class VxListCtrl : public VxControl {
   Q_OBJECT
  public:
   explicit VxListCtrl(QWidget* parent = nullptr, int controlNumber = 0);
+  ~VxListCtrl() override;
+
+  // Shows the rows of `model` (not owned; it outlives the list or is reset
+  // first): row r's column c is the display text of the model's index (r, c).
+  // Null goes back to the list's own rows. Resetting the model clears the
+  // selection; inserted and removed rows keep it on its row.
+  void SetModel(QAbstractItemModel* model);
+  QAbstractItemModel* Model() const;
 
   // The look of the skin record: one "ITEM" column per skin `column` entry
   // with its width, and the row height.
@@ -40,12 +55,14 @@ class VxListCtrl : public VxControl {
   void SetRowHeight(int pixels);
   int RowHeight() const { return rowHeight_; }
 
-  // Rows. InsertItem puts a row with `text` in column 0 at `row` (appended when
+  // Rows. The changing operations act on the list's own rows only (with a
+  // model given, they return -1 or false: its owner changes the model).
+  // InsertItem puts a row with `text` in column 0 at `row` (appended when
   // out of range) and returns its index.
   int InsertItem(int row, const QString& text);
   bool SetItemText(int row, int column, const QString& text);
   QString ItemText(int row, int column) const;
-  int ItemCount() const { return int(rows_.size()); }
+  int ItemCount() const;
   bool DeleteItem(int row);
   void DeleteAllItems();
   // Room for `rows` rows before filling a long list.
@@ -73,6 +90,15 @@ class VxListCtrl : public VxControl {
   void SetRedraw(bool on);
   bool Redraw() const { return redraw_; }
 
+  // What a row says beyond its columns: its tooltip (shown when the pointer
+  // rests on it; the list's own tooltip elsewhere) and its accessible
+  // description. The owner answers for a row number; empty: nothing.
+  using RowText = std::function<QString(int row)>;
+  void SetRowToolTip(RowText text) { rowToolTip_ = std::move(text); }
+  void SetRowDescription(RowText text) { rowDescription_ = std::move(text); }
+  QString RowToolTip(int row) const;
+  QString RowDescription(int row) const;
+
   QAccessible::Role AccessibleRole() const override { return QAccessible::List; }
   // Rows drawn by the last paint (benchmarks and tests).
   int LastPaintedRows() const { return lastPaintedRows_; }
@@ -88,19 +114,30 @@ class VxListCtrl : public VxControl {
   bool Motion(QMouseEvent* e) override;
   bool DoubleClick(QMouseEvent* e) override;
   void Leave() override;
-  void wheelEvent(QWheelEvent* e) override;
-  void keyPressEvent(QKeyEvent* e) override;
-  void resizeEvent(QResizeEvent* e) override;
+  void Resized() override;
 
  private:
+  void wheelEvent(QWheelEvent* e) final;
+  void keyPressEvent(QKeyEvent* e) final;
+  // Tooltips of the row under the pointer.
+  bool event(QEvent* e) final;
+
+  class OwnRows;
   void UpdateScrollBar();
   void Changed();
   void SelectByUser(int row);
+  bool OwnRowsShown() const;
+  void Connect(QAbstractItemModel* model);
+  void RowsInserted(int first, int last);
+  void RowsRemoved(int first, int last);
+  void RowsReset();
 
   std::vector<int32_t> columnWidths_;
   QStringList columnTitles_;
   int rowHeight_ = 10;
-  std::vector<QStringList> rows_;
+  std::unique_ptr<OwnRows> own_;
+  QPointer<QAbstractItemModel> model_;  // what is shown: own_ or the owner's
+  std::vector<QMetaObject::Connection> connections_;
   int selected_ = -1;
   int mark_ = -1;
   int hot_ = -1;
@@ -108,6 +145,7 @@ class VxListCtrl : public VxControl {
   QScrollBar* scroll_;
   std::optional<QFont> font_;
   int lastPaintedRows_ = 0;
+  RowText rowToolTip_, rowDescription_;
 };
 
 }  // namespace controls

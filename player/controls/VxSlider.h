@@ -70,9 +70,10 @@ class VxSlider : public VxControl {
   bool Press(QMouseEvent* e) override;
   bool Release(QMouseEvent* e) override;
   bool Motion(QMouseEvent* e) override;
-  void keyPressEvent(QKeyEvent* e) override;
 
  private:
+  void keyPressEvent(QKeyEvent* e) final;
+
   void DragTo(const QPoint& point);
   void Notify();
   void MoveBy(int64_t delta);

@@ -38,10 +38,9 @@ void VxVideoView::setVisible(bool visible) {
   hidden_.store(isHidden());
 }
 
-void VxVideoView::resizeEvent(QResizeEvent* e) {
+void VxVideoView::Resized() {
   width_.store(width());
   height_.store(height());
-  VxControl::resizeEvent(e);
 }
 
 void VxVideoView::PresentPicture(const QImage& picture) {
@@ -82,10 +81,7 @@ void VxVideoView::TakeNewestFrame() {
   if (!picture_.isNull()) ++converted_;
 }
 
-void VxVideoView::paintEvent(QPaintEvent* e) {
-  TakeNewestFrame();
-  VxControl::paintEvent(e);
-}
+void VxVideoView::BeforeDraw() { TakeNewestFrame(); }
 
 bool VxVideoView::DrawCoversControl() const {
   return !picture_.isNull() && !picture_.hasAlphaChannel();

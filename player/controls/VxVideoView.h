@@ -49,10 +49,10 @@ class VxVideoView : public VxControl, public playback::VideoSurface {
   void setVisible(bool visible) override;
 
  protected:
+  void BeforeDraw() override;
   void Draw(QPainter& p) override;
   bool DrawCoversControl() const override;
-  void paintEvent(QPaintEvent* e) override;
-  void resizeEvent(QResizeEvent* e) override;
+  void Resized() override;
 
  private:
   // Takes the newest frame's picture for painting (once per frame).

@@ -1,20 +1,18 @@
 #include "player/device/AboutDlg.h"
 
+#include <QCoreApplication>
+
+#include "platform/BugReportLog.h"
 #include "player/controls/VxControl.h"
 #include "player/skin/ApplicationDescription.h"
 
 namespace device {
 
 namespace {
-struct Binding {
-  int number;
-  int kind;
-  const char* key;
-};
-constexpr Binding kBindings[] = {
-    {1604, skin::kKindText, "about.text.title"},
-    {1600, skin::kKindText, "about.text.viewerver"},
-    {1, skin::kKindButton, "about.button.ok"},
+constexpr skin::ControlBinding kBindings[] = {
+    {"about.text.title", skin::kKindText, 1604},
+    {"about.text.viewerver", skin::kKindText, 1600},
+    {"about.button.ok", skin::kKindButton, 1},
 };
 }  // namespace
 
@@ -26,19 +24,22 @@ void CAboutDlg::SetRelease(const QString& date, const QString& version) {
 }
 
 QString CAboutDlg::VersionText(const QString& date, const QString& version) {
-  return QStringLiteral("日付 : ") + date + QStringLiteral("\nバージョン : ") + version;
+  return QCoreApplication::translate("Torvane", "日付 : ") + date + u'\n' +
+         QCoreApplication::translate("Torvane", "バージョン : ") + version;
 }
 
-void CAboutDlg::RegisterSkinControls() {
-  for (const Binding& b : kBindings)
-    Skin()->RegisterControl(skin::SkinKey(b.key), b.kind, b.number);
-}
+void CAboutDlg::RegisterSkinControls() { RegisterBindings(kBindings); }
 
 bool CAboutDlg::OnInitDialog() {
   if (!VxDialog::OnInitDialog()) return false;
-  for (const Binding& b : kBindings) ShowSkinControl(skin::SkinKey(b.key), true);
-  if (controls::VxControl* c = SkinControl(skin::SkinKey("about.text.viewerver")))
-    c->SetText(VersionText(date_, version_));
+  for (const skin::ControlBinding& b : kBindings) ShowSkinControl(skin::SkinKey(b.key), true);
+  if (controls::VxControl* c = SkinControl(skin::SkinKey("about.text.viewerver"))) {
+    // The log a bug report asks for is named where the version is.
+    const QString log = platform::BugReportLogPath();
+    c->SetText(VersionText(date_, version_) +
+               (log.isEmpty() ? QString()
+                              : u'\n' + QCoreApplication::translate("Torvane", "ログ : ") + log));
+  }
   return true;
 }
 

@@ -4,7 +4,7 @@
 
 #include <QFileInfo>
 
-#include "platform/TextFile8.h"
+#include "platform/SafeWrite.h"
 #include "platform/Volumes.h"
 
 namespace device {
@@ -23,6 +23,18 @@ bool FindDashcamCard(const platform::VolumeSource& volumes, QString* passwordFil
   return false;
 }
 
+platform::WriteRules CardFileRules(const QString& path) {
+  // <root>SETTING/HX_PW.cfg: the folder must stay on the card (a "SETTING"
+  // that is a link to elsewhere is refused), and the camera reads the file
+  // itself, so a link in its place is refused rather than replaced.
+  platform::WriteRules rules;
+  const qsizetype file = path.lastIndexOf(u'/');
+  const qsizetype folder = file > 0 ? path.lastIndexOf(u'/', file - 1) : -1;
+  rules.confineTo = folder > 0 ? path.left(folder) : folder == 0 ? QStringLiteral("/") : QString();
+  rules.refuseLinkAtTarget = true;
+  return rules;
+}
+
 CardFileResult WriteCardPasswordFile(const QString& path, const QString& optionCamPassword,
                                      QString* errorText) {
   if (optionCamPassword.isEmpty()) return CardFileResult::kNoPassword;
@@ -32,7 +44,9 @@ CardFileResult WriteCardPasswordFile(const QString& path, const QString& optionC
     if (c.unicode() > 0xFF) return CardFileResult::kUnsuitablePassword;
     bytes.push_back(char(c.unicode()));
   }
-  if (!platform::WriteFileAtomic(path, bytes, errorText)) return CardFileResult::kWriteFailed;
+  if (!platform::WriteFileSafely(path, QByteArray(bytes.data(), qsizetype(bytes.size())),
+                                 CardFileRules(path), errorText))
+    return CardFileResult::kWriteFailed;
   return CardFileResult::kWritten;
 }
 

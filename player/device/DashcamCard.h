@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include "platform/SafeWrite.h"
+
 namespace platform {
 class VolumeSource;
 }
@@ -28,6 +30,10 @@ inline constexpr const char* kCardPasswordFileName = "HX_PW.cfg";
 // left unchanged.
 bool FindDashcamCard(const platform::VolumeSource& volumes, QString* passwordFile);
 
+// The rules of a write into a card file at path (<root>SETTING/NAME): its
+// folder must resolve inside <root>, and a link at NAME is refused.
+platform::WriteRules CardFileRules(const QString& path);
+
 enum class CardFileResult {
   kWritten,             // the file holds the six bytes
   kNoPassword,          // no option-camera password is stored: nothing written
@@ -39,6 +45,8 @@ enum class CardFileResult {
 // bytes, its characters in Latin-1, no terminator, no line end. The bytes go
 // to a temporary file beside the target, flushed, which is then renamed over
 // the old file, so a card pulled or full mid-write keeps the old password.
+// A "SETTING" folder that is a link leading off the card, or a link in the
+// file's place, is refused (kWriteFailed, nothing written anywhere).
 // On kWriteFailed *errorText (when given) holds the system's reason.
 CardFileResult WriteCardPasswordFile(const QString& path, const QString& optionCamPassword,
                                      QString* errorText = nullptr);

@@ -1,5 +1,6 @@
 #include "player/device/InitsetDlg.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -14,25 +15,20 @@ namespace device {
 
 namespace {
 
-struct Binding {
-  int number;
-  int kind;
-  const char* key;
-};
-constexpr Binding kBindings[] = {
-    {1091, skin::kKindText, "initset.text.title"},
-    {1105, skin::kKindButton, "initset.button.chkstart"},
-    {1106, skin::kKindText, "initset.text.subtitlestart"},
-    {1095, skin::kKindText, "initset.text.curpass"},
-    {1096, skin::kKindText, "initset.text.newpass"},
-    {1097, skin::kKindText, "initset.text.newpasscheck"},
-    {1108, skin::kKindButton, "initset.button.chkfile"},
-    {1107, skin::kKindText, "initset.text.subtitlefile"},
-    {1101, skin::kKindText, "initset.text.curfilepass"},
-    {1102, skin::kKindText, "initset.text.newfilepass"},
-    {1103, skin::kKindText, "initset.text.newfilepasscheck"},
-    {1, skin::kKindButton, "initset.button.ok"},
-    {2, skin::kKindButton, "initset.button.cancel"},
+constexpr skin::ControlBinding kBindings[] = {
+    {"initset.text.title", skin::kKindText, 1091},
+    {"initset.button.chkstart", skin::kKindButton, 1105},
+    {"initset.text.subtitlestart", skin::kKindText, 1106},
+    {"initset.text.curpass", skin::kKindText, 1095},
+    {"initset.text.newpass", skin::kKindText, 1096},
+    {"initset.text.newpasscheck", skin::kKindText, 1097},
+    {"initset.button.chkfile", skin::kKindButton, 1108},
+    {"initset.text.subtitlefile", skin::kKindText, 1107},
+    {"initset.text.curfilepass", skin::kKindText, 1101},
+    {"initset.text.newfilepass", skin::kKindText, 1102},
+    {"initset.text.newfilepasscheck", skin::kKindText, 1103},
+    {"initset.button.ok", skin::kKindButton, 1},
+    {"initset.button.cancel", skin::kKindButton, 2},
 };
 
 // The entry login and unlock modes never show, and the change mode's places.
@@ -97,10 +93,7 @@ bool CInitsetDlg::LoadNamedSkin(const char* skinName) {
   return LoadSkin(text, skin::SkinFontDefaults{app_.DefaultFontFace(), app_.DefaultFontSize()});
 }
 
-void CInitsetDlg::RegisterSkinControls() {
-  for (const Binding& b : kBindings)
-    Skin()->RegisterControl(skin::SkinKey(b.key), b.kind, b.number);
-}
+void CInitsetDlg::RegisterSkinControls() { RegisterBindings(kBindings); }
 
 QLineEdit* CInitsetDlg::Entry(int number) const {
   return qobject_cast<QLineEdit*>(Control(number));
@@ -133,7 +126,7 @@ bool CInitsetDlg::OnInitDialog() {
       if (box && label && box->AccessibleName().isEmpty())
         box->setAccessibleName(label->AccessibleName());
     }
-    for (const Binding& b : kBindings) ShowSkinControl(skin::SkinKey(b.key), true);
+    for (const skin::ControlBinding& b : kBindings) ShowSkinControl(skin::SkinKey(b.key), true);
     return true;
   }
   // Login and unlock: one entry field; the labels the skin gives stay.
@@ -144,10 +137,11 @@ bool CInitsetDlg::OnInitDialog() {
     e->setEnabled(true);
     e->show();
     e->setFocus();
-    e->setAccessibleName(mode_ == kModeUnlock ? QStringLiteral("録画ファイルのパスワード")
-                                              : QStringLiteral("ログインパスワード"));
+    e->setAccessibleName(mode_ == kModeUnlock
+                             ? QCoreApplication::translate("Torvane", "録画ファイルのパスワード")
+                             : QCoreApplication::translate("Torvane", "ログインパスワード"));
   }
-  for (const Binding& b : kBindings) ShowSkinControl(skin::SkinKey(b.key), true);
+  for (const skin::ControlBinding& b : kBindings) ShowSkinControl(skin::SkinKey(b.key), true);
   for (const char* key : kHiddenInEntryModes) ShowSkinControl(skin::SkinKey(key), false);
   return true;
 }
@@ -182,8 +176,9 @@ void CInitsetDlg::OkStep() {
   if (store_ && (out.storeLogin || out.storeOptionCam)) stored = ApplyInitsetOutcome(*store_, out);
   if (!stored) {
     mode_ = mode;
-    ReportFileError(this, QStringLiteral("パスワードを保存できませんでした: ") +
-                              (store_ ? store_->FilePath() : QString()));
+    ReportFileError(this,
+                    QCoreApplication::translate("Torvane", "パスワードを保存できませんでした: ") +
+                        (store_ ? store_->FilePath() : QString()));
     return;
   }
   if (!out.message.isEmpty()) ShowMessageByKey(app_, skin::SkinKey(out.message), 0, this, 1);

@@ -1,34 +1,30 @@
 #include "player/device/NotifyDlg.h"
 
+#include <iterator>
+
 #include "player/controls/VxControl.h"
 
 namespace device {
 
 namespace {
-struct Binding {
-  int number;
-  int kind;
-  const char* key;
-  int forms;  // bit f set: shown in form f
+constexpr skin::ControlBinding kBindings[] = {
+    {"notify.text.title", skin::kKindText, 1100},
+    {"notify.text.comment", skin::kKindText, 1101},
+    {"notify.text.cencomment", skin::kKindText, 1106},
+    {"notify.button.ok", skin::kKindButton, 1},
+    {"notify.button.selok", skin::kKindButton, 1102},
+    {"notify.button.selcancel", skin::kKindButton, 1103},
+    {"notify.button.selyes", skin::kKindButton, 1104},
+    {"notify.button.selno", skin::kKindButton, 1105},
 };
-constexpr Binding kBindings[] = {
-    {1100, skin::kKindText, "notify.text.title", 0b111},
-    {1101, skin::kKindText, "notify.text.comment", 0b011},
-    {1106, skin::kKindText, "notify.text.cencomment", 0b100},
-    {1, skin::kKindButton, "notify.button.ok", 0b001},
-    {1102, skin::kKindButton, "notify.button.selok", 0b010},
-    {1103, skin::kKindButton, "notify.button.selcancel", 0b010},
-    {1104, skin::kKindButton, "notify.button.selyes", 0b100},
-    {1105, skin::kKindButton, "notify.button.selno", 0b100},
-};
+// The forms each row above is shown in (bit f set: form f), row for row.
+constexpr int kForms[] = {0b111, 0b011, 0b100, 0b001, 0b010, 0b010, 0b100, 0b100};
+static_assert(std::size(kForms) == std::size(kBindings));
 }  // namespace
 
 CNotifyDlg::CNotifyDlg(QWidget* parent) : VxDialog(133, parent) {}
 
-void CNotifyDlg::RegisterSkinControls() {
-  for (const Binding& b : kBindings)
-    Skin()->RegisterControl(skin::SkinKey(b.key), b.kind, b.number);
-}
+void CNotifyDlg::RegisterSkinControls() { RegisterBindings(kBindings); }
 
 bool CNotifyDlg::OnInitDialog() {
   if (!VxDialog::OnInitDialog()) return false;
@@ -38,9 +34,9 @@ bool CNotifyDlg::OnInitDialog() {
   setText("notify.text.title", title_);
   setText("notify.text.comment", comment_);
   setText("notify.text.cencomment", centred_);
-  for (const Binding& b : kBindings)
-    if (form_ >= 0 && form_ <= 2 && (b.forms & (1 << form_)))
-      ShowSkinControl(skin::SkinKey(b.key), true);
+  for (size_t i = 0; i < std::size(kBindings); ++i)
+    if (form_ >= 0 && form_ <= 2 && (kForms[i] & (1 << form_)))
+      ShowSkinControl(skin::SkinKey(kBindings[i].key), true);
   return true;
 }
 

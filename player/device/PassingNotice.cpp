@@ -1,6 +1,7 @@
 #include "player/device/PassingNotice.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -54,7 +55,7 @@ void ShowPassingNotice(QWidget* window, const QString& text, const QString& fold
   notice->setStyleSheet(QString::fromLatin1(kStyle));
   notice->setFocusPolicy(Qt::NoFocus);
   notice->setAccessibleName(text);
-  notice->setAccessibleDescription(QStringLiteral("お知らせ"));
+  notice->setAccessibleDescription(QCoreApplication::translate("Torvane", "お知らせ"));
   auto* row = new QHBoxLayout(notice);
   row->setContentsMargins(12, 8, 8, 8);
   row->setSpacing(10);
@@ -65,7 +66,7 @@ void ShowPassingNotice(QWidget* window, const QString& text, const QString& fold
   label->setTextInteractionFlags(Qt::TextSelectableByMouse);
   row->addWidget(label, 1);
   if (!folder.isEmpty()) {
-    auto* open = new QPushButton(QStringLiteral("フォルダを開く"), notice);
+    auto* open = new QPushButton(QCoreApplication::translate("Torvane", "フォルダを開く"), notice);
     open->setFocusPolicy(Qt::NoFocus);
     open->setAccessibleDescription(folder);
     QObject::connect(open, &QPushButton::clicked, notice, [folder] { OpenFolder(folder); });
@@ -73,7 +74,7 @@ void ShowPassingNotice(QWidget* window, const QString& text, const QString& fold
   }
   auto* close = new QPushButton(QStringLiteral("×"), notice);
   close->setObjectName(QStringLiteral("vxNoticeClose"));
-  close->setAccessibleName(QStringLiteral("お知らせを閉じる"));
+  close->setAccessibleName(QCoreApplication::translate("Torvane", "お知らせを閉じる"));
   close->setFocusPolicy(Qt::NoFocus);
   QObject::connect(close, &QPushButton::clicked, notice, &QObject::deleteLater);
   row->addWidget(close);

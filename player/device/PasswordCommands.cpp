@@ -1,5 +1,6 @@
 #include "player/device/PasswordCommands.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include "platform/SettingsStore.h"
@@ -7,14 +8,13 @@
 #include "player/device/DashcamCard.h"
 #include "player/device/InitsetDlg.h"
 #include "player/device/PassingNotice.h"
-#include "player/device/PlayerHost.h"
+#include "player/mainwnd/MainWindowInterfaces.h"
 
 namespace device {
 
 namespace {
 constexpr int kCmdFrontShowsRear = 1033;
 constexpr int kCmdRearShowsRear = 1048;
-constexpr int kLayoutAfterOpen = 5;
 }  // namespace
 
 PasswordCommands::PasswordCommands(const skin::ApplicationDescription& app,
@@ -75,10 +75,12 @@ int PasswordCommands::UpdateLock(bool hasRecordingPassword, const QString& recor
 }
 
 bool PasswordCommands::UnlockOptionCamera(int controlNumber) {
-  if (!host_ || !UnlockNeeded(state_, host_->RecordingOpen(), host_->EngineState())) return true;
-  const bool wasRunning = host_->EngineState() == 0;
-  host_->Pause();
-  CInitsetDlg dlg(app_, user_, host_->Window());
+  if (!host_ || !UnlockNeeded(state_, host_->RecordingOpen(),
+                              playback::RunningOrPaused(host_->Playback().State())))
+    return true;
+  const bool wasRunning = host_->Playback().State() == playback::PlayState::kRunning;
+  host_->Playback().Pause();
+  CInitsetDlg dlg(app_, user_, host_->DialogParent());
   if (!dlg.LoadNamedSkin("INITSET")) {
     EndPlayer();
     return false;
@@ -90,17 +92,19 @@ bool PasswordCommands::UnlockOptionCamera(int controlNumber) {
     MarkUnlocked(state_);
     host_->SetLock(state_.lock);
     if (controlNumber == kCmdFrontShowsRear || controlNumber == kCmdRearShowsRear)
-      host_->ApplyLayout(kLayoutAfterOpen);
+      host_->ShowOpened();
   }
-  if (wasRunning) host_->Play();
+  if (wasRunning) host_->Playback().Play();
   return ok;
 }
 
 void PasswordCommands::ChangePasswords() {
-  if (!host_ || !PlaybackActive(host_->RecordingOpen(), host_->EngineState())) return;
-  const bool wasRunning = host_->EngineState() == 0;
-  host_->Pause();
-  CInitsetDlg dlg(app_, user_, host_->Window());
+  if (!host_ ||
+      !PlaybackActive(host_->RecordingOpen(), playback::RunningOrPaused(host_->Playback().State())))
+    return;
+  const bool wasRunning = host_->Playback().State() == playback::PlayState::kRunning;
+  host_->Playback().Pause();
+  CInitsetDlg dlg(app_, user_, host_->DialogParent());
   if (!dlg.LoadNamedSkin("PASSCHANGE")) {
     EndPlayer();
     return;
@@ -116,26 +120,31 @@ void PasswordCommands::ChangePasswords() {
     if (written == CardFileResult::kWriteFailed) {
       // The passwords stay changed; the card keeps its old file. The command
       // ends here, playback stays paused.
-      ReportFileError(host_->Window(),
-                      QStringLiteral("SDカードのパスワードファイルを書き込めませんでした。\n") +
+      ReportFileError(host_->DialogParent(),
+                      QCoreApplication::translate(
+                          "Torvane", "SDカードのパスワードファイルを書き込めませんでした。\n") +
                           cardFile + QStringLiteral("\n") + error);
       return;
     }
     if (written == CardFileResult::kUnsuitablePassword) {
-      ReportFileError(host_->Window(),
-                      QStringLiteral("このパスワードはSDカードに書き込めません。\n") + cardFile);
+      ReportFileError(
+          host_->DialogParent(),
+          QCoreApplication::translate("Torvane", "このパスワードはSDカードに書き込めません。\n") +
+              cardFile);
       return;
     }
     // A change that went through is confirmed; the card's file is named
     // when it was written too.
     const bool cardWritten = written == CardFileResult::kWritten;
-    ShowPassingNotice(host_->Window(),
-                      cardWritten ? QStringLiteral("パスワードを変更しました。SDカードの") +
-                                        QDir::toNativeSeparators(cardFile) +
-                                        QStringLiteral(" も書き換えました。")
-                                  : QStringLiteral("パスワードを変更しました。"));
+    ShowPassingNotice(
+        host_->DialogParent(),
+        cardWritten
+            ? QCoreApplication::translate("Torvane", "パスワードを変更しました。SDカードの") +
+                  QDir::toNativeSeparators(cardFile) +
+                  QCoreApplication::translate("Torvane", " も書き換えました。")
+            : QCoreApplication::translate("Torvane", "パスワードを変更しました。"));
   }
-  if (wasRunning) host_->Play();
+  if (wasRunning) host_->Playback().Play();
 }
 
 }  // namespace device

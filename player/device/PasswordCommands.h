@@ -30,9 +30,11 @@ namespace skin {
 class ApplicationDescription;
 }
 
-namespace device {
+namespace mainwnd {
+class IMainWindow;
+}
 
-class PlayerHost;
+namespace device {
 
 // The exit code of a player whose login did not succeed.
 inline constexpr int kLoginRefusedExitCode = 18;
@@ -46,7 +48,7 @@ class PasswordCommands {
                    const QString& defaultLoginPassword);
 
   // The window the commands act on; set once it exists.
-  void SetHost(PlayerHost* host) { host_ = host; }
+  void SetHost(mainwnd::IMainWindow* host) { host_ = host; }
 
   // Asks for the login password (mode 1); true when it was entered. False
   // for a cancel or a missing skin: the player ends with code 18.
@@ -63,7 +65,7 @@ class PasswordCommands {
   // hands it to its layout).
   int UpdateLock(bool hasRecordingPassword, const QString& recordingPassword);
   // Before the view commands 1032, 1033 and 1048. True: the command goes on
-  // (for 1033 and 1048 layout command 5 has been applied after an unlock).
+  // (for 1033 and 1048 the open look has been shown again after an unlock).
   // False: it is not carried out (the window sets its toggle back).
   bool UnlockOptionCamera(int controlNumber);
   // Command 1034.
@@ -86,7 +88,7 @@ class PasswordCommands {
   const skin::ApplicationDescription& app_;
   platform::SettingsStore* user_;
   std::shared_ptr<const platform::VolumeSource> volumes_;
-  PlayerHost* host_ = nullptr;
+  mainwnd::IMainWindow* host_ = nullptr;
   PasswordState state_;
 };
 

@@ -99,12 +99,10 @@ int UpdateOptionCameraLock(PasswordState& state, const QString& storedOptionCam,
   return state.lock;
 }
 
-bool PlaybackActive(bool recordingOpen, int engineState) {
-  return recordingOpen && (engineState == 0 || engineState == 1);
-}
+bool PlaybackActive(bool recordingOpen, bool playing) { return recordingOpen && playing; }
 
-bool UnlockNeeded(const PasswordState& state, bool recordingOpen, int engineState) {
-  return PlaybackActive(recordingOpen, engineState) && state.lock == kLockLocked;
+bool UnlockNeeded(const PasswordState& state, bool recordingOpen, bool playing) {
+  return PlaybackActive(recordingOpen, playing) && state.lock == kLockLocked;
 }
 
 void MarkUnlocked(PasswordState& state) {

@@ -79,16 +79,16 @@ struct PasswordState {
 // Without one the lock is 0. Returns the new lock, which the layout gets.
 int UpdateOptionCameraLock(PasswordState& state, const QString& storedOptionCam,
                            bool hasRecordingPassword, const QString& recordingPassword);
-// Engine states as the playback engine reports them: 0 running, 1 paused.
+// `playing`: the engine is running or paused (playback::RunningOrPaused).
 // Must a view command that shows the rear picture ask for the recording
 // password first? Only with a recording open, playback running or paused and
 // the lock 1; otherwise the command goes ahead at once.
-bool UnlockNeeded(const PasswordState& state, bool recordingOpen, int engineState);
+bool UnlockNeeded(const PasswordState& state, bool recordingOpen, bool playing);
 // The unlock dialog ended with OK: lock 2, the recording password remembered.
 void MarkUnlocked(PasswordState& state);
 // The password change (and the capture and unlock commands) act only with a
 // recording open and playback running or paused.
-bool PlaybackActive(bool recordingOpen, int engineState);
+bool PlaybackActive(bool recordingOpen, bool playing);
 // After a change dialog ended with OK: both values re-read from the store.
 void ReloadPasswords(PasswordState& state, const platform::SettingsStore& user);
 // The end of a successful change: ReloadPasswords, then, when the card was

@@ -7,17 +7,12 @@
 namespace device {
 
 namespace {
-struct Binding {
-  int number;
-  int kind;
-  const char* key;
-};
-constexpr Binding kBindings[] = {
-    {1402, skin::kKindText, "seldrive.text.title"},
-    {1401, skin::kKindText, "seldrive.text.vavud"},
-    {1, skin::kKindButton, "seldrive.button.ok"},
-    {1090, skin::kKindButton, "seldrive.button.browse"},
-    {2, skin::kKindButton, "seldrive.button.cancel"},
+constexpr skin::ControlBinding kBindings[] = {
+    {"seldrive.text.title", skin::kKindText, 1402},
+    {"seldrive.text.vavud", skin::kKindText, 1401},
+    {"seldrive.button.ok", skin::kKindButton, 1},
+    {"seldrive.button.browse", skin::kKindButton, 1090},
+    {"seldrive.button.cancel", skin::kKindButton, 2},
 };
 }  // namespace
 
@@ -26,14 +21,11 @@ CSelVavudDlg::CSelVavudDlg(QWidget* parent, std::shared_ptr<const platform::Volu
 
 CSelVavudDlg::~CSelVavudDlg() = default;
 
-void CSelVavudDlg::RegisterSkinControls() {
-  for (const Binding& b : kBindings)
-    Skin()->RegisterControl(skin::SkinKey(b.key), b.kind, b.number);
-}
+void CSelVavudDlg::RegisterSkinControls() { RegisterBindings(kBindings); }
 
 bool CSelVavudDlg::OnInitDialog() {
   if (!VxDialog::OnInitDialog()) return false;
-  for (const Binding& b : kBindings) ShowSkinControl(skin::SkinKey(b.key), true);
+  for (const skin::ControlBinding& b : kBindings) ShowSkinControl(skin::SkinKey(b.key), true);
   auto* drives = qobject_cast<QComboBox*>(Control(1400));
   if (drives) {
     drives->hide();

@@ -7,6 +7,7 @@
 // (1, 2, 6 or 7) is returned. User-interface thread; blocks in the dialog's
 // modal loop until the user answers.
 
+#include <QString>
 #include <functional>
 
 #include "player/skin/SkinKey.h"
@@ -23,6 +24,19 @@ class CNotifyDlg;
 
 int ShowMessageByKey(const skin::ApplicationDescription& app, const skin::SkinKey& key, int form,
                      QWidget* parent, int defaultResult);
+// The same with the failure's reason on a line of its own under the comment
+// (ReasonWords of `reason`; nothing added when it is empty).
+int ShowMessageByKey(const skin::ApplicationDescription& app, const skin::SkinKey& key, int form,
+                     QWidget* parent, int defaultResult, const QString& reason);
+
+// The words a failure's reason is shown in: the system's reason is the text
+// after the last ": " of `reason` (the part before names what was being
+// done, in the program's words); "No space left on device" and "Permission
+// denied" (the system's own texts, whatever its language) become the pack's
+// "reason-no-space" and "reason-permission-denied" comments when the pack
+// has them. Escapes the comment drawing would read ("\n", "/n") are broken
+// up, so a reason always stays one line.
+QString ReasonWords(const skin::ApplicationDescription& app, const QString& reason);
 
 // Tests and tools may answer the dialog instead of a user: the hook gets the
 // built dialog and returns its result in place of the modal run. Empty: run it.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "player/mainwnd/MainKeys.h"
 #include "player/skin/SkinDescription.h"
 
 namespace mainwnd {
@@ -20,49 +21,37 @@ struct PhaseRow {
 // phase is hidden (the map page is never listed: only the picture placement
 // moves it).
 constexpr PhaseRow kPhaseTable[] = {
-    {"main.image.title", {O, O, O, O, O}},      {"main.image.subtitle", {O, O, O, O, O}},
-    {"main.button.setting", {X, O, O, O, O}},   {"main.button.password", {X, X, X, X, O}},
-    {"main.button.capture", {X, X, X, X, O}},   {"main.button.about", {X, O, O, O, O}},
-    {"main.button.verdo", {X, O, O, O, O}},     {"main.button.min", {O, O, O, O, O}},
-    {"main.button.exit", {O, O, O, O, O}},      {"main.button.max", {O, O, O, O, O}},
-    {"main.button.real", {O, O, O, O, O}},      {"main.button.nor", {O, O, O, O, O}},
-    {"main.button.prev", {X, X, X, X, O}},      {"main.button.play", {X, O, O, O, O}},
-    {"main.button.stop", {X, X, X, X, O}},      {"main.button.next", {X, X, X, X, O}},
-    {"main.button.rew", {X, X, X, X, X}},       {"main.button.ff", {X, X, X, X, X}},
-    {"main.button.fps", {X, X, X, X, O}},       {"main.button.open", {O, O, O, O, X}},
-    {"main.button.save", {X, X, X, X, O}},      {"main.button.finf", {X, X, X, X, O}},
-    {"main.button.finr", {X, X, X, X, O}},      {"main.button.finm", {X, X, X, X, O}},
-    {"main.button.rinf", {H, H, H, X, O}},      {"main.button.rinr", {X, X, X, X, O}},
-    {"main.button.rinm", {X, X, X, X, O}},      {"main.button.tabnormal", {H, O, H, T, T}},
-    {"main.button.tabevent", {H, O, H, T, T}},  {"main.button.tabmanual", {H, O, H, T, T}},
-    {"main.button.tabmotion", {H, O, H, T, T}}, {"main.button.pwrusr", {H, H, H, H, H}},
-    {"main.button.gsensor", {X, X, X, X, O}},   {"main.button.speedunit", {H, H, H, O, O}},
-    {"main.slider.time", {H, X, X, O, O}},      {"main.image.speed0", {H, O, O, O, O}},
-    {"main.image.speed1", {H, O, O, O, O}},     {"main.slider.speed", {H, X, X, O, O}},
-    {"main.image.bright", {H, O, O, O, O}},     {"main.slider.bright", {H, X, X, O, O}},
-    {"main.button.volume", {H, O, O, O, O}},    {"main.slider.volume", {H, O, O, O, O}},
-    {"main.image.file", {H, O, O, O, O}},       {"main.text.file", {H, O, O, O, O}},
-    {"main.text.curtime", {H, O, O, O, O}},     {"main.text.duration", {H, O, O, O, O}},
-    {"main.listbox.filelist", {H, O, O, O, O}}, {"main.video.front", {H, H, H, H, O}},
-    {"main.video.rear", {H, H, H, H, O}},       {"main.button.frchange", {H, H, H, X, X}},
+    {key::kImageTitle, {O, O, O, O, O}},      {key::kImageSubtitle, {O, O, O, O, O}},
+    {key::kButtonSetting, {X, O, O, O, O}},   {key::kButtonPassword, {X, X, X, X, O}},
+    {key::kButtonCapture, {X, X, X, X, O}},   {key::kButtonAbout, {X, O, O, O, O}},
+    {key::kButtonVerdo, {X, O, O, O, O}},     {key::kButtonMin, {O, O, O, O, O}},
+    {key::kButtonExit, {O, O, O, O, O}},      {key::kButtonMax, {O, O, O, O, O}},
+    {key::kButtonReal, {O, O, O, O, O}},      {key::kButtonNor, {O, O, O, O, O}},
+    {key::kButtonPrev, {X, X, X, X, O}},      {key::kButtonPlay, {X, O, O, O, O}},
+    {key::kButtonStop, {X, X, X, X, O}},      {key::kButtonNext, {X, X, X, X, O}},
+    {key::kButtonRew, {X, X, X, X, X}},       {key::kButtonFf, {X, X, X, X, X}},
+    {key::kButtonFps, {X, X, X, X, O}},       {key::kButtonOpen, {O, O, O, O, X}},
+    {key::kButtonSave, {X, X, X, X, O}},      {key::kButtonFinf, {X, X, X, X, O}},
+    {key::kButtonFinr, {X, X, X, X, O}},      {key::kButtonFinm, {X, X, X, X, O}},
+    {key::kButtonRinf, {H, H, H, X, O}},      {key::kButtonRinr, {X, X, X, X, O}},
+    {key::kButtonRinm, {X, X, X, X, O}},      {key::kButtonTabnormal, {H, O, H, T, T}},
+    {key::kButtonTabevent, {H, O, H, T, T}},  {key::kButtonTabmanual, {H, O, H, T, T}},
+    {key::kButtonTabmotion, {H, O, H, T, T}}, {key::kButtonPwrusr, {H, H, H, H, H}},
+    {key::kButtonGsensor, {X, X, X, X, O}},   {key::kButtonSpeedunit, {H, H, H, O, O}},
+    {key::kSliderTime, {H, X, X, O, O}},      {key::kImageSpeed0, {H, O, O, O, O}},
+    {key::kImageSpeed1, {H, O, O, O, O}},     {key::kSliderSpeed, {H, X, X, O, O}},
+    {key::kImageBright, {H, O, O, O, O}},     {key::kSliderBright, {H, X, X, O, O}},
+    {key::kButtonVolume, {H, O, O, O, O}},    {key::kSliderVolume, {H, O, O, O, O}},
+    {key::kImageFile, {H, O, O, O, O}},       {key::kTextFile, {H, O, O, O, O}},
+    {key::kTextCurtime, {H, O, O, O, O}},     {key::kTextDuration, {H, O, O, O, O}},
+    {key::kFileList, {H, O, O, O, O}},        {key::kVideoFront, {H, H, H, H, O}},
+    {key::kVideoRear, {H, H, H, H, O}},       {key::kButtonFrchange, {H, H, H, X, X}},
 };
 
 // The tab buttons in the order of their tab index; the last two are looked
 // up but no skin registers them.
-constexpr const char* kTabKeys[] = {"main.button.tabnormal", "main.button.tabevent",
-                                    "main.button.tabmanual", "main.button.tabmotion"};
-
-constexpr const char* kFront = "main.video.front";
-constexpr const char* kRear = "main.video.rear";
-constexpr const char* kMap = "main.web.map";
-constexpr const char* kFf = "main.button.finf";
-constexpr const char* kFr = "main.button.finr";
-constexpr const char* kFm = "main.button.finm";
-constexpr const char* kRf = "main.button.rinf";
-constexpr const char* kRr = "main.button.rinr";
-constexpr const char* kRm = "main.button.rinm";
-constexpr const char* kSwap = "main.button.frchange";
-constexpr const char* kPlay = "main.button.play";
+constexpr const char* kTabKeys[] = {key::kButtonTabnormal, key::kButtonTabevent,
+                                    key::kButtonTabmanual, key::kButtonTabmotion};
 
 const QRect kShrunk(0, 0, 0, 0);
 
@@ -76,8 +65,7 @@ PhaseCell PhaseCellOf(const char* key, int32_t phase, bool open) {
   return kCellHidden;
 }
 
-MainLayout::MainLayout(skin::SkinDescription* skin, MainLayoutHost* host)
-    : skin_(skin), host_(host) {}
+MainLayout::MainLayout(skin::SkinDescription* skin, IMainWindow* host) : skin_(skin), host_(host) {}
 
 skin::ISkinControl* MainLayout::Control(const char* key) const {
   if (!skin_) return nullptr;
@@ -106,7 +94,9 @@ void MainLayout::Press(const char* key, bool pressed) const {
   if (Control(key)) host_->SetChecked(skin::SkinKey(key), pressed);
 }
 
-bool MainLayout::MapAvailable() const { return Control(kMap) && host_->MapPageLoaded() && hasGps_; }
+bool MainLayout::MapAvailable() const {
+  return Control(key::kMap) && host_->MapPageLoaded() && hasGps_;
+}
 
 void MainLayout::ReadAreas(const QSize& client) {
   auto rect = [&](const char* key) {
@@ -118,10 +108,10 @@ void MainLayout::ReadAreas(const QSize& client) {
     return skin::ToQRect(
         skin::ResolveGeometry(g->x, g->y, g->w, g->h, client.width(), client.height(), g->flags));
   };
-  frontArea_ = rect(kFront);
-  rearArea_ = rect(kRear);
-  firstSlot_ = rect(kRr);
-  secondSlot_ = rect(kRm);
+  frontArea_ = rect(key::kVideoFront);
+  rearArea_ = rect(key::kVideoRear);
+  firstSlot_ = rect(key::kButtonRinr);
+  secondSlot_ = rect(key::kButtonRinm);
 }
 
 void MainLayout::ApplyPhase(int32_t phase) {
@@ -152,32 +142,31 @@ void MainLayout::Reset() {
   openState_ = kOpenStateClosed;
   ApplyPhase(kPhaseNoSource);
   host_->ClearList();
-  host_->SetText(skin::SkinKey("main.text.file"), QString());
-  host_->SetText(skin::SkinKey("main.text.curtime"), ZeroTime());
-  host_->SetText(skin::SkinKey("main.text.duration"), QStringLiteral("00:00:00"));
-  host_->SetSliderPos(skin::SkinKey("main.slider.time"), 0);
-  host_->SetSliderPos(skin::SkinKey("main.slider.volume"), 50);
-  host_->SetSliderPos(skin::SkinKey("main.slider.speed"), 5);
-  host_->SetSliderPos(skin::SkinKey("main.slider.bright"), 0);
-  Press(kPlay, false);
+  host_->SetText(skin::SkinKey(key::kTextFile), QString());
+  host_->SetText(skin::SkinKey(key::kTextCurtime), ZeroTime());
+  host_->SetText(skin::SkinKey(key::kTextDuration), QStringLiteral("00:00:00"));
+  host_->SetSliderPos(skin::SkinKey(key::kSliderTime), 0);
+  host_->SetSliderPos(skin::SkinKey(key::kSliderVolume), 50);
+  host_->SetSliderPos(skin::SkinKey(key::kSliderSpeed), 5);
+  host_->SetSliderPos(skin::SkinKey(key::kSliderBright), 0);
+  Press(key::kButtonPlay, false);
 }
 
 void MainLayout::ClosedLook() {
   openState_ = kOpenStateClosed;
   ApplyPhase(kPhaseRecording);
-  host_->SetSliderPos(skin::SkinKey("main.slider.time"), 0);
-  host_->SetText(skin::SkinKey("main.text.curtime"), ZeroTime());
-  host_->SetText(skin::SkinKey("main.text.duration"), QStringLiteral("00:00:00"));
-  host_->SetText(skin::SkinKey("main.text.file"), QString());
-  Press(kPlay, false);
-  Enable(kSwap, false);
-  host_->SetSliderPos(skin::SkinKey("main.slider.bright"), 0);
+  host_->SetSliderPos(skin::SkinKey(key::kSliderTime), 0);
+  host_->SetText(skin::SkinKey(key::kTextCurtime), ZeroTime());
+  host_->SetText(skin::SkinKey(key::kTextDuration), QStringLiteral("00:00:00"));
+  host_->SetText(skin::SkinKey(key::kTextFile), QString());
+  Press(key::kButtonPlay, false);
+  Enable(key::kButtonFrchange, false);
+  host_->SetSliderPos(skin::SkinKey(key::kSliderBright), 0);
 }
 
 void MainLayout::AfterOpen() {
   openState_ = kOpenStateOpen;
   ApplyPhase(kPhaseRecording);
-  host_->RefreshOpenControls();
   frontPicture_ = kPictureFront;
   rearPicture_ = streamCount_ == 1 ? kPictureMap : kPictureRear;
   PlacePictures();
@@ -196,7 +185,7 @@ void MainLayout::Apply(int32_t command) {
   switch (command) {
     case kCmdInitial:
       skinMode_ = kSkinNormal;
-      if (Control(kMap) && host_->IsOnline()) host_->NavigateMap();
+      if (Control(key::kMap) && host_->IsOnline()) host_->NavigateMap();
       ApplyPhase(kPhaseNoSource);
       break;
     case kCmdToggleSkinMode:
@@ -220,28 +209,18 @@ void MainLayout::Apply(int32_t command) {
       AfterOpen();
       break;
     case kCmdRunningLook:
-      Press(kPlay, true);
-      Enable("main.button.rew", false);
-      Enable("main.button.ff", false);
+      Press(key::kButtonPlay, true);
+      Enable(key::kButtonRew, false);
+      Enable(key::kButtonFf, false);
       break;
     case kCmdPausedLook:
-      Press(kPlay, false);
-      Enable("main.button.rew", true);
-      Enable("main.button.ff", true);
+      Press(key::kButtonPlay, false);
+      Enable(key::kButtonRew, true);
+      Enable(key::kButtonFf, true);
       break;
     case kCmdClosedLook:
       ClosedLook();
       break;
-    case kCmdTimeSlider: {
-      const int32_t state = host_->EngineState();
-      if (state == 3) break;
-      const int64_t p = state < 0 ? 0 : host_->PositionMs();
-      if (p != lastPosition_) {
-        lastPosition_ = p;
-        host_->SetSliderPos(skin::SkinKey("main.slider.time"), p);
-      }
-      break;
-    }
     case kCmdFrontShowsFront:
     case kCmdFrontShowsRear:
     case kCmdFrontShowsMap:
@@ -266,6 +245,14 @@ void MainLayout::Apply(int32_t command) {
   }
 }
 
+void MainLayout::ShowPosition(playback::PlayState state, std::chrono::milliseconds position) {
+  if (state == playback::PlayState::kCreated) return;
+  const int64_t p = playback::HasGraph(state) ? position.count() : 0;
+  if (p == lastPosition_) return;
+  lastPosition_ = p;
+  host_->SetSliderPos(skin::SkinKey(key::kSliderTime), p);
+}
+
 void MainLayout::PictureCommand(int32_t command) {
   // The button that was clicked, the area it concerns and the pictures asked
   // for; an area left unchanged keeps its picture.
@@ -275,38 +262,39 @@ void MainLayout::PictureCommand(int32_t command) {
   int32_t rear = rearPicture_;
   switch (command) {
     case kCmdFrontShowsFront:
-      button = kFf;
+      button = key::kButtonFinf;
       front = kPictureFront;
       rear = streamCount_ == 1 ? kPictureMap : kPictureRear;
       break;
     case kCmdFrontShowsRear:
-      button = kFr;
+      button = key::kButtonFinr;
       front = kPictureRear;
       rear = kPictureFront;
       break;
     case kCmdFrontShowsMap:
-      button = kFm;
+      button = key::kButtonFinm;
       front = kPictureMap;
       rear = kPictureFront;
       break;
     case kCmdRearShowsFront:
-      button = kRf;
+      button = key::kButtonRinf;
       frontAreaCommand = false;
       rear = kPictureFront;
       break;
     case kCmdRearShowsRear:
-      button = kRr;
+      button = key::kButtonRinr;
       frontAreaCommand = false;
       rear = kPictureRear;
       break;
     case kCmdRearShowsMap:
-      button = kRm;
+      button = key::kButtonRinm;
       frontAreaCommand = false;
       rear = kPictureMap;
       break;
     case kCmdSwap: {
-      button = kSwap;
-      const bool pressed = Control(kSwap) && host_->IsChecked(skin::SkinKey(kSwap));
+      button = key::kButtonFrchange;
+      const bool pressed =
+          Control(key::kButtonFrchange) && host_->IsChecked(skin::SkinKey(key::kButtonFrchange));
       if (pressed) {
         front = kPictureRear;
         rear = kPictureFront;
@@ -342,7 +330,8 @@ void MainLayout::PlacePictures() {
 }
 
 void MainLayout::PlaceNormal() {
-  const char* buttons[] = {kFf, kFr, kFm, kRf, kRr, kRm};
+  const char* buttons[] = {key::kButtonFinf, key::kButtonFinr, key::kButtonFinm,
+                           key::kButtonRinf, key::kButtonRinr, key::kButtonRinm};
   if (openState_ != kOpenStateOpen) {
     for (const char* b : buttons) Enable(b, false);
     return;
@@ -350,51 +339,51 @@ void MainLayout::PlaceNormal() {
   const bool two = streamCount_ == 2;
   const bool map = MapAvailable();
   const bool locked = lock_ == 1;
-  Enable(kFf, true);
-  Enable(kRf, true);
-  Enable(kFr, two);
-  Enable(kRr, two);
-  Enable(kFm, map);
-  Enable(kRm, map);
+  Enable(key::kButtonFinf, true);
+  Enable(key::kButtonRinf, true);
+  Enable(key::kButtonFinr, two);
+  Enable(key::kButtonRinr, two);
+  Enable(key::kButtonFinm, map);
+  Enable(key::kButtonRinm, map);
 
   switch (frontPicture_) {
     case kPictureFront:
-      Show(kFront);
-      MoveTo(kFront, frontArea_);
-      Press(kFf, true);
-      Press(kFr, false);
-      Press(kFm, false);
-      MoveTo(kRr, firstSlot_);
-      Show(kRr);
-      MoveTo(kRm, secondSlot_);
-      Show(kRm);
-      Hide(kRf);
+      Show(key::kVideoFront);
+      MoveTo(key::kVideoFront, frontArea_);
+      Press(key::kButtonFinf, true);
+      Press(key::kButtonFinr, false);
+      Press(key::kButtonFinm, false);
+      MoveTo(key::kButtonRinr, firstSlot_);
+      Show(key::kButtonRinr);
+      MoveTo(key::kButtonRinm, secondSlot_);
+      Show(key::kButtonRinm);
+      Hide(key::kButtonRinf);
       break;
     case kPictureRear:
-      MoveTo(kRear, frontArea_);
+      MoveTo(key::kVideoRear, frontArea_);
       if (locked)
-        Hide(kRear);
+        Hide(key::kVideoRear);
       else
-        Show(kRear);
-      Press(kFr, true);
-      Press(kFf, false);
-      Press(kFm, false);
-      MoveTo(kRf, firstSlot_);
-      Show(kRf);
-      MoveTo(kRm, secondSlot_);
-      Show(kRm);
-      Hide(kRr);
+        Show(key::kVideoRear);
+      Press(key::kButtonFinr, true);
+      Press(key::kButtonFinf, false);
+      Press(key::kButtonFinm, false);
+      MoveTo(key::kButtonRinf, firstSlot_);
+      Show(key::kButtonRinf);
+      MoveTo(key::kButtonRinm, secondSlot_);
+      Show(key::kButtonRinm);
+      Hide(key::kButtonRinr);
       break;
     case kPictureMap:
-      MoveTo(kMap, frontArea_);
-      Press(kFm, true);
-      Press(kFf, false);
-      Press(kFr, false);
-      MoveTo(kRf, firstSlot_);
-      Show(kRf);
-      MoveTo(kRr, secondSlot_);
-      Show(kRr);
-      Hide(kRm);
+      MoveTo(key::kMap, frontArea_);
+      Press(key::kButtonFinm, true);
+      Press(key::kButtonFinf, false);
+      Press(key::kButtonFinr, false);
+      MoveTo(key::kButtonRinf, firstSlot_);
+      Show(key::kButtonRinf);
+      MoveTo(key::kButtonRinr, secondSlot_);
+      Show(key::kButtonRinr);
+      Hide(key::kButtonRinm);
       break;
     default:
       break;
@@ -402,45 +391,45 @@ void MainLayout::PlaceNormal() {
 
   switch (rearPicture_) {
     case kPictureFront:
-      Show(kFront);
-      MoveTo(kFront, rearArea_);
-      Press(kRf, true);
-      Press(kRr, false);
-      Press(kRm, false);
+      Show(key::kVideoFront);
+      MoveTo(key::kVideoFront, rearArea_);
+      Press(key::kButtonRinf, true);
+      Press(key::kButtonRinr, false);
+      Press(key::kButtonRinm, false);
       break;
     case kPictureRear:
-      MoveTo(kRear, rearArea_);
+      MoveTo(key::kVideoRear, rearArea_);
       if (locked)
-        Hide(kRear);
+        Hide(key::kVideoRear);
       else
-        Show(kRear);
-      Press(kRf, false);
-      Press(kRr, !locked);
-      Press(kRm, false);
+        Show(key::kVideoRear);
+      Press(key::kButtonRinf, false);
+      Press(key::kButtonRinr, !locked);
+      Press(key::kButtonRinm, false);
       break;
     case kPictureMap:
-      MoveTo(kMap, host_->MapPageLoaded() && hasGps_ ? rearArea_ : kShrunk);
-      Press(kRf, false);
-      Press(kRr, false);
-      Press(kRm, true);
+      MoveTo(key::kMap, host_->MapPageLoaded() && hasGps_ ? rearArea_ : kShrunk);
+      Press(key::kButtonRinf, false);
+      Press(key::kButtonRinr, false);
+      Press(key::kButtonRinm, true);
       break;
     default:
       break;
   }
 
-  if (frontPicture_ != kPictureFront && rearPicture_ != kPictureFront) Hide(kFront);
-  if (frontPicture_ != kPictureRear && rearPicture_ != kPictureRear) Hide(kRear);
-  if (frontPicture_ != kPictureMap && rearPicture_ != kPictureMap) MoveTo(kMap, kShrunk);
+  if (frontPicture_ != kPictureFront && rearPicture_ != kPictureFront) Hide(key::kVideoFront);
+  if (frontPicture_ != kPictureRear && rearPicture_ != kPictureRear) Hide(key::kVideoRear);
+  if (frontPicture_ != kPictureMap && rearPicture_ != kPictureMap) MoveTo(key::kMap, kShrunk);
 }
 
 void MainLayout::PlaceMaximised() {
   // One picture at a time: the surfaces keep their own maximised geometry,
   // and the swap button chooses between them.
   if (openState_ != kOpenStateOpen || streamCount_ == 1) {
-    Enable(kSwap, false);
+    Enable(key::kButtonFrchange, false);
     return;
   }
-  Enable(kSwap, true);
+  Enable(key::kButtonFrchange, true);
   bool rearShown;
   if (frontPicture_ == kPictureFront)
     rearShown = false;
@@ -449,17 +438,17 @@ void MainLayout::PlaceMaximised() {
   else
     rearShown = rearPicture_ != kPictureFront;
   if (rearShown) {
-    Hide(kFront);
+    Hide(key::kVideoFront);
     // A locked rear camera stays hidden wherever it is placed.
     if (lock_ == 1)
-      Hide(kRear);
+      Hide(key::kVideoRear);
     else
-      Show(kRear);
-    Press(kSwap, true);
+      Show(key::kVideoRear);
+    Press(key::kButtonFrchange, true);
   } else {
-    Show(kFront);
-    Hide(kRear);
-    Press(kSwap, false);
+    Show(key::kVideoFront);
+    Hide(key::kVideoRear);
+    Press(key::kButtonFrchange, false);
   }
 }
 

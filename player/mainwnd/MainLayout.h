@@ -8,13 +8,16 @@
 // Display-free: controls are reached through the skin description (show,
 // hide, move, enable of `skin::ISkinControl`) and, for what a bare control
 // cannot do (a button's checked flag, a slider's position, a text, the list,
-// the map page), through `MainLayoutHost`, which the main window implements.
+// the map page), through the window's `IMainWindow`.
 // Everything runs on the UI thread; nothing here blocks.
 
 #include <QRect>
 #include <QString>
+#include <chrono>
 #include <cstdint>
 
+#include "player/mainwnd/MainWindowInterfaces.h"
+#include "player/playback/PlaybackEngine.h"
 #include "player/skin/SkinKey.h"
 
 namespace skin {
@@ -52,34 +55,6 @@ enum OpenState : int32_t { kOpenStateOpen = 5, kOpenStateClosed = 8 };
 // Skin layout modes the controls use.
 enum SkinMode : int32_t { kSkinNormal = 0, kSkinMaximised = 1 };
 
-// What the layout needs of the main window besides the skin's controls. Every
-// call is on the UI thread and must not block; a call about a key the skin
-// lacks does nothing.
-class MainLayoutHost {
- public:
-  virtual ~MainLayoutHost() = default;
-  // Whether the computer is online (the platform's network information).
-  virtual bool IsOnline() const = 0;
-  // Navigates the map control to its page; whether that page has loaded.
-  virtual void NavigateMap() = 0;
-  virtual bool MapPageLoaded() const = 0;
-  // A button's checked flag ("pressed"); setting it repaints the button.
-  virtual void SetChecked(const skin::SkinKey& key, bool checked) = 0;
-  virtual bool IsChecked(const skin::SkinKey& key) const = 0;
-  // A slider's position, clamped into its range, without a notification.
-  virtual void SetSliderPos(const skin::SkinKey& key, int64_t position) = 0;
-  virtual void SetText(const skin::SkinKey& key, const QString& text) = 0;
-  // Deletes every row of the playlist's list control.
-  virtual void ClearList() = 0;
-  // The engine's state (0 running, 1 paused, 2 stopped, 3 created) or −1
-  // without a media graph, and its position in ms (0 without one).
-  virtual int32_t EngineState() const = 0;
-  virtual int64_t PositionMs() const = 0;
-  // The open-recording controls: duration, time-slider range, brightness,
-  // rate and the play button (the playback commands own that step).
-  virtual void RefreshOpenControls() = 0;
-};
-
 class MainLayout {
  public:
   // Layout commands.
@@ -93,7 +68,7 @@ class MainLayout {
     kCmdRunningLook = 6,
     kCmdPausedLook = 7,
     kCmdClosedLook = 8,
-    kCmdTimeSlider = 9,
+    // 9, the time slider, is ShowPosition: it takes the tick's position.
     kCmdFrontShowsFront = 10,
     kCmdFrontShowsRear = 11,
     kCmdFrontShowsMap = 12,
@@ -108,10 +83,14 @@ class MainLayout {
   };
 
   // Neither is owned; both outlive the layout.
-  MainLayout(skin::SkinDescription* skin, MainLayoutHost* host);
+  MainLayout(skin::SkinDescription* skin, IMainWindow* host);
 
   // Runs one layout command; unknown numbers do nothing.
   void Apply(int32_t command);
+  // The time slider follows `position` (0 without a graph, nothing while
+  // the graph is only created); an unchanged position is not set again.
+  // The caller hands over the position it has already read this tick.
+  void ShowPosition(playback::PlayState state, std::chrono::milliseconds position);
   // Sets the phase and applies its table for the current skin mode.
   void ApplyPhase(int32_t phase);
   // Moves, shows and presses what the two areas' pictures ask for.
@@ -166,7 +145,7 @@ class MainLayout {
   QString ZeroTime() const;
 
   skin::SkinDescription* skin_;
-  MainLayoutHost* host_;
+  IMainWindow* host_;
   int32_t lock_ = 0;
   int32_t streamCount_ = -1;
   bool hasGps_ = false;

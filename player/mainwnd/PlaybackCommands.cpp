@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "player/mainwnd/MainKeys.h"
 #include "player/mainwnd/PlaybackTick.h"
 #include "player/mainwnd/ReadOut.h"
 
@@ -9,14 +10,12 @@ namespace mainwnd {
 
 namespace {
 
-constexpr const char* kTimeSlider = "main.slider.time";
-constexpr const char* kSpeedSlider = "main.slider.speed";
-constexpr const char* kVolumeSlider = "main.slider.volume";
-constexpr const char* kBrightSlider = "main.slider.bright";
-constexpr const char* kMuteButton = "main.button.volume";
-constexpr const char* kSpeedUnitButton = "main.button.speedunit";
-constexpr const char* kPlayButton = "main.button.play";
-constexpr const char* kFileList = "main.listbox.filelist";
+using playback::HasGraph;
+using playback::PlayState;
+using playback::RunningOrPaused;
+
+// Rewind and fast forward move by one second.
+constexpr milliseconds kSkip{1000};
 
 // The text after the last separator of a path (the whole path without one);
 // both separators count, so paths of either platform show their file name.
@@ -27,7 +26,7 @@ QString FileNameOf(const QString& path) {
 
 }  // namespace
 
-PlaybackCommands::PlaybackCommands(PlayerEngine* engine, PlayerWindow* window,
+PlaybackCommands::PlaybackCommands(IEngine* engine, IMainWindow* window,
                                    recordings::Playlist* playlist, MainLayout* layout)
     : engine_(engine), window_(window), playlist_(playlist), layout_(layout) {}
 
@@ -36,7 +35,7 @@ bool PlaybackCommands::OpenRecording(const QString& path) {
     window_->Notify("error-invalid-stream");
     return false;
   }
-  if (engine_->DurationMs() == 0) {
+  if (engine_->Duration() == milliseconds(0)) {
     // Each stop acts only while running or paused.
     engine_->Stop();
     engine_->Stop();
@@ -52,15 +51,15 @@ bool PlaybackCommands::OpenRecording(const QString& path) {
   layout_->SetStreamCount(engine_->StreamCount());
   layout_->SetHasGps(facts.hasGps);
   layout_->SetHasGSensor(facts.hasGSensor);
-  window_->SetText(skin::SkinKey("main.text.file"), FileNameOf(path));
+  window_->SetText(skin::SkinKey(key::kTextFile), FileNameOf(path));
   return true;
 }
 
 void PlaybackCommands::StopPlayback() {
   window_->KillTimer();
-  if (engine_->State() >= 0) {
+  if (HasGraph(engine_->State())) {
     engine_->Stop();
-    engine_->SeekTo(0);
+    engine_->SeekTo(milliseconds(0));
     engine_->Stop();
   }
   engine_->Close();
@@ -69,7 +68,7 @@ void PlaybackCommands::StopPlayback() {
   layout_->Apply(MainLayout::kCmdClosedLook);
 }
 
-bool PlaybackCommands::HasList() const { return window_->HasControl(kFileList); }
+bool PlaybackCommands::HasList() const { return window_->HasControl(key::kFileList); }
 
 void PlaybackCommands::StartRow(Caller caller, const recordings::Playlist::Step& step) {
   // Rows always carry a path; one without is never opened.
@@ -86,35 +85,35 @@ void PlaybackCommands::StartRow(Caller caller, const recordings::Playlist::Step&
       playlist_->Opened(step.row);
       window_->ArmTimer();
       engine_->Play();
-      layout_->Apply(MainLayout::kCmdAfterOpen);
+      ShowOpened();
       break;
     case Caller::kPlay:
       engine_->Play();
       window_->ArmTimer();
       if (hideGSensor) window_->GSensorHide();
-      layout_->Apply(MainLayout::kCmdAfterOpen);
+      ShowOpened();
       break;
     case Caller::kNext:
     case Caller::kPrevious:
     case Caller::kAdvance:
       engine_->Play();
       window_->ArmTimer();
-      layout_->Apply(MainLayout::kCmdAfterOpen);
+      ShowOpened();
       if (hideGSensor) window_->GSensorHide();
       break;
   }
 }
 
 void PlaybackCommands::Play() {
-  const int32_t state = engine_->State();
-  if (state == 1) {
+  const PlayState state = engine_->State();
+  if (state == PlayState::kPaused) {
     engine_->Play();
     window_->ArmTimer();
     layout_->Apply(MainLayout::kCmdRunningLook);
     paused_ = false;
     return;
   }
-  if (state == 0) {
+  if (state == PlayState::kRunning) {
     engine_->Pause();
     layout_->Apply(MainLayout::kCmdPausedLook);
     paused_ = true;
@@ -146,25 +145,26 @@ void PlaybackCommands::DoubleClick(int32_t row) {
 }
 
 void PlaybackCommands::Rewind() {
-  const int32_t state = engine_->State();
-  if (state != 0 && state != 1) return;
-  engine_->SkipBack(1.0);
-  layout_->Apply(MainLayout::kCmdTimeSlider);
+  const PlayState state = engine_->State();
+  if (!RunningOrPaused(state)) return;
+  engine_->SkipBack(kSkip);
+  const milliseconds position = engine_->Position();
+  layout_->ShowPosition(state, position);
   // Rewinding that reaches the start of a recording moves on to the next row.
-  if (RewindMovesOn(engine_->PositionMs(), engine_->DurationMs())) Next();
+  if (RewindMovesOn(position, engine_->Duration())) Next();
 }
 
 void PlaybackCommands::Forward() {
-  const int32_t state = engine_->State();
-  if (state != 0 && state != 1) return;
-  engine_->SkipForward(1.0);
-  layout_->Apply(MainLayout::kCmdTimeSlider);
+  const PlayState state = engine_->State();
+  if (!RunningOrPaused(state)) return;
+  engine_->SkipForward(kSkip);
+  layout_->ShowPosition(state, engine_->Position());
 }
 
 void PlaybackCommands::FrameStep() {
   // Pauses without setting the paused flag: the step is not the user's pause.
-  if (engine_->State() == 0) engine_->Pause();
-  if (engine_->State() >= 0) engine_->StepFrames();
+  if (engine_->State() == PlayState::kRunning) engine_->Pause();
+  if (HasGraph(engine_->State())) engine_->StepFrames();
   layout_->Apply(MainLayout::kCmdPausedLook);
 }
 
@@ -172,59 +172,63 @@ void PlaybackCommands::Tick(bool leftButtonDown) {
   TickSnapshot s;
   s.leftButtonDown = leftButtonDown;
   s.engineState = engine_->State();
-  if (!leftButtonDown && s.engineState >= 0) {
-    s.positionMs = engine_->PositionMs();
-    s.durationMs = engine_->DurationMs();
+  if (!leftButtonDown && HasGraph(s.engineState)) {
+    s.position = engine_->Position();
+    s.duration = engine_->Duration();
   }
   const TickPlan plan = PlanTick(s);
   if (plan.idle) return;
   window_->KillTimer();
   if (plan.advance && HasList()) StartRow(Caller::kAdvance, playlist_->AdvanceAtEnd());
   if (plan.drawTime) {
-    window_->DrawTime(s.positionMs);
-    layout_->Apply(MainLayout::kCmdTimeSlider);
+    window_->DrawTime(s.position);
+    layout_->ShowPosition(s.engineState, s.position);
     window_->ArmTimer();
   }
   if (plan.instruments) {
-    window_->MapUpdate(s.positionMs, s.engineState);
-    window_->DrawSpeed(window_->SpeedAt(s.positionMs));
-    if (window_->GSensorExists()) window_->GSensorSetTime(s.positionMs);
+    window_->MapUpdate(s.position, s.engineState);
+    window_->DrawSpeed(window_->SpeedAt(s.position));
+    if (window_->GSensorExists()) window_->GSensorSetTime(s.position);
   }
 }
 
 void PlaybackCommands::SliderMoved(const char* key, int64_t position) {
   const QString k = QString::fromLatin1(key);
-  if (k == QLatin1String(kTimeSlider)) {
-    if (engine_->State() >= 0) engine_->SeekTo(position);
-    layout_->Apply(MainLayout::kCmdTimeSlider);
-  } else if (k == QLatin1String(kSpeedSlider)) {
+  if (k == QLatin1String(key::kSliderTime)) {
+    const PlayState state = engine_->State();
+    if (HasGraph(state)) engine_->SeekTo(milliseconds(position));
+    // While the seek is on its way the engine's position is its target.
+    layout_->ShowPosition(state, HasGraph(state) ? engine_->Position() : milliseconds(0));
+  } else if (k == QLatin1String(key::kSliderSpeed)) {
     // Only a running recording changes rate; otherwise the position applies
     // at the next open.
-    if (engine_->State() == 0) engine_->SetRate(engine_->RateForPosition(int32_t(position)));
-  } else if (k == QLatin1String(kVolumeSlider)) {
-    window_->SetChecked(skin::SkinKey(kMuteButton), position <= 0);
+    if (engine_->State() == PlayState::kRunning)
+      engine_->SetRate(engine_->RateForPosition(int32_t(position)));
+  } else if (k == QLatin1String(key::kSliderVolume)) {
+    window_->SetChecked(skin::SkinKey(key::kButtonVolume), position <= 0);
     engine_->SetOutputLevel(engine_->PackedVolume(int32_t(position)));
-  } else if (k == QLatin1String(kBrightSlider)) {
-    if (engine_->State() >= 0) engine_->SetBrightness(int32_t(position));
+  } else if (k == QLatin1String(key::kSliderBright)) {
+    if (HasGraph(engine_->State())) engine_->SetBrightness(int32_t(position));
   }
 }
 
 void PlaybackCommands::Mute() {
   // The click has already flipped the button's checked flag.
-  const skin::SkinKey mute(kMuteButton);
-  if (engine_->AudioDeviceCount() >= 1 && window_->HasControl(kVolumeSlider) &&
-      window_->SliderPos(kVolumeSlider) > 0) {
+  const skin::SkinKey mute(key::kButtonVolume);
+  if (engine_->AudioDeviceCount() >= 1 && window_->HasControl(key::kSliderVolume) &&
+      window_->SliderPos(key::kSliderVolume) > 0) {
     if (window_->IsChecked(mute)) {
       engine_->SetOutputLevel(0);
     } else {
-      engine_->SetOutputLevel(engine_->PackedVolume(int32_t(window_->SliderPos(kVolumeSlider))));
+      engine_->SetOutputLevel(
+          engine_->PackedVolume(int32_t(window_->SliderPos(key::kSliderVolume))));
     }
   }
   window_->SetChecked(mute, window_->IsChecked(mute));
 }
 
 void PlaybackCommands::SpeedUnit() {
-  const skin::SkinKey key(kSpeedUnitButton);
+  const skin::SkinKey key(key::kButtonSpeedunit);
   speedUnitMph_ = window_->IsChecked(key);
   window_->SetChecked(key, speedUnitMph_);
 }
@@ -241,17 +245,22 @@ void PlaybackCommands::DriveRemoved(const QString& root) {
   window_->Notify("error-remove-disk");
 }
 
+void PlaybackCommands::ShowOpened() {
+  layout_->Apply(MainLayout::kCmdAfterOpen);
+  RefreshOpenControls();
+}
+
 void PlaybackCommands::RefreshOpenControls() {
-  const int64_t d = engine_->State() >= 0 ? engine_->DurationMs() : 0;
-  window_->SetSliderRange(kTimeSlider, 0, d);
-  window_->SetText(skin::SkinKey("main.text.duration"), FormatDuration(d));
-  if (window_->HasControl(kBrightSlider))
-    engine_->SetBrightness(int32_t(window_->SliderPos(kBrightSlider)));
-  if (window_->HasControl(kSpeedSlider)) {
-    const float rate = engine_->RateForPosition(int32_t(window_->SliderPos(kSpeedSlider)));
-    if (engine_->State() >= 0) engine_->SetRate(rate);
+  const milliseconds d = HasGraph(engine_->State()) ? engine_->Duration() : milliseconds(0);
+  window_->SetSliderRange(key::kSliderTime, 0, d.count());
+  window_->SetText(skin::SkinKey(key::kTextDuration), FormatDuration(d));
+  if (window_->HasControl(key::kSliderBright))
+    engine_->SetBrightness(int32_t(window_->SliderPos(key::kSliderBright)));
+  if (window_->HasControl(key::kSliderSpeed)) {
+    const float rate = engine_->RateForPosition(int32_t(window_->SliderPos(key::kSliderSpeed)));
+    if (HasGraph(engine_->State())) engine_->SetRate(rate);
   }
-  window_->SetChecked(skin::SkinKey(kPlayButton), true);
+  window_->SetChecked(skin::SkinKey(key::kButtonPlay), true);
 }
 
 }  // namespace mainwnd

@@ -4,90 +4,24 @@
 // update timer's tick, the four sliders' notifications, mute and speed unit,
 // and the removal of the card that holds the playlist.
 //
-// Display-free: the engine and the window are reached through the two small
-// interfaces below, which the main window implements over
-// `playback::PlaybackEngine` and its skinned controls (tests implement them
-// with recording fakes); the playlist's selection rules are its own
-// (`recordings::Playlist`). Everything runs on the UI thread.
+// Display-free: the engine and the window are reached through IEngine and
+// IMainWindow (MainWindowInterfaces.h); the playlist's selection rules are its
+// own (`recordings::Playlist`). Everything runs on the UI thread.
 
 #include <QString>
+#include <chrono>
 #include <cstdint>
 
 #include "player/mainwnd/MainLayout.h"
+#include "player/mainwnd/MainWindowInterfaces.h"
 #include "player/recordings/Playlist.h"
 
 namespace mainwnd {
 
-// What the commands use of the playback engine. Times in ms.
-class PlayerEngine {
- public:
-  virtual ~PlayerEngine() = default;
-  virtual bool Open(const QString& path) = 0;
-  virtual void Close() = 0;
-  // 0 running, 1 paused, 2 stopped, 3 created, −1 without a media graph.
-  virtual int32_t State() const = 0;
-  virtual void Play() = 0;
-  virtual void Pause() = 0;
-  virtual void Stop() = 0;
-  virtual void SeekTo(int64_t ms) = 0;
-  virtual int64_t PositionMs() = 0;  // 0 without a graph
-  virtual int64_t DurationMs() = 0;  // 0 without a graph
-  virtual void SkipBack(double seconds) = 0;
-  virtual void SkipForward(double seconds) = 0;
-  virtual void StepFrames() = 0;
-  virtual void SetRate(float rate) = 0;
-  virtual void SetBrightness(int32_t value) = 0;
-  virtual int32_t StreamCount() const = 0;
-  // Both channels packed (left in the low 16 bits), as the wave output's volume.
-  virtual void SetOutputLevel(uint32_t packed) = 0;
-  virtual int32_t AudioDeviceCount() = 0;
-  // The playback rate of a speed slider position and the output level of a
-  // volume slider position (the engine's tables).
-  virtual float RateForPosition(int32_t position) const = 0;
-  virtual uint32_t PackedVolume(int32_t position) const = 0;
-};
-
-// What the open recording's telemetry tells the window.
-struct RecordingFacts {
-  bool hasGps = false;
-  bool hasGSensor = false;
-  int32_t lock = 0;  // the option-camera lock computed from the recording text
-};
-
-// The rest of the main window: timer, notices, telemetry, instruments and
-// controls (through MainLayoutHost).
-class PlayerWindow : public MainLayoutHost {
- public:
-  // The update timer (id 100, 100 ms).
-  virtual void ArmTimer() = 0;
-  virtual void KillTimer() = 0;
-  // Shows a catalogue message as a notice (nothing when its texts are empty).
-  virtual void Notify(const char* key) = 0;
-  // Loads the open recording's telemetry (from the engine's text source) and
-  // recomputes the option-camera lock from its recording text.
-  virtual RecordingFacts LoadTelemetry() = 0;
-  // The G-sensor window, when it has been created.
-  virtual bool GSensorExists() const = 0;
-  virtual void GSensorTakeTelemetry() = 0;
-  virtual void GSensorHide() = 0;
-  virtual void GSensorSetTime(int64_t ms) = 0;
-  // The map's update protocol at time p in engine state s, and the speed at p
-  // (−1.0 when the skin has no map control or there is no speed).
-  virtual void MapUpdate(int64_t ms, int32_t state) = 0;
-  virtual double SpeedAt(int64_t ms) const = 0;
-  // The read-outs, drawn straight into the window.
-  virtual void DrawTime(int64_t ms) = 0;
-  virtual void DrawSpeed(double kmh) = 0;
-  // Sliders: whether the skin has one, its position, its range.
-  virtual bool HasControl(const char* key) const = 0;
-  virtual int64_t SliderPos(const char* key) const = 0;
-  virtual void SetSliderRange(const char* key, int64_t low, int64_t high) = 0;
-};
-
 class PlaybackCommands {
  public:
   // None is owned; all outlive the commands.
-  PlaybackCommands(PlayerEngine* engine, PlayerWindow* window, recordings::Playlist* playlist,
+  PlaybackCommands(IEngine* engine, IMainWindow* window, recordings::Playlist* playlist,
                    MainLayout* layout);
 
   // Opens a recording and prepares everything but playback. False (after
@@ -114,9 +48,10 @@ class PlaybackCommands {
   void SliderMoved(const char* key, int64_t position);
   // A removed drive's root path (empty when the event carried none).
   void DriveRemoved(const QString& root);
-  // The middle step of the after-open look: duration, time-slider range,
-  // brightness, rate and the play button.
-  void RefreshOpenControls();
+  // The look of a recording just opened: the layout's after-open command,
+  // then the open-recording controls (duration, time-slider range,
+  // brightness, rate and the play button). Also after an unlock.
+  void ShowOpened();
 
   bool Paused() const { return paused_; }
   bool SpeedUnitMph() const { return speedUnitMph_; }
@@ -126,9 +61,10 @@ class PlaybackCommands {
   enum class Caller { kPlay, kDoubleClick, kNext, kPrevious, kAdvance };
   void StartRow(Caller caller, const recordings::Playlist::Step& step);
   bool HasList() const;
+  void RefreshOpenControls();
 
-  PlayerEngine* engine_;
-  PlayerWindow* window_;
+  IEngine* engine_;
+  IMainWindow* window_;
   recordings::Playlist* playlist_;
   MainLayout* layout_;
   bool paused_ = false;

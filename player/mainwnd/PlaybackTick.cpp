@@ -10,8 +10,9 @@ TickPlan PlanTick(const TickSnapshot& s) {
   }
   plan.killTimer = true;
   // Created or no graph: nothing follows; the timer stays off.
-  if (s.engineState == 3 || s.engineState < 0) return plan;
-  if (s.positionMs >= s.durationMs || s.positionMs < 0) {
+  if (s.engineState == playback::PlayState::kCreated || !playback::HasGraph(s.engineState))
+    return plan;
+  if (s.position >= s.duration || s.position < std::chrono::milliseconds(0)) {
     plan.advance = true;
   } else {
     plan.drawTime = true;

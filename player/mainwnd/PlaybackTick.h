@@ -5,7 +5,10 @@
 // when the plan says so: a slow tick delays the next one instead of letting
 // ticks pile up.
 
+#include <chrono>
 #include <cstdint>
+
+#include "player/playback/PlaybackEngine.h"
 
 namespace mainwnd {
 
@@ -14,9 +17,9 @@ inline constexpr int32_t kUpdateTimerPeriodMs = 100;
 
 struct TickSnapshot {
   bool leftButtonDown = false;  // anywhere, e.g. while a slider is dragged
-  int32_t engineState = -1;     // 0 running, 1 paused, 2 stopped, 3 created, −1 no graph
-  int64_t positionMs = 0;       // 0 without a graph
-  int64_t durationMs = 0;
+  playback::PlayState engineState = playback::PlayState::kNone;
+  std::chrono::milliseconds position{0};  // 0 without a graph
+  std::chrono::milliseconds duration{0};
 };
 
 struct TickPlan {
@@ -36,8 +39,8 @@ TickPlan PlanTick(const TickSnapshot& s);
 
 // Rewinding that reaches the start (or is at or past the end) moves on to
 // the next row.
-inline bool RewindMovesOn(int64_t positionMs, int64_t durationMs) {
-  return positionMs >= durationMs || positionMs == 0;
+inline bool RewindMovesOn(std::chrono::milliseconds position, std::chrono::milliseconds duration) {
+  return position >= duration || position == std::chrono::milliseconds(0);
 }
 
 }  // namespace mainwnd

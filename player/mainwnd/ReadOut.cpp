@@ -10,15 +10,15 @@ struct Hms {
   int64_t h, m, s;
 };
 
-Hms Split(int64_t ms) {
-  const int64_t t = ms < 0 ? 0 : ms / 1000;
+Hms Split(std::chrono::milliseconds time) {
+  const int64_t t = time.count() < 0 ? 0 : time.count() / 1000;
   return {t / 3600, (t % 3600) / 60, t % 60};
 }
 
 }  // namespace
 
-std::vector<Blit> TimeReadOut(int64_t positionMs, QPoint o) {
-  Hms t = Split(positionMs);
+std::vector<Blit> TimeReadOut(std::chrono::milliseconds position, QPoint o) {
+  Hms t = Split(position);
   if (t.h > 99) t = {99, 59, 59};
   const int32_t x = o.x(), y = o.y();
   auto small = [](int64_t d) { return int32_t(kSmallDigit0 + d); };
@@ -53,8 +53,8 @@ std::vector<Blit> SpeedReadOut(double kmh, bool mph, QPoint o) {
   return out;
 }
 
-QString FormatDuration(int64_t ms) {
-  const Hms t = Split(ms);
+QString FormatDuration(std::chrono::milliseconds duration) {
+  const Hms t = Split(duration);
   return QString::asprintf("%02d:%02d:%02d", int(t.h), int(t.m), int(t.s));
 }
 

@@ -5,6 +5,7 @@
 
 #include <QPoint>
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -28,10 +29,10 @@ struct Blit {
   bool operator==(const Blit& o) const { return picture == o.picture && at == o.at; }
 };
 
-// hh:mm:ss followed by the slash, for `positionMs` (whole seconds, truncated)
+// hh:mm:ss followed by the slash, for `position` (whole seconds, truncated)
 // with its origin at `origin`. Positions of 100 hours or more show 99:59:59,
 // the most the two hour digits can tell, rather than a wrapped-around time.
-std::vector<Blit> TimeReadOut(int64_t positionMs, QPoint origin);
+std::vector<Blit> TimeReadOut(std::chrono::milliseconds position, QPoint origin);
 
 // Three large digits with leading zeros (or three dashes when `kmh` is
 // negative: no speed) and the unit picture. With `mph` the speed is shown in
@@ -41,9 +42,9 @@ std::vector<Blit> SpeedReadOut(double kmh, bool mph, QPoint origin);
 // The whole number shown for a speed (truncated toward zero), −1 for none.
 int32_t ShownSpeed(double kmh, bool mph);
 
-// "%02d:%02d:%02d" of a duration in ms (hours, minutes, seconds as the time
+// "%02d:%02d:%02d" of a duration (hours, minutes, seconds as the time
 // read-out computes them).
-QString FormatDuration(int64_t ms);
+QString FormatDuration(std::chrono::milliseconds duration);
 
 inline constexpr double kKmPerMile = 1.609344;
 

@@ -1,5 +1,6 @@
 #include "player/mainwnd/TorvaneDlg.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
@@ -15,12 +16,15 @@
 #include "platform/NetworkState.h"
 #include "platform/SettingsStore.h"
 #include "platform/Volumes.h"
+#include "player/capture/CaptureCommands.h"
+#include "player/capture/Companions.h"
 #include "player/controls/VxButton.h"
 #include "player/controls/VxListCtrl.h"
 #include "player/controls/VxSlider.h"
 #include "player/controls/VxVideoView.h"
 #include "player/controls/web/VxWebBrowser.h"
 #include "player/device/AboutDlg.h"
+#include "player/device/PasswordCommands.h"
 #include "player/device/SelVavudDlg.h"
 #include "player/device/ShowMessage.h"
 #include "player/mainwnd/PlaybackTick.h"
@@ -31,11 +35,6 @@
 namespace mainwnd {
 
 namespace {
-
-constexpr const char* kFrontVideoKey = "main.video.front";
-constexpr const char* kRearVideoKey = "main.video.rear";
-constexpr const char* kMapKey = "main.web.map";
-constexpr const char* kListKey = "main.listbox.filelist";
 
 // The main window's own values in the player's settings section.
 const QString kDataSection = QStringLiteral("K7_QX_DATA");
@@ -121,69 +120,12 @@ const AreaTip kAreaTips[] = {
 
 }  // namespace
 
-const std::vector<MainKey>& MainWindowKeys() {
-  static const std::vector<MainKey> keys = {
-      {"main.image.title", 0, kCtlTitle},
-      {"main.image.subtitle", 0, 1031},
-      {"main.button.setting", 2, kCtlSetting},
-      {"main.button.gsensor", 2, kCtlGSensor},
-      {"main.button.password", 2, kCtlPassword},
-      {"main.button.capture", 2, kCtlCapture},
-      {"main.button.about", 2, kCtlAbout},
-      {"main.button.verdo", 2, kCtlVerdo},
-      {"main.button.route", 2, kCtlRoute},
-      {"main.button.min", 2, kCtlMin},
-      {"main.button.max", 2, kCtlMax},
-      {"main.button.real", 2, kCtlRealSize},
-      {"main.button.nor", 2, kCtlRestore},
-      {"main.button.exit", 2, kCtlExit},
-      {"main.button.prev", 2, kCtlPrev},
-      {"main.button.play", 2, kCtlPlay},
-      {"main.button.stop", 2, kCtlStop},
-      {"main.button.next", 2, kCtlNext},
-      {"main.button.rew", 2, kCtlRew},
-      {"main.button.ff", 2, kCtlFf},
-      {"main.button.fps", 2, kCtlFps},
-      {"main.button.open", 2, kCtlOpen},
-      {"main.button.save", 2, kCtlSave},
-      {"main.button.tabnormal", 2, kCtlTabNormal},
-      {"main.button.tabevent", 2, kCtlTabEvent},
-      {"main.button.pwrusr", 2, kCtlPwrUsr},
-      {"main.video.front", 5, kCtlFrontVideo},
-      {"main.button.finf", 2, kCtlFrontFront},
-      {"main.button.finr", 2, kCtlFrontRear},
-      {"main.button.finm", 2, kCtlFrontMap},
-      {"main.slider.time", 3, kCtlTimeSlider},
-      {"main.image.speed0", 0, 1026},
-      {"main.image.speed1", 0, 1028},
-      {"main.slider.speed", 3, 1027},
-      {"main.image.bright", 0, 1029},
-      {"main.slider.bright", 3, 1030},
-      {"main.button.volume", 2, kCtlVolume},
-      {"main.slider.volume", 3, kCtlVolumeSlider},
-      {"main.image.file", 0, 1022},
-      {"main.text.file", 1, 1023},
-      {"main.text.curtime", 1, 1024},
-      {"main.text.duration", 1, 1025},
-      {"main.listbox.filelist", 4, kCtlFileList},
-      {"main.video.rear", 5, kCtlRearVideo},
-      {"main.button.rinf", 2, kCtlRearFront},
-      {"main.button.rinr", 2, kCtlRearRear},
-      {"main.button.rinm", 2, kCtlRearMap},
-      {"main.web.map", 6, kCtlMap},
-      {"main.button.frchange", 2, kCtlSwap},
-      {"main.button.speedunit", 2, kCtlSpeedUnit},
-  };
-  return keys;
-}
-
 CTorvaneDlg::CTorvaneDlg(const skin::ApplicationDescription& description,
                          platform::SettingsStore* settings,
                          std::shared_ptr<platform::VolumeSource> volumes, QWidget* parent)
     : controls::VxDialog(104, parent), description_(description), settings_(settings) {
-  engineBridge_ = std::make_unique<EngineBridge>(&engine_);
-  listBridge_ = std::make_unique<ListBridge>(this);
-  playlist_ = std::make_unique<recordings::Playlist>(description_, *listBridge_);
+  engineAdapter_ = std::make_unique<EngineAdapter>(&engine_);
+  playlist_ = std::make_unique<recordings::Playlist>(description_, *this);
   volumes_ = volumes;
   if (volumes) watcher_ = std::make_unique<platform::VolumeWatcher>(std::move(volumes), 500, this);
   net_ = std::make_unique<platform::SystemInternetConnection>();
@@ -191,6 +133,13 @@ CTorvaneDlg::CTorvaneDlg(const skin::ApplicationDescription& description,
   connect(&timer_, &QTimer::timeout, this, &CTorvaneDlg::RunTick);
   setAcceptDrops(true);
   setWindowTitle(QStringLiteral("Torvane"));
+}
+
+void CTorvaneDlg::SetCommands(device::PasswordCommands* passwords,
+                              capture::CaptureCommands* capture, capture::Companions* companions) {
+  passwords_ = passwords;
+  capture_ = capture;
+  companions_ = companions;
 }
 
 CTorvaneDlg::~CTorvaneDlg() {
@@ -201,13 +150,11 @@ CTorvaneDlg::~CTorvaneDlg() {
 
 void CTorvaneDlg::RegisterSkinControls() {
   if (!layout_) {
-    PlayerWindow* window = this;
-    layout_ = std::make_unique<MainLayout>(Skin(), window);
-    commands_ = std::make_unique<PlaybackCommands>(engineBridge_.get(), window, playlist_.get(),
+    layout_ = std::make_unique<MainLayout>(Skin(), this);
+    commands_ = std::make_unique<PlaybackCommands>(engineAdapter_.get(), this, playlist_.get(),
                                                    layout_.get());
   }
-  for (const MainKey& k : MainWindowKeys())
-    Skin()->RegisterControl(skin::SkinKey(k.key), k.kind, k.number);
+  RegisterBindings(MainWindowKeys());
 }
 
 bool CTorvaneDlg::OnInitDialog() {
@@ -226,12 +173,12 @@ bool CTorvaneDlg::OnInitDialog() {
     watcher_->Start();
   }
 
-  engine_.Initialise(dynamic_cast<playback::VideoSurface*>(Find(kFrontVideoKey)),
-                     dynamic_cast<playback::VideoSurface*>(Find(kRearVideoKey)));
+  engine_.Initialise(dynamic_cast<playback::VideoSurface*>(Find(key::kVideoFront)),
+                     dynamic_cast<playback::VideoSurface*>(Find(key::kVideoRear)));
 
   // The map control: a browser filling the skin's map control, which the
   // layout moves, shrinks and shows like any other control.
-  if (controls::VxControl* place = Find(kMapKey)) {
+  if (controls::VxControl* place = Find(key::kMap)) {
     map_ = new controls::VxWebBrowser(place);
     auto* fill = new QVBoxLayout(place);
     fill->setContentsMargins(0, 0, 0, 0);
@@ -253,9 +200,11 @@ bool CTorvaneDlg::OnInitDialog() {
     SetLayoutMode(0);
     MarkBackgroundStale();
   }
-  if (auto* list = SkinControlAs<controls::VxListCtrl>(skin::SkinKey(kListKey))) {
+  if (controls::VxListCtrl* list = List()) {
+    // The list draws the playlist's own rows.
+    list->SetModel(playlist_->Model());
     list->SetupFromSkin();
-    list->setToolTip(QStringLiteral("プレイリスト"));
+    list->setToolTip(QCoreApplication::translate("Torvane", "プレイリスト"));
   }
 
   layout_->Apply(MainLayout::kCmdInitial);
@@ -286,13 +235,10 @@ bool CTorvaneDlg::OnInitDialog() {
   // The speed unit the user chose last time.
   const bool mph = settings_ && settings_->GetString(kDataSection, kSpeedUnitValue) == "1";
   commands_->SetSpeedUnitMph(mph);
-  if (auto* unit = FindButton("main.button.speedunit")) unit->SetChecked(mph);
+  if (auto* unit = FindButton(key::kButtonSpeedunit)) unit->SetChecked(mph);
 
-  if (services_.login && !services_.login(this)) {
-    // A refused login ends the player with its own code.
-    QMetaObject::invokeMethod(
-        this, [this] { done(18); }, Qt::QueuedConnection);
-  }
+  // A refused login ends the player with its own code.
+  if (passwords_ && !passwords_->LoginAtStartup(this)) EndWindow(device::kLoginRefusedExitCode);
   return true;
 }
 
@@ -304,11 +250,17 @@ controls::VxButton* CTorvaneDlg::FindButton(const char* key) const {
   return SkinControlAs<controls::VxButton>(skin::SkinKey(key));
 }
 
+controls::VxListCtrl* CTorvaneDlg::List() const {
+  return SkinControlAs<controls::VxListCtrl>(skin::SkinKey(key::kFileList));
+}
+
 controls::VxSlider* CTorvaneDlg::FindSlider(const char* key) const {
   return SkinControlAs<controls::VxSlider>(skin::SkinKey(key));
 }
 
-// --- MainLayoutHost ---------------------------------------------------------
+// --- IMainWindow: controls, map, the open recording --------------------------
+
+IEngine& CTorvaneDlg::Playback() { return *engineAdapter_; }
 
 bool CTorvaneDlg::IsOnline() const { return net_->IsOnline(); }
 
@@ -322,7 +274,7 @@ bool CTorvaneDlg::MapPageLoaded() const { return map_ && map_->PageLoaded(); }
 
 void CTorvaneDlg::SetChecked(const skin::SkinKey& key, bool checked) {
   if (auto* b = SkinControlAs<controls::VxButton>(key)) b->SetChecked(checked);
-  if (key == skin::SkinKey("main.button.play")) UpdatePlayToolTip();
+  if (key == skin::SkinKey(key::kButtonPlay)) UpdatePlayToolTip();
 }
 
 bool CTorvaneDlg::IsChecked(const skin::SkinKey& key) const {
@@ -338,7 +290,7 @@ void CTorvaneDlg::SetText(const skin::SkinKey& key, const QString& text) {
   if (controls::VxControl* c = SkinControl(key)) c->SetText(text);
   // Only the reset and the closed look write the time text: the read-outs
   // drawn over the window go with the recording they showed.
-  if (key == skin::SkinKey("main.text.curtime")) {
+  if (key == skin::SkinKey(key::kTextCurtime)) {
     if (timeReadOut_) timeReadOut_->hide();
     if (speedReadOut_) speedReadOut_->hide();
   }
@@ -349,11 +301,25 @@ void CTorvaneDlg::ClearList() {
   playlist_->ForgetShownCategory();
 }
 
-int32_t CTorvaneDlg::EngineState() const { return engine_.State(); }
+QWidget* CTorvaneDlg::DialogParent() { return this; }
 
-int64_t CTorvaneDlg::PositionMs() const { return engineBridge_->PositionMs(); }
+QString CTorvaneDlg::RecordingPath() const { return playlist_->CurrentPath(); }
 
-void CTorvaneDlg::RefreshOpenControls() { commands_->RefreshOpenControls(); }
+int CTorvaneDlg::CurrentIndex() const { return playlist_->CurrentIndex(); }
+
+QString CTorvaneDlg::CurrentRowPath() const { return playlist_->PathAt(playlist_->CurrentIndex()); }
+
+void CTorvaneDlg::SetLock(int lock) { layout_->SetLock(lock); }
+
+void CTorvaneDlg::ShowOpened() { commands_->ShowOpened(); }
+
+void CTorvaneDlg::StopAndClose() { commands_->StopPlayback(); }
+
+void CTorvaneDlg::EndWindow(int result) {
+  // Ended from the event loop, after the command that asked for it returns.
+  QMetaObject::invokeMethod(
+      this, [this, result] { done(result); }, Qt::QueuedConnection);
+}
 
 // --- Sources ----------------------------------------------------------------
 
@@ -389,7 +355,8 @@ void CTorvaneDlg::OpenSource() {
       settings_ ? settings_->GetString(kDataSection, kFolderPathValue) : QString();
   const QString start = !saved.isEmpty() && QDir(saved).exists() ? saved : QDir::currentPath();
   const QString folder = QFileDialog::getExistingDirectory(
-      nullptr, QStringLiteral("フォルダを選択してください"), start, QFileDialog::ShowDirsOnly);
+      nullptr, QCoreApplication::translate("Torvane", "フォルダを選択してください"), start,
+      QFileDialog::ShowDirsOnly);
   if (folder.isEmpty()) return;
   if (settings_) settings_->WriteString(kDataSection, kFolderPathValue, folder);
   commands_->StopPlayback();
@@ -412,7 +379,7 @@ void CTorvaneDlg::ApplyMaximisedGeometry(bool full) {
   const QRect front = SurfaceBox(chosenMonitor_, full, kFrontRealWidth);
   const QRect rear = SurfaceBox(chosenMonitor_, full, kRearRealWidth);
   for (const auto& [key, box] :
-       {std::pair{kFrontVideoKey, front}, std::pair{kRearVideoKey, rear}}) {
+       {std::pair{key::kVideoFront, front}, std::pair{key::kVideoRear, rear}}) {
     skin::SkinControlEntry* e = Skin()->FindControl(skin::SkinKey(key));
     if (!e || !e->record) continue;
     skin::ModeGeometry g;
@@ -460,17 +427,17 @@ void CTorvaneDlg::Restore() {
 void CTorvaneDlg::PictureCommand(int layoutCommand, bool unlockFirst) {
   // The commands that show the rear camera ask for the recording's password
   // first when it is locked; a refusal undoes the click's toggle.
-  if (unlockFirst && services_.unlockRear) {
+  if (unlockFirst && passwords_) {
     static const std::pair<int, const char*> kButtons[] = {
-        {MainLayout::kCmdSwap, "main.button.frchange"},
-        {MainLayout::kCmdFrontShowsRear, "main.button.finr"},
-        {MainLayout::kCmdRearShowsRear, "main.button.rinr"}};
+        {MainLayout::kCmdSwap, key::kButtonFrchange},
+        {MainLayout::kCmdFrontShowsRear, key::kButtonFinr},
+        {MainLayout::kCmdRearShowsRear, key::kButtonRinr}};
     int number = 0;
     const char* key = nullptr;
     for (const auto& [command, k] : kButtons)
       if (command == layoutCommand) key = k;
     if (controls::VxControl* c = Find(key)) number = c->ControlNumber();
-    if (!services_.unlockRear(number)) {
+    if (!passwords_->UnlockOptionCamera(number)) {
       if (auto* b = FindButton(key)) b->SetChecked(!b->IsChecked());
       return;
     }
@@ -565,23 +532,37 @@ void CTorvaneDlg::OnCommand(int number) {
       // Shown only when the recording has samples; created on first use.
       gsensor_->Command(textData_);
       break;
+    case kCtlSetting:
+      if (companions_) companions_->LaunchSettingsTool();
+      break;
+    case kCtlVerdo:
+      if (companions_) companions_->LaunchAnalyser();
+      break;
+    case kCtlCapture:
+      if (capture_) capture_->CaptureStill();
+      break;
+    case kCtlSave:
+      if (capture_) capture_->ExportClip();
+      break;
+    case kCtlPassword:
+      if (passwords_) passwords_->ChangePasswords();
+      break;
     case kCtlExit:
-      if (services_.command) {
-        services_.command(number);
+      if (companions_) {
+        companions_->ExitPlayer();
       } else {
         commands_->StopPlayback();
         accept();
       }
       break;
     default:
-      if (services_.command) services_.command(number);
       break;
   }
 }
 
 void CTorvaneDlg::OnSliderNotify(controls::VxSlider* slider, int position) {
   for (const char* key :
-       {"main.slider.time", "main.slider.speed", "main.slider.volume", "main.slider.bright"}) {
+       {key::kSliderTime, key::kSliderSpeed, key::kSliderVolume, key::kSliderBright}) {
     if (slider && slider == FindSlider(key)) {
       commands_->SliderMoved(key, position);
       return;
@@ -590,8 +571,7 @@ void CTorvaneDlg::OnSliderNotify(controls::VxSlider* slider, int position) {
 }
 
 void CTorvaneDlg::OnListDoubleClick(controls::VxListCtrl* list, int row) {
-  if (list && list == SkinControlAs<controls::VxListCtrl>(skin::SkinKey(kListKey)))
-    commands_->DoubleClick(row);
+  if (list && list == List()) commands_->DoubleClick(row);
 }
 
 // --- Tooltips and painting ----------------------------------------------------
@@ -599,20 +579,22 @@ void CTorvaneDlg::OnListDoubleClick(controls::VxListCtrl* list, int row) {
 void CTorvaneDlg::SetUpToolTips() {
   for (const Tip& t : kToolTips)
     if (QWidget* w = Control(t.number))
-      w->setToolTip(WithShortcut(t.number, QString::fromUtf8(t.text)));
+      w->setToolTip(WithShortcut(t.number, QCoreApplication::translate("Torvane", t.text)));
   for (const Tip& s : kShortcuts)
     if (QWidget* w = Control(s.number); w && w->toolTip().isEmpty())
       w->setToolTip(WithShortcut(s.number, QString()));
   for (const Tip& n : kExtraNames)
-    if (QWidget* w = Control(n.number)) w->setAccessibleName(QString::fromUtf8(n.text));
+    if (QWidget* w = Control(n.number))
+      w->setAccessibleName(QCoreApplication::translate("Torvane", n.text));
   UpdatePlayToolTip();
 }
 
 void CTorvaneDlg::UpdatePlayToolTip() {
   // The play button tells what a click does now: pause while running.
   if (QWidget* w = Control(kCtlPlay))
-    w->setToolTip(WithShortcut(
-        kCtlPlay, engine_.State() == 0 ? QStringLiteral("一時停止") : QStringLiteral("再生")));
+    w->setToolTip(WithShortcut(kCtlPlay, engine_.State() == playback::PlayState::kRunning
+                                             ? QCoreApplication::translate("Torvane", "一時停止")
+                                             : QCoreApplication::translate("Torvane", "再生")));
 }
 
 bool CTorvaneDlg::event(QEvent* e) {
@@ -620,7 +602,7 @@ bool CTorvaneDlg::event(QEvent* e) {
     auto* help = static_cast<QHelpEvent*>(e);
     for (const AreaTip& a : kAreaTips) {
       if (a.rect.contains(help->pos())) {
-        QToolTip::showText(help->globalPos(), QString::fromUtf8(a.text), this);
+        QToolTip::showText(help->globalPos(), QCoreApplication::translate("Torvane", a.text), this);
         return true;
       }
     }
@@ -636,7 +618,8 @@ bool CTorvaneDlg::event(QEvent* e) {
 void CTorvaneDlg::resizeEvent(QResizeEvent* e) {
   controls::VxDialog::resizeEvent(e);
   // The still picture is drawn again at the new size.
-  if (engine_.State() >= 0 && engine_.State() != 0) engine_.RefreshStill();
+  const playback::PlayState state = engine_.State();
+  if (playback::HasGraph(state) && state != playback::PlayState::kRunning) engine_.RefreshStill();
   PlaceReadOuts();
 }
 

@@ -6,10 +6,10 @@
 //
 // The window is a thin shell: what is shown where is `MainLayout`'s, what a
 // command does is `PlaybackCommands`'s and the selection rules are the
-// playlist's; this class realises their interfaces over the skinned controls
-// and the engine. Split over TorvaneDlg.cpp (set-up, layout host, window
-// commands, painting) and TorvaneDlgPlayback.cpp (engine bridge, timer,
-// read-outs, keyboard, drops).
+// playlist's; this class realises IMainWindow over the skinned controls, and
+// its EngineAdapter realises IEngine over the engine. Split over
+// TorvaneDlg.cpp (set-up, controls, window commands, painting) and
+// TorvaneDlgPlayback.cpp (engine adapter, timer, read-outs, keyboard, drops).
 //
 // User-interface thread only. The engine never calls into the window; the
 // window polls it on its update timer (id 100, every 100 ms).
@@ -19,11 +19,11 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
-#include <functional>
 #include <memory>
 
 #include "player/controls/VxDialog.h"
 #include "player/mainwnd/MainGeometry.h"
+#include "player/mainwnd/MainKeys.h"
 #include "player/mainwnd/MainLayout.h"
 #include "player/mainwnd/PlaybackCommands.h"
 #include "player/mainwnd/ReadOutPictures.h"
@@ -53,83 +53,21 @@ namespace telemetry {
 class GSensorWindow;
 }
 
+namespace device {
+class PasswordCommands;
+}
+
+namespace capture {
+class CaptureCommands;
+class Companions;
+}  // namespace capture
+
 namespace mainwnd {
 
 class ReadOutView;
-class ListBridge;
-class EngineBridge;
+class EngineAdapter;
 
-// Control numbers of the main window's template.
-enum MainControl : int {
-  kCtlTitle = 1000,
-  kCtlSetting = 1001,
-  kCtlGSensor = 1002,
-  kCtlCapture = 1003,
-  kCtlAbout = 1004,
-  kCtlFrontVideo = 1006,
-  kCtlMap = 1007,
-  kCtlRearVideo = 1008,
-  kCtlMin = 1009,
-  kCtlMax = 1010,
-  kCtlRestore = 1011,
-  kCtlExit = 1012,
-  kCtlVerdo = 1013,
-  kCtlFrontFront = 1014,
-  kCtlRearFront = 1015,
-  kCtlRearMap = 1016,
-  kCtlTabNormal = 1017,
-  kCtlTabEvent = 1018,
-  kCtlTimeSlider = 1021,
-  kCtlFrontRear = 1033,
-  kCtlPassword = 1034,
-  kCtlFrontMap = 1035,
-  kCtlVolumeSlider = 1036,
-  kCtlPrev = 1037,
-  kCtlPlay = 1038,
-  kCtlStop = 1039,
-  kCtlNext = 1040,
-  kCtlRew = 1041,
-  kCtlFf = 1042,
-  kCtlFps = 1043,
-  kCtlOpen = 1044,
-  kCtlSave = 1045,
-  kCtlFileList = 1046,
-  kCtlVolume = 1047,
-  kCtlRearRear = 1048,
-  kCtlRealSize = 1049,
-  kCtlRoute = 1050,
-  kCtlPwrUsr = 1051,
-  kCtlSpeedUnit = 1052,
-  kCtlSwap = 1032,
-};
-
-// The skin keys the main window registers, in registration order.
-struct MainKey {
-  const char* key;
-  int kind;
-  int number;
-};
-const std::vector<MainKey>& MainWindowKeys();
-
-// What the window needs from the rest of the player: the login, the
-// passwords and the commands of capture, export and the companions. Every
-// member may be left empty: a missing login or unlock accepts, a recording
-// without a lock computation is not locked.
-struct MainWindowServices {
-  // Asks for the login password; false ends the player with code 18.
-  std::function<bool(QWidget* parent)> login;
-  // The option-camera lock of a recording just opened, from its recording
-  // text (`hasText` false when it carried none).
-  std::function<int32_t(bool hasText, const QString& text)> updateLock;
-  // Asked before a view command shows the rear camera; false undoes the
-  // click's toggle and leaves the pictures as they are.
-  std::function<bool(int controlNumber)> unlockRear;
-  // A command the window does not handle itself (capture, export, source,
-  // passwords, companions, exit).
-  std::function<void(int controlNumber)> command;
-};
-
-class CTorvaneDlg : public controls::VxDialog, private PlayerWindow {
+class CTorvaneDlg : public controls::VxDialog, public IMainWindow {
   Q_OBJECT
  public:
   // `description` and `settings` outlive the window. `volumes` is where card
@@ -138,8 +76,13 @@ class CTorvaneDlg : public controls::VxDialog, private PlayerWindow {
               std::shared_ptr<platform::VolumeSource> volumes, QWidget* parent = nullptr);
   ~CTorvaneDlg() override;
 
-  void SetServices(MainWindowServices services) { services_ = std::move(services); }
-  MainWindowServices& Services() { return services_; }
+  // The password, capture and companion commands the window hands the
+  // login, each opened recording's lock, the rear unlock and its buttons to.
+  // None is owned; each outlives the window or is null: without passwords
+  // the login and the unlock accept and no recording is locked, without the
+  // others their buttons do nothing and exit ends the window at once.
+  void SetCommands(device::PasswordCommands* passwords, capture::CaptureCommands* capture,
+                   capture::Companions* companions);
 
   playback::PlaybackEngine& Engine() { return engine_; }
   recordings::Playlist& Playlist() { return *playlist_; }
@@ -193,7 +136,8 @@ class CTorvaneDlg : public controls::VxDialog, private PlayerWindow {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
-  // MainLayoutHost.
+  // IMainWindow.
+  IEngine& Playback() override;
   bool IsOnline() const override;
   void NavigateMap() override;
   bool MapPageLoaded() const override;
@@ -202,10 +146,6 @@ class CTorvaneDlg : public controls::VxDialog, private PlayerWindow {
   void SetSliderPos(const skin::SkinKey& key, int64_t position) override;
   void SetText(const skin::SkinKey& key, const QString& text) override;
   void ClearList() override;
-  int32_t EngineState() const override;
-  int64_t PositionMs() const override;
-  void RefreshOpenControls() override;
-  // PlayerWindow.
   void ArmTimer() override;
   void KillTimer() override;
   void Notify(const char* key) override;
@@ -213,14 +153,31 @@ class CTorvaneDlg : public controls::VxDialog, private PlayerWindow {
   bool GSensorExists() const override;
   void GSensorTakeTelemetry() override;
   void GSensorHide() override;
-  void GSensorSetTime(int64_t ms) override;
-  void MapUpdate(int64_t ms, int32_t state) override;
-  double SpeedAt(int64_t ms) const override;
-  void DrawTime(int64_t ms) override;
+  void GSensorSetTime(milliseconds at) override;
+  void MapUpdate(milliseconds at, playback::PlayState state) override;
+  double SpeedAt(milliseconds at) const override;
+  void DrawTime(milliseconds at) override;
   void DrawSpeed(double kmh) override;
   bool HasControl(const char* key) const override;
   int64_t SliderPos(const char* key) const override;
   void SetSliderRange(const char* key, int64_t low, int64_t high) override;
+  QWidget* DialogParent() override;
+  QString RecordingPath() const override;
+  int CurrentIndex() const override;
+  QString CurrentRowPath() const override;
+  void SetLock(int lock) override;
+  void ShowOpened() override;
+  void StopAndClose() override;
+  void EndWindow(int result) override;
+  // IMainWindow's playlist part (recordings::PlaylistView).
+  void SetRedraw(bool on) override;
+  void SelectOnly(int row) override;
+  int FirstSelectedRow() const override;
+  void SetHotItem(int row) override;
+  void SetSelectionMark(int row) override;
+  void EnsureVisible(int row) override;
+
+  controls::VxListCtrl* List() const;
 
   controls::VxControl* Find(const char* key) const;
   controls::VxButton* FindButton(const char* key) const;
@@ -235,10 +192,11 @@ class CTorvaneDlg : public controls::VxDialog, private PlayerWindow {
 
   const skin::ApplicationDescription& description_;
   platform::SettingsStore* settings_;
-  MainWindowServices services_;
+  device::PasswordCommands* passwords_ = nullptr;
+  capture::CaptureCommands* capture_ = nullptr;
+  capture::Companions* companions_ = nullptr;
   playback::PlaybackEngine engine_;
-  std::unique_ptr<EngineBridge> engineBridge_;
-  std::unique_ptr<ListBridge> listBridge_;
+  std::unique_ptr<EngineAdapter> engineAdapter_;
   std::unique_ptr<recordings::Playlist> playlist_;
   std::unique_ptr<MainLayout> layout_;
   std::unique_ptr<PlaybackCommands> commands_;

@@ -1,44 +1,38 @@
 #pragma once
-// The main window's small helpers: the engine seen as the playback commands'
-// engine, the skinned list seen as the playlist's view, and the two read-out
-// layers drawn over the window. Internal to the main window.
+// The main window's small helpers: the engine as IEngine and the two
+// read-out layers drawn over the window. Internal to the main window.
 
 #include <QWidget>
 #include <vector>
 
-#include "player/mainwnd/PlaybackCommands.h"
+#include "player/mainwnd/MainWindowInterfaces.h"
 #include "player/mainwnd/ReadOut.h"
 #include "player/playback/PlaybackEngine.h"
-#include "player/recordings/PlaylistView.h"
-
-namespace controls {
-class VxDialog;
-class VxListCtrl;
-}  // namespace controls
 
 namespace mainwnd {
 
 class ReadOutPictures;
 
 // The playback engine in the commands' terms (ms, the engine's tables).
-class EngineBridge : public PlayerEngine {
+class EngineAdapter : public IEngine {
  public:
-  explicit EngineBridge(playback::PlaybackEngine* engine) : engine_(engine) {}
+  explicit EngineAdapter(playback::PlaybackEngine* engine) : engine_(engine) {}
   bool Open(const QString& path) override;
   void Close() override;
-  int32_t State() const override;
+  playback::PlayState State() const override;
   void Play() override;
   void Pause() override;
   void Stop() override;
-  void SeekTo(int64_t ms) override;
-  int64_t PositionMs() override;
-  int64_t DurationMs() override;
-  void SkipBack(double seconds) override;
-  void SkipForward(double seconds) override;
+  void SeekTo(milliseconds position) override;
+  milliseconds Position() override;
+  milliseconds Duration() override;
+  void SkipBack(milliseconds by) override;
+  void SkipForward(milliseconds by) override;
   void StepFrames() override;
   void SetRate(float rate) override;
   void SetBrightness(int32_t value) override;
   int32_t StreamCount() const override;
+  bool GrabFrame(int channel, QImage* picture) override;
   void SetOutputLevel(uint32_t packed) override;
   int32_t AudioDeviceCount() override;
   float RateForPosition(int32_t position) const override;
@@ -46,26 +40,6 @@ class EngineBridge : public PlayerEngine {
 
  private:
   playback::PlaybackEngine* engine_;
-};
-
-// The skinned file list ("main.listbox.filelist") as the playlist's view.
-// Looks the list up on every call: a skin without it makes every call do
-// nothing.
-class ListBridge : public recordings::PlaylistView {
- public:
-  explicit ListBridge(controls::VxDialog* dialog) : dialog_(dialog) {}
-  void DeleteAllRows() override;
-  void AppendRows(const std::vector<recordings::PlaylistRow>& rows) override;
-  void SetRedraw(bool on) override;
-  void SelectOnly(int row) override;
-  int FirstSelectedRow() const override;
-  void SetHotItem(int row) override;
-  void SetSelectionMark(int row) override;
-  void EnsureVisible(int row) override;
-
- private:
-  controls::VxListCtrl* List() const;
-  controls::VxDialog* dialog_;
 };
 
 // A read-out drawn over the window: copies of read-out pictures at fixed

@@ -1,4 +1,4 @@
-// The main window's playback side: the engine and list bridges, the update
+// The main window's playback side: the engine adapter, the playlist's view, the update
 // timer, the read-outs, the keyboard and dropped files.
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -14,6 +14,7 @@
 #include "player/controls/VxSlider.h"
 #include "player/controls/web/VxWebBrowser.h"
 #include "player/device/NotifyDlg.h"
+#include "player/device/PasswordCommands.h"
 #include "player/device/ShowMessage.h"
 #include "player/mainwnd/TorvaneDlg.h"
 #include "player/mainwnd/TorvaneDlgParts.h"
@@ -23,94 +24,85 @@
 
 namespace mainwnd {
 
-// --- EngineBridge -------------------------------------------------------------
+namespace {
 
-bool EngineBridge::Open(const QString& path) { return engine_->Open(path); }
-void EngineBridge::Close() { engine_->Close(); }
-int32_t EngineBridge::State() const { return engine_->State(); }
-void EngineBridge::Play() { engine_->Play(); }
-void EngineBridge::Pause() { engine_->Pause(); }
-void EngineBridge::Stop() { engine_->Stop(); }
-void EngineBridge::SeekTo(int64_t ms) {
-  engine_->SeekTo(int32_t(std::clamp<int64_t>(ms, 0, INT32_MAX)));
+// The telemetry's clock: whole milliseconds from the recording's start, never
+// negative.
+uint32_t TelemetryTime(milliseconds at) {
+  return uint32_t(std::clamp<int64_t>(at.count(), 0, UINT32_MAX));
 }
 
-int64_t EngineBridge::PositionMs() {
-  // The engine counts 100-ns units; the window works in whole milliseconds.
-  if (engine_->State() < 0) return 0;
-  return engine_->GetPosition() / 10000;
+}  // namespace
+
+// --- EngineAdapter -------------------------------------------------------------
+
+bool EngineAdapter::Open(const QString& path) { return engine_->Open(path); }
+void EngineAdapter::Close() { engine_->Close(); }
+playback::PlayState EngineAdapter::State() const { return engine_->State(); }
+void EngineAdapter::Play() { engine_->Play(); }
+void EngineAdapter::Pause() { engine_->Pause(); }
+void EngineAdapter::Stop() { engine_->Stop(); }
+void EngineAdapter::SeekTo(milliseconds position) { engine_->SeekTo(position); }
+
+// The engine counts 100-ns units; the window works in whole milliseconds,
+// truncated.
+milliseconds EngineAdapter::Position() {
+  return std::chrono::duration_cast<milliseconds>(engine_->GetPosition());
 }
 
-int64_t EngineBridge::DurationMs() {
-  if (engine_->State() < 0) return 0;
-  return int64_t(engine_->GetDurationMs());
+milliseconds EngineAdapter::Duration() {
+  return std::chrono::duration_cast<milliseconds>(engine_->GetDuration());
 }
 
-void EngineBridge::SkipBack(double seconds) { engine_->SkipBack(seconds); }
-void EngineBridge::SkipForward(double seconds) { engine_->SkipForward(seconds); }
-void EngineBridge::StepFrames() { engine_->StepFrames(); }
-void EngineBridge::SetRate(float rate) {
+void EngineAdapter::SkipBack(milliseconds by) { engine_->SkipBack(by); }
+void EngineAdapter::SkipForward(milliseconds by) { engine_->SkipForward(by); }
+void EngineAdapter::StepFrames() { engine_->StepFrames(); }
+void EngineAdapter::SetRate(float rate) {
   // Changing the rate pauses and restarts the graph; the same rate again
   // (every open applies the speed slider's rate) would only make it stutter.
-  if (engine_->State() >= 0 && engine_->Stats().rate == rate) return;
+  if (playback::HasGraph(engine_->State()) && engine_->Stats().rate == rate) return;
   engine_->SetRate(rate);
 }
-void EngineBridge::SetBrightness(int32_t value) { engine_->SetBrightness(value); }
-int32_t EngineBridge::StreamCount() const { return engine_->GetStreamCount(); }
-void EngineBridge::SetOutputLevel(uint32_t packed) { engine_->SetOutputLevel(packed); }
-int32_t EngineBridge::AudioDeviceCount() { return engine_->AudioDeviceCount(); }
-float EngineBridge::RateForPosition(int32_t position) const {
+void EngineAdapter::SetBrightness(int32_t value) { engine_->SetBrightness(value); }
+int32_t EngineAdapter::StreamCount() const { return engine_->GetStreamCount(); }
+bool EngineAdapter::GrabFrame(int channel, QImage* picture) {
+  return engine_->GrabFrame(channel, picture);
+}
+void EngineAdapter::SetOutputLevel(uint32_t packed) { engine_->SetOutputLevel(packed); }
+int32_t EngineAdapter::AudioDeviceCount() { return engine_->AudioDeviceCount(); }
+float EngineAdapter::RateForPosition(int32_t position) const {
   return playback::RateForPosition(position);
 }
-uint32_t EngineBridge::PackedVolume(int32_t position) const {
+uint32_t EngineAdapter::PackedVolume(int32_t position) const {
   return playback::PackedVolume(position);
 }
 
-// --- ListBridge ---------------------------------------------------------------
+// --- The playlist's view: the skinned file list ------------------------------
+// A skin without the list makes every call do nothing.
 
-controls::VxListCtrl* ListBridge::List() const {
-  return dialog_->SkinControlAs<controls::VxListCtrl>(skin::SkinKey("main.listbox.filelist"));
-}
-
-void ListBridge::DeleteAllRows() {
-  if (controls::VxListCtrl* l = List()) l->DeleteAllItems();
-}
-
-void ListBridge::AppendRows(const std::vector<recordings::PlaylistRow>& rows) {
-  controls::VxListCtrl* l = List();
-  if (!l) return;
-  l->Reserve(l->ItemCount() + int(rows.size()));
-  for (const recordings::PlaylistRow& r : rows) {
-    const int row = l->InsertItem(l->ItemCount(), r.name);
-    l->SetItemText(row, 1, r.date);
-    l->SetItemText(row, 2, r.size);
-    l->SetItemText(row, 3, r.path);
-  }
-}
-
-void ListBridge::SetRedraw(bool on) {
+void CTorvaneDlg::SetRedraw(bool on) {
   if (controls::VxListCtrl* l = List()) l->SetRedraw(on);
 }
 
-void ListBridge::SelectOnly(int row) {
+void CTorvaneDlg::SelectOnly(int row) {
   if (controls::VxListCtrl* l = List()) l->SetSelectedItem(row);
 }
 
-int ListBridge::FirstSelectedRow() const {
+int CTorvaneDlg::FirstSelectedRow() const {
   controls::VxListCtrl* l = List();
   return l ? l->SelectedItem() : -1;
 }
 
-void ListBridge::SetHotItem(int) {
+void CTorvaneDlg::SetHotItem(int) {
   // The skinned list shows the row under the pointer as its hot row; the
   // opened row is marked by the selection.
 }
 
-void ListBridge::SetSelectionMark(int row) {
+void CTorvaneDlg::SetSelectionMark(int row) {
   if (controls::VxListCtrl* l = List()) l->SetSelectionMark(row);
 }
 
-void ListBridge::EnsureVisible(int row) {
+void CTorvaneDlg::EnsureVisible(int row) {
   if (controls::VxListCtrl* l = List()) l->EnsureVisible(row);
 }
 
@@ -171,8 +163,8 @@ RecordingFacts CTorvaneDlg::LoadTelemetry() {
   }
   facts.hasGps = textData_.GpsCount() > 0;
   facts.hasGSensor = textData_.GSensorCount() > 0;
-  if (services_.updateLock)
-    facts.lock = services_.updateLock(textTaken, QString::fromStdU16String(textData_.GetText()));
+  if (passwords_)
+    facts.lock = passwords_->UpdateLock(textTaken, QString::fromStdU16String(textData_.GetText()));
   return facts;
 }
 
@@ -186,23 +178,23 @@ void CTorvaneDlg::GSensorHide() {
   if (GSensorExists()) gsensor_->Dialog()->hide();
 }
 
-void CTorvaneDlg::GSensorSetTime(int64_t ms) {
-  if (gsensor_) gsensor_->Tick(uint32_t(std::max<int64_t>(0, ms)));
+void CTorvaneDlg::GSensorSetTime(milliseconds at) {
+  if (gsensor_) gsensor_->Tick(TelemetryTime(at));
 }
 
-void CTorvaneDlg::MapUpdate(int64_t ms, int32_t state) {
+void CTorvaneDlg::MapUpdate(milliseconds at, playback::PlayState state) {
   if (!map_) return;
   // The map follows while one of the two map picture buttons is pressed.
   const bool visible =
-      IsChecked(skin::SkinKey("main.button.finm")) || IsChecked(skin::SkinKey("main.button.rinm"));
-  map_->UpdateMap(*net_, visible, state, uint32_t(std::max<int64_t>(0, ms)),
+      IsChecked(skin::SkinKey(key::kButtonFinm)) || IsChecked(skin::SkinKey(key::kButtonRinm));
+  map_->UpdateMap(*net_, visible, state == playback::PlayState::kRunning, TelemetryTime(at),
                   controls::VxWebBrowser::PageUrl(description_.MapPagePath()));
 }
 
-double CTorvaneDlg::SpeedAt(int64_t ms) const {
+double CTorvaneDlg::SpeedAt(milliseconds at) const {
   // The speed comes with the map's telemetry: a skin without a map control
   // shows no speed.
-  return map_ ? map_->SpeedAt(uint32_t(std::max<int64_t>(0, ms))) : -1.0;
+  return map_ ? map_->SpeedAt(TelemetryTime(at)) : -1.0;
 }
 
 void CTorvaneDlg::CreateReadOuts() {
@@ -224,10 +216,10 @@ void CTorvaneDlg::PlaceReadOuts() {
   speedReadOut_->raise();
 }
 
-void CTorvaneDlg::DrawTime(int64_t ms) {
+void CTorvaneDlg::DrawTime(milliseconds at) {
   if (!timeReadOut_ || !pictures_.IsLoaded()) return;
   const QSize monitor = LayoutMode() == 1 ? MonitorSize() : QSize();
-  timeReadOut_->Show(TimeReadOut(ms, TimeReadOutOrigin(LayoutMode(), monitor)));
+  timeReadOut_->Show(TimeReadOut(at, TimeReadOutOrigin(LayoutMode(), monitor)));
 }
 
 void CTorvaneDlg::DrawSpeed(double kmh) {
@@ -266,8 +258,7 @@ void CTorvaneDlg::keyPressEvent(QKeyEvent* e) {
       e->accept();
       return;
     case Qt::Key_Space:
-      if (HasControl("main.button.play") && Find("main.button.play")->isEnabled())
-        commands_->Play();
+      if (HasControl(key::kButtonPlay) && Find(key::kButtonPlay)->isEnabled()) commands_->Play();
       break;
     case Qt::Key_Left:
       commands_->Rewind();
@@ -280,10 +271,10 @@ void CTorvaneDlg::keyPressEvent(QKeyEvent* e) {
       commands_->FrameStep();
       break;
     case Qt::Key_Up:
-      slide("main.slider.volume", 1);
+      slide(key::kSliderVolume, 1);
       break;
     case Qt::Key_Down:
-      slide("main.slider.volume", -1);
+      slide(key::kSliderVolume, -1);
       break;
     case Qt::Key_PageUp:
       commands_->Previous();

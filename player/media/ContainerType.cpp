@@ -1,13 +1,16 @@
 #include "player/media/ContainerType.h"
 
+#include <fcntl.h>
 #include <gst/base/gsttypefindhelper.h>
+#include <unistd.h>
 
 #include <QByteArray>
-#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
+#include "platform/PathBytes.h"
 #include "player/media/ElementMakers.h"
 #include "player/media/GstHandles.h"
 
@@ -43,10 +46,25 @@ GstCaps* SniffContainer(const uint8_t* head, size_t size) {
   return nullptr;
 }
 
-GstCaps* FindContainerType(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return nullptr;
-  QByteArray head = file.read(64 * 1024);
+GstCaps* FindContainerType(const QString& path, int* readError) {
+  if (readError) *readError = 0;
+  // Opened by the name's bytes, whatever they are (platform/PathBytes.h).
+  const int fd = ::open(platform::PathBytes(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (readError) *readError = errno;
+    return nullptr;
+  }
+  QByteArray head(64 * 1024, Qt::Uninitialized);
+  qsizetype got = 0;
+  while (got < head.size()) {
+    const ssize_t n = ::read(fd, head.data() + got, size_t(head.size() - got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && readError) *readError = errno;
+    if (n <= 0) break;
+    got += n;
+  }
+  ::close(fd);
+  head.truncate(got);
   if (head.isEmpty()) return nullptr;
   GstTypeFindProbability probability = GST_TYPE_FIND_NONE;
   // The camera's own containers are known from a few bytes; the full type

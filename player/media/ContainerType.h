@@ -22,8 +22,11 @@ GstCaps* SniffContainer(const uint8_t* head, size_t size);
 // The type of the file at `path` from its first 64 KiB: the camera's own
 // containers by SniffContainer, anything else by GStreamer's type finder
 // (with the file's extension as a hint); null when the file cannot be read
-// or is nothing the type finder is at least fairly sure of.
-GstCaps* FindContainerType(const QString& path);
+// or is nothing the type finder is at least fairly sure of. The file is
+// opened by its name's bytes (platform/PathBytes.h). *readError (when given)
+// is the errno of a failed open or read (EACCES: no permission), else 0, so
+// a file that cannot be read is not mistaken for one of an unknown type.
+GstCaps* FindContainerType(const QString& path, int* readError = nullptr);
 
 // A new demuxer (floating reference) for the file at `path`, named `name`:
 // the best-ranked one that takes its type; null when the type is unknown or

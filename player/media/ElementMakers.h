@@ -15,7 +15,10 @@
 namespace media {
 
 // Factories of the given kind that accept `caps` on their sink, best rank
-// first (marginal rank and above); null when none does.
+// first (marginal rank and above); null when none does. For decoders, the
+// bins that take only VP8/VP9 streams with an alpha channel come last unless
+// the caps say the stream has one: a demuxer's caps do not say, and by rank
+// such a bin would be chosen, then refuse the stream.
 FeatureListRef FactoriesFor(GstElementFactoryListType type, GstCaps* caps);
 
 // A new element (a floating reference, for Adopt or a bin) from the first

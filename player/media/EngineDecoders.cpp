@@ -2,6 +2,7 @@
 
 #include <gst/gst.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -30,6 +31,14 @@ bool RegisterEngineDecoders() {
                                     "1.0", "unknown", "torvane", "Torvane", "Torvane");
   });
   return ok;
+}
+
+bool EngineDecodersEnabled() {
+  const char* value = std::getenv("VX_ENGINE_DECODERS");
+  if (!value) return true;
+  for (const char* off : {"off", "0", "no", "false"})
+    if (g_ascii_strcasecmp(value, off) == 0) return false;
+  return true;
 }
 
 bool IsEngineDecoder(const char* factoryName) {

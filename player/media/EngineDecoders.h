@@ -43,6 +43,13 @@ bool RegisterEngineDecoders();
 // returns false.
 bool LoadEngineCodecs();
 
+// False when the environment value VX_ENGINE_DECODERS is "off" (or "0",
+// "no", "false"): EnsureGStreamer then leaves both elements unregistered and
+// every graph of the process decodes with the installed decoders, as a way
+// to tell a fault of ours from one of the stream without uninstalling
+// anything. Read at each call; EnsureGStreamer reads it once.
+bool EngineDecodersEnabled();
+
 // Whether `factoryName` names one of the elements above.
 bool IsEngineDecoder(const char* factoryName);
 

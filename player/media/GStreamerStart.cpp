@@ -17,7 +17,9 @@ bool EnsureGStreamer() {
     GError* failure = nullptr;
     ok = gst_init_check(nullptr, nullptr, &failure);
     ErrorRef error(failure);
-    if (ok && !RegisterEngineDecoders())
+    if (ok && !EngineDecodersEnabled())
+      qCWarning(lcMedia) << "VX_ENGINE_DECODERS is off: the installed decoders are used";
+    else if (ok && !RegisterEngineDecoders())
       qCWarning(lcMedia) << "the engine's own decoders cannot be registered";
     if (!ok)
       qCWarning(lcMedia) << "GStreamer does not start:"

@@ -12,7 +12,8 @@ namespace media {
 // Starts GStreamer and registers the engine's decoders; false when GStreamer
 // cannot start (the reason goes to the vx.playback trace). A refused
 // registration is traced too, and GStreamer's installed decoders are then
-// the ones every graph finds.
+// the ones every graph finds. With VX_ENGINE_DECODERS=off nothing is
+// registered (EngineDecodersEnabled).
 bool EnsureGStreamer();
 
 }  // namespace media

@@ -2,11 +2,13 @@
 
 #include <gst/app/gstappsink.h>
 #include <gst/audio/audio.h>
+#include <gst/pbutils/pbutils.h>
 #include <gst/video/video.h>
 
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include <optional>
 #include <thread>
 
+#include "platform/PathBytes.h"
 #include "player/media/ContainerType.h"
 #include "player/media/ElementMakers.h"
 #include "player/media/GStreamerStart.h"
@@ -64,6 +67,18 @@ bool IsPcm(GstCaps* caps) {
 std::string MediaType(GstCaps* caps) {
   if (!caps || gst_caps_get_size(caps) == 0) return {};
   return gst_structure_get_name(gst_caps_get_structure(caps, 0));
+}
+
+// The codec as people name it ("H.265 (Main Profile)", "VP9"), with its media
+// type: what a refusal says, so the user learns which codec it was.
+std::string CodecName(GstCaps* caps) {
+  const std::string type = MediaType(caps);
+  if (type.empty()) return "of unknown kind";
+  gst_pb_utils_init();  // once is enough; later calls return at once
+  gchar* described = gst_pb_utils_get_codec_description(caps);
+  std::string name = described ? std::string(described) + " (" + type + ")" : type;
+  g_free(described);
+  return name;
 }
 
 // Links `from` to `to` through their "src" and "sink" pads, checking only that
@@ -220,6 +235,8 @@ void MediaGraph::HandleMessage(GstMessage* message) {
                             << ":" << lastError_.c_str()
                             << (parsed.debug ? parsed.debug.get() : "");
       if (!padsComplete_) loadFailed_ = true;
+      if (GST_MESSAGE_SRC(message) && g_str_has_prefix(GST_MESSAGE_SRC_NAME(message), "video-"))
+        videoFailed_ = true;
       break;
     }
     case GST_MESSAGE_APPLICATION: {
@@ -410,7 +427,10 @@ Result MediaGraph::ConnectVideo(int index, GstPad* pad) {
   const CapsRef& caps = videoCaps_[index];
   GstElement* decoder =
       AddDecoder(videoDecoderChoices_[index], caps.get(), ("video-decoder-" + n).c_str());
-  if (!decoder) return kBuildNoVideoDecoder;
+  if (!decoder) {
+    lastError_ = "no decoder for the video codec " + CodecName(caps.get());
+    return kBuildNoVideoDecoder;
+  }
   videoDecoders_[index] = decoder;
   // A stream the decoder does not take as it is (H.264 as a bare byte stream
   // with no alignment, as AVI carries it) goes through its format's parser.
@@ -473,9 +493,14 @@ Result MediaGraph::Build(const QString& path, const std::vector<std::string>& au
   // ever changes the graph.
   source_ = Add("filesrc", "source");
   if (!source_) return kBuildNoSource;
-  CapsRef type(FindContainerType(path));
+  int readError = 0;
+  CapsRef type(FindContainerType(path, &readError));
   if (!type) {
-    lastError_ = "not a recording (unknown file type)";
+    // A file that cannot be read is said so, in the system's words: a
+    // missing permission is not an unknown file type.
+    lastError_ = readError == EACCES ? "permission denied"
+                 : readError != 0 ? std::string("cannot read the file: ") + std::strerror(readError)
+                                  : "not a recording (unknown file type)";
     return kFalse;
   }
   GstRef<GstElement> demux =
@@ -486,7 +511,8 @@ Result MediaGraph::Build(const QString& path, const std::vector<std::string>& au
   }
   demux_ = AddMade(std::move(demux));
   if (!demux_) return kBuildNotAdded;
-  QByteArray local = path.toLocal8Bit();
+  // The name's bytes, whatever they are (platform/PathBytes.h).
+  const QByteArray local = platform::PathBytes(path);
   g_object_set(source_, "location", local.constData(), nullptr);
   if (!gst_element_link(source_, demux_)) {
     qCWarning(lcPlayback) << "the source cannot be linked to the demuxer";
@@ -552,6 +578,14 @@ Result MediaGraph::Build(const QString& path, const std::vector<std::string>& au
   }
   if (audioSink_) WaitPrerolled(audioSink_, kPrerollTimeoutMs);
   PumpMessages();
+  if (videoFailed_) {
+    // The stream failed before its first picture (a decoder that refused
+    // it): the recording is unusable, and the refusal names the codec.
+    lastError_ =
+        "the video codec " + CodecName(videoCaps_[0].get()) + " cannot be played: " + lastError_;
+    qCWarning(lcPlayback) << "cannot play" << path << ":" << lastError_.c_str();
+    return kBuildNoVideoDecoder;
+  }
   state_ = kStateStopped;
   built_ = true;
   seeker_ = std::make_unique<SeekWorker>(renderers_[0]->Element(), pipeline_.get(), &unflushed_);

@@ -221,6 +221,8 @@ class MediaGraph {
   std::vector<std::unique_ptr<SourcePin>> pins_;
   bool padsComplete_ = false;
   bool loadFailed_ = false;
+  // A streaming error came from an element of a video chain ("video-…").
+  std::atomic<bool> videoFailed_{false};
   int audioClass_ = 0;
   GstElement* audioDecoder_ = nullptr;
   GstElement* audioQueue_ = nullptr;

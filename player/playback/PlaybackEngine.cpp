@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/PathBytes.h"
 #include "platform/SettingsStore.h"
 #include "player/media/ElementMakers.h"
 #include "player/playback/MediaGraph.h"
@@ -17,8 +18,6 @@
 namespace playback {
 
 namespace {
-constexpr int64_t kRefPerMs = 10000;
-constexpr double kRefPerSecond = 10000.0 * 1000.0;
 
 GstElementFactory* BestFactory(GstElementFactoryListType type, const char* caps) {
   CapsRef c(gst_caps_from_string(caps));
@@ -41,7 +40,7 @@ bool CanMake(const char* factory) {
 bool IsRegularFile(const QString& path, std::string* why) {
   struct stat st {};
   // A path that cannot be looked at is left to the open, which reports it.
-  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return true;
+  if (::stat(platform::PathBytes(path).constData(), &st) != 0) return true;
   if (!S_ISREG(st.st_mode)) {
     *why = "not a regular file";
     return false;
@@ -102,7 +101,7 @@ bool PlaybackEngine::Open(const QString& path) {
   }
   if (graph_) {
     Stop();
-    SeekTo(0);
+    SeekTo(MediaTime(0));
     Close();
   }
   std::string why;
@@ -124,7 +123,13 @@ bool PlaybackEngine::Open(const QString& path) {
     Close();
     return false;
   }
-  if (r != kOk) qCWarning(lcPlayback) << "graph of" << path << "not built:" << ResultName(r);
+  if (r != kOk) {
+    // The recording reads as unusable (no duration); the reason, naming the
+    // codec when no decoder takes it, is kept for the caller to show.
+    lastOpenError_ = graph_->LastError().empty() ? ResultName(r) : graph_->LastError();
+    qCWarning(lcPlayback) << "graph of" << path << "not built:" << ResultName(r)
+                          << lastOpenError_.c_str();
+  }
   SetOutputLevel(0xFFFFFFFFu);
   return true;
 }
@@ -158,12 +163,12 @@ bool PlaybackEngine::RequestSeek(int64_t refTime) {
 
 bool PlaybackEngine::CurrentPosition(int64_t* refTime) {
   if (Seeking()) {
-    const int64_t duration = GetDuration();
+    const int64_t duration = DurationRefTime();
     *refTime = duration > 0 ? std::min(seekTarget_, duration) : seekTarget_;
     return true;
   }
-  if (graph_->AtEnd() && GetDuration() > 0) {
-    *refTime = GetDuration();
+  if (graph_->AtEnd() && DurationRefTime() > 0) {
+    *refTime = DurationRefTime();
     return true;
   }
   return graph_->QueryPosition(refTime);
@@ -176,7 +181,7 @@ telemetry::ITextReaderProvider* PlaybackEngine::TextSource() {
     text_ = std::make_unique<telemetry::StreamSource>();
     text_->SetOption(readerOption_);
     // A file the reader cannot open gives a source without a line reader.
-    if (!text_->Load(QFile::encodeName(graph_->Path()).toStdString()))
+    if (!text_->Load(platform::PathBytes(graph_->Path()).toStdString()))
       qCWarning(lcPlayback) << "no telemetry can be read from" << graph_->Path();
   }
   return text_.get();
@@ -193,7 +198,9 @@ PlaybackStats PlaybackEngine::Stats() const {
   return stats;
 }
 
-int32_t PlaybackEngine::State() const { return graph_ ? graph_->State() : kStateNone; }
+PlayState PlaybackEngine::State() const {
+  return graph_ ? static_cast<PlayState>(graph_->State()) : PlayState::kNone;
+}
 
 Result PlaybackEngine::Play() {
   if (!graph_ || !graph_->Ready()) return kNoGraph;
@@ -201,10 +208,10 @@ Result PlaybackEngine::Play() {
   if (graph_->State() != kStatePaused && graph_->State() != kStateStopped) return kWrongState;
   if (!graph_->HasPipeline()) return kNoInterface;
 
-  int64_t position = GetPosition();
-  int64_t duration = GetDuration();
+  int64_t position = GetPosition().count();
+  int64_t duration = DurationRefTime();
   if (duration > 0 && std::llabs(duration - position) < 1) {
-    SeekTo(0);
+    SeekTo(MediaTime(0));
     position = 0;
   }
 
@@ -252,56 +259,52 @@ bool PlaybackEngine::SetRate(float rate) {
   return true;
 }
 
-bool PlaybackEngine::SeekTo(int32_t milliseconds) {
+bool PlaybackEngine::SeekTo(MediaTime position) {
   if (!graph_) return true;
-  return RequestSeek(static_cast<int64_t>(milliseconds) * kRefPerMs);
+  return RequestSeek(position.count());
 }
 
-bool PlaybackEngine::SkipBack(double seconds) {
+bool PlaybackEngine::SkipBack(MediaTime by) {
   if (!graph_ || (graph_->State() != kStateRunning && graph_->State() != kStatePaused))
     return false;
   Poll();
   int64_t position = 0;
   if (!CurrentPosition(&position)) return false;
-  int64_t target = position - static_cast<int64_t>(seconds * kRefPerSecond);
+  int64_t target = position - by.count();
   return RequestSeek(std::max<int64_t>(target, 0));
 }
 
-bool PlaybackEngine::SkipForward(double seconds) {
+bool PlaybackEngine::SkipForward(MediaTime by) {
   if (!graph_ || (graph_->State() != kStateRunning && graph_->State() != kStatePaused))
     return false;
   Poll();
-  int64_t duration = GetDuration();
+  int64_t duration = DurationRefTime();
   int64_t position = 0;
   if (duration <= 0) return false;
   if (!CurrentPosition(&position)) return false;
-  int64_t target = position + static_cast<int64_t>(seconds * kRefPerSecond);
+  int64_t target = position + by.count();
   return RequestSeek(std::min(target, duration));
 }
 
-int64_t PlaybackEngine::GetPosition() {
-  if (!graph_) return 0;
+MediaTime PlaybackEngine::GetPosition() {
+  if (!graph_) return MediaTime(0);
   Poll();
   int64_t position = 0;
-  if (!CurrentPosition(&position)) return 0;
-  int64_t duration = graph_->Built() ? GetDuration() : 0;
+  if (!CurrentPosition(&position)) return MediaTime(0);
+  int64_t duration = graph_->Built() ? DurationRefTime() : 0;
   if (duration > 0) position = std::min(position, duration);
-  return position;
+  return MediaTime(position);
 }
 
-int64_t PlaybackEngine::GetDuration() {
+MediaTime PlaybackEngine::GetDuration() { return MediaTime(DurationRefTime()); }
+
+int64_t PlaybackEngine::DurationRefTime() {
   if (!graph_) return 0;
   if (graph_->CachedDuration() != 0) return graph_->CachedDuration();
   int64_t d = 0;
   if (!graph_->QueryDuration(&d)) d = 0;
   graph_->SetCachedDuration(d);
   return d;
-}
-
-uint64_t PlaybackEngine::GetDurationMs() {
-  if (!graph_) return 0;
-  int64_t d = GetDuration();
-  return d > 0 ? static_cast<uint64_t>(d / kRefPerMs) : 0;
 }
 
 bool PlaybackEngine::StepFrames() {

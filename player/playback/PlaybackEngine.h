@@ -11,11 +11,14 @@
 // thread (which only calls GStreamer) issues each seek and waits for it, so
 // a seek waiting behind another lands without any call or timer.
 //
-// Units: positions and durations are 100-ns counts inside the engine; the
-// millisecond value m of the main window is m × 10000; skips are seconds.
+// Units: every time on the engine's surface is a std::chrono duration. The
+// engine answers in MediaTime (100-ns counts, the media clock's own grain);
+// any coarser duration (the main window's milliseconds, a skip's seconds)
+// converts to it without a cast.
 
 #include <QImage>
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,6 +37,27 @@ namespace playback {
 
 class MediaGraph;
 class VideoSurface;
+
+// A time on the open recording's clock, in 100-ns counts.
+using MediaTime = std::chrono::duration<int64_t, std::ratio<1, 10'000'000>>;
+
+// What the engine is doing with the open recording. Everything above the
+// engine speaks of states only in these names; the values are the graph's
+// own (kStateRunning … kStateNone).
+enum class PlayState : int32_t {
+  kRunning = kStateRunning,
+  kPaused = kStatePaused,
+  kStopped = kStateStopped,
+  kCreated = kStateCreated,  // a graph, no recording cued yet
+  kNone = kStateNone,        // no graph at all
+};
+
+// A graph exists: every state but kNone.
+constexpr bool HasGraph(PlayState s) { return s != PlayState::kNone; }
+// Running or paused: the states in which skips, stills and unlocks act.
+constexpr bool RunningOrPaused(PlayState s) {
+  return s == PlayState::kRunning || s == PlayState::kPaused;
+}
 
 // What the open recording's graph is doing, for status lines and benchmarks.
 struct PlaybackStats {
@@ -83,7 +107,8 @@ class PlaybackEngine {
   // Pauses (waiting as Pause does), stores the rate and plays again only
   // when it was running.
   bool SetRate(float rate);
-  // Moves the current position to m × 10000 and returns at once: the picture
+  // Moves the current position to `position` (negative is held at 0) and
+  // returns at once: the picture
   // at the new position arrives on its own (surfaces get PresentFrame).
   // Seeks are coalesced: at most one is in flight, a seek asked for meanwhile
   // replaces any earlier one still waiting, and the newest is issued as soon
@@ -91,15 +116,15 @@ class PlaybackEngine {
   // lands. False only when the recording was never cued (a seek the
   // pipeline refuses later goes to the vx.playback trace); true without a
   // MediaGraph.
-  bool SeekTo(int32_t milliseconds);
+  bool SeekTo(MediaTime position);
   // Relative seeks from the current position, clamped at 0 and the
   // duration; only while running or paused. As SeekTo, they do not wait.
-  bool SkipBack(double seconds);
-  bool SkipForward(double seconds);
-  // While a seek is in flight or waiting, the position is its target.
-  int64_t GetPosition();
-  int64_t GetDuration();
-  uint64_t GetDurationMs();
+  bool SkipBack(MediaTime by);
+  bool SkipForward(MediaTime by);
+  // While a seek is in flight or waiting, the position is its target. Both
+  // are 0 without a graph; the position never passes the duration.
+  MediaTime GetPosition();
+  MediaTime GetDuration();
   // True while a seek is in flight or waiting to be issued.
   bool SeekPending();
   // Resumes frame delivery while the engine's state stays as it is (the main
@@ -141,9 +166,8 @@ class PlaybackEngine {
   // Audio outputs to try, in order (default: the sound server, then ALSA).
   void SetAudioOutputs(std::vector<std::string> factories) { audioOutputs_ = std::move(factories); }
 
-  // State of the current MediaGraph (kStateRunning … kStateCreated),
-  // kStateNone (-1) without one.
-  int32_t State() const;
+  // State of the current MediaGraph, PlayState::kNone without one.
+  PlayState State() const;
   int32_t ChannelMode() const { return channelMode_; }
   // Why the last open failed (empty after a successful one).
   const std::string& LastOpenError() const { return lastOpenError_; }
@@ -160,6 +184,8 @@ class PlaybackEngine {
   bool RequestSeek(int64_t refTime);
   // The position: the seek target while seeking, the duration at the end.
   bool CurrentPosition(int64_t* refTime);
+  // The duration in 100-ns counts (0 without a graph), cached per graph.
+  int64_t DurationRefTime();
 
   int32_t channelMode_ = 0;
   VideoSurface* front_ = nullptr;

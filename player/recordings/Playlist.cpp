@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAbstractTableModel>
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
 #include <thread>
 
+#include "platform/PathBytes.h"
 #include "player/skin/ApplicationDescription.h"
 
 namespace recordings {
@@ -85,16 +87,56 @@ std::time_t TimeOf(const struct statx& st, DateSource* source) {
 
 std::optional<std::time_t> RecordingTime(const QString& path, DateSource* source) {
   struct statx st {};
-  const QByteArray p = path.toLocal8Bit();
+  const QByteArray p = platform::PathBytes(path);
   if (statx(AT_FDCWD, p.constData(), 0, STATX_BTIME | STATX_MTIME, &st) != 0) return std::nullopt;
   return TimeOf(st, source);
 }
 
+// The playlist's rows as the list control reads them.
+class Playlist::RowsModel : public QAbstractTableModel {
+ public:
+  explicit RowsModel(const std::vector<PlaylistRow>& rows) : rows_(rows) {}
+  int rowCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : int(rows_.size());
+  }
+  int columnCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : 4;
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= int(rows_.size())) return {};
+    const PlaylistRow& r = rows_[size_t(index.row())];
+    switch (index.column()) {
+      case 0:
+        return r.name;
+      case 1:
+        return r.date;
+      case 2:
+        return r.size;
+      case 3:
+        return r.path;
+      default:
+        return {};
+    }
+  }
+  // The playlist changes its rows between these.
+  void BeginReset() { beginResetModel(); }
+  void EndReset() { endResetModel(); }
+  void BeginAppend(int first, int last) { beginInsertRows({}, first, last); }
+  void EndAppend() { endInsertRows(); }
+
+ private:
+  const std::vector<PlaylistRow>& rows_;
+};
+
 Playlist::Playlist(const skin::ApplicationDescription& description, PlaylistView& view)
-    : description_(description), view_(view) {
+    : description_(description), view_(view), model_(std::make_unique<RowsModel>(rows_)) {
   for (const QString& e : description_.Extensions())
     if (!e.isEmpty()) extensions_.push_back(e.toStdString());
 }
+
+Playlist::~Playlist() = default;
+
+QAbstractItemModel* Playlist::Model() const { return model_.get(); }
 
 bool Playlist::Later(const QString& x, const QString& y) {
   int64_t xd = 0, xt = 0, yd = 0, yt = 0;
@@ -115,8 +157,9 @@ bool Playlist::Later(const QString& x, const QString& y) {
 }
 
 void Playlist::DeleteAllRows() {
+  model_->BeginReset();
   rows_.clear();
-  view_.DeleteAllRows();
+  model_->EndReset();
 }
 
 void Playlist::ResetCounters() {
@@ -162,7 +205,7 @@ void Playlist::Traverse(const QString& folder, Found* found) {
     stack.push_back({std::unique_ptr<DIR, DirCloser>(d), std::move(path), index});
   };
   {
-    const QByteArray f = folder.toLocal8Bit();
+    const QByteArray f = platform::PathBytes(folder);
     DIR* d = opendir(f.constData());
     if (!d) return;
     push(d, folder, f);
@@ -191,7 +234,8 @@ void Playlist::Traverse(const QString& folder, Found* found) {
         ::close(fd);
         continue;
       }
-      QString subPath = top.path + QString::fromLocal8Bit(name) + u'/';
+      QString subPath =
+          top.path + platform::PathFromBytes(name, qsizetype(std::strlen(name))) + u'/';
       QByteArray subBytes;
       if (found) subBytes = found->folderBytes[size_t(top.index)] + name + '/';
       push(sub, std::move(subPath), subBytes);
@@ -243,7 +287,9 @@ void Playlist::Scan(const QString& folder, int limit, std::vector<Entry>& entrie
       return;  // gone since it was read, or a dangling link
     if (!S_ISREG(st.stx_mode)) return;
     Entry& e = examined[i];
-    e.name = QString::fromLocal8Bit(c.name);
+    // The path keeps the name's bytes whatever they are (platform/PathBytes.h),
+    // so a name that is not UTF-8 still opens; the row shows them as U+FFFD.
+    e.name = platform::PathFromBytes(c.name);
     e.path = found.folders[size_t(c.folder)] + e.name;
     e.kilobytes = int64_t(st.stx_size / 1024);
     e.time = TimeOf(st, nullptr);
@@ -294,7 +340,7 @@ void Playlist::Rebuild(const QString& first, const QString& second, int firstCou
   QString lastDate;
   for (Entry& e : entries) {
     PlaylistRow r;
-    r.name = std::move(e.name);
+    r.name = platform::DisplayText(e.name);
     const std::time_t quarter = e.time >= 0 ? e.time / 900 : -1;
     if (quarter < 0 || quarter != lastQuarter) {
       lastDate = FormatRecordingDate(e.time);
@@ -305,9 +351,11 @@ void Playlist::Rebuild(const QString& first, const QString& second, int firstCou
     r.path = std::move(e.path);
     rows.push_back(std::move(r));
   }
-  view_.AppendRows(rows);
+  if (rows.empty()) return;
+  model_->BeginAppend(int(rows_.size()), int(rows_.size() + rows.size()) - 1);
   rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()),
                std::make_move_iterator(rows.end()));
+  model_->EndAppend();
 }
 
 QString Playlist::CategoryPath(int folderCode) const {

@@ -15,18 +15,22 @@
 // development machine, see bench/recordings); the scan examines the files on
 // up to eight short-lived threads of its own and joins them before it returns.
 // Ownership: the playlist keeps references to the application description and
-// to the view; both must outlive it. It owns a copy of the rows it showed.
+// to the view; both must outlive it. It owns the rows, the only copy: the list
+// control draws them from the playlist's model.
 // Paths: folders are given with their trailing "/"; every path the playlist
 // hands out is folder + file name.
 
 #include <QString>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "player/recordings/PlaylistView.h"
+
+class QAbstractItemModel;
 
 namespace skin {
 class ApplicationDescription;
@@ -54,6 +58,9 @@ std::optional<std::time_t> RecordingTime(const QString& path, DateSource* source
 class Playlist {
  public:
   Playlist(const skin::ApplicationDescription& description, PlaylistView& view);
+  ~Playlist();
+  Playlist(const Playlist&) = delete;
+  Playlist& operator=(const Playlist&) = delete;
 
   // Is X's name key later than Y's? Both names are read together at the
   // positions 4, 11, 5, 12, … 9, 16 (date and time digits in turn); the first
@@ -118,6 +125,11 @@ class Playlist {
   // Column 3 of the row, "" for a row outside the list.
   QString PathAt(int row) const;
   const std::vector<PlaylistRow>& Rows() const { return rows_; }
+  // The rows as a table for the list that shows them: columns name, date,
+  // size and path (PlaylistRow's order), display texts only. Owned by the
+  // playlist; it announces every change of the rows (a reset when they are
+  // deleted, inserted rows when a scan appends).
+  QAbstractItemModel* Model() const;
   void SelectRow(int row) { view_.SelectOnly(row); }
 
   // --- Current recording and the selection rules --------------------------
@@ -157,6 +169,7 @@ class Playlist {
  private:
   struct Entry;
   struct Found;
+  class RowsModel;
   void Traverse(const QString& folder, Found* found);
   void Scan(const QString& folder, int limit, std::vector<Entry>& entries);
   QString CategoryPath(int folderCode) const;
@@ -172,6 +185,7 @@ class Playlist {
   int countCounter_ = 0;
   std::optional<RecordingCategory> shown_;
   std::vector<PlaylistRow> rows_;
+  std::unique_ptr<RowsModel> model_;
 };
 
 }  // namespace recordings

@@ -1,10 +1,12 @@
 #pragma once
-// What the playlist needs from the list control that shows it
-// ("main.listbox.filelist"): rows to show, the selection and scrolling.
+// What the playlist needs from the list that shows it
+// ("main.listbox.filelist"): the selection and scrolling. The rows themselves
+// the list reads from the playlist's model (Playlist::Model).
 //
-// The skinned list control implements this; the playlist never draws. Every
-// call comes from the user-interface thread. Rows are numbered from 0 in
-// display order; a row number outside the list is ignored by every call.
+// The main window implements this as part of its mainwnd::IMainWindow; the
+// playlist never draws. Every call comes from the user-interface thread. Rows
+// are numbered from 0 in display order; a row number outside the list is
+// ignored by every call.
 
 #include <QString>
 #include <vector>
@@ -13,20 +15,18 @@ namespace recordings {
 
 // One row of the list: the four columns in their order.
 struct PlaylistRow {
-  QString name;  // column 0: the file name as found
+  QString name;  // column 0: the file name as found (bytes that are not UTF-8 show as U+FFFD)
   QString date;  // column 1: "%d/%02d/%02d" (year/month/day, local time)
   QString size;  // column 2: "%dKB" or "%dMB"
-  QString path;  // column 3: the full path, where every command reads the recording
+  // column 3: the full path, where every command reads the recording; it
+  // keeps the name's raw bytes (platform::PathBytes gives them back)
+  QString path;
   bool operator==(const PlaylistRow&) const = default;
 };
 
 class PlaylistView {
  public:
   virtual ~PlaylistView() = default;
-  // Deletes every row.
-  virtual void DeleteAllRows() = 0;
-  // Appends the rows after the last row, in order. The view copies them.
-  virtual void AppendRows(const std::vector<PlaylistRow>& rows) = 0;
   // Switches redrawing off while the list is rebuilt and on again afterwards.
   virtual void SetRedraw(bool on) = 0;
   // Clears the selected and drop-highlighted states of every row, then sets

@@ -36,6 +36,14 @@ enum SkinControlKind : int {
   kKindMap = 6,
   kKindGSensor = 7,
 };
+// One row of a dialog's registration table: a skin key, the kind of control
+// it is and the control number the dialog's commands know it by.
+struct ControlBinding {
+  const char* key;
+  SkinControlKind kind;
+  int number;
+};
+
 // "image", "text", … → 0 … 7; kKindNone for anything else.
 int SkinControlTypeFromName(const char* name);
 const char* SkinControlTypeName(int type);

@@ -327,4 +327,26 @@ std::optional<DecimalPosition> CTextData::PositionAt(uint32_t t) const {
   return DecimalPosition{ToDecimalDegrees(f->longitude), ToDecimalDegrees(f->latitude)};
 }
 
+std::optional<int64_t> FixUtcMs(const CGPSData& f) {
+  if (f.year < 0) return std::nullopt;
+  // There were no GPS fixes before 1980.
+  const int64_t year = f.year < 80 ? 2000 + int64_t(f.year) : 1900 + int64_t(f.year);
+  const int hour = f.hour - 9;
+  if (f.month < 1 || f.month > 12 || f.day < 1 || hour < 0 || hour > 23 || f.minute < 0 ||
+      f.minute > 59 || f.second < 0 || f.second > 59)
+    return std::nullopt;
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (f.day > kDays[f.month - 1] + (f.month == 2 && leap ? 1 : 0)) return std::nullopt;
+  // Days from 1970-01-01 of the civil date (the proleptic Gregorian calendar).
+  const int64_t y = f.month <= 2 ? year - 1 : year;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t m = f.month;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + f.day - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  const int64_t days = era * 146097 + doe - 719468;
+  return ((days * 24 + hour) * 60 + f.minute) * 60000 + int64_t(f.second) * 1000;
+}
+
 }  // namespace telemetry

@@ -66,6 +66,12 @@ class CGPSData {
   uint32_t time = 0;
 };
 
+// The UTC moment of a fix in milliseconds since 1970, or none when its date
+// or time fields do not form one (a receiver without a fix sends empty
+// fields). The fix holds the two-digit year (80-99: 19xx, else 20xx) and the
+// hour plus nine, the day not advanced.
+std::optional<int64_t> FixUtcMs(const CGPSData& fix);
+
 // NMEA ddmm.mmmm (or dddmm.mmmm) to decimal degrees; the sign is kept.
 double ToDecimalDegrees(double v);
 

@@ -242,11 +242,12 @@ length=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$ov")
 awk -v l="$length" 'BEGIN { exit !(l > 29.5 && l < 30.5) }' || fail "the overlay export is $length s long"
 errors=$(ffmpeg -v error -i "$ov" -f null - 2>&1)
 [ -z "$errors" ] || fail "the overlay export does not decode: $errors"
-# The same moment of both exports: the box (4,162)-(~94,176) of a 320x180
-# picture is darkened with white text, the rest is the front picture again,
-# re-encoded (RMSE about 0.006; the picture's frame counter makes the next
-# frame differ by 0.015 above the box, and the rear camera, which has no dark
-# band at the bottom, by 0.2 beside it).
+# The same moment of both exports: the box (~226,4)-(316,18) of a 320x180
+# picture, at the upper right away from the camera's own date stamp at the
+# lower left, is darkened with white text, the rest is the front picture
+# again, re-encoded (RMSE about 0.006; the picture's frame counter makes the
+# next frame differ by 0.015 below the box, and the rear camera by 0.2 beside
+# it). The test pattern's frame counter (x 299-317) lies under the box too.
 ffmpeg -v error -ss 5 -i "$work/out/exported.mp4" -map 0:v:0 -frames:v 1 "$work/plain-5s.png"
 ffmpeg -v error -ss 5 -i "$ov" -frames:v 1 "$work/overlay-5s.png"
 rmse() {
@@ -254,26 +255,27 @@ rmse() {
   convert "$2" -crop "$3" +repage "$work/rmse-b.png"
   compare -metric RMSE "$work/rmse-a.png" "$work/rmse-b.png" null: 2>&1 | sed 's/.*(\(.*\)).*/\1/' || true
 }
-text=$(rmse "$work/plain-5s.png" "$work/overlay-5s.png" 80x14+4+162)
-above=$(rmse "$work/plain-5s.png" "$work/overlay-5s.png" 320x156+0+0)
-beside=$(rmse "$work/plain-5s.png" "$work/overlay-5s.png" 200x24+120+156)
+text=$(rmse "$work/plain-5s.png" "$work/overlay-5s.png" 80x14+232+4)
+above=$(rmse "$work/plain-5s.png" "$work/overlay-5s.png" 320x150+0+24)
+beside=$(rmse "$work/plain-5s.png" "$work/overlay-5s.png" 200x24+0+0)
 convert "$work/plain-5s.png" "$work/overlay-5s.png" +append -scale 200% "$shots/11c-plain-and-overlay-frames.png"
 awk -v t="$text" 'BEGIN { exit !(t > 0.1) }' || fail "no overlay box in the exported picture (RMSE $text)"
 awk -v a="$above" -v b="$beside" 'BEGIN { exit !(a < 0.01 && b < 0.01) }' ||
   fail "the overlay export's picture is not the front camera's (RMSE above $above, beside $beside)"
 # gray FILE AREA FX: a grey-level figure of a rectangle (0-1).
 gray() { convert "$1" -crop "$2" +repage -colorspace gray -format "%[fx:$3]" info:; }
-# The box's top rows (above the text) darken the road; in the dark band
-# under them, where the front picture is one flat grey, the text is white.
-band_plain=$(gray "$work/plain-5s.png" 80x2+4+162 mean)
-band_overlay=$(gray "$work/overlay-5s.png" 80x2+4+162 mean)
+# The box's top rows (above the text) darken the sky; in the dark band
+# under them, left of the frame counter, the text is white, brighter than
+# the sky there.
+band_plain=$(gray "$work/plain-5s.png" 80x2+232+4 mean)
+band_overlay=$(gray "$work/overlay-5s.png" 80x2+232+4 mean)
 awk -v p="$band_plain" -v o="$band_overlay" 'BEGIN { exit !(o < p - 0.1) }' ||
   fail "the overlay box does not darken the picture ($band_plain, $band_overlay)"
-text_plain=$(gray "$work/plain-5s.png" 80x8+4+166 maxima)
-text_overlay=$(gray "$work/overlay-5s.png" 80x8+4+166 maxima)
-awk -v p="$text_plain" -v o="$text_overlay" 'BEGIN { exit !(p < 0.3 && o > 0.7) }' ||
+text_plain=$(gray "$work/plain-5s.png" 60x8+234+8 maxima)
+text_overlay=$(gray "$work/overlay-5s.png" 60x8+234+8 maxima)
+awk -v p="$text_plain" -v o="$text_overlay" 'BEGIN { exit !(o > 0.7 && o > p + 0.2) }' ||
   fail "no white text in the overlay box ($text_plain, $text_overlay)"
-echo "ok: export with overlay: one H.264 stream of 30 s, the box drawn at the lower left (RMSE $text), the rest as the front camera (RMSE $above, $beside)"
+echo "ok: export with overlay: one H.264 stream of 30 s, the box drawn at the upper right (RMSE $text), the rest as the front camera (RMSE $above, $beside)"
 
 if [ -n "$mounted" ]; then
   # --- A full card: the export onto it and the password file fail clearly.

@@ -65,8 +65,8 @@ front_area="640x360+14+91"
 rear_area="320x240+667+258"
 speed_readout="125x28+717+544"
 time_readout="55x11+526+479"
-file_text="296x18+690+227"
-list_area="319x112+668+109"
+file_text="296x17+690+241"
+list_area="319x132+668+109"
 click() { xdotool mousemove --window "$id" "$1" "$2" click 1; sleep 0.3; }
 double_click() { xdotool mousemove --window "$id" "$1" "$2" click --repeat 2 --delay 60 1; }
 

@@ -9,7 +9,7 @@ bin="${VX_BIN_DIR:?}"
 out="$PWD/screenshots"
 mkdir -p "$out"
 declare -A size=([MAIN]=1024x640 [NOTIFY]=420x200 [SELDRIVE]=380x170 [ABOUT]=360x210
-                 [GSENSOR]=660x270 [INITSET]=400x190 [PASSCHANGE]=400x420)
+                 [GSENSOR]=680x300 [INITSET]=400x190 [PASSCHANGE]=400x420)
 screen=$( (xdpyinfo 2>/dev/null || true) | awk '/dimensions:/ {print $2}' | head -n1)
 screen=${screen:-1280x1024}
 shots=0

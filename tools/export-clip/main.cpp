@@ -1,4 +1,5 @@
-// export-clip: one camera of a recording, whole or a time range, with the
+// export-clip: a recording's front or rear camera, or both side by side or
+// the rear as a picture in the front's, whole or a time range, with the
 // recording's time, speed and position burnt in or cut unchanged, as the
 // player's export does it.
 #include <signal.h>
@@ -13,18 +14,25 @@
 #include <cstring>
 #include <string>
 
+#include "platform/PathBytes.h"
 #include "player/capture/OverlayExport.h"
 
 namespace {
 
 const char kUsage[] =
-    "usage: export-clip FILE OUT [--from S --to S] [--overlay] [--channel front|rear]\n"
+    "usage: export-clip FILE OUT [--from S --to S] [--overlay] [--channel front|rear|both|pip]\n"
+    "                   [--corner top-left|top-right|bottom-left|bottom-right]\n"
     "  --from S, --to S  the range in seconds (either alone: from the start, to the end)\n"
     "  --overlay         burn the recording's time, speed and position into the picture\n"
-    "                    (re-encoded as H.264); without it the video is cut unchanged,\n"
+    "                    (re-encoded as H.264); without it one camera is cut unchanged,\n"
     "                    starting at the keyframe at or before --from\n"
-    "  --channel C       front (the first video stream, the default) or rear\n"
-    "OUT is an MP4 file; it is written in full or not at all.\n";
+    "  --channel C       front (the first video stream, the default), rear, both (side by\n"
+    "                    side, each at its own size) or pip (the rear small in the front's\n"
+    "                    picture); both and pip are re-encoded as H.264\n"
+    "  --corner K        the overlay's corner (default top-right, away from the camera's\n"
+    "                    own date stamp at the lower left)\n"
+    "The sound goes along in every case. OUT is an MP4 file; it is written in full or\n"
+    "not at all.\n";
 
 std::atomic<bool> gInterrupted{false};
 
@@ -71,14 +79,18 @@ int main(int argc, char** argv) {
         hasTo = true;
       }
     } else if (a == "--channel") {
-      if (i + 1 >= argc) return Usage("--channel needs front or rear");
+      if (i + 1 >= argc) return Usage("--channel needs front, rear, both or pip");
       const std::string c = argv[++i];
-      if (c == "front")
-        request.channel = capture::ExportChannel::kFront;
-      else if (c == "rear")
-        request.channel = capture::ExportChannel::kRear;
-      else
-        return Usage(("unknown channel '" + c + "' (front or rear)").c_str());
+      if (!capture::ParseExportChannel(QString::fromLocal8Bit(c.c_str()), &request.channel))
+        return Usage(("unknown channel '" + c + "' (front, rear, both or pip)").c_str());
+    } else if (a == "--corner") {
+      if (i + 1 >= argc)
+        return Usage("--corner needs top-left, top-right, bottom-left or bottom-right");
+      const std::string c = argv[++i];
+      if (!capture::ParseOverlayCorner(QString::fromLocal8Bit(c.c_str()), &request.corner))
+        return Usage(
+            ("unknown corner '" + c + "' (top-left, top-right, bottom-left or bottom-right)")
+                .c_str());
     } else if (!a.empty() && a[0] == '-' && a != "-") {
       return Usage(("unknown option '" + a + "'").c_str());
     } else if (file.empty()) {
@@ -112,8 +124,10 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
 
-  request.source = QString::fromLocal8Bit(file.c_str());
-  request.target = QString::fromLocal8Bit(out.c_str());
+  // The names as bytes, whatever they are: a recording named with bytes
+  // that are not UTF-8 is opened by exactly those bytes.
+  request.source = platform::PathFromBytes(file.c_str(), qsizetype(file.size()));
+  request.target = platform::PathFromBytes(out.c_str(), qsizetype(out.size()));
   QString error;
   const capture::ExportResult r = capture::ExportRecording(
       request, [](double) { return !gInterrupted.load(); }, &error);

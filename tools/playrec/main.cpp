@@ -17,7 +17,9 @@
 #include <QWidget>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
+#include "platform/PathBytes.h"
 #include "platform/StandardOptions.h"
 #include "player/playback/PlaybackEngine.h"
 #include "player/playback/VideoSurface.h"
@@ -27,6 +29,25 @@ using namespace playback;
 using playrec::WidgetSurface;
 
 namespace {
+
+// Whole milliseconds of a media time, truncated.
+int64_t Ms(MediaTime t) { return std::chrono::duration_cast<std::chrono::milliseconds>(t).count(); }
+
+QString StateName(PlayState s) {
+  switch (s) {
+    case PlayState::kRunning:
+      return QStringLiteral("running");
+    case PlayState::kPaused:
+      return QStringLiteral("paused");
+    case PlayState::kStopped:
+      return QStringLiteral("stopped");
+    case PlayState::kCreated:
+      return QStringLiteral("created");
+    case PlayState::kNone:
+      break;
+  }
+  return QStringLiteral("closed");
+}
 
 QString Clock(int64_t ms) {
   int64_t s = ms / 1000;
@@ -73,7 +94,7 @@ class PlayerWindow : public QWidget {
                    engine_.LastOpenError().c_str());
       return false;
     }
-    if (engine_.GetDurationMs() == 0) {
+    if (Ms(engine_.GetDuration()) == 0) {
       std::fprintf(stderr,
                    "playrec: %s is not a usable recording (%d video streams, no duration)\n",
                    qPrintable(path_), engine_.GetStreamCount());
@@ -95,17 +116,17 @@ class PlayerWindow : public QWidget {
   void keyPressEvent(QKeyEvent* event) override {
     switch (event->key()) {
       case Qt::Key_Space:
-        if (engine_.State() == kStateRunning)
+        if (engine_.State() == PlayState::kRunning)
           engine_.Pause();
         else
           engine_.Play();
         break;
       case Qt::Key_S:
         engine_.Stop();
-        engine_.SeekTo(0);
+        engine_.SeekTo(std::chrono::milliseconds(0));
         break;
       case Qt::Key_Home:
-        engine_.SeekTo(0);
+        engine_.SeekTo(std::chrono::milliseconds(0));
         break;
       case Qt::Key_0:
       case Qt::Key_1:
@@ -118,14 +139,13 @@ class PlayerWindow : public QWidget {
       case Qt::Key_8:
       case Qt::Key_9:
         // Digit n seeks to n tenths of the recording.
-        engine_.SeekTo(
-            static_cast<int32_t>(engine_.GetDurationMs() * (event->key() - Qt::Key_0) / 10));
+        engine_.SeekTo(engine_.GetDuration() * (event->key() - Qt::Key_0) / 10);
         break;
       case Qt::Key_Left:
-        engine_.SkipBack(1.0);
+        engine_.SkipBack(std::chrono::seconds(1));
         break;
       case Qt::Key_Right:
-        engine_.SkipForward(1.0);
+        engine_.SkipForward(std::chrono::seconds(1));
         break;
       case Qt::Key_Up:
       case Qt::Key_Down:
@@ -133,7 +153,7 @@ class PlayerWindow : public QWidget {
         engine_.SetRate(RateForPosition(speed_));
         break;
       case Qt::Key_F:
-        if (engine_.State() == kStateRunning) engine_.Pause();
+        if (engine_.State() == PlayState::kRunning) engine_.Pause();
         engine_.StepFrames();
         break;
       case Qt::Key_G:
@@ -178,8 +198,8 @@ class PlayerWindow : public QWidget {
   }
 
   void UpdateStatus() {
-    if (exitAtEnd_ && engine_.State() == kStateRunning &&
-        engine_.GetPosition() / 10000 >= static_cast<int64_t>(engine_.GetDurationMs())) {
+    if (exitAtEnd_ && engine_.State() == PlayState::kRunning &&
+        Ms(engine_.GetPosition()) >= Ms(engine_.GetDuration())) {
       std::printf("frames front received %d drawn %d rear received %d drawn %d\n",
                   front_->FramesReceived(), front_->FramesDrawn(), rear_->FramesReceived(),
                   rear_->FramesDrawn());
@@ -188,15 +208,13 @@ class PlayerWindow : public QWidget {
       close();
       return;
     }
-    static const char* kStates[] = {"running", "paused", "stopped", "created"};
-    int s = engine_.State();
-    QString state = s >= 0 && s <= 3 ? kStates[s] : "closed";
-    int64_t p = engine_.GetPosition() / 10000;
-    uint64_t d = engine_.GetDurationMs();
+    QString state = StateName(engine_.State());
+    int64_t p = Ms(engine_.GetPosition());
+    int64_t d = Ms(engine_.GetDuration());
     const PlaybackStats stats = engine_.Stats();
     status_->setText(
         QStringLiteral("%1 / %2   %3   speed %4 (%5×)   streams %6   brightness %7   audio %8")
-            .arg(Clock(p), Clock(static_cast<int64_t>(d)), state)
+            .arg(Clock(p), Clock(d), state)
             .arg(speed_)
             .arg(stats.rate)
             .arg(engine_.GetStreamCount())
@@ -237,14 +255,16 @@ int main(int argc, char** argv) {
   QString file, grabDir = QDir::currentPath();
   bool play = false, exitAtEnd = false;
   for (int i = 1; i < argc; ++i) {
-    QString a = QString::fromLocal8Bit(argv[i]);
+    // Names as bytes, whatever they are (platform/PathBytes.h).
+    QString a = platform::PathFromBytes(argv[i], qsizetype(std::strlen(argv[i])));
     if (a == "--play")
       play = true;
     else if (a == "--exit-at-end")
       exitAtEnd = true;
-    else if (a == "--grab-dir" && i + 1 < argc)
-      grabDir = QString::fromLocal8Bit(argv[++i]);
-    else if (a.startsWith("--")) {
+    else if (a == "--grab-dir" && i + 1 < argc) {
+      ++i;
+      grabDir = platform::PathFromBytes(argv[i], qsizetype(std::strlen(argv[i])));
+    } else if (a.startsWith("--")) {
       std::fprintf(stderr, "playrec: unknown option %s\n", argv[i]);
       return 2;
     } else
@@ -265,10 +285,11 @@ int main(int argc, char** argv) {
                    probe.LastOpenError().c_str());
       return 1;
     }
-    if (probe.GetDurationMs() == 0) {
+    if (Ms(probe.GetDuration()) == 0) {
       std::fprintf(stderr,
-                   "playrec: %s is not a usable recording (%d video streams, no duration)\n",
-                   qPrintable(file), probe.GetStreamCount());
+                   "playrec: %s is not a usable recording (%d video streams, no duration)%s%s\n",
+                   qPrintable(platform::DisplayText(file)), probe.GetStreamCount(),
+                   probe.LastOpenError().empty() ? "" : ": ", probe.LastOpenError().c_str());
       return 1;
     }
   }

@@ -5,11 +5,13 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QPointer>
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QUrlQuery>
 #include <QVBoxLayout>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
@@ -60,7 +62,7 @@ class MapPage : public QWebEnginePage {
 
 VxWebBrowser::VxWebBrowser(QWidget* parent) : QWidget(parent) {
   ChooseSoftwareDrawing();
-  setAccessibleName(QString::fromUtf8("地図"));
+  setAccessibleName(QCoreApplication::translate("Torvane", "地図"));
   profile_ = MapProfile();
   view_ = new QWebEngineView(this);
   view_->setPage(new MapPage(profile_, this));
@@ -132,8 +134,54 @@ QUrl VxWebBrowser::PageUrl(const QString& localPath) {
   return QUrl::fromLocalFile(QFileInfo(localPath).absoluteFilePath());
 }
 
-bool VxWebBrowser::Navigate(const QUrl& url) {
-  if (url.isEmpty() || !url.isValid()) return false;
+void VxWebBrowser::SetPageLoaded(bool loaded) {
+  pageLoaded_ = loaded;
+  UpdateOfflineLabel();
+}
+
+void VxWebBrowser::SetOfflineText(const QString& text) {
+  offlineText_ = text;
+  if (!offlineLabel_) {
+    offlineLabel_ = new QLabel(this);
+    offlineLabel_->setObjectName(QStringLiteral("vxMapOffline"));
+    offlineLabel_->setAlignment(Qt::AlignCenter);
+    offlineLabel_->setWordWrap(true);
+    offlineLabel_->setTextFormat(Qt::PlainText);
+    offlineLabel_->setStyleSheet(QStringLiteral(
+        "QLabel#vxMapOffline { background: #0d1014; color: #d5dbe3; padding: 12px; }"));
+  }
+  offlineLabel_->setText(text);
+  offlineLabel_->setAccessibleName(text);
+  UpdateOfflineLabel();
+}
+
+bool VxWebBrowser::OfflineTextShown() const {
+  return offlineLabel_ && offlineLabel_->isVisible() && !offlineText_.isEmpty();
+}
+
+void VxWebBrowser::UpdateOfflineLabel() {
+  if (!offlineLabel_) return;
+  offlineLabel_->setGeometry(rect());
+  offlineLabel_->setVisible(!pageLoaded_ && !offlineText_.isEmpty());
+  offlineLabel_->raise();
+}
+
+void VxWebBrowser::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  if (offlineLabel_) offlineLabel_->setGeometry(rect());
+}
+
+bool VxWebBrowser::Navigate(const QUrl& given) {
+  if (given.isEmpty() || !given.isValid()) return false;
+  QUrl url = given;
+  if (!offlineText_.isEmpty() && url.isLocalFile()) {
+    // The page shows the text itself when its tiles fail.
+    QUrlQuery query(url);
+    query.removeAllQueryItems(QStringLiteral("offline"));
+    query.addQueryItem(QStringLiteral("offline"),
+                       QString::fromLatin1(QUrl::toPercentEncoding(offlineText_)));
+    url.setQuery(query);
+  }
   // Calls queued for the previous document do not belong to the new one.
   pending_.clear();
   documentReady_ = false;
@@ -253,7 +301,7 @@ bool VxWebBrowser::ShowPosition(uint32_t t) {
 double VxWebBrowser::SpeedAt(uint32_t t) const { return data_ ? data_->SpeedAt(t) : -1.0; }
 
 MapTick VxWebBrowser::UpdateMap(const platform::InternetConnection& net, bool mapVisible,
-                                int engineState, uint32_t t, const QUrl& page) {
+                                bool running, uint32_t t, const QUrl& page) {
   if (!net.IsOnline() || !mapVisible) return MapTick::kNothing;
   if (!pageLoaded_) {
     // The connection is asked once more right before the page is loaded.
@@ -263,7 +311,7 @@ MapTick VxWebBrowser::UpdateMap(const platform::InternetConnection& net, bool ma
     ShowPosition(t);
     return MapTick::kLoaded;
   }
-  if (engineState != kEngineRunning) return MapTick::kNothing;
+  if (!running) return MapTick::kNothing;
   ShowPosition(t);
   return MapTick::kMoved;
 }

@@ -41,6 +41,7 @@
 #include "player/telemetry/TextData.h"
 
 class QWebEngineView;
+class QLabel;
 class QWebEngineLoadingInfo;
 class QWebEngineProfile;
 
@@ -69,8 +70,6 @@ class VxWebBrowser : public QWidget, public skin::ISkinControl {
  public:
   static constexpr int kScriptWaitMs = 2000;
   static constexpr int kMaxPendingCalls = 32;
-  // The engine state in which a loaded page follows the playback (running).
-  static constexpr int kEngineRunning = 0;
 
   explicit VxWebBrowser(QWidget* parent = nullptr);
   ~VxWebBrowser() override;
@@ -108,14 +107,24 @@ class VxWebBrowser : public QWidget, public skin::ISkinControl {
   // Set by the owner once it has navigated to the map page; never cleared by
   // the control itself.
   bool PageLoaded() const { return pageLoaded_; }
-  void SetPageLoaded(bool loaded) { pageLoaded_ = loaded; }
+  void SetPageLoaded(bool loaded);
+
+  // The text the map shows when it cannot show its tiles (the skin's
+  // not-connected message): every page navigated to afterwards gets it as
+  // its "offline" query value and shows it while every tile of its view
+  // fails; while no page is loaded (the system reports no network) this
+  // control shows it itself. Empty: nothing is shown.
+  void SetOfflineText(const QString& text);
+  const QString& OfflineText() const { return offlineText_; }
+  // Whether the control's own copy of that text shows now (tests).
+  bool OfflineTextShown() const;
   // The browser has finished loading its document, successfully.
   bool DocumentReady() const { return documentReady_; }
 
   // One tick of the map update: online and map visible; then, the first
   // time, navigate to `page`, set the loaded flag and show the position;
-  // afterwards show the position only while `engineState` is running.
-  MapTick UpdateMap(const platform::InternetConnection& net, bool mapVisible, int engineState,
+  // afterwards show the position only while the recording is `running`.
+  MapTick UpdateMap(const platform::InternetConnection& net, bool mapVisible, bool running,
                     uint32_t t, const QUrl& page);
 
   // The HTTP user agent of the map's requests: the program's name and
@@ -154,7 +163,12 @@ class VxWebBrowser : public QWidget, public skin::ISkinControl {
   void OnLoading(const QWebEngineLoadingInfo& info);
   ScriptResult Run(const QString& call, QVariant* result, int waitMs);
 
+  void UpdateOfflineLabel();
+  void resizeEvent(QResizeEvent* e) override;
+
   const telemetry::CTextData* data_ = nullptr;
+  QString offlineText_;
+  QLabel* offlineLabel_ = nullptr;
   bool pageLoaded_ = false;
   bool loading_ = false;
   bool documentReady_ = false;

@@ -88,7 +88,7 @@ TEST(CommandLine, JsonHasExactlyTheKeys) {
       "score",         "grade",         "accel_penalty",   "brake_penalty",     "parking_penalty",
       "parking_units", "parking_count", "parking_seconds", "accel_count",       "brake_count",
       "accel_bands",   "brake_bands",   "overspeed_lines", "total_distance_km", "average_speed",
-      "driving_time",  "rows"};
+      "driving_time",  "rows",          "analysed"};
   expected.sort();
   EXPECT_EQ(keys, expected);
   EXPECT_EQ(o["parking_count"].toInt(), 1);

@@ -25,10 +25,10 @@ struct Fixture {
     a.endDate = "20140305";
     a.endTime = "183147.00";
     a.endPosition = "37.6000,127.1000";
-    a.distance = "12.34";
+    a.SetDistance("12.34");
     Trip b = a;
     b.startDate = b.endDate = "20140306";
-    b.distance = "0.67";
+    b.SetDistance("0.67");
     result.trips = {a, b};
     result.rows = {{"20140305", "081002.00", "20140305", "183147.00", "12.34", "45", "3", "1"},
                    {"20140306", "070000.00", "20140306", "080000.00", "0.67", "30", "0", "2"}};

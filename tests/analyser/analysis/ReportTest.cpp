@@ -159,6 +159,23 @@ TEST(DisplayOffset, MovesTripTableAndReportRowsOnce) {
   EXPECT_EQ(csv.rows[0].startTime, r.rows[0].startTime);
 }
 
+// The event pages move their own copies by the same offset: both ends of a
+// parking, the one time of a point event, nothing for CSV logs.
+TEST(DisplayOffset, MovesEventCopiesLikeTheTables) {
+  ParkEvent park{"20120301", "20120301", "023000", "053000", "03:00:00", "37.5", "127.0"};
+  ApplyDisplayOffset(LogKind::Gps, park);
+  EXPECT_EQ(park.startDate + park.startTime, "20120229223000");
+  EXPECT_EQ(park.endDate + park.endTime, "20120301013000");
+  EXPECT_EQ(park.duration, "03:00:00");
+  PointEvent point;
+  point.date = "20140101";
+  point.time = "010000";
+  ApplyDisplayOffset(LogKind::Gps, point);
+  EXPECT_EQ(point.date + point.time, "20131231210000");
+  ApplyDisplayOffset(LogKind::Csv, point);
+  EXPECT_EQ(point.date + point.time, "20131231210000");
+}
+
 TEST(ScoreSheet, Texts) {
   AnalysisSettings s;
   AnalysisResult r;

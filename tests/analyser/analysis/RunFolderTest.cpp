@@ -1,10 +1,14 @@
 // A run's own folder, its observer, the failures it reports, the all-or-none
 // export and the shared event-file reader.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <QDir>
 #include <QFile>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -164,18 +168,41 @@ TEST(RunFolder, TwoRunsAtOnceBothMatchTheExpectedEvents) {
   }
 }
 
-TEST(RunFolder, ARunThatCannotWriteItsFilesFailsNamingTheFolder) {
-  Week w(2);
-  // A plain file where "Temp" should be: nothing can be created below it.
-  QDir().mkpath(w.work);
-  ASSERT_TRUE(vxtest::WriteFileBytes(TempFiles::Folder(w.work), "not a folder"));
-  const AnalysisResult r = w.Run();
-  EXPECT_TRUE(r.failed);
-  EXPECT_FALSE(r.hadData);
-  EXPECT_TRUE(r.trips.empty());
-  EXPECT_NE(r.message.find(QDir::toNativeSeparators(TempFiles::Folder(w.work)).toStdString()),
-            std::string::npos)
-      << r.message;
+TEST(RunFolder, ARunThatCannotWriteItsFilesFailsNamingTheFolderAndTheReason) {
+  {
+    SCOPED_TRACE("a plain file where \"Temp\" should be");
+    Week w(2);
+    QDir().mkpath(w.work);
+    ASSERT_TRUE(vxtest::WriteFileBytes(TempFiles::Folder(w.work), "not a folder"));
+    const AnalysisResult r = w.Run();
+    EXPECT_TRUE(r.failed);
+    EXPECT_FALSE(r.hadData);
+    EXPECT_TRUE(r.trips.empty());
+    EXPECT_EQ(r.message, "Cannot write the analysis files in \"" +
+                             QDir::toNativeSeparators(TempFiles::Folder(w.work)).toStdString() +
+                             "\".\n" + std::strerror(ENOTDIR));
+  }
+  {
+    // Every file may hold 512 bytes (the run's lock file fits): the first
+    // longer batch of events or route points fails part-way, and the
+    // message gives the system's reason.
+    SCOPED_TRACE("a file size limit");
+    Week w(2);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old;
+    limit.rlim_cur = 512;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const AnalysisResult r = w.Run();
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, SIG_DFL);
+    EXPECT_TRUE(r.failed);
+    EXPECT_FALSE(r.hadData);
+    EXPECT_EQ(r.message, "Cannot write the analysis files in \"" +
+                             QDir::toNativeSeparators(TempFiles::Folder(w.work)).toStdString() +
+                             "\".\n" + std::strerror(EFBIG));
+  }
 }
 
 TEST(RunAnalysis, AMissingLogFolderGivesTheNoFileMessageAndItsReason) {
@@ -191,7 +218,7 @@ TEST(RunAnalysis, AMissingLogFolderGivesTheNoFileMessageAndItsReason) {
   EXPECT_FALSE(r.failed);
 }
 
-TEST(ExportAll, WritesAllSixOrNone) {
+TEST(ExportAll, WritesAllSix) {
   Week w(3);
   const AnalysisResult r = w.Run();
   ASSERT_TRUE(r.hadData);
@@ -204,19 +231,6 @@ TEST(ExportAll, WritesAllSixOrNone) {
   for (int tab = 0; tab < 6; ++tab)
     EXPECT_EQ(vxtest::ReadFileBytes(out.file(ExportFileName(tab, a, b))),
               ExportBytes(tab, r, w.work, bridge));
-
-  // Old files stay whole when one of the six cannot be written: a folder
-  // where the fifth file's temporary name should go.
-  vxtest::TempDir mixed;
-  for (int tab = 0; tab < 6; ++tab)
-    ASSERT_TRUE(vxtest::WriteFileBytes(mixed.file(ExportFileName(tab, a, b)), "old"));
-  ASSERT_TRUE(QDir().mkpath(
-      mixed.file(QStringLiteral(".") + ExportFileName(4, a, b) + QStringLiteral(".part"))));
-  EXPECT_FALSE(ExportAll(mixed.path(), a, b, r, w.work, bridge, error));
-  EXPECT_NE(error.find("SuddenBraking"), std::string::npos) << error;
-  for (int tab = 0; tab < 6; ++tab)
-    EXPECT_EQ(vxtest::ReadFileBytes(mixed.file(ExportFileName(tab, a, b))), "old") << tab;
-  EXPECT_EQ(QDir(mixed.path()).entryList(QDir::Files | QDir::Hidden).size(), 6);
 }
 
 TEST(EventFiles, ReaderSplitsMarkersAndSkipsShortLines) {

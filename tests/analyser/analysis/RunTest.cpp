@@ -64,6 +64,11 @@ TEST(FindLogFiles, AtMost100Names) {
   ASSERT_EQ(names.size(), 100u);
   EXPECT_EQ(names.front().name, QStringLiteral("20141000"));
   EXPECT_EQ(names.back().name, QStringLiteral("20141099"));
+  int inPeriod = -1;
+  EXPECT_EQ(FindLogFiles(1, f.logs(), "20140000", "20149999", &inPeriod).size(), 100u);
+  EXPECT_EQ(inPeriod, 120);
+  EXPECT_EQ(FindLogFiles(1, f.logs(), "20141100", "20149999", &inPeriod).size(), 20u);
+  EXPECT_EQ(inPeriod, 20);
 }
 
 TEST(RunAnalysis, MessagesWhenNoFileIsFound) {
@@ -100,6 +105,57 @@ TEST(RunAnalysis, FortyDaysAnalyseOnlyTheFirst31WithData) {
   EXPECT_EQ(r.rows.back().startDate, "20140131");
   EXPECT_TRUE(QFile::exists(TempFiles::RouteFileIn(r.TempFolder(), 30)));
   EXPECT_FALSE(QFile::exists(TempFiles::RouteFileIn(r.TempFolder(), 31)));
+}
+
+// The cap is stated: the result says which part of the period was analysed
+// and how many of its log files were left out, and the sentence for the
+// command line and the window says the same.
+TEST(RunAnalysis, TheResultSaysWhichPartOfThePeriodWasAnalysed) {
+  struct Case {
+    const char* what;
+    int days;       // daily logs from 2014-01-01 on
+    int emptyDays;  // of which the first ones have no usable line
+    QDate periodTo;
+    bool capped;
+    QDate to;  // the last day analysed
+    int left;
+  };
+  const QDate jan1(2014, 1, 1);
+  const Case cases[] = {
+      {"a year of daily logs", 365, 0, QDate(2014, 12, 31), true, QDate(2014, 1, 31), 334},
+      {"days without data do not count", 40, 5, QDate(2014, 2, 9), true, QDate(2014, 2, 5), 4},
+      {"exactly 31 days", 31, 0, QDate(2014, 1, 31), false, QDate(2014, 1, 31), 0},
+      {"31 days in a longer period", 31, 0, QDate(2014, 12, 31), false, QDate(2014, 12, 31), 0},
+      // More logs than are looked for at once, too few of them with data to
+      // reach the day cap: the file limit is stated too.
+      {"the 100-file limit", 150, 90, QDate(2014, 12, 31), true, QDate(2014, 4, 10), 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folder f;
+    QDate d = jan1;
+    for (int i = 0; i < c.days; ++i, d = d.addDays(1))
+      f.Put(d.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".csv"),
+            i < c.emptyDays ? std::string("no log line\r\n")
+                            : Day(d.toString(QStringLiteral("yyyy-MM-dd")).toStdString(), 3));
+    const AnalysisResult r = f.Run(1, jan1, c.periodTo);
+    ASSERT_TRUE(r.hadData);
+    EXPECT_EQ(r.analysed.from, jan1);
+    EXPECT_EQ(r.analysed.to, c.to);
+    EXPECT_EQ(r.analysed.capped, c.capped);
+    EXPECT_EQ(r.analysed.filesLeft, c.left);
+    EXPECT_EQ(int(r.rows.size()), std::min(31, std::min(c.days, 100) - c.emptyDays));
+    const std::string text = AnalysedSpanText(r, jan1, c.periodTo);
+    if (!c.capped) {
+      EXPECT_EQ(text, "");
+      continue;
+    }
+    EXPECT_EQ(text, "Analysed 2014-01-01 ~ " + c.to.toString(Qt::ISODate).toStdString() +
+                        " of the period 2014-01-01 ~ " +
+                        c.periodTo.toString(Qt::ISODate).toStdString() +
+                        " (at most 31 days of logs at a time; " + std::to_string(c.left) +
+                        " log files left out)");
+  }
 }
 
 TEST(RunAnalysis, BadFilesAreSkippedSilently) {

@@ -56,6 +56,7 @@ TEST(Trips, RoutePointsOfA25SampleFileAreSamples1_11_21_25) {
   // 1234.5 m per step: 1.23 km each, added after rounding.
   ASSERT_EQ(r.engine.Trips().size(), 1u);
   EXPECT_EQ(r.engine.Trips()[0].distance, "3.69");
+  EXPECT_DOUBLE_EQ(r.engine.Trips()[0].distanceKm, 3.69);
   EXPECT_EQ(r.engine.Rows().at(0).distance, "3.69");
   EXPECT_EQ(r.Route(0).size(), 4u);
   EXPECT_EQ(r.Route(0)[0], "37.5850,127.0250,0");
@@ -94,10 +95,46 @@ TEST(Trips, FailedDistanceCountsAsZeroAndTextIsTakenAsGiven) {
   r.bridge.distanceAnswer = std::monostate{};
   r.File(Samples(25));
   EXPECT_EQ(r.engine.Trips()[0].distance, "0.00");
+  EXPECT_EQ(r.engine.Trips()[0].distanceKm, 0.0);
   TripRun s;
   s.bridge.distanceAnswer = std::string("1.5");
   s.File(Samples(25));
   EXPECT_EQ(s.engine.Trips()[0].distance, "4.50");
+  EXPECT_DOUBLE_EQ(s.engine.Trips()[0].distanceKm, 4.5);
+}
+
+// The number beside the text is the one the text shows, whether the
+// distances were measured at each trip's close or collected at the run's end,
+// and the day's row and distance follow it.
+TEST(Trips, DistanceNumberMatchesItsTextWithAndWithoutDeferral) {
+  for (const bool defer : {false, true}) {
+    SCOPED_TRACE(defer);
+    TripRun r;
+    r.engine.SetDeferDistances(defer);
+    r.File(Samples(25));
+    r.File(Samples(1500, 40000));
+    // Deferred figures are only there once the run collects them.
+    if (defer) {
+      EXPECT_EQ(r.engine.Trips()[0].distance, "");
+    }
+    r.engine.FinishDistances();
+    ASSERT_EQ(r.engine.Trips().size(), 2u);
+    EXPECT_EQ(r.engine.Trips()[0].distance, "3.69");
+    EXPECT_DOUBLE_EQ(r.engine.Trips()[0].distanceKm, 3.69);
+    EXPECT_EQ(r.engine.Trips()[1].distance, "183.27");
+    EXPECT_DOUBLE_EQ(r.engine.Trips()[1].distanceKm, 183.27);
+    EXPECT_EQ(r.engine.Rows().at(1).distance, "183.27");
+  }
+}
+
+TEST(Trips, SetDistanceKeepsBothForms) {
+  Trip t;
+  EXPECT_EQ(t.distanceKm, 0.0);
+  t.SetDistance("12.34");
+  EXPECT_EQ(t.distance, "12.34");
+  EXPECT_DOUBLE_EQ(t.distanceKm, 12.34);
+  t.SetDistance("");
+  EXPECT_EQ(t.distanceKm, 0.0);
 }
 
 TEST(Trips, OneSampleFileMakesATripAndARow) {

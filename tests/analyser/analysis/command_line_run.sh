@@ -16,7 +16,7 @@ import json, sys
 o = json.load(open(sys.argv[1]))
 keys = {"score", "grade", "accel_penalty", "brake_penalty", "parking_penalty", "parking_units", "parking_count",
         "parking_seconds", "accel_count", "brake_count", "accel_bands", "brake_bands", "overspeed_lines",
-        "total_distance_km", "average_speed", "driving_time", "rows"}
+        "total_distance_km", "average_speed", "driving_time", "rows", "analysed"}
 assert set(o) == keys, set(o) ^ keys
 exp = sys.argv[2]
 def count(name):
@@ -27,6 +27,8 @@ assert len(o["rows"]) == 7 and len(o["accel_bands"]) == 4
 # GPS logs are shown four hours earlier: the first day starts at 06:00:00 UTC
 assert o["rows"][0]["start_date"] == "20140301" and o["rows"][0]["start_time"].startswith("020000"), o["rows"][0]
 assert o["grade"] in "ABCDF" and 0 <= o["score"] <= 100
+# a week of logs in a month: all of it analysed
+assert o["analysed"] == {"from": "2014-03-01", "to": "2014-03-31", "capped": False, "files_left_out": 0}, o["analysed"]
 PY
 test "$(ls "$tmp/out" | wc -l)" = 6
 head -c 40 "$tmp/out/ParkingStopping_2014-03-01~2014-03-31.csv" | grep -q "Parking / Stopping"
@@ -54,7 +56,8 @@ mkdir -p "$tmp/badwd" && echo x >"$tmp/badwd/Temp"
 "$bin/Verdo_Vavud" --analyse --data "$tmp/logs" --kind csv --from 2014-03-01 --to 2014-03-07 \
   --workdir "$tmp/badwd" --export "$tmp/badout" >/dev/null 2>"$tmp/err"
 test $? = 4 || exit 1
-grep -qF "Cannot write the analysis files in \"$tmp/badwd/Temp\"." "$tmp/err" || { cat "$tmp/err"; exit 1; }
+grep -qxF "Cannot write the analysis files in \"$tmp/badwd/Temp\"." "$tmp/err" || { cat "$tmp/err"; exit 1; }
+grep -qx "Not a directory" "$tmp/err" || { cat "$tmp/err"; exit 1; }
 test -z "$(ls -A "$tmp/badout" 2>/dev/null)" || exit 1
 set -e
 
@@ -75,6 +78,23 @@ for i in 1 2 3; do
 done
 test ! -e "$tmp/shared/Temp"
 "$bin/Verdo_Vavud" --version | grep -q '^Verdo_Vavud '
+
+# A year of logs: the first 31 days are analysed, and the program says so on
+# stderr, in --json and above the text report, exiting 0.
+"$bin/drive-log-sim" --out "$tmp/year" --from 2014-01-01 --days 365 --kind csv >/dev/null
+"$bin/Verdo_Vavud" --analyse --data "$tmp/year" --kind csv --from 2014-01-01 --to 2014-12-31 \
+  --workdir "$tmp/wd" --json >"$tmp/year.json" 2>"$tmp/year.err"
+said="Analysed 2014-01-01 ~ 2014-01-31 of the period 2014-01-01 ~ 2014-12-31 (at most 31 days of logs at a time; 334 log files left out)"
+grep -qxF "Verdo_Vavud: $said" "$tmp/year.err" || { cat "$tmp/year.err"; exit 1; }
+python3 - "$tmp/year.json" <<'PY'
+import json, sys
+o = json.load(open(sys.argv[1]))
+assert o["analysed"] == {"from": "2014-01-01", "to": "2014-01-31", "capped": True, "files_left_out": 334}, o["analysed"]
+assert len(o["rows"]) == 31
+PY
+"$bin/Verdo_Vavud" --analyse --data "$tmp/year" --kind csv --from 2014-01-01 --to 2014-12-31 \
+  --workdir "$tmp/wd" >"$tmp/year.txt" 2>/dev/null
+grep -qxF "$said" "$tmp/year.txt" || { head "$tmp/year.txt"; exit 1; }
 
 # The command line needs only the program: the browser engine's libraries
 # are not even loaded. Without the window module beside it the window (and

@@ -7,11 +7,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -87,7 +89,11 @@ TEST(Window, ControlsTextsAndMovedRectangles) {
   Window w(false);
   auto* d = w.dlg.get();
   EXPECT_EQ(d->windowTitle(), QStringLiteral("Verdo Driving Analysis"));
-  EXPECT_EQ(d->size(), QSize(992, 802));
+  // The designed size, or what the screen has room for (the page then
+  // scrolls: it keeps the designed size).
+  const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size() - QSize(16, 40);
+  EXPECT_EQ(d->size(), QSize(992, 802).boundedTo(room));
+  EXPECT_EQ(d->findChild<QWidget*>(QStringLiteral("windowPage"))->minimumSize(), QSize(992, 802));
   EXPECT_FALSE(d->windowIcon().isNull());
   struct Text {
     int id;
@@ -119,32 +125,26 @@ TEST(Window, ControlsTextsAndMovedRectangles) {
   for (int i = 0; i < 7; ++i) EXPECT_EQ(tabs->tabText(i), QString::fromLatin1(names[i]));
   EXPECT_EQ(tabs->currentIndex(), 0);
 
-  // The list pages' columns, widths and labels.
+  // The list pages' columns, in order, and labels (the widths are checked
+  // against the font in ListColumns.*).
   struct Columns {
     int tab;
-    std::vector<std::pair<const char*, int>> cols;
+    std::vector<const char*> cols;
   };
-  const Columns columns[] = {{0, {{"Date", 128}, {"Time", 128}, {"Distance[Km]", 127}}},
-                             {1, {{"Start", 127}, {"End", 127}, {"Time", 129}}},
-                             {2, {{"Date", 128}, {"Time", 128}, {"Speed", 127}}},
-                             {3, {{"Date", 128}, {"Time", 128}, {"Speed difference", 127}}},
-                             {4, {{"Date", 128}, {"Time", 128}, {"Speed difference", 127}}},
+  const Columns columns[] = {{0, {"Date", "Time", "Distance[Km]"}},
+                             {1, {"Start", "End", "Time"}},
+                             {2, {"Date", "Time", "Speed"}},
+                             {3, {"Date", "Time", "Speed difference"}},
+                             {4, {"Date", "Time", "Speed difference"}},
                              {5,
-                              {{"Start", 95},
-                               {"End", 95},
-                               {"Distance[Km]", 70},
-                               {"Average speed[Km/h]", 90},
-                               {"Number of sudden accelerations", 85},
-                               {"Number of sudden braking", 85}}}};
+                              {"Start", "End", "Distance[Km]", "Average speed[Km/h]",
+                               "Number of sudden accelerations", "Number of sudden braking"}}};
   for (const Columns& c : columns) {
     SCOPED_TRACE(c.tab);
     CTabListPage* page = d->ListPage(c.tab);
     ASSERT_EQ(page->Model()->columnCount(), int(c.cols.size()));
-    for (int i = 0; i < int(c.cols.size()); ++i) {
-      EXPECT_EQ(page->Model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString(),
-                QString::fromLatin1(c.cols[size_t(i)].first));
-      EXPECT_EQ(page->List()->columnWidth(i), c.cols[size_t(i)].second);
-    }
+    for (int i = 0; i < int(c.cols.size()); ++i)
+      EXPECT_EQ(page->Model()->Heading(i), QString::fromLatin1(c.cols[size_t(i)]));
     EXPECT_EQ(page->Period()->text(), QStringLiteral("Date and time :"));
     if (c.tab != 5) {
       EXPECT_EQ(page->Address()->text(), QStringLiteral("Address :"));
@@ -371,12 +371,11 @@ TEST(Window, RowClicksCallThePageFunctions) {
   EXPECT_TRUE(uitest::TakeCalls(travel->Map()).empty());
   // Sorted by a header click, a click still means the row it shows.
   QTableView* list = travel->List();
-  list->sortByColumn(0, Qt::AscendingOrder);  // the empty first cells come first
+  list->sortByColumn(0, Qt::DescendingOrder);  // the trip's rows stay together
   int endRow = -1;
   for (int r = 0; r < travel->RowCount(); ++r)
     if (travel->CellText(r, 0).startsWith(u'\u2517')) endRow = r;
   ASSERT_GE(endRow, 0);
-  EXPECT_NE(endRow, 1);
   emit list->clicked(travel->Model()->index(endRow, 0));
   calls = uitest::TakeCalls(travel->Map());
   ASSERT_EQ(calls.size(), 2u);

@@ -34,7 +34,8 @@
 #include "player/skin/ImageCache.h"
 #include "player/skin/SkinPack.h"
 #include "player/telemetry/StreamSource.h"
-#include "tests/player/device/FakePlayerHost.h"
+#include "tests/player/device/CommandDialogsFixture.h"
+#include "tests/player/mainwnd/MainWindowFakes.h"
 #include "tests/support/FileAccessOverride.h"
 #include "tests/support/QtTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -47,58 +48,20 @@ QImage Picture(int w, int h, QRgb colour) {
   return img;
 }
 
-class CommandsTest : public ::testing::Test {
+class CommandsTest : public vxtest::CommandDialogsFixture {
  protected:
-  static void SetUpTestSuite() {
-    pack_ = new skin::SkinPack;
-    ASSERT_TRUE(pack_->LoadFile(QStringLiteral(VX_BIN_DIR) + QStringLiteral("/VXUDE.PACK")));
-    skin::ImageCache::Instance().AddPackImages(pack_);
-    app_ = new skin::ApplicationDescription;
-    ASSERT_TRUE(app_->Load(pack_, QStringLiteral(VX_BIN_DIR)));
-  }
-  static void TearDownTestSuite() {
-    delete app_;
-    app_ = nullptr;
-    delete pack_;
-    pack_ = nullptr;
-  }
+  CommandsTest()
+      : CommandDialogsFixture({"error-no-selectfile", "error-copy-file", "question-dedicate-disk",
+                               "question-want-quit", "question-verdo-program",
+                               "question-verdo-install", "question-verdo-cancel",
+                               "error-verdo-program", "error-verdo-path"}) {}
   void SetUp() override {
-    store_ = std::make_unique<platform::SettingsStore>(dir_.file(QStringLiteral("user.ini")));
-    // The messages shown, by key (found from their titles); the answer is
-    // the next of `answers_` (OK when none is left).
-    device::SetNotifyRunnerForTesting([this](device::CNotifyDlg& dlg) {
-      dlg.Create();
-      auto* title = dlg.SkinControl(skin::SkinKey("notify.text.title"));
-      const QString text = title ? title->WindowText() : QString();
-      QString key = QStringLiteral("?");
-      for (const char* k :
-           {"error-no-selectfile", "error-copy-file", "question-dedicate-disk",
-            "question-want-quit", "question-verdo-program", "question-verdo-install",
-            "question-verdo-cancel", "error-verdo-program", "error-verdo-path"})
-        if (app_->FindMessage(skin::SkinKey(k))->title == text) key = QString::fromLatin1(k);
-      shown_ << key;
-      if (answers_.isEmpty()) return 1;
-      return answers_.takeFirst();
-    });
-    device::SetFileErrorReporterForTesting(
-        [this](QWidget*, const QString& text) { fileErrors_ << text; });
-  }
-  void TearDown() override {
-    device::SetNotifyRunnerForTesting({});
-    device::SetFileErrorReporterForTesting({});
+    CommandDialogsFixture::SetUp();
+    host_.Engine().echo = &host_.log;
   }
 
-  static skin::SkinPack* pack_;
-  static skin::ApplicationDescription* app_;
-  vxtest::TempDir dir_;
-  std::unique_ptr<platform::SettingsStore> store_;
-  vxtest::FakePlayerHost host_;
-  QStringList shown_;
-  QList<int> answers_;
-  QStringList fileErrors_;
+  vxtest::FakeMainWindow host_;  // logs its engine's calls too
 };
-skin::SkinPack* CommandsTest::pack_ = nullptr;
-skin::ApplicationDescription* CommandsTest::app_ = nullptr;
 
 // --- Still capture -----------------------------------------------------------
 
@@ -108,8 +71,9 @@ class CaptureTest : public CommandsTest {
     CommandsTest::SetUp();
     host_.recording = QStringLiteral("/card/NORMAL/NORM140503_083000.mp4");
     host_.index = 0;
-    host_.state = 0;
-    host_.frames = {Picture(320, 180, qRgb(200, 30, 30)), Picture(160, 120, qRgb(30, 30, 200))};
+    host_.Engine().state = playback::PlayState::kRunning;
+    host_.Engine().frames = {Picture(320, 180, qRgb(200, 30, 30)),
+                             Picture(160, 120, qRgb(30, 30, 200))};
   }
   // The save dialog answers `name` in the test's folder (the proposed name
   // when empty), remembering what it was asked.
@@ -178,7 +142,7 @@ TEST_F(CaptureTest, TwoStreamsWriteNumberedFrontAndRearJpegs) {
   EXPECT_EQ(front.format(), "jpeg");
   EXPECT_EQ(front.read().size(), QSize(320, 180));
   EXPECT_EQ(rear.read().size(), QSize(160, 120));
-  EXPECT_EQ(host_.calls, QStringList({"pause", "grab0", "grab1", "play"}));
+  EXPECT_EQ(host_.log, QStringList({"pause", "grab0", "grab1", "play"}));
   // The second capture is numbered on.
   EXPECT_EQ(commands.CaptureStill(), QStringList({dir_.file("NORM140503_083000_front_001.jpg"),
                                                   dir_.file("NORM140503_083000_rear_001.jpg")}));
@@ -188,40 +152,41 @@ TEST_F(CaptureTest, TypedNamesOneStreamAndNothingWhenStopped) {
   EXPECT_EQ(Commands(QStringLiteral("shot.png")).CaptureStill(),
             QStringList({dir_.file("shot_front.jpg"), dir_.file("shot_rear.jpg")}));
   EXPECT_EQ(QImageReader(dir_.file("shot_front.jpg")).format(), "jpeg");
-  host_.frames.resize(1);
+  host_.Engine().frames.resize(1);
   EXPECT_EQ(Commands(QStringLiteral("abc")).CaptureStill(), QStringList({dir_.file("abc.jpg")}));
   // A rear frame that cannot be grabbed: only the front file.
-  host_.frames = {Picture(64, 64, qRgb(1, 2, 3)), QImage()};
+  host_.Engine().frames = {Picture(64, 64, qRgb(1, 2, 3)), QImage()};
   EXPECT_EQ(Commands(QStringLiteral("one")).CaptureStill(),
             QStringList({dir_.file("one_front.jpg")}));
   EXPECT_TRUE(fileErrors_.isEmpty());
   // Paused stays paused; stopped or nothing open does nothing.
-  host_.state = 1;
-  host_.calls.clear();
+  host_.Engine().state = playback::PlayState::kPaused;
+  host_.log.clear();
   Commands(QStringLiteral("two")).CaptureStill();
-  EXPECT_FALSE(host_.calls.contains(QStringLiteral("play")));
-  for (int state : {2, 3, -1}) {
-    host_.state = state;
+  EXPECT_FALSE(host_.log.contains(QStringLiteral("play")));
+  for (playback::PlayState state :
+       {playback::PlayState::kStopped, playback::PlayState::kCreated, playback::PlayState::kNone}) {
+    host_.Engine().state = state;
     requests_.clear();
     EXPECT_TRUE(Commands().CaptureStill().isEmpty());
     EXPECT_TRUE(requests_.empty());
   }
-  host_.state = 0;
+  host_.Engine().state = playback::PlayState::kRunning;
   host_.recording.clear();
   EXPECT_TRUE(Commands().CaptureStill().isEmpty());
 }
 
 TEST_F(CaptureTest, FailedFrontGrabShowsNoDialog) {
-  host_.frames = {QImage()};
+  host_.Engine().frames = {QImage()};
   EXPECT_TRUE(Commands().CaptureStill().isEmpty());
   EXPECT_TRUE(requests_.empty());
-  EXPECT_EQ(host_.calls, QStringList({"pause", "grab0", "play"}));
+  EXPECT_EQ(host_.log, QStringList({"pause", "grab0", "play"}));
 }
 
 TEST_F(CaptureTest, UnwritableFolderIsReportedAndKeepsTheOldFile) {
   vxtest::ScopedFileAccessOverrideOff asUser;
   if (!asUser.active()) GTEST_SKIP() << "file permissions cannot be enforced here";
-  host_.frames.resize(1);
+  host_.Engine().frames.resize(1);
   ASSERT_TRUE(vxtest::WriteFileBytes(dir_.file("keep.jpg"), "old picture"));
   ::chmod(QFile::encodeName(dir_.path()).constData(), 0555);
   const QStringList written = Commands(QStringLiteral("keep.jpg")).CaptureStill();
@@ -244,7 +209,7 @@ class ExportTest : public CommandsTest {
     ASSERT_TRUE(vxtest::WriteFileBytes(source_, std::string(300000, 'v')));
     host_.recording = source_;
     host_.index = 0;
-    host_.state = 0;
+    host_.Engine().state = playback::PlayState::kRunning;
   }
   capture::CaptureCommands Commands(const QString& chosen) {
     capture::CaptureCommands c(*app_, &host_);
@@ -266,7 +231,7 @@ TEST_F(ExportTest, CopiesToTheChosenNameWithTheAviRule) {
   EXPECT_EQ(requests_[0].nameFilters, QStringList({"video(*.mp4)"}));
   EXPECT_FALSE(requests_[0].offerOverlay);
   EXPECT_EQ(vxtest::ReadFileBytes(dir_.file("out/clip.avi")), vxtest::ReadFileBytes(source_));
-  EXPECT_EQ(host_.calls, QStringList({"pause", "play"}));
+  EXPECT_EQ(host_.log, QStringList({"pause", "play"}));
   EXPECT_EQ(Commands(dir_.file("out/keep.mp4")).ExportClip(), dir_.file("out/keep.mp4"));
   EXPECT_TRUE(shown_.isEmpty());
 }
@@ -277,11 +242,11 @@ TEST_F(ExportTest, RefusesTheRecordingItselfAndNeedsASelection) {
   EXPECT_EQ(vxtest::ReadFileBytes(source_), std::string(300000, 'v'));
   host_.index = -1;
   requests_.clear();
-  host_.calls.clear();
+  host_.log.clear();
   EXPECT_TRUE(Commands(dir_.file("out/x.mp4")).ExportClip().isEmpty());
   EXPECT_EQ(shown_, QStringList({"error-copy-file", "error-no-selectfile"}));
   EXPECT_TRUE(requests_.empty());
-  EXPECT_TRUE(host_.calls.isEmpty());
+  EXPECT_TRUE(host_.log.isEmpty());
 }
 
 TEST_F(ExportTest, CancelledCopyLeavesNoFileAndTheOldTargetIntact) {
@@ -374,7 +339,8 @@ TEST_F(ExportTest, PlayersOverlayExporterWritesAReEncodedFrontStream) {
 // The overlay choice of each dialog is remembered in the player's settings
 // for the next time that dialog opens, and each dialog keeps its own.
 TEST_F(ExportTest, EachDialogRemembersItsOverlayChoice) {
-  host_.frames = {Picture(320, 180, qRgb(200, 30, 30)), Picture(160, 120, qRgb(30, 30, 200))};
+  host_.Engine().frames = {Picture(320, 180, qRgb(200, 30, 30)),
+                           Picture(160, 120, qRgb(30, 30, 200))};
   capture::CaptureCommands commands(*app_, &host_);
   commands.SetSettings(store_.get());
   commands.SetOverlayText([] { return QStringLiteral("2014/05/03 08:30:05  41 km/h"); });
@@ -611,14 +577,14 @@ TEST_F(CompanionsTest, SettingsToolNeedsTheCardAndEndsWithTheWindow) {
 }
 
 TEST_F(CompanionsTest, ExitAsksThenStopsAndEndsTheWindow) {
-  host_.state = 0;
+  host_.Engine().state = playback::PlayState::kRunning;
   answers_ = {device::CNotifyDlg::kCancel};
   EXPECT_FALSE(Make().ExitPlayer());
-  EXPECT_TRUE(host_.calls.isEmpty());
+  EXPECT_TRUE(host_.log.isEmpty());
   EXPECT_TRUE(host_.ended.empty());
   EXPECT_TRUE(Make().ExitPlayer());
   EXPECT_EQ(shown_, QStringList({"question-want-quit", "question-want-quit"}));
-  EXPECT_EQ(host_.calls, QStringList({"stop"}));
+  EXPECT_EQ(host_.log, QStringList({"stop-and-close"}));
   EXPECT_EQ(host_.ended, std::vector<int>({1}));
 }
 
@@ -643,13 +609,14 @@ class FoldersTest : public CommandsTest {
                                            .toStdString()));
     window_.resize(800, 500);
     window_.show();
-    host_.window = &window_;
+    host_.parent = &window_;
     host_.recording = dir_.file("card/NORM140503_083000.mp4");
     ASSERT_TRUE(QDir().mkpath(dir_.file("card")));
     ASSERT_TRUE(vxtest::WriteFileBytes(host_.recording, std::string(5000, 'v')));
     host_.index = 0;
-    host_.state = 0;
-    host_.frames = {Picture(320, 180, qRgb(200, 30, 30)), Picture(160, 120, qRgb(30, 30, 200))};
+    host_.Engine().state = playback::PlayState::kRunning;
+    host_.Engine().frames = {Picture(320, 180, qRgb(200, 30, 30)),
+                             Picture(160, 120, qRgb(30, 30, 200))};
     device::SetFolderOpenerForTesting([this](const QString& f) { opened_ << f; });
   }
   void TearDown() override {

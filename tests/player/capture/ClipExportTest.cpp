@@ -235,9 +235,9 @@ TEST(ClipCopy, WorkerReportsProgressAndTheResult) {
   EXPECT_EQ(copy.Wait(30000), CopyResult::kFailed);
   EXPECT_FALSE(copy.ErrorText().isEmpty());
   EXPECT_FALSE(QFile::exists(tmp.file("no-folder")));
-  // A missing recording (deleted while listed).
+  // A missing recording (deleted while listed): it cannot be read.
   ASSERT_TRUE(copy.Start(tmp.file("absent.mp4"), tmp.file("clip2.mp4")));
-  EXPECT_EQ(copy.Wait(30000), CopyResult::kFailed);
+  EXPECT_EQ(copy.Wait(30000), CopyResult::kReadFailed);
   EXPECT_FALSE(QFile::exists(tmp.file("clip2.mp4")));
 }
 

@@ -178,8 +178,10 @@ telemetry::CTextData TelemetryOf(const QString& path) {
 }
 
 // Where the overlay box lies on a frame of `size` at `ms`.
-QRect BoxAt(const telemetry::CTextData& data, int ms, QSize size) {
-  const capture::OverlayPicture box = capture::RenderOverlay(capture::OverlayText(data, ms), size);
+QRect BoxAt(const telemetry::CTextData& data, int ms, QSize size,
+            capture::OverlayCorner corner = capture::kDefaultOverlayCorner) {
+  const capture::OverlayPicture box =
+      capture::RenderOverlay(capture::OverlayText(data, ms), size, corner);
   return QRect(box.origin, box.picture.size());
 }
 
@@ -242,7 +244,8 @@ TEST(OverlayExport, OverlayFramesCarryTheTextInTheBoxAndMatchThePlainOnesElsewhe
     EXPECT_LT(MeanDiff(over, copy, box, true), 3.0);
     // The box drawn on a still at that time is what the video shows there.
     QImage still = copy.convertToFormat(QImage::Format_RGB32);
-    ASSERT_TRUE(capture::DrawTelemetryOverlay(still, data, uint32_t(ms)));
+    ASSERT_TRUE(
+        capture::DrawTelemetryOverlay(still, data, uint32_t(ms), capture::kDefaultOverlayCorner));
     EXPECT_LT(MeanDiff(over, still, box), 8.0);
   }
   // Each frame gets the text of its own time: the speed changed between them.
@@ -332,6 +335,125 @@ TEST(OverlayExport, TheChannelPicksTheFrontOrTheRearStream) {
       QFile::remove(out);
     }
   }
+}
+
+TEST(ExportLayout, WhereEachCameraLies) {
+  using capture::LayoutFor;
+  using capture::OverlayCorner;
+  const QSize hd(1920, 1080), rear(1280, 720);
+  struct Case {
+    ExportChannel channel;
+    QSize front, rear;
+    OverlayCorner corner;
+    QSize output;
+    QRect frontRect, rearRect;
+  };
+  const Case cases[] = {
+      {ExportChannel::kFront, hd, rear, OverlayCorner::kTopRight, hd, QRect(0, 0, 1920, 1080), {}},
+      {ExportChannel::kRear, hd, rear, OverlayCorner::kTopRight, rear, {}, QRect(0, 0, 1280, 720)},
+      // Side by side: each at its own size, the smaller one centred.
+      {ExportChannel::kBoth, hd, rear, OverlayCorner::kTopRight, QSize(3200, 1080),
+       QRect(0, 0, 1920, 1080), QRect(1920, 180, 1280, 720)},
+      {ExportChannel::kBoth, QSize(641, 361), QSize(320, 180), OverlayCorner::kTopRight,
+       QSize(960, 360), QRect(0, 0, 640, 360), QRect(640, 90, 320, 180)},
+      // The rear at a quarter of the width, on the right, away from the
+      // overlay's row: above the stamp line with the box at the top, half a
+      // line down with the box at the bottom.
+      {ExportChannel::kPictureInPicture, hd, rear, OverlayCorner::kTopRight, hd,
+       QRect(0, 0, 1920, 1080), QRect(1418, 702, 480, 270)},
+      {ExportChannel::kPictureInPicture, hd, rear, OverlayCorner::kBottomLeft, hd,
+       QRect(0, 0, 1920, 1080), QRect(1418, 22, 480, 270)},
+      // A recording without a rear camera has no layout that needs one.
+      {ExportChannel::kBoth, hd, QSize(), OverlayCorner::kTopRight, QSize(), {}, {}},
+      {ExportChannel::kPictureInPicture, hd, QSize(), OverlayCorner::kTopRight, QSize(), {}, {}},
+      {ExportChannel::kRear, hd, QSize(), OverlayCorner::kTopRight, QSize(), {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << capture::ExportChannelName(c.channel) << " "
+                                    << c.front.width() << " corner " << int(c.corner));
+    const capture::ExportLayout l = LayoutFor(c.channel, c.front, c.rear, c.corner);
+    EXPECT_EQ(l.output, c.output);
+    EXPECT_EQ(l.front, c.frontRect);
+    EXPECT_EQ(l.rear, c.rearRect);
+  }
+  for (const char* name : {"front", "rear", "both", "pip"}) {
+    ExportChannel channel{};
+    ASSERT_TRUE(capture::ParseExportChannel(QString::fromLatin1(name), &channel)) << name;
+    EXPECT_STREQ(capture::ExportChannelName(channel), name);
+  }
+  ExportChannel channel{};
+  EXPECT_FALSE(capture::ParseExportChannel(QStringLiteral("Both"), &channel));
+}
+
+// Both cameras joined, the rear small in the front, and the rear alone, each
+// with the overlay in a corner of its own: one video stream of the layout's
+// size, the sound, the range's length, each camera's picture where the
+// layout puts it and the box in the corner asked for.
+TEST(OverlayExport, ChannelsAndCornersOfAReencodedRange) {
+  vxtest::TempDir dir;
+  const QString rec = MakeRecording(dir, "two.mp4", 3, true);
+  const telemetry::CTextData data = TelemetryOf(rec);
+  using capture::OverlayCorner;
+  struct Case {
+    ExportChannel channel;
+    OverlayCorner corner;
+  };
+  for (const Case& c : {Case{ExportChannel::kBoth, OverlayCorner::kTopRight},
+                        Case{ExportChannel::kPictureInPicture, OverlayCorner::kBottomLeft},
+                        Case{ExportChannel::kRear, OverlayCorner::kBottomRight}}) {
+    SCOPED_TRACE(capture::ExportChannelName(c.channel));
+    const QString out = dir.file(QStringLiteral("joined.mp4"));
+    ExportRequest request = Request(rec, out, true, c.channel, 0.5, 2.0);
+    request.corner = c.corner;
+    QString error;
+    ASSERT_EQ(ExportRecording(request, nullptr, &error), ExportResult::kDone)
+        << error.toStdString();
+    const capture::ExportLayout layout =
+        capture::LayoutFor(c.channel, QSize(640, 360), QSize(320, 180), c.corner);
+    const Streams s = StreamsOf(out);
+    ASSERT_EQ(s.pins.size(), 2u);
+    EXPECT_EQ(s.pins[0].kind, telemetry::PinKind::Video);
+    EXPECT_EQ(QSize(s.pins[0].width, s.pins[0].height), layout.output);
+    EXPECT_EQ(s.pins[1].codec, "aac");
+    EXPECT_NEAR(s.seconds, 1.5, 1.0 / 30 + 0.005);
+
+    const QImage got = FrameAt(out, 0, 500);
+    ASSERT_EQ(got.size(), layout.output);
+    const QRect box = BoxAt(data, 1000, layout.output, c.corner);
+    // Each camera's picture of the same time, where the layout puts it.
+    QImage want(layout.output, QImage::Format_RGB32);
+    want.fill(Qt::black);
+    {
+      QPainter painter(&want);
+      painter.setRenderHint(QPainter::SmoothPixmapTransform);
+      if (!layout.front.isEmpty()) painter.drawImage(layout.front, FrameAt(rec, 0, 1000));
+      if (!layout.rear.isEmpty()) painter.drawImage(layout.rear, FrameAt(rec, 1, 1000));
+    }
+    const QImage wantNoBox = want;
+    EXPECT_LT(MeanDiff(got, want, box, true), 4.0);
+    // The box is in its corner: it changed the picture there, and drawn
+    // onto the cameras' pictures it is what the export shows. Its text is
+    // that of 1 s into the recording (the speed changes each second), so
+    // the joined picture's frames carry the recording's times, not their
+    // own from the range's start.
+    EXPECT_GT(MeanDiff(got, wantNoBox, box), 25.0);
+    ASSERT_TRUE(capture::DrawTelemetryOverlay(want, data, 1000, c.corner));
+    EXPECT_LT(MeanDiff(got, want, box), 10.0);
+    QDir().mkpath(vxtest::ScreenshotDir());
+    got.save(vxtest::ScreenshotDir() +
+             QStringLiteral("/export-%1.png").arg(capture::ExportChannelName(c.channel)));
+    QFile::remove(out);
+  }
+  // Joined without the overlay, still one re-encoded stream with the sound.
+  const QString plain = dir.file(QStringLiteral("plain-both.mp4"));
+  QString error;
+  ASSERT_EQ(ExportRecording(Request(rec, plain, false, ExportChannel::kBoth), nullptr, &error),
+            ExportResult::kDone)
+      << error.toStdString();
+  const Streams s = StreamsOf(plain);
+  ASSERT_EQ(s.pins.size(), 2u);
+  EXPECT_EQ(QSize(s.pins[0].width, s.pins[0].height), QSize(960, 360));
+  EXPECT_NEAR(s.seconds, 3.0, 1.0 / 30 + 0.005);
 }
 
 TEST(OverlayExport, CancelLeavesNoFileAndTheOldTargetAsItWas) {
@@ -439,23 +561,49 @@ TEST(TelemetryOverlay, TextForATime) {
   }
 }
 
-TEST(TelemetryOverlay, AStillGetsTheBoxAtItsLowerLeftAndNothingElseChanges) {
+TEST(TelemetryOverlay, TheBoxSitsInItsCornerAndNothingElseChanges) {
   const auto data = Fixes({{1000, "GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394"}});
-  for (const QSize size : {QSize(1920, 1080), QSize(320, 180)}) {
-    SCOPED_TRACE(size.width());
-    QImage still(size, QImage::Format_RGB32);
-    still.fill(QColor(200, 180, 40));
-    const QImage before = still;
-    ASSERT_TRUE(capture::DrawTelemetryOverlay(still, data, 500));
-    const QRect box = BoxAt(data, 500, size);
-    EXPECT_LT(box.left(), size.width() / 20);
-    EXPECT_GT(box.bottom(), size.height() * 9 / 10);
-    EXPECT_GT(box.width(), size.width() / 3);  // the whole line fits, readable
-    EXPECT_LE(box.right(), size.width());
-    EXPECT_GT(MeanDiff(still, before, box), 40.0);
-    EXPECT_EQ(MeanDiff(still, before, box, true), 0.0);
-    QDir().mkpath(vxtest::ScreenshotDir());
-    still.save(vxtest::ScreenshotDir() + QStringLiteral("/still-overlay-%1.png").arg(size.width()));
+  using capture::OverlayCorner;
+  // A still keeps its box at the lower left; a clip's goes where it is asked.
+  struct Case {
+    bool still;  // drawn with the still capture's default corner
+    OverlayCorner corner;
+    bool right, bottom;
+  };
+  const Case cases[] = {
+      {true, OverlayCorner::kBottomLeft, false, true},
+      {false, OverlayCorner::kTopLeft, false, false},
+      {false, OverlayCorner::kTopRight, true, false},
+      {false, OverlayCorner::kBottomRight, true, true},
+  };
+  for (const Case& c : cases) {
+    for (const QSize size : {QSize(1920, 1080), QSize(320, 180)}) {
+      SCOPED_TRACE(testing::Message() << size.width() << " corner " << int(c.corner));
+      QImage still(size, QImage::Format_RGB32);
+      still.fill(QColor(200, 180, 40));
+      const QImage before = still;
+      ASSERT_TRUE(c.still ? capture::DrawTelemetryOverlay(still, data, 500)
+                          : capture::DrawTelemetryOverlay(still, data, 500, c.corner));
+      const QRect box = BoxAt(data, 500, size, c.corner);
+      if (c.right)
+        EXPECT_GT(box.right(), size.width() * 19 / 20);
+      else
+        EXPECT_LT(box.left(), size.width() / 20);
+      if (c.bottom)
+        EXPECT_GT(box.bottom(), size.height() * 9 / 10);
+      else
+        EXPECT_LT(box.top(), size.height() / 10);
+      EXPECT_GT(box.width(), size.width() / 3);  // the whole line fits, readable
+      EXPECT_LE(box.right(), size.width());
+      EXPECT_LE(box.bottom(), size.height());
+      EXPECT_GT(MeanDiff(still, before, box), 40.0);
+      EXPECT_EQ(MeanDiff(still, before, box, true), 0.0);
+      if (c.still) {
+        QDir().mkpath(vxtest::ScreenshotDir());
+        still.save(vxtest::ScreenshotDir() +
+                   QStringLiteral("/still-overlay-%1.png").arg(size.width()));
+      }
+    }
   }
   QImage none;
   EXPECT_FALSE(capture::DrawTelemetryOverlay(none, data, 0));
@@ -482,6 +630,10 @@ TEST(ExportClipTool, CommandLineErrorsAndResults) {
       {{"/dev/null", out}, 1, "not a regular file"},
       {{r + ".missing", out}, 1, "No such file"},
       {{r, out, "--channel", "rear"}, 1, "no rear camera stream"},
+      {{r, out, "--channel", "both"}, 1, "no rear camera stream"},
+      {{r, out, "--channel", "pip", "--overlay"}, 1, "no rear camera stream"},
+      {{r, out, "--corner", "middle"}, 2, "unknown corner"},
+      {{r, out, "--corner"}, 2, "--corner needs"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

@@ -1,7 +1,8 @@
 #pragma once
-// Fixtures of the control tests: solid test pictures in the image cache, a
-// dialog that registers the keys a test skin names, events sent the way the
-// window system delivers them, and pixel look-ups.
+// Fixtures of the control tests: solid test pictures in the image cache (built
+// with the skin tests' picture builders), a dialog that registers the keys a
+// test skin names, events sent the way the window system delivers them, and
+// pixel look-ups.
 
 #include <gtest/gtest.h>
 
@@ -14,34 +15,16 @@
 #include <vector>
 
 #include "player/controls/VxDialog.h"
-#include "player/skin/ImageCache.h"
-#include "player/skin/PackWriter.h"
-#include "player/skin/SkinPack.h"
+#include "tests/player/skin/SkinTestUtil.h"
 
 namespace ctltest {
 
-inline QByteArray Png(const QImage& image) {
-  QByteArray bytes;
-  QBuffer b(&bytes);
-  b.open(QIODevice::WriteOnly);
-  image.save(&b, "PNG");
-  return bytes;
-}
-
 // Puts solid pictures into the process cache by way of a pack.
 inline void AddSolids(const std::vector<std::pair<std::string, std::pair<QSize, QColor>>>& list) {
-  skin::PackWriter w;
-  w.AddText("t", "x");
-  for (const auto& [key, v] : list) {
-    QImage img(v.first, QImage::Format_ARGB32);
-    img.fill(v.second);
-    w.AddImage(key, Png(img));
-  }
-  QByteArray bytes;
-  ASSERT_TRUE(w.Build(&bytes));
-  skin::SkinPack pack;
-  ASSERT_TRUE(pack.LoadBytes(bytes));
-  skin::ImageCache::Instance().AddPackImages(&pack);
+  std::vector<std::pair<std::string, QImage>> pictures;
+  for (const auto& [key, v] : list)
+    pictures.emplace_back(key, skin::skintest::Solid(v.first.width(), v.first.height(), v.second));
+  skin::skintest::AddAllToCache(pictures);
 }
 
 // A dialog that registers the given (key, kind, number) entries.

@@ -1,8 +1,12 @@
 // The skinned slider (drag arithmetic, posted notifications, SetPos, SetRange,
 // grab offset) and the skinned list (columns, row colours, 100 000 rows,
 // double click).
+#include <QAccessible>
+#include <QHelpEvent>
 #include <QSignalSpy>
+#include <QStringListModel>
 #include <QTest>
+#include <QToolTip>
 
 #include "player/controls/VxListCtrl.h"
 #include "player/controls/VxSlider.h"
@@ -218,6 +222,121 @@ TEST_F(SliderListTest, DoubleClickReportsTheRow) {
   list_->DeleteItem(0);
   EXPECT_EQ(list_->SelectedItem(), 1);
   EXPECT_EQ(list_->ItemText(1, 0), u"file 2");
+}
+
+// A row's tooltip and accessible description come from the list's owner:
+// the tooltip of the row under the pointer, the list's own one elsewhere.
+TEST_F(SliderListTest, RowsCarryTheirOwnToolTipAndDescription) {
+  for (int i = 0; i < 3; ++i) list_->InsertItem(i, QStringLiteral("file %1").arg(i));
+  list_->setToolTip(QStringLiteral("プレイリスト"));
+  QStringList asked;
+  list_->SetRowToolTip([&asked](int row) {
+    asked << QStringLiteral("tip %1").arg(row);
+    return QStringLiteral("tip of %1").arg(row);
+  });
+  list_->SetRowDescription([](int row) { return QStringLiteral("described %1").arg(row); });
+  EXPECT_EQ(list_->RowToolTip(2), "tip of 2");
+  EXPECT_EQ(list_->RowToolTip(3), "");  // no such row: the owner is not asked
+  EXPECT_EQ(asked, QStringList({"tip 2"}));
+
+  // The help event over row 1 shows that row's tooltip.
+  QHelpEvent over(QEvent::ToolTip, QPoint(10, 25), list_->mapToGlobal(QPoint(10, 25)));
+  QCoreApplication::sendEvent(list_, &over);
+  EXPECT_TRUE(over.isAccepted());
+  EXPECT_EQ(QToolTip::text(), "tip of 1");
+  QToolTip::hideText();
+  // Below the rows: the list's own tooltip.
+  QHelpEvent below(QEvent::ToolTip, QPoint(10, 150), list_->mapToGlobal(QPoint(10, 150)));
+  QCoreApplication::sendEvent(list_, &below);
+  EXPECT_EQ(QToolTip::text(), "プレイリスト");
+  QToolTip::hideText();
+
+  // Screen readers get the row's description beside its name.
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(list_);
+  ASSERT_NE(a, nullptr);
+  ASSERT_EQ(a->childCount(), 3);
+  EXPECT_EQ(a->child(1)->text(QAccessible::Name), "file 1");
+  EXPECT_EQ(a->child(1)->text(QAccessible::Description), "described 1");
+}
+
+// A name wider than its column ends in an ellipsis when the skin asks for one.
+TEST_F(SliderListTest, LongNamesEndInAnEllipsisWhenTheSkinSaysSo) {
+  auto dlg = std::make_unique<TestDialog>(
+      std::vector<TestDialog::Reg>{{"s.listbox.files", skin::kKindList, 1046}});
+  QString skin = QString::fromUtf8(kSkin).replace("format=\"left|vcenter\"",
+                                                  "format=\"left|vcenter|wordellipsis\"");
+  const QByteArray text = skin.toUtf8();
+  dlg->LoadSkin(text.constData());
+  dlg->Create();
+  dlg->ShowSkinControl(skin::SkinKey("s.listbox.files"), true);
+  dlg->show();
+  auto* list = dlg->SkinControlAs<VxListCtrl>(skin::SkinKey("s.listbox.files"));
+  ASSERT_NE(list, nullptr);
+  const QString name = QStringLiteral("EVNT140503_090000_copied_from_the_card_for_the_insurer.mp4");
+  list->InsertItem(0, name);
+  list_->InsertItem(0, name);
+  // Both cut at the column's width; the ellipsis draws its dots in the
+  // column's last pixels, where the plain cut shows only a glyph's slice.
+  const QImage cut = ctltest::Shot(list_), elided = ctltest::Shot(list);
+  int differ = 0;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 80; x < 120; ++x) differ += cut.pixel(x, y) != elided.pixel(x, y);
+  EXPECT_GT(differ, 10);
+  // Nothing is drawn past the column in either.
+  for (int y = 0; y < 20; ++y) EXPECT_EQ(Px(elided, 121, y), Px(elided, 200, y)) << y;
+}
+
+// A list given a model draws and reports the model's rows: the same picture
+// as the same texts in its own rows, the selection kept on its row as the
+// model changes, and the row operations left to the model's owner.
+TEST_F(SliderListTest, ListDrawsTheRowsOfTheModelItIsGiven) {
+  const QStringList names = {"file 0", "file 1", "file 2", "file 3"};
+  for (int i = 0; i < names.size(); ++i) list_->InsertItem(i, names[i]);
+  list_->SetSelectedItem(2);
+  const QImage own = ctltest::Shot(list_);
+
+  QStringListModel model(names);
+  list_->SetModel(&model);
+  EXPECT_EQ(list_->Model(), &model);
+  EXPECT_EQ(list_->SelectedItem(), -1) << "a new model starts without a selection";
+  list_->SetSelectedItem(2);
+  EXPECT_EQ(list_->ItemCount(), 4);
+  EXPECT_EQ(list_->ItemText(3, 0), u"file 3");
+  EXPECT_EQ(ctltest::Shot(list_), own);
+
+  // The owner changes the rows; the list's own operations do not.
+  EXPECT_EQ(list_->InsertItem(0, QStringLiteral("x")), -1);
+  EXPECT_FALSE(list_->SetItemText(0, 0, QStringLiteral("x")));
+  EXPECT_FALSE(list_->DeleteItem(0));
+  EXPECT_EQ(list_->ItemCount(), 4);
+  model.insertRows(0, 2);
+  EXPECT_EQ(list_->SelectedItem(), 4);
+  model.removeRows(0, 3);
+  EXPECT_EQ(list_->SelectedItem(), 1);
+  EXPECT_EQ(list_->ItemText(1, 0), u"file 2");
+  model.removeRows(1, 1);
+  EXPECT_EQ(list_->SelectedItem(), -1) << "the selected row went";
+  list_->SetSelectedItem(0);
+  model.setStringList({"a"});
+  EXPECT_EQ(list_->SelectedItem(), -1);
+  EXPECT_EQ(list_->ItemText(0, 0), u"a");
+
+  // Back to its own rows, which were kept.
+  list_->SetModel(nullptr);
+  EXPECT_EQ(list_->Model(), nullptr);
+  EXPECT_EQ(list_->ItemText(3, 0), u"file 3");
+}
+
+TEST_F(SliderListTest, AModelDestroyedWhileShownLeavesTheListOnItsOwnRows) {
+  list_->InsertItem(0, QStringLiteral("own"));
+  {
+    QStringListModel model({"a", "b"});
+    list_->SetModel(&model);
+    EXPECT_EQ(list_->ItemCount(), 2);
+  }
+  EXPECT_EQ(list_->Model(), nullptr);
+  EXPECT_EQ(list_->ItemCount(), 1);
+  ctltest::Shot(list_);  // paints without touching the gone model
 }
 
 }  // namespace

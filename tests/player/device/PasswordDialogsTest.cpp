@@ -26,7 +26,8 @@
 #include "player/skin/ApplicationDescription.h"
 #include "player/skin/ImageCache.h"
 #include "player/skin/SkinPack.h"
-#include "tests/player/device/FakePlayerHost.h"
+#include "tests/player/device/CommandDialogsFixture.h"
+#include "tests/player/mainwnd/MainWindowFakes.h"
 #include "tests/support/FileAccessOverride.h"
 #include "tests/support/QtTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -42,40 +43,11 @@ struct Typed {
   bool checkFile = false;
 };
 
-class PasswordDialogsTest : public ::testing::Test {
+class PasswordDialogsTest : public vxtest::CommandDialogsFixture {
  protected:
-  static void SetUpTestSuite() {
-    pack_ = new skin::SkinPack;
-    ASSERT_TRUE(pack_->LoadFile(QStringLiteral(VX_BIN_DIR) + QStringLiteral("/VXUDE.PACK")));
-    skin::ImageCache::Instance().AddPackImages(pack_);
-    app_ = new skin::ApplicationDescription;
-    ASSERT_TRUE(app_->Load(pack_, QStringLiteral(VX_BIN_DIR)));
-  }
-  static void TearDownTestSuite() {
-    delete app_;
-    app_ = nullptr;
-    delete pack_;
-    pack_ = nullptr;
-  }
-  void SetUp() override {
-    store_ = std::make_unique<platform::SettingsStore>(dir_.file(QStringLiteral("user.ini")));
-    // Every message shown is recorded by its key (found from its title).
-    device::SetNotifyRunnerForTesting([this](device::CNotifyDlg& dlg) {
-      dlg.Create();
-      auto* title = dlg.SkinControl(skin::SkinKey("notify.text.title"));
-      const QString text = title ? title->WindowText() : QString();
-      QString key = QStringLiteral("?");
-      for (const char* k : {"error-no-passsize", "error-no-validpass"})
-        if (app_->FindMessage(skin::SkinKey(k))->title == text) key = QString::fromLatin1(k);
-      shown_ << key;
-      return 1;
-    });
-    device::SetFileErrorReporterForTesting(
-        [this](QWidget*, const QString& text) { fileErrors_ << text; });
-  }
+  PasswordDialogsTest() : CommandDialogsFixture({"error-no-passsize", "error-no-validpass"}) {}
   void TearDown() override {
-    device::SetNotifyRunnerForTesting({});
-    device::SetFileErrorReporterForTesting({});
+    CommandDialogsFixture::TearDown();
     device::SetInitsetRunnerForTesting({});
   }
 
@@ -104,16 +76,7 @@ class PasswordDialogsTest : public ::testing::Test {
     controls::VxControl* c = dlg.SkinControl(skin::SkinKey(key));
     return c && !c->isHidden();
   }
-
-  static skin::SkinPack* pack_;
-  static skin::ApplicationDescription* app_;
-  vxtest::TempDir dir_;
-  std::unique_ptr<platform::SettingsStore> store_;
-  QStringList shown_;
-  QStringList fileErrors_;
 };
-skin::SkinPack* PasswordDialogsTest::pack_ = nullptr;
-skin::ApplicationDescription* PasswordDialogsTest::app_ = nullptr;
 
 TEST_F(PasswordDialogsTest, LoginModeShowsOneFieldAndChecksTheEntry) {
   const QString hash = device::HashLoginPassword(QStringLiteral("123456"));
@@ -260,9 +223,10 @@ class PasswordCommandsTest : public PasswordDialogsTest {
     QDir().mkpath(card_);
     volumes_ = std::make_shared<platform::FakeVolumeSource>(
         std::vector<platform::VolumeInfo>{{(card_ + u'/').toStdString(), true, "QRV-SD"}});
+    host_.Engine().echo = &host_.log;
     host_.recording = QStringLiteral("/rec/NORM140503_083000.mp4");
     host_.index = 0;
-    host_.state = 0;
+    host_.Engine().state = playback::PlayState::kRunning;
   }
   // Every password dialog run answers with these entries, pressing OK until
   // the dialog ends or `presses` are used up, then Cancel.
@@ -279,7 +243,7 @@ class PasswordCommandsTest : public PasswordDialogsTest {
 
   QString card_;
   std::shared_ptr<platform::FakeVolumeSource> volumes_;
-  vxtest::FakePlayerHost host_;
+  vxtest::FakeMainWindow host_;  // logs its engine's calls too
   std::vector<int> modes_;
 };
 
@@ -312,30 +276,30 @@ TEST_F(PasswordCommandsTest, UnlockPausesAsksAndResumes) {
   // Cancel: the view command does not go on; playback resumes.
   Answer({});
   EXPECT_FALSE(commands.UnlockOptionCamera(1033));
-  EXPECT_EQ(host_.calls, QStringList({"pause", "play"}));
+  EXPECT_EQ(host_.log, QStringList({"pause", "play"}));
   EXPECT_EQ(commands.State().lock, device::kLockLocked);
   // The right password: lock 2 to the layout, layout command 5 for 1033.
-  host_.calls.clear();
+  host_.log.clear();
   Answer({{{{1092, "qwertz"}}}, {{{1092, "qwerty"}}}});
   EXPECT_TRUE(commands.UnlockOptionCamera(1033));
-  EXPECT_EQ(host_.calls, QStringList({"pause", "lock2", "layout5", "play"}));
+  EXPECT_EQ(host_.log, QStringList({"pause", "lock2", "opened-look", "play"}));
   EXPECT_EQ(modes_.back(), device::kModeUnlock);
   // Unlocked now: the commands go on without asking.
-  host_.calls.clear();
+  host_.log.clear();
   EXPECT_TRUE(commands.UnlockOptionCamera(1048));
-  EXPECT_TRUE(host_.calls.isEmpty());
+  EXPECT_TRUE(host_.log.isEmpty());
   // Swap (1032) after a new lock: no layout command 5; paused stays paused.
   EXPECT_EQ(commands.UpdateLock(true, QStringLiteral("zzzzzz")), device::kLockLocked);
-  host_.state = 1;
+  host_.Engine().state = playback::PlayState::kPaused;
   Answer({{{{1092, "zzzzzz"}}}});
   EXPECT_TRUE(commands.UnlockOptionCamera(1032));
-  EXPECT_EQ(host_.calls, QStringList({"pause", "lock2"}));
+  EXPECT_EQ(host_.log, QStringList({"pause", "lock2"}));
   // Stopped: nothing is asked.
   EXPECT_EQ(commands.UpdateLock(true, QStringLiteral("yyyyyy")), device::kLockLocked);
-  host_.state = 2;
-  host_.calls.clear();
+  host_.Engine().state = playback::PlayState::kStopped;
+  host_.log.clear();
   EXPECT_TRUE(commands.UnlockOptionCamera(1033));
-  EXPECT_TRUE(host_.calls.isEmpty());
+  EXPECT_TRUE(host_.log.isEmpty());
 }
 
 TEST_F(PasswordCommandsTest, ChangeWritesTheCardFileOnEverySuccessfulChange) {
@@ -346,7 +310,7 @@ TEST_F(PasswordCommandsTest, ChangeWritesTheCardFileOnEverySuccessfulChange) {
   Answer({{{{1092, "000000"}, {1093, "999999"}, {1094, "999999"}}, true, false}});
   commands.ChangePasswords();
   EXPECT_EQ(vxtest::ReadFileBytes(CardFile()), "cam123");
-  EXPECT_EQ(host_.calls, QStringList({"pause", "play"}));
+  EXPECT_EQ(host_.log, QStringList({"pause", "play"}));
   EXPECT_TRUE(
       device::LoginPasswordMatches(commands.State().loginPassword, QStringLiteral("999999")));
   // The camera password: the expected current one is the stored one.
@@ -355,16 +319,16 @@ TEST_F(PasswordCommandsTest, ChangeWritesTheCardFileOnEverySuccessfulChange) {
   EXPECT_EQ(vxtest::ReadFileBytes(CardFile()), "new456");
   EXPECT_EQ(QFileInfo(CardFile()).size(), 6);
   // Cancelled: nothing written, playback resumes.
-  host_.calls.clear();
+  host_.log.clear();
   Answer({});
   commands.ChangePasswords();
   EXPECT_EQ(vxtest::ReadFileBytes(CardFile()), "new456");
-  EXPECT_EQ(host_.calls, QStringList({"pause", "play"}));
+  EXPECT_EQ(host_.log, QStringList({"pause", "play"}));
   // No recording open: nothing happens.
   host_.recording.clear();
-  host_.calls.clear();
+  host_.log.clear();
   commands.ChangePasswords();
-  EXPECT_TRUE(host_.calls.isEmpty());
+  EXPECT_TRUE(host_.log.isEmpty());
   EXPECT_TRUE(fileErrors_.isEmpty());
 }
 
@@ -373,7 +337,7 @@ TEST_F(PasswordCommandsTest, ChangeWritesTheCardFileOnEverySuccessfulChange) {
 TEST_F(PasswordCommandsTest, AGoodChangeIsConfirmed) {
   QWidget window;
   window.resize(600, 400);
-  host_.window = &window;
+  host_.parent = &window;
   store_->WriteString(device::kPasswordSection, device::kOptionCamValue, QStringLiteral("cam123"));
   device::PasswordCommands commands(*app_, store_.get(), volumes_, QStringLiteral("000000"));
   commands.SetHost(&host_);
@@ -448,8 +412,8 @@ TEST_F(PasswordCommandsTest, ReadOnlyCardKeepsTheOldFileAndStaysPaused) {
   EXPECT_TRUE(fileErrors_[0].contains(CardFile()));
   // The stored password stays changed; playback stays paused.
   EXPECT_EQ(store_->GetString(device::kPasswordSection, device::kOptionCamValue), "new222");
-  EXPECT_EQ(host_.calls, QStringList({"pause"}));
-  EXPECT_EQ(host_.state, 1);
+  EXPECT_EQ(host_.log, QStringList({"pause"}));
+  EXPECT_EQ(host_.Engine().state, playback::PlayState::kPaused);
   EXPECT_EQ(QDir(card_ + QStringLiteral("/SETTING")).entryList(QDir::Files | QDir::Hidden).size(),
             1);
 }

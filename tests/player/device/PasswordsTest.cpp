@@ -331,22 +331,22 @@ TEST(OptionCameraLock, TableAndSequence) {
   PasswordState s;
   EXPECT_EQ(device::UpdateOptionCameraLock(s, "", true, "AAAAAA"), 1);
   EXPECT_EQ(s.optionCamPassword, "AAAAAA");  // none stored: the recording's
-  EXPECT_TRUE(device::UnlockNeeded(s, true, 0));
-  EXPECT_TRUE(device::UnlockNeeded(s, true, 1));
-  EXPECT_FALSE(device::UnlockNeeded(s, true, 2));   // stopped
-  EXPECT_FALSE(device::UnlockNeeded(s, false, 0));  // nothing open
+  EXPECT_TRUE(device::UnlockNeeded(s, true, true));
+  EXPECT_FALSE(device::UnlockNeeded(s, true, false));  // stopped or no graph
+  EXPECT_FALSE(device::UnlockNeeded(s, false, true));  // nothing open
   device::MarkUnlocked(s);
   EXPECT_EQ(s.lock, 2);
   EXPECT_EQ(s.unlockedPassword, "AAAAAA");
-  EXPECT_FALSE(device::UnlockNeeded(s, true, 0));
+  EXPECT_FALSE(device::UnlockNeeded(s, true, true));
   EXPECT_EQ(device::UpdateOptionCameraLock(s, "STORED", true, "AAAAAA"), 2);
   EXPECT_EQ(s.optionCamPassword, "STORED");  // a stored password wins
   EXPECT_EQ(device::UpdateOptionCameraLock(s, "", true, "BBBBBB"), 1);
   EXPECT_EQ(device::UpdateOptionCameraLock(s, "", false, ""), 0);
   EXPECT_EQ(device::UpdateOptionCameraLock(s, "", true, "AAAAAA"), 1);
-  EXPECT_FALSE(device::UnlockNeeded(s, true, 3));
-  EXPECT_TRUE(device::PlaybackActive(true, 1));
-  EXPECT_FALSE(device::PlaybackActive(true, 2));
+  EXPECT_FALSE(device::UnlockNeeded(s, true, false));
+  EXPECT_TRUE(device::PlaybackActive(true, true));
+  EXPECT_FALSE(device::PlaybackActive(true, false));
+  EXPECT_FALSE(device::PlaybackActive(false, true));
 }
 
 TEST(PasswordChange, CardFileWrittenOnEverySuccessfulChange) {

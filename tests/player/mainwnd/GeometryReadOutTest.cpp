@@ -9,6 +9,8 @@
 
 namespace mainwnd {
 
+using namespace std::chrono_literals;
+
 namespace {
 
 TEST(SurfaceBox, WorkedExamplesOnA1080pScreen) {
@@ -59,7 +61,7 @@ TEST(Monitors, TwoMonitorsChooseTheOneHoldingTheWindow) {
 }
 
 TEST(ReadOut, TimeDigitsAndPlaces) {
-  const std::vector<Blit> b = TimeReadOut(3725500, {526, 480});
+  const std::vector<Blit> b = TimeReadOut(3725500ms, {526, 480});
   const std::vector<Blit> want = {
       {kSmallDigit0 + 0, {526, 480}}, {kSmallDigit0 + 1, {533, 480}}, {kSmallColon, {540, 480}},
       {kSmallDigit0 + 0, {544, 480}}, {kSmallDigit0 + 2, {551, 480}}, {kSmallColon, {558, 480}},
@@ -69,7 +71,7 @@ TEST(ReadOut, TimeDigitsAndPlaces) {
 }
 
 TEST(ReadOut, TimeBeyondTwoHourDigitsSaturates) {
-  const std::vector<Blit> b = TimeReadOut(int64_t(123) * 3600 * 1000, {0, 0});
+  const std::vector<Blit> b = TimeReadOut(123h, {0, 0});
   ASSERT_EQ(b.size(), 9u);
   EXPECT_EQ(b[0].picture, kSmallDigit0 + 9);
   EXPECT_EQ(b[1].picture, kSmallDigit0 + 9);
@@ -114,9 +116,9 @@ TEST(ReadOut, OriginsPerLayoutMode) {
 }
 
 TEST(ReadOut, DurationText) {
-  EXPECT_EQ(FormatDuration(3725500), QStringLiteral("01:02:05"));
-  EXPECT_EQ(FormatDuration(0), QStringLiteral("00:00:00"));
-  EXPECT_EQ(FormatDuration(59999), QStringLiteral("00:00:59"));
+  EXPECT_EQ(FormatDuration(3725500ms), QStringLiteral("01:02:05"));
+  EXPECT_EQ(FormatDuration(0ms), QStringLiteral("00:00:00"));
+  EXPECT_EQ(FormatDuration(59999ms), QStringLiteral("00:00:59"));
 }
 
 TEST(UpdateTick, Plans) {
@@ -125,15 +127,17 @@ TEST(UpdateTick, Plans) {
     TickSnapshot s;
     TickPlan want;
   };
+  constexpr auto R = playback::PlayState::kRunning, P = playback::PlayState::kPaused,
+                 C = playback::PlayState::kCreated, N = playback::PlayState::kNone;
   const Case cases[] = {
-      {"button held", {true, 0, 500, 1000}, {true, false, false, false, false, false}},
-      {"running", {false, 0, 500, 1000}, {false, true, false, true, true, true}},
-      {"paused still draws", {false, 1, 500, 1000}, {false, true, false, true, true, true}},
-      {"created", {false, 3, 0, 1000}, {false, true, false, false, false, false}},
-      {"no graph", {false, -1, 0, 0}, {false, true, false, false, false, false}},
-      {"end advances", {false, 0, 1000, 1000}, {false, true, true, false, false, true}},
-      {"past the end", {false, 0, 1200, 1000}, {false, true, true, false, false, true}},
-      {"negative position", {false, 0, -5, 1000}, {false, true, true, false, false, true}},
+      {"button held", {true, R, 500ms, 1000ms}, {true, false, false, false, false, false}},
+      {"running", {false, R, 500ms, 1000ms}, {false, true, false, true, true, true}},
+      {"paused still draws", {false, P, 500ms, 1000ms}, {false, true, false, true, true, true}},
+      {"created", {false, C, 0ms, 1000ms}, {false, true, false, false, false, false}},
+      {"no graph", {false, N, 0ms, 0ms}, {false, true, false, false, false, false}},
+      {"end advances", {false, R, 1000ms, 1000ms}, {false, true, true, false, false, true}},
+      {"past the end", {false, R, 1200ms, 1000ms}, {false, true, true, false, false, true}},
+      {"negative position", {false, R, -5ms, 1000ms}, {false, true, true, false, false, true}},
   };
   for (const Case& c : cases) {
     const TickPlan p = PlanTick(c.s);
@@ -148,9 +152,9 @@ TEST(UpdateTick, Plans) {
 
 TEST(UpdateTick, RewindAtTheStartMovesOn) {
   // Rewinding 1 s from 0.6 s lands on 0: the next row opens.
-  EXPECT_TRUE(RewindMovesOn(0, 60000));
-  EXPECT_FALSE(RewindMovesOn(400, 60000));
-  EXPECT_TRUE(RewindMovesOn(60000, 60000));
+  EXPECT_TRUE(RewindMovesOn(0ms, 60000ms));
+  EXPECT_FALSE(RewindMovesOn(400ms, 60000ms));
+  EXPECT_TRUE(RewindMovesOn(60000ms, 60000ms));
 }
 
 // The pictures the build draws: every one at its size, opaque (they are block

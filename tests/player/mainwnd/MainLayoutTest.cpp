@@ -6,51 +6,19 @@
 #include <memory>
 #include <set>
 
+#include "player/mainwnd/MainKeys.h"
 #include "player/mainwnd/MainLayout.h"
 #include "player/skin/ApplicationDescription.h"
 #include "player/skin/ImageCache.h"
 #include "player/skin/SkinDescription.h"
 #include "player/skin/SkinPack.h"
+#include "tests/player/mainwnd/MainWindowFakes.h"
 
 namespace mainwnd {
 
 namespace {
 
 using skin::SkinKey;
-
-// The main window's keys, kinds and control numbers in registration order.
-struct Reg {
-  const char* key;
-  int kind;
-  int number;
-};
-constexpr Reg kKeys[] = {
-    {"main.image.title", 0, 1000},      {"main.image.subtitle", 0, 1031},
-    {"main.button.setting", 2, 1001},   {"main.button.gsensor", 2, 1002},
-    {"main.button.password", 2, 1034},  {"main.button.capture", 2, 1003},
-    {"main.button.about", 2, 1004},     {"main.button.verdo", 2, 1013},
-    {"main.button.route", 2, 1050},     {"main.button.min", 2, 1009},
-    {"main.button.max", 2, 1010},       {"main.button.real", 2, 1049},
-    {"main.button.nor", 2, 1011},       {"main.button.exit", 2, 1012},
-    {"main.button.prev", 2, 1037},      {"main.button.play", 2, 1038},
-    {"main.button.stop", 2, 1039},      {"main.button.next", 2, 1040},
-    {"main.button.rew", 2, 1041},       {"main.button.ff", 2, 1042},
-    {"main.button.fps", 2, 1043},       {"main.button.open", 2, 1044},
-    {"main.button.save", 2, 1045},      {"main.button.tabnormal", 2, 1017},
-    {"main.button.tabevent", 2, 1018},  {"main.button.pwrusr", 2, 1051},
-    {"main.video.front", 5, 1006},      {"main.button.finf", 2, 1014},
-    {"main.button.finr", 2, 1033},      {"main.button.finm", 2, 1035},
-    {"main.slider.time", 3, 1021},      {"main.image.speed0", 0, 1026},
-    {"main.image.speed1", 0, 1028},     {"main.slider.speed", 3, 1027},
-    {"main.image.bright", 0, 1029},     {"main.slider.bright", 3, 1030},
-    {"main.button.volume", 2, 1047},    {"main.slider.volume", 3, 1036},
-    {"main.image.file", 0, 1022},       {"main.text.file", 1, 1023},
-    {"main.text.curtime", 1, 1024},     {"main.text.duration", 1, 1025},
-    {"main.listbox.filelist", 4, 1046}, {"main.video.rear", 5, 1008},
-    {"main.button.rinf", 2, 1015},      {"main.button.rinr", 2, 1048},
-    {"main.button.rinm", 2, 1016},      {"main.web.map", 6, 1007},
-    {"main.button.frchange", 2, 1032},  {"main.button.speedunit", 2, 1052},
-};
 
 class FakeControl : public skin::ISkinControl {
  public:
@@ -67,39 +35,6 @@ class FakeControl : public skin::ISkinControl {
   bool visible = true;
   bool enabled = true;
   int repaints = 0;
-};
-
-class FakeWindow : public MainLayoutHost {
- public:
-  bool IsOnline() const override { return online; }
-  void NavigateMap() override { ++navigations; }
-  bool MapPageLoaded() const override { return pageLoaded; }
-  void SetChecked(const SkinKey& key, bool on) override { checked[key.Text()] = on; }
-  bool IsChecked(const SkinKey& key) const override {
-    auto it = checked.find(key.Text());
-    return it != checked.end() && it->second;
-  }
-  void SetSliderPos(const SkinKey& key, int64_t p) override {
-    sliders[key.Text()] = p;
-    ++sliderCalls;
-  }
-  void SetText(const SkinKey& key, const QString& t) override { texts[key.Text()] = t; }
-  void ClearList() override { ++listClears; }
-  int32_t EngineState() const override { return state; }
-  int64_t PositionMs() const override { return position; }
-  void RefreshOpenControls() override { ++refreshes; }
-
-  bool online = true;
-  bool pageLoaded = true;
-  int navigations = 0;
-  std::map<QString, bool> checked;
-  std::map<QString, int64_t> sliders;
-  int sliderCalls = 0;
-  std::map<QString, QString> texts;
-  int listClears = 0;
-  int32_t state = -1;
-  int64_t position = 0;
-  int refreshes = 0;
 };
 
 class MainLayoutTest : public ::testing::Test {
@@ -121,12 +56,12 @@ class MainLayoutTest : public ::testing::Test {
   void SetUp() override {
     layout_.reset();
     controls_.clear();
-    window_ = FakeWindow();
+    window_ = vxtest::FakeMainWindow();
     skin_ = std::make_unique<skin::SkinDescription>();
-    for (const Reg& r : kKeys)
+    for (const skin::ControlBinding& r : MainWindowKeys())
       ASSERT_TRUE(skin_->RegisterControl(SkinKey(r.key), r.kind, r.number));
     ASSERT_TRUE(skin_->Load(app_->FindSkinText(SkinKey("MAIN"))));
-    for (const Reg& r : kKeys) {
+    for (const skin::ControlBinding& r : MainWindowKeys()) {
       skin::SkinControlEntry* e = skin_->FindControl(SkinKey(r.key));
       ASSERT_TRUE(e && e->record) << r.key;
       auto c = std::make_unique<FakeControl>();
@@ -152,7 +87,7 @@ class MainLayoutTest : public ::testing::Test {
   static skin::ApplicationDescription* app_;
   std::unique_ptr<skin::SkinDescription> skin_;
   std::map<std::string, std::unique_ptr<FakeControl>> controls_;
-  FakeWindow window_;
+  vxtest::FakeMainWindow window_;
   std::unique_ptr<MainLayout> layout_;
 };
 
@@ -212,7 +147,7 @@ TEST_F(MainLayoutTest, PhasesShowAndEnableByTheTable) {
     c.drive(*layout_);
     EXPECT_EQ(layout_->PhaseNow(), c.phase) << c.name;
     EXPECT_EQ(layout_->Browsed(), c.browsed) << c.name;
-    for (const Reg& r : kKeys) {
+    for (const skin::ControlBinding& r : MainWindowKeys()) {
       if (c.open && placed.count(r.key)) continue;
       PhaseCell cell = PhaseCellOf(r.key, c.phase, c.open);
       if (cell == kCellTabs) cell = c.browsed ? kCellHidden : kCellOn;
@@ -259,7 +194,6 @@ TEST(PhaseTable, DistinguishingRows) {
 TEST_F(MainLayoutTest, TwoStreamsOpenFrontLargeRearSmall) {
   Open(2, true);
   EXPECT_EQ(layout_->Open(), kOpenStateOpen);
-  EXPECT_EQ(window_.refreshes, 1);
   EXPECT_EQ(C("main.video.front").geometry, layout_->FrontArea());
   EXPECT_TRUE(C("main.video.front").visible);
   EXPECT_EQ(C("main.video.rear").geometry, layout_->RearArea());
@@ -396,20 +330,18 @@ TEST_F(MainLayoutTest, RunningAndPausedLooks) {
 }
 
 TEST_F(MainLayoutTest, TimeSliderFollowsOnlyChangedPositions) {
-  window_.state = 0;
-  window_.position = 1500;
-  layout_->Apply(MainLayout::kCmdTimeSlider);
-  layout_->Apply(MainLayout::kCmdTimeSlider);
+  using playback::PlayState;
+  using std::chrono::milliseconds;
+  layout_->ShowPosition(PlayState::kRunning, milliseconds(1500));
+  layout_->ShowPosition(PlayState::kPaused, milliseconds(1500));
   EXPECT_EQ(window_.sliderCalls, 1);
   EXPECT_EQ(window_.sliders["main.slider.time"], 1500);
   EXPECT_EQ(layout_->LastPosition(), 1500);
-  // A created graph leaves the slider alone; no graph reads as position 0.
-  window_.state = 3;
-  window_.position = 9000;
-  layout_->Apply(MainLayout::kCmdTimeSlider);
+  // A created graph leaves the slider alone; no graph reads as position 0,
+  // whatever position it is handed.
+  layout_->ShowPosition(PlayState::kCreated, milliseconds(9000));
   EXPECT_EQ(window_.sliderCalls, 1);
-  window_.state = -1;
-  layout_->Apply(MainLayout::kCmdTimeSlider);
+  layout_->ShowPosition(PlayState::kNone, milliseconds(9000));
   EXPECT_EQ(window_.sliders["main.slider.time"], 0);
 }
 

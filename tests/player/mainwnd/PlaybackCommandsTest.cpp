@@ -11,161 +11,14 @@
 #include "player/mainwnd/PlaybackCommands.h"
 #include "player/skin/ApplicationDescription.h"
 #include "player/skin/SkinPack.h"
+#include "tests/player/mainwnd/MainWindowFakes.h"
 #include "tests/support/TestSupport.h"
 
 namespace mainwnd {
 
 namespace {
 
-class FakeEngine : public PlayerEngine {
- public:
-  bool Open(const QString& path) override {
-    log << "open " + path;
-    if (path.isEmpty() || broken.contains(path)) {
-      state = -1;
-      return false;
-    }
-    state = 1;  // the first frame is cued, paused
-    position = 0;
-    duration = durations.value(path, 60000);
-    return true;
-  }
-  void Close() override {
-    log << "close";
-    state = -1;
-  }
-  int32_t State() const override { return state; }
-  void Play() override {
-    log << "play";
-    if (state >= 0) state = 0;
-  }
-  void Pause() override {
-    log << "pause";
-    if (state >= 0) state = 1;
-  }
-  void Stop() override {
-    log << "stop";
-    if (state == 0 || state == 1) state = 2;
-  }
-  void SeekTo(int64_t ms) override {
-    log << QStringLiteral("seek %1").arg(ms);
-    position = ms;
-  }
-  int64_t PositionMs() override { return state < 0 ? 0 : position; }
-  int64_t DurationMs() override { return state < 0 ? 0 : duration; }
-  void SkipBack(double s) override {
-    position = std::max<int64_t>(0, position - int64_t(s * 1000));
-  }
-  void SkipForward(double s) override { position += int64_t(s * 1000); }
-  void StepFrames() override { log << "step"; }
-  void SetRate(float r) override { rates.push_back(r); }
-  void SetBrightness(int32_t v) override { brightness.push_back(v); }
-  int32_t StreamCount() const override { return streams; }
-  void SetOutputLevel(uint32_t v) override { levels.push_back(v); }
-  int32_t AudioDeviceCount() override { return devices; }
-  float RateForPosition(int32_t p) const override { return p >= 1 && p <= 9 ? 0.25f * p : 1.0f; }
-  uint32_t PackedVolume(int32_t p) const override {
-    const uint32_t one = uint32_t(std::clamp(p, 0, 10) * 6553);
-    return one | one << 16;
-  }
-
-  QStringList log;
-  QStringList broken;
-  QMap<QString, int64_t> durations;
-  int32_t state = -1;
-  int64_t position = 0;
-  int64_t duration = 0;
-  int32_t streams = 2;
-  int32_t devices = 1;
-  std::vector<float> rates;
-  std::vector<int32_t> brightness;
-  std::vector<uint32_t> levels;
-};
-
-// The list control under the playlist: remembers selection, hot item, mark
-// and what was scrolled into view.
-class FakeList : public recordings::PlaylistView {
- public:
-  void DeleteAllRows() override { rows.clear(); }
-  void AppendRows(const std::vector<recordings::PlaylistRow>& r) override {
-    rows.insert(rows.end(), r.begin(), r.end());
-  }
-  void SetRedraw(bool) override {}
-  void SelectOnly(int row) override { selected = row; }
-  int FirstSelectedRow() const override { return selected; }
-  void SetHotItem(int row) override { hot = row; }
-  void SetSelectionMark(int row) override { mark = row; }
-  void EnsureVisible(int row) override { visible.push_back(row); }
-
-  std::vector<recordings::PlaylistRow> rows;
-  int selected = -1, hot = -1, mark = -1;
-  std::vector<int> visible;
-};
-
-class FakeWindow : public PlayerWindow {
- public:
-  // Layout host.
-  bool IsOnline() const override { return false; }
-  void NavigateMap() override {}
-  bool MapPageLoaded() const override { return false; }
-  void SetChecked(const skin::SkinKey& k, bool on) override { checked[k.Text()] = on; }
-  bool IsChecked(const skin::SkinKey& k) const override {
-    auto it = checked.find(k.Text());
-    return it != checked.end() && it->second;
-  }
-  void SetSliderPos(const skin::SkinKey& k, int64_t p) override { sliders[k.Text()] = p; }
-  void SetText(const skin::SkinKey& k, const QString& t) override { texts[k.Text()] = t; }
-  void ClearList() override { ++listClears; }
-  int32_t EngineState() const override { return engine->State(); }
-  int64_t PositionMs() const override { return engine->PositionMs(); }
-  void RefreshOpenControls() override { commands->RefreshOpenControls(); }
-  // Window.
-  void ArmTimer() override {
-    armed = true;
-    log << "arm";
-  }
-  void KillTimer() override {
-    armed = false;
-    log << "kill";
-  }
-  void Notify(const char* key) override { notices << key; }
-  RecordingFacts LoadTelemetry() override { return facts; }
-  bool GSensorExists() const override { return gsensorExists; }
-  void GSensorTakeTelemetry() override { ++gsensorHandOvers; }
-  void GSensorHide() override { gsensorShown = false; }
-  void GSensorSetTime(int64_t ms) override { gsensorTime = ms; }
-  void MapUpdate(int64_t ms, int32_t) override { mapTimes.push_back(ms); }
-  double SpeedAt(int64_t) const override { return speed; }
-  void DrawTime(int64_t ms) override { drawnTimes.push_back(ms); }
-  void DrawSpeed(double kmh) override { drawnSpeeds.push_back(kmh); }
-  bool HasControl(const char*) const override { return true; }
-  int64_t SliderPos(const char* key) const override {
-    auto it = sliders.find(QString::fromLatin1(key));
-    return it == sliders.end() ? 0 : it->second;
-  }
-  void SetSliderRange(const char* key, int64_t lo, int64_t hi) override {
-    ranges[QString::fromLatin1(key)] = {lo, hi};
-  }
-
-  FakeEngine* engine = nullptr;
-  PlaybackCommands* commands = nullptr;
-  QStringList log;
-  QStringList notices;
-  bool armed = false;
-  RecordingFacts facts{true, true, 0};
-  bool gsensorExists = false, gsensorShown = false;
-  int gsensorHandOvers = 0;
-  int64_t gsensorTime = -1;
-  double speed = 42.0;
-  std::vector<int64_t> mapTimes, drawnTimes;
-  std::vector<double> drawnSpeeds;
-  std::map<QString, bool> checked;
-  std::map<QString, int64_t> sliders{
-      {"main.slider.volume", 5}, {"main.slider.speed", 5}, {"main.slider.bright", 0}};
-  std::map<QString, std::pair<int64_t, int64_t>> ranges;
-  std::map<QString, QString> texts;
-  int listClears = 0;
-};
+using playback::PlayState;
 
 // A card folder with three recordings in its normal category, listed by a
 // real playlist over the shipped application description.
@@ -183,11 +36,15 @@ class PlaybackCommandsTest : public ::testing::Test {
   }
 
   PlaybackCommandsTest()
-      : playlist_(*description_, list_),
+      : playlist_(*description_, window_),
         layout_(nullptr, &window_),
         commands_(&engine_, &window_, &playlist_, &layout_) {
     window_.engine = &engine_;
-    window_.commands = &commands_;
+    // Offline, no map page; the sliders where a reset leaves them.
+    window_.online = false;
+    window_.pageLoaded = false;
+    window_.sliders = {
+        {"main.slider.volume", 5}, {"main.slider.speed", 5}, {"main.slider.bright", 0}};
     QDir(card_.path()).mkpath(QStringLiteral("NORMAL"));
     for (const char* name :
          {"NORM140503_083015.mp4", "NORM140503_083115.mp4", "NORM140503_083215.mp4"}) {
@@ -205,9 +62,8 @@ class PlaybackCommandsTest : public ::testing::Test {
   vxtest::TempDir card_;
   QString root_;
   std::vector<QString> rows_;
-  FakeEngine engine_;
-  FakeWindow window_;
-  FakeList list_;
+  vxtest::FakeEngine engine_;
+  vxtest::FakeMainWindow window_;
   recordings::Playlist playlist_;
   MainLayout layout_;
   PlaybackCommands commands_;
@@ -226,7 +82,7 @@ TEST_F(PlaybackCommandsTest, OpenPreparesEverythingButPlayback) {
   EXPECT_FALSE(layout_.HasGSensor());
   EXPECT_EQ(layout_.Lock(), 1);
   EXPECT_EQ(window_.texts["main.text.file"], QStringLiteral("x140503_083015.mp4"));
-  EXPECT_EQ(engine_.state, 1);  // not played
+  EXPECT_EQ(engine_.state, PlayState::kPaused);  // not played
   EXPECT_FALSE(window_.armed);
 }
 
@@ -244,12 +100,12 @@ TEST_F(PlaybackCommandsTest, OpenFailures) {
 
 TEST_F(PlaybackCommandsTest, PlayWithNothingSelectedStartsRowZero) {
   commands_.Play();
-  EXPECT_EQ(list_.mark, 0);
-  EXPECT_EQ(list_.hot, 0);
-  EXPECT_EQ(list_.selected, 0);
+  EXPECT_EQ(window_.mark, 0);
+  EXPECT_EQ(window_.hot, 0);
+  EXPECT_EQ(window_.selected, 0);
   EXPECT_EQ(playlist_.CurrentIndex(), 0);
   EXPECT_EQ(playlist_.CurrentPath(), rows_[0]);
-  EXPECT_EQ(engine_.state, 0);
+  EXPECT_EQ(engine_.state, PlayState::kRunning);
   EXPECT_TRUE(window_.armed);
   EXPECT_EQ(layout_.Open(), kOpenStateOpen);
   EXPECT_TRUE(window_.IsChecked(skin::SkinKey("main.button.play")));
@@ -258,15 +114,15 @@ TEST_F(PlaybackCommandsTest, PlayWithNothingSelectedStartsRowZero) {
 }
 
 TEST_F(PlaybackCommandsTest, PlayTogglesPauseAndResume) {
-  list_.selected = 1;
+  window_.selected = 1;
   commands_.Play();
   EXPECT_EQ(playlist_.CurrentIndex(), 1);
   commands_.Play();
-  EXPECT_EQ(engine_.state, 1);
+  EXPECT_EQ(engine_.state, PlayState::kPaused);
   EXPECT_TRUE(commands_.Paused());
   EXPECT_TRUE(window_.armed);  // pausing keeps the timer
   commands_.Play();
-  EXPECT_EQ(engine_.state, 0);
+  EXPECT_EQ(engine_.state, PlayState::kRunning);
   EXPECT_FALSE(commands_.Paused());
 }
 
@@ -292,17 +148,43 @@ TEST_F(PlaybackCommandsTest, TickKillsThenReArmsAfterDrawing) {
   EXPECT_TRUE(window_.armed);
 }
 
+// One tick asks the engine once for each of state, position and duration,
+// and that one position reaches the time read-out, the time slider, the map
+// and the G-sensor graph alike.
+TEST_F(PlaybackCommandsTest, TickReadsTheEngineOnceAndHandsThePositionDown) {
+  window_.gsensorExists = true;
+  commands_.Play();
+  for (const bool paused : {false, true}) {
+    if (paused) commands_.Play();
+    const int64_t at = paused ? 23456 : 12345;
+    engine_.position = at;
+    engine_.ForgetReads();
+    commands_.Tick(false);
+    EXPECT_EQ(engine_.stateReads, 1) << paused;
+    EXPECT_EQ(engine_.positionReads, 1) << paused;
+    EXPECT_EQ(engine_.durationReads, 1) << paused;
+    EXPECT_EQ(window_.drawnTimes.back(), at) << paused;
+    EXPECT_EQ(window_.sliders["main.slider.time"], at) << paused;
+    EXPECT_EQ(window_.mapTimes.back(), at) << paused;
+    EXPECT_EQ(window_.gsensorTime, at) << paused;
+  }
+  // A held button reads nothing but the state.
+  engine_.ForgetReads();
+  commands_.Tick(true);
+  EXPECT_EQ(engine_.positionReads + engine_.durationReads, 0);
+}
+
 TEST_F(PlaybackCommandsTest, TheLastRowEndingWrapsToRowZero) {
-  list_.selected = 2;
+  window_.selected = 2;
   commands_.Play();
   engine_.position = engine_.duration;
   commands_.Tick(false);
   EXPECT_EQ(playlist_.CurrentIndex(), 0);
-  EXPECT_EQ(list_.selected, 0);
+  EXPECT_EQ(window_.selected, 0);
   EXPECT_EQ(engine_.log.filter("open").last(), "open " + rows_[0]);
-  EXPECT_EQ(engine_.state, 0);
+  EXPECT_EQ(engine_.state, PlayState::kRunning);
   EXPECT_TRUE(window_.armed);
-  EXPECT_EQ(list_.visible.back(), 0);
+  EXPECT_EQ(window_.visible.back(), 0);
   // The instruments followed the finished recording's last position.
   EXPECT_EQ(window_.mapTimes.back(), 60000);
   // The current path stays the row the play command opened.
@@ -310,11 +192,11 @@ TEST_F(PlaybackCommandsTest, TheLastRowEndingWrapsToRowZero) {
 }
 
 TEST_F(PlaybackCommandsTest, NextOnTheLastRowStops) {
-  list_.selected = 2;
+  window_.selected = 2;
   commands_.Play();
   commands_.Next();
   EXPECT_EQ(playlist_.CurrentIndex(), -1);
-  EXPECT_EQ(engine_.state, -1);
+  EXPECT_EQ(engine_.state, PlayState::kNone);
   EXPECT_FALSE(window_.armed);
   EXPECT_EQ(layout_.Open(), kOpenStateClosed);
   EXPECT_EQ(layout_.PhaseNow(), kPhaseRecording);
@@ -348,7 +230,7 @@ TEST_F(PlaybackCommandsTest, RewindReachingTheStartOpensTheNextRow) {
 TEST_F(PlaybackCommandsTest, FrameStepPausesWithoutThePausedFlag) {
   commands_.Play();
   commands_.FrameStep();
-  EXPECT_EQ(engine_.state, 1);
+  EXPECT_EQ(engine_.state, PlayState::kPaused);
   EXPECT_FALSE(commands_.Paused());
   EXPECT_TRUE(engine_.log.contains("step"));
 }
@@ -410,12 +292,12 @@ TEST_F(PlaybackCommandsTest, DoubleClickKeepsTheGSensorWindowPlayHidesIt) {
   window_.facts.hasGSensor = false;
   commands_.DoubleClick(1);
   EXPECT_TRUE(window_.gsensorShown);
-  EXPECT_EQ(list_.hot, 1);
+  EXPECT_EQ(window_.hot, 1);
   EXPECT_EQ(playlist_.CurrentPath(), rows_[1]);
   EXPECT_EQ(window_.gsensorHandOvers, 1);
   commands_.StopPlayback();
   window_.gsensorShown = true;
-  list_.selected = 1;
+  window_.selected = 1;
   commands_.Play();
   EXPECT_FALSE(window_.gsensorShown);
 }
@@ -423,10 +305,10 @@ TEST_F(PlaybackCommandsTest, DoubleClickKeepsTheGSensorWindowPlayHidesIt) {
 TEST_F(PlaybackCommandsTest, RemovingTheSourceCardResets) {
   commands_.Play();
   commands_.DriveRemoved("/media/other/");
-  EXPECT_EQ(engine_.state, 0);
+  EXPECT_EQ(engine_.state, PlayState::kRunning);
   EXPECT_TRUE(window_.notices.isEmpty());
   commands_.DriveRemoved(root_);
-  EXPECT_EQ(engine_.state, -1);
+  EXPECT_EQ(engine_.state, PlayState::kNone);
   EXPECT_FALSE(window_.armed);
   EXPECT_EQ(playlist_.SourceRoot(), QString());
   EXPECT_EQ(engine_.levels.back(), kVolumeHalf);

@@ -48,7 +48,7 @@ class TorvaneDlgTest : public ::testing::Test {
 
 TEST_F(TorvaneDlgTest, EveryKeyOfTheWindowHasItsNumberedControl) {
   ASSERT_EQ(MainWindowKeys().size(), 50u);
-  for (const MainKey& k : MainWindowKeys()) {
+  for (const skin::ControlBinding& k : MainWindowKeys()) {
     controls::VxControl* c = dlg_->SkinControl(skin::SkinKey(k.key));
     ASSERT_NE(c, nullptr) << k.key;
     EXPECT_EQ(c->ControlNumber(), k.number) << k.key;
@@ -152,7 +152,7 @@ TEST_F(TorvaneDlgTest, BrokenRecordingsAreListedAndRefusedWithTheNotice) {
   for (int row = 0; row < 3; ++row) {
     dlg_->Commands().DoubleClick(row);
     EXPECT_EQ(notices, row + 1) << row;
-    EXPECT_EQ(dlg_->Engine().State(), -1) << row;
+    EXPECT_EQ(dlg_->Engine().State(), playback::PlayState::kNone) << row;
     EXPECT_FALSE(dlg_->TimerArmed()) << row;
     EXPECT_EQ(dlg_->Layout().Open(), kOpenStateClosed) << row;
   }

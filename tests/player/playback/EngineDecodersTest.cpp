@@ -690,7 +690,8 @@ TEST(EngineDecoderFallback, ChildOpensWithoutLibavcodec) {
     EXPECT_GE(front.FrameCount(), 1);
     std::printf("opened with %s\n", GST_OBJECT_NAME(gst_element_get_factory(decoder.get())));
   } else {
-    EXPECT_EQ(engine.GetDurationMs(), 0u);  // no other decoder: an unusable recording
+    EXPECT_EQ(vxtest::WholeMs(engine.GetDuration()),
+              0u);  // no other decoder: an unusable recording
     std::printf("no other H.264 decoder loads here\n");
   }
 }
@@ -721,6 +722,62 @@ TEST(EngineDecoderFallback, WithoutAUsableLibavcodecOurDecodersStepAside) {
   EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
   EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
   EXPECT_FALSE(out.contains("SKIPPED")) << out.toStdString();
+}
+
+// VX_ENGINE_DECODERS=off leaves the engine's decoders out of the registry
+// and the engine builds the same recording on the installed ones. In a child
+// process: the first EnsureGStreamer of a process reads the switch.
+constexpr const char* kSwitchChildEnv = "VX_ENGINE_DECODERS_SWITCH_CHILD";
+
+TEST(EngineDecoderSwitch, ChildOpensOnTheInstalledDecoders) {
+  if (!qEnvironmentVariableIsSet(kSwitchChildEnv)) GTEST_SKIP() << "run by the test below";
+  EXPECT_FALSE(EngineDecodersEnabled());
+  HeadlessSurface front, rear;
+  PlaybackEngine engine;
+  engine.Initialise(&front, &rear);
+  ASSERT_TRUE(engine.Open(Media("two.mp4")));
+  GstRef<GstPluginFeature> ours(
+      gst_registry_lookup_feature(gst_registry_get(), kEngineH264Decoder));
+  EXPECT_FALSE(ours) << "registered although switched off";
+  GstElement* pipeline = PlaybackEngineTestAccess::Pipeline(engine);
+  ASSERT_NE(pipeline, nullptr);
+  for (const char* name : {"video-decoder-1", "video-decoder-2", "audio-decoder"}) {
+    GstRef<GstElement> decoder(gst_bin_get_by_name(GST_BIN(pipeline), name));
+    ASSERT_TRUE(decoder) << name;
+    const char* factory = GST_OBJECT_NAME(gst_element_get_factory(decoder.get()));
+    EXPECT_FALSE(IsEngineDecoder(factory)) << name << " made by " << factory;
+    std::printf("%s: %s\n", name, factory);
+  }
+  EXPECT_GE(front.FrameCount(), 1);
+  EXPECT_GE(rear.FrameCount(), 1);
+}
+
+TEST(EngineDecoderSwitch, OffMakesTheEngineUseTheInstalledDecoders) {
+  if (qEnvironmentVariableIsSet(kSwitchChildEnv)) GTEST_SKIP() << "the child's own run";
+  for (const char* value : {"off", "OFF", "0", "no", "false"}) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kSwitchChildEnv, "1");
+    env.insert("VX_ENGINE_DECODERS", value);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=EngineDecoderSwitch.ChildOpensOnTheInstalledDecoders"});
+    ASSERT_TRUE(child.waitForFinished(60000)) << value;
+    const QString out = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << value << "\n" << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << value << "\n" << out.toStdString();
+    EXPECT_FALSE(out.contains("SKIPPED")) << value << "\n" << out.toStdString();
+  }
+}
+
+TEST(EngineDecoderSwitch, AnyOtherValueKeepsThem) {
+  for (const char* value : {"on", "1", "yes", ""}) {
+    qputenv("VX_ENGINE_DECODERS", value);
+    EXPECT_TRUE(EngineDecodersEnabled()) << "'" << value << "'";
+  }
+  qunsetenv("VX_ENGINE_DECODERS");
+  EXPECT_TRUE(EngineDecodersEnabled());
 }
 
 }  // namespace

@@ -232,18 +232,18 @@ TEST(PlaybackRules, ConstructionWritesTheMachineWideMarker) {
 
 TEST(PlaybackEngine, WithoutMediaGraph) {
   PlaybackEngine engine;
-  EXPECT_EQ(engine.State(), -1);
+  EXPECT_EQ(engine.State(), PlayState::kNone);
   EXPECT_EQ(engine.Play(), -1);
   EXPECT_EQ(engine.Pause(), -1);
   EXPECT_EQ(engine.Stop(), -1);
   EXPECT_FALSE(engine.SetRate(2.0f));
-  EXPECT_TRUE(engine.SeekTo(1000));
+  EXPECT_TRUE(engine.SeekTo(std::chrono::milliseconds(1000)));
   EXPECT_TRUE(engine.RefreshStill());
-  EXPECT_FALSE(engine.SkipBack(1.0));
-  EXPECT_FALSE(engine.SkipForward(1.0));
+  EXPECT_FALSE(engine.SkipBack(std::chrono::seconds(1)));
+  EXPECT_FALSE(engine.SkipForward(std::chrono::seconds(1)));
   EXPECT_FALSE(engine.StepFrames());
-  EXPECT_EQ(engine.GetDurationMs(), 0u);
-  EXPECT_EQ(engine.GetPosition(), 0);
+  EXPECT_EQ(vxtest::WholeMs(engine.GetDuration()), 0u);
+  EXPECT_EQ(engine.GetPosition().count(), 0);
   EXPECT_EQ(engine.GetStreamCount(), 0);
   EXPECT_EQ(engine.CheckInstalledFilters(), kBuildNoSource);
   QImage untouched(4, 4, QImage::Format_RGB32);
@@ -261,11 +261,11 @@ TEST(PlaybackEngine, InitialisedGraphIsCreatedAndRefusesTransport) {
   ASSERT_NE(Graph(rig.engine), nullptr);
   EXPECT_TRUE(Graph(rig.engine)->Ready());
   EXPECT_FALSE(Graph(rig.engine)->Built());
-  EXPECT_EQ(rig.engine.State(), kStateCreated);
+  EXPECT_EQ(rig.engine.State(), PlayState::kCreated);
   EXPECT_EQ(rig.engine.Play(), kWrongState);
   EXPECT_EQ(rig.engine.Stop(), kWrongState);
   EXPECT_EQ(rig.engine.Pause(), kNoInterface);  // nothing to pause yet: state kept
-  EXPECT_EQ(rig.engine.State(), kStateCreated);
+  EXPECT_EQ(rig.engine.State(), PlayState::kCreated);
   EXPECT_EQ(rig.engine.CheckInstalledFilters(), kOk);
   EXPECT_FALSE(rig.engine.Open(QString()));
 }
@@ -331,8 +331,8 @@ TEST(PlaybackGraph, BuildResultCodes) {
     EXPECT_EQ(g.Build(Media("two.mp4"), outputs), kBuildNoVideoDecoder);
     Rig rig;
     EXPECT_TRUE(rig.engine.Open(Media("two.mp4")));
-    EXPECT_EQ(rig.engine.GetDurationMs(), 0u);
-    EXPECT_EQ(rig.engine.State(), kStateCreated);
+    EXPECT_EQ(vxtest::WholeMs(rig.engine.GetDuration()), 0u);
+    EXPECT_EQ(rig.engine.State(), PlayState::kCreated);
   }
   for (auto& [f, rank] : lowered) gst_plugin_feature_set_rank(f.get(), rank);
   lowered.clear();
@@ -349,41 +349,41 @@ TEST(PlaybackEngine, StateTableWithRefusals) {
   MediaGraph* g = Graph(rig.engine);
   ASSERT_NE(g, nullptr);
   EXPECT_TRUE(g->Built());
-  EXPECT_EQ(rig.engine.State(), kStateStopped);  // cued
-  EXPECT_EQ(rig.engine.Stop(), kWrongState);     // stop from 2
-  EXPECT_EQ(rig.engine.State(), kStateStopped);
+  EXPECT_EQ(rig.engine.State(), PlayState::kStopped);  // cued
+  EXPECT_EQ(rig.engine.Stop(), kWrongState);           // stop from 2
+  EXPECT_EQ(rig.engine.State(), PlayState::kStopped);
 
   EXPECT_GE(rig.engine.Play(), 0);  // 2 → 0
-  EXPECT_EQ(rig.engine.State(), kStateRunning);
+  EXPECT_EQ(rig.engine.State(), PlayState::kRunning);
   EXPECT_EQ(rig.engine.Play(), kWrongState);  // play from 0
-  EXPECT_EQ(rig.engine.State(), kStateRunning);
+  EXPECT_EQ(rig.engine.State(), PlayState::kRunning);
 
   EXPECT_GE(rig.engine.Pause(), 0);  // 0 → 1
-  EXPECT_EQ(rig.engine.State(), kStatePaused);
+  EXPECT_EQ(rig.engine.State(), PlayState::kPaused);
   EXPECT_GE(rig.engine.Pause(), 0);  // 1 → 1
-  EXPECT_EQ(rig.engine.State(), kStatePaused);
+  EXPECT_EQ(rig.engine.State(), PlayState::kPaused);
   EXPECT_GE(rig.engine.Stop(), 0);  // 1 → 2
-  EXPECT_EQ(rig.engine.State(), kStateStopped);
+  EXPECT_EQ(rig.engine.State(), PlayState::kStopped);
   EXPECT_GE(rig.engine.Pause(), 0);  // pause accepted while stopped
-  EXPECT_EQ(rig.engine.State(), kStatePaused);
+  EXPECT_EQ(rig.engine.State(), PlayState::kPaused);
   EXPECT_GE(rig.engine.Play(), 0);  // 1 → 0
   EXPECT_GE(rig.engine.Stop(), 0);  // 0 → 2
-  EXPECT_EQ(rig.engine.State(), kStateStopped);
+  EXPECT_EQ(rig.engine.State(), PlayState::kStopped);
 
   // SetRate: running → paused → running; paused or stopped → paused.
   EXPECT_GE(rig.engine.Play(), 0);
   EXPECT_TRUE(rig.engine.SetRate(1.5f));
-  EXPECT_EQ(rig.engine.State(), kStateRunning);
+  EXPECT_EQ(rig.engine.State(), PlayState::kRunning);
   EXPECT_FLOAT_EQ(g->Rate(), 1.5f);
   rig.engine.Stop();
   EXPECT_TRUE(rig.engine.SetRate(1.25f));
-  EXPECT_EQ(rig.engine.State(), kStatePaused);
+  EXPECT_EQ(rig.engine.State(), PlayState::kPaused);
   EXPECT_FLOAT_EQ(g->Rate(), 1.25f);
   EXPECT_TRUE(rig.engine.SetRate(1.0f));
-  EXPECT_EQ(rig.engine.State(), kStatePaused);
+  EXPECT_EQ(rig.engine.State(), PlayState::kPaused);
 
   rig.engine.Close();
-  EXPECT_EQ(rig.engine.State(), -1);
+  EXPECT_EQ(rig.engine.State(), PlayState::kNone);
   EXPECT_EQ(Graph(rig.engine), nullptr);
   EXPECT_EQ(MediaGraph::LivePipelines(), 0);
   EXPECT_EQ(MediaGraph::LiveElements(), 0) << "every element made for the graph is released";
@@ -396,9 +396,9 @@ TEST(PlaybackEngine, PlayClampsTheRateIntoHalfToDouble) {
                                           {9, 2.0}, {0, 1.0}, {12, 1.0}};
   for (auto [position, expected] : cases) {
     rig.engine.SetRate(RateForPosition(position));
-    EXPECT_EQ(rig.engine.State(), kStatePaused);
+    EXPECT_EQ(rig.engine.State(), PlayState::kPaused);
     rig.engine.Play();
-    ASSERT_EQ(rig.engine.State(), kStateRunning);
+    ASSERT_EQ(rig.engine.State(), PlayState::kRunning);
     EXPECT_NEAR(Graph(rig.engine)->Rate(), expected, 1e-6) << "stored, position " << position;
     EXPECT_NEAR(rig.engine.Stats().rate, expected, 1e-6);
     // The new rate reaches the pipeline with the seek it is applied by.
@@ -406,28 +406,28 @@ TEST(PlaybackEngine, PlayClampsTheRateIntoHalfToDouble) {
         [&] { return std::abs(Graph(rig.engine)->PipelineRate() - expected) < 1e-6; }, 3000))
         << "played, position " << position << ": " << Graph(rig.engine)->PipelineRate();
     rig.engine.Pause();
-    rig.engine.SeekTo(0);
+    rig.engine.SeekTo(std::chrono::milliseconds(0));
   }
 }
 
 TEST(PlaybackEngine, PositionAndDurationIn100NsUnits) {
   Rig rig;
   ASSERT_TRUE(rig.engine.Open(Media("two.mp4")));
-  int64_t d = rig.engine.GetDuration();
+  int64_t d = rig.engine.GetDuration().count();
   EXPECT_NEAR(static_cast<double>(d), 2.0 * kSecond, kFrame + 1) << d;
-  EXPECT_EQ(rig.engine.GetDurationMs(), static_cast<uint64_t>(d / 10000));
-  EXPECT_EQ(rig.engine.GetPosition(), 0);
+  EXPECT_EQ(vxtest::WholeMs(rig.engine.GetDuration()), static_cast<uint64_t>(d / 10000));
+  EXPECT_EQ(rig.engine.GetPosition().count(), 0);
 
   // A seek while stopped moves the position; the next play starts there.
-  EXPECT_TRUE(rig.engine.SeekTo(1000));
-  EXPECT_EQ(rig.engine.State(), kStateStopped);
-  EXPECT_NEAR(static_cast<double>(rig.engine.GetPosition()), 1.0 * kSecond, kFrame);
+  EXPECT_TRUE(rig.engine.SeekTo(std::chrono::milliseconds(1000)));
+  EXPECT_EQ(rig.engine.State(), PlayState::kStopped);
+  EXPECT_NEAR(static_cast<double>(rig.engine.GetPosition().count()), 1.0 * kSecond, kFrame);
   const int cued = rig.front.FrameCount();
   ASSERT_GE(rig.engine.Play(), 0);
   ASSERT_TRUE(PollUntil([&] { return rig.front.FrameCount() >= cued + 3; }, 3000));
   // The frames played come from 1 s on, not from the start.
   EXPECT_GE(rig.front.LastFrame().Timestamp(), kSecond);
-  int64_t p = rig.engine.GetPosition();
+  int64_t p = rig.engine.GetPosition().count();
   EXPECT_GE(p, kSecond);
   EXPECT_LT(p, kSecond + kSecond / 2 + 4 * kFrame);
 }
@@ -435,40 +435,42 @@ TEST(PlaybackEngine, PositionAndDurationIn100NsUnits) {
 TEST(PlaybackEngine, SkipsClampAtStartAndEnd) {
   Rig rig;
   ASSERT_TRUE(rig.engine.Open(Media("two.mp4")));
-  EXPECT_FALSE(rig.engine.SkipBack(1.0)) << "only while running or paused";
-  EXPECT_FALSE(rig.engine.SkipForward(1.0));
+  EXPECT_FALSE(rig.engine.SkipBack(std::chrono::seconds(1))) << "only while running or paused";
+  EXPECT_FALSE(rig.engine.SkipForward(std::chrono::seconds(1)));
   rig.engine.Pause();
-  const int64_t d = rig.engine.GetDuration();
+  const int64_t d = rig.engine.GetDuration().count();
 
-  ASSERT_TRUE(rig.engine.SeekTo(400));
-  ASSERT_TRUE(rig.engine.SkipBack(1.0));
-  EXPECT_EQ(rig.engine.GetPosition(), 0);
+  ASSERT_TRUE(rig.engine.SeekTo(std::chrono::milliseconds(400)));
+  ASSERT_TRUE(rig.engine.SkipBack(std::chrono::seconds(1)));
+  EXPECT_EQ(rig.engine.GetPosition().count(), 0);
 
-  ASSERT_TRUE(rig.engine.SeekTo(500));
-  ASSERT_TRUE(rig.engine.SkipForward(1.0));
-  EXPECT_NEAR(static_cast<double>(rig.engine.GetPosition()), 1.5 * kSecond, kFrame);
+  ASSERT_TRUE(rig.engine.SeekTo(std::chrono::milliseconds(500)));
+  ASSERT_TRUE(rig.engine.SkipForward(std::chrono::seconds(1)));
+  EXPECT_NEAR(static_cast<double>(rig.engine.GetPosition().count()), 1.5 * kSecond, kFrame);
 
-  ASSERT_TRUE(rig.engine.SeekTo(static_cast<int32_t>((d - 6 * kSecond / 10) / 10000)));
-  ASSERT_TRUE(rig.engine.SkipForward(1.0));
-  EXPECT_EQ(rig.engine.GetPosition(), d);
-  EXPECT_GE(rig.engine.GetPosition() / 10000, static_cast<int64_t>(rig.engine.GetDurationMs()));
+  ASSERT_TRUE(rig.engine.SeekTo(
+      std::chrono::milliseconds(static_cast<int32_t>((d - 6 * kSecond / 10) / 10000))));
+  ASSERT_TRUE(rig.engine.SkipForward(std::chrono::seconds(1)));
+  EXPECT_EQ(rig.engine.GetPosition().count(), d);
+  EXPECT_GE(rig.engine.GetPosition().count() / 10000,
+            static_cast<int64_t>(vxtest::WholeMs(rig.engine.GetDuration())));
 }
 
 TEST(PlaybackEngine, PlayAfterTheEndRestartsAtZero) {
   Rig rig;
   ASSERT_TRUE(rig.engine.Open(Media("two.mp4")));
-  const int64_t d = rig.engine.GetDuration();
-  ASSERT_TRUE(rig.engine.SeekTo(static_cast<int32_t>(d / 10000) - 300));
+  const int64_t d = rig.engine.GetDuration().count();
+  ASSERT_TRUE(rig.engine.SeekTo(std::chrono::milliseconds(static_cast<int32_t>(d / 10000) - 300)));
   ASSERT_GE(rig.engine.Play(), 0);
-  ASSERT_TRUE(PollUntil([&] { return rig.engine.GetPosition() >= d; }, 5000))
-      << rig.engine.GetPosition();
-  EXPECT_EQ(rig.engine.State(), kStateRunning);  // the window notices the end itself
+  ASSERT_TRUE(PollUntil([&] { return rig.engine.GetPosition().count() >= d; }, 5000))
+      << rig.engine.GetPosition().count();
+  EXPECT_EQ(rig.engine.State(), PlayState::kRunning);  // the window notices the end itself
   EXPECT_EQ(rig.engine.Play(), kWrongState);
   rig.engine.Pause();
   ASSERT_GE(rig.engine.Play(), 0);
-  EXPECT_LT(rig.engine.GetPosition(), kSecond / 2);
-  ASSERT_TRUE(PollUntil([&] { return rig.engine.GetPosition() > 3 * kFrame; }, 3000));
-  EXPECT_LT(rig.engine.GetPosition(), d);
+  EXPECT_LT(rig.engine.GetPosition().count(), kSecond / 2);
+  ASSERT_TRUE(PollUntil([&] { return rig.engine.GetPosition().count() > 3 * kFrame; }, 3000));
+  EXPECT_LT(rig.engine.GetPosition().count(), d);
 }
 
 TEST(PlaybackGraph, BusMessagesFedToAGraphWithoutAFile) {
@@ -514,11 +516,11 @@ TEST(PlaybackEngine, EndOfStreamMessageEndsThePositionAndPlayRestarts) {
   MessageRef eos(gst_message_new_eos(nullptr));
   MediaGraphTestAccess::Feed(*g, eos.get());
   EXPECT_TRUE(g->AtEnd());
-  EXPECT_EQ(rig.engine.GetPosition(), rig.engine.GetDuration());
+  EXPECT_EQ(rig.engine.GetPosition().count(), rig.engine.GetDuration().count());
   rig.engine.Pause();
   rig.engine.Play();  // at the end: starts again
   EXPECT_FALSE(g->AtEnd());
-  EXPECT_LT(rig.engine.GetPosition(), kSecond / 2);
+  EXPECT_LT(rig.engine.GetPosition().count(), kSecond / 2);
 }
 
 // ------------------------------------------------------------ graphs
@@ -548,7 +550,7 @@ TEST(PlaybackGraph, TwoStreamsDriveFrontAndRear) {
   EXPECT_FALSE(rig.engine.GrabFrame(2, &rear));
 
   // And while it plays.
-  rig.engine.SeekTo(1200);
+  rig.engine.SeekTo(std::chrono::milliseconds(1200));
   ASSERT_GE(rig.engine.Play(), 0);
   int before = rig.rear.FrameCount();
   ASSERT_TRUE(PollUntil([&] { return rig.rear.FrameCount() > before + 5; }, 3000));
@@ -591,11 +593,12 @@ TEST(PlaybackGraph, TelemetryTextTrackDoesNotDisturbPlayback) {
     Rig rig;
     ASSERT_TRUE(rig.engine.Open(Media(file)));
     EXPECT_EQ(rig.engine.GetStreamCount(), 2) << "the text track is no video stream";
-    EXPECT_GT(rig.engine.GetDurationMs(), 1900u);
-    ASSERT_TRUE(rig.engine.SeekTo(from));
+    EXPECT_GT(vxtest::WholeMs(rig.engine.GetDuration()), 1900u);
+    ASSERT_TRUE(rig.engine.SeekTo(std::chrono::milliseconds(from)));
     ASSERT_GE(rig.engine.Play(), 0);
-    ASSERT_TRUE(
-        PollUntil([&] { return rig.engine.GetPosition() >= rig.engine.GetDuration(); }, 4000));
+    ASSERT_TRUE(PollUntil(
+        [&] { return rig.engine.GetPosition().count() >= rig.engine.GetDuration().count(); },
+        4000));
     EXPECT_TRUE(Graph(rig.engine)->LastError().empty()) << Graph(rig.engine)->LastError();
     QImage front, rear;
     ASSERT_TRUE(rig.engine.GrabFrame(0, &front));
@@ -670,10 +673,10 @@ TEST(PlaybackGraph, NoAudioDevicePlaysSilentlyToTheEnd) {
   MediaGraph* g = Graph(rig.engine);
   EXPECT_TRUE(g->AudioOutputIsSilence());
   rig.engine.SetRate(RateForPosition(9));
-  ASSERT_TRUE(rig.engine.SeekTo(1000));
+  ASSERT_TRUE(rig.engine.SeekTo(std::chrono::milliseconds(1000)));
   ASSERT_GE(rig.engine.Play(), 0);
-  ASSERT_TRUE(
-      PollUntil([&] { return rig.engine.GetPosition() >= rig.engine.GetDuration(); }, 5000));
+  ASSERT_TRUE(PollUntil(
+      [&] { return rig.engine.GetPosition().count() >= rig.engine.GetDuration().count(); }, 5000));
   EXPECT_GT(g->AudioBuffersPlayed(), 5u);
 
   // An output that opens is used as the device.
@@ -710,8 +713,8 @@ TEST(PlaybackGraph, SecondOpenTearsTheFirstGraphDown) {
   EXPECT_LT(MediaGraph::LiveElements(), firstGraph)
       << "only the one-stream graph's elements are alive";
   EXPECT_EQ(rig.engine.GetStreamCount(), 1);
-  EXPECT_EQ(rig.engine.State(), kStateStopped);
-  EXPECT_EQ(rig.engine.GetPosition(), 0);
+  EXPECT_EQ(rig.engine.State(), PlayState::kStopped);
+  EXPECT_EQ(rig.engine.GetPosition().count(), 0);
 }
 
 // ------------------------------------------------------------ frames
@@ -721,12 +724,12 @@ TEST(PlaybackFrames, StepFramesResumesDeliveryWhileStatePaused) {
   ASSERT_TRUE(rig.engine.Open(Media("two.mp4")));
   rig.engine.Pause();
   const int before = rig.front.FrameCount();
-  const int64_t at = rig.engine.GetPosition();
+  const int64_t at = rig.engine.GetPosition().count();
   ASSERT_TRUE(rig.engine.StepFrames());
-  EXPECT_EQ(rig.engine.State(), kStatePaused);
+  EXPECT_EQ(rig.engine.State(), PlayState::kPaused);
   ASSERT_TRUE(PollUntil([&] { return rig.front.FrameCount() > before + 5; }, 3000));
-  EXPECT_EQ(rig.engine.State(), kStatePaused);
-  EXPECT_GT(rig.engine.GetPosition(), at);
+  EXPECT_EQ(rig.engine.State(), PlayState::kPaused);
+  EXPECT_GT(rig.engine.GetPosition().count(), at);
   rig.engine.Pause();
   const int stopped = rig.front.FrameCount();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -736,12 +739,12 @@ TEST(PlaybackFrames, StepFramesResumesDeliveryWhileStatePaused) {
 TEST(PlaybackFrames, RefreshStillRepaintsWhatTheSurfacesHold) {
   Rig rig;
   ASSERT_TRUE(rig.engine.Open(Media("two.mp4")));
-  ASSERT_TRUE(rig.engine.SeekTo(700));
+  ASSERT_TRUE(rig.engine.SeekTo(std::chrono::milliseconds(700)));
   ASSERT_TRUE(SeekLanded(rig.engine));
   EXPECT_NEAR(static_cast<double>(rig.front.LastFrame().Timestamp()), 0.7 * kSecond, kFrame);
   const int front = rig.front.FrameCount(), rear = rig.rear.FrameCount();
   const int frontPaints = rig.front.RepaintCount(), rearPaints = rig.rear.RepaintCount();
-  const int64_t at = rig.engine.GetPosition();
+  const int64_t at = rig.engine.GetPosition().count();
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(rig.engine.RefreshStill());
   // Nothing about the picture changed: no seek, no decoding, just repaints.
   EXPECT_FALSE(rig.engine.SeekPending());
@@ -750,7 +753,7 @@ TEST(PlaybackFrames, RefreshStillRepaintsWhatTheSurfacesHold) {
   EXPECT_EQ(rig.rear.FrameCount(), rear);
   EXPECT_EQ(rig.front.RepaintCount(), frontPaints + 3);
   EXPECT_EQ(rig.rear.RepaintCount(), rearPaints + 3);
-  EXPECT_EQ(rig.engine.GetPosition(), at);
+  EXPECT_EQ(rig.engine.GetPosition().count(), at);
   EXPECT_NEAR(static_cast<double>(rig.front.LastFrame().Timestamp()), 0.7 * kSecond, kFrame);
 }
 
@@ -820,7 +823,7 @@ TEST(PlaybackFrames, SurfacesGetPicturesAtTheirOwnSizeWhileGrabsStayFullSize) {
     Rig rig;
     rig.front.SetSurfaceSize(size);
     ASSERT_TRUE(rig.engine.Open(Media("two.mp4")));
-    ASSERT_TRUE(rig.engine.SeekTo(1000));
+    ASSERT_TRUE(rig.engine.SeekTo(std::chrono::milliseconds(1000)));
     ASSERT_TRUE(SeekLanded(rig.engine));
     const VideoFrame frame = rig.front.LastFrame();
     ASSERT_FALSE(frame.IsNull());
@@ -917,10 +920,10 @@ TEST(PlaybackFrames, SeeksInMatroskaFilesFromOtherMuxersShowWholePictures) {
   Rig rig;
   ASSERT_TRUE(rig.engine.Open(Media("remuxed.mkv")));
   ASSERT_EQ(rig.engine.GetStreamCount(), 2);
-  ASSERT_GT(rig.engine.GetDurationMs(), 3900u);
+  ASSERT_GT(vxtest::WholeMs(rig.engine.GetDuration()), 3900u);
   for (int32_t ms : {1500, 2000, 2033, 700, 3400, 1030, 2967, 0}) {
     SCOPED_TRACE(ms);
-    ASSERT_TRUE(rig.engine.SeekTo(ms));
+    ASSERT_TRUE(rig.engine.SeekTo(std::chrono::milliseconds(ms)));
     ASSERT_TRUE(SeekLanded(rig.engine));
     QImage front, rear;
     ASSERT_TRUE(rig.engine.GrabFrame(0, &front));
@@ -940,7 +943,7 @@ TEST(PlaybackFrames, SeeksInMatroskaFilesFromOtherMuxersShowWholePictures) {
   ASSERT_TRUE(text.engine.Open(Media("telemetry.mkv")));
   for (int32_t ms : {1500, 1200, 700}) {
     SCOPED_TRACE(ms);
-    ASSERT_TRUE(text.engine.SeekTo(ms));
+    ASSERT_TRUE(text.engine.SeekTo(std::chrono::milliseconds(ms)));
     ASSERT_TRUE(SeekLanded(text.engine));
     QImage front, rear;
     ASSERT_TRUE(text.engine.GrabFrame(0, &front));
@@ -961,9 +964,9 @@ TEST(PlaybackSeeks, ADragOfSeeksIsCoalescedAndTheLastLands) {
   int32_t last = 0;
   for (int i = 1; i <= 40; ++i) {
     last = 50 * i + 7;
-    ASSERT_TRUE(rig.engine.SeekTo(last));
+    ASSERT_TRUE(rig.engine.SeekTo(std::chrono::milliseconds(last)));
     // The position reads as the newest target at once.
-    ASSERT_EQ(rig.engine.GetPosition(), last * 10000LL);
+    ASSERT_EQ(rig.engine.GetPosition().count(), last * 10000LL);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   ASSERT_TRUE(SeekLanded(rig.engine));
@@ -972,12 +975,13 @@ TEST(PlaybackSeeks, ADragOfSeeksIsCoalescedAndTheLastLands) {
   EXPECT_LT(issued, 40) << "seeks asked for while one was in flight waited and were replaced";
   EXPECT_NEAR(static_cast<double>(rig.front.LastFrame().Timestamp()), last * 10000.0, kFrame);
   EXPECT_NEAR(static_cast<double>(rig.rear.LastFrame().Timestamp()), last * 10000.0, kFrame);
-  EXPECT_EQ(rig.engine.GetPosition(), last * 10000LL);
+  EXPECT_EQ(rig.engine.GetPosition().count(), last * 10000LL);
   std::printf("40 seeks asked for, %d issued\n", issued);
 
   // While playing, too: the last target lands and playback goes on from it.
   ASSERT_GE(rig.engine.Play(), 0);
-  for (int32_t ms : {500, 900, 1300, 1700}) ASSERT_TRUE(rig.engine.SeekTo(ms));
+  for (int32_t ms : {500, 900, 1300, 1700})
+    ASSERT_TRUE(rig.engine.SeekTo(std::chrono::milliseconds(ms)));
   ASSERT_TRUE(SeekLanded(rig.engine));
   ASSERT_TRUE(PollUntil([&] { return rig.front.LastFrame().Timestamp() > 17000000; }, 3000));
   EXPECT_LT(rig.front.LastFrame().Timestamp(), 17000000 + kSecond);
@@ -988,8 +992,8 @@ TEST(PlaybackSeeks, AWaitingSeekLandsWithoutAnyFurtherCall) {
   // not wait for that poll (nor for an event loop).
   Rig rig;
   ASSERT_TRUE(rig.engine.Open(Media("two.mp4")));
-  ASSERT_TRUE(rig.engine.SeekTo(500));
-  ASSERT_TRUE(rig.engine.SeekTo(1400));  // waits behind the first
+  ASSERT_TRUE(rig.engine.SeekTo(std::chrono::milliseconds(500)));
+  ASSERT_TRUE(rig.engine.SeekTo(std::chrono::milliseconds(1400)));  // waits behind the first
   ASSERT_TRUE(rig.engine.SeekPending());
   // No engine call in here.
   EXPECT_TRUE(PollUntil(
@@ -1001,11 +1005,12 @@ TEST(PlaybackSeeks, AWaitingSeekLandsWithoutAnyFurtherCall) {
 
 TEST(PlaybackSeeks, RefusedWithoutACuedRecording) {
   Rig rig;
-  EXPECT_FALSE(rig.engine.SeekTo(100)) << "the created graph has nothing to seek";
+  EXPECT_FALSE(rig.engine.SeekTo(std::chrono::milliseconds(100)))
+      << "the created graph has nothing to seek";
   EXPECT_FALSE(rig.engine.SeekPending());
   ASSERT_TRUE(rig.engine.Open(Media("zero.mp4")));
-  EXPECT_FALSE(rig.engine.SeekTo(100));
-  EXPECT_EQ(rig.engine.GetPosition(), 0);
+  EXPECT_FALSE(rig.engine.SeekTo(std::chrono::milliseconds(100)));
+  EXPECT_EQ(rig.engine.GetPosition().count(), 0);
 }
 
 // ------------------------------------------------------------ telemetry
@@ -1109,7 +1114,7 @@ TEST(PlaybackBadInput, OpensFailOrReadAsZeroDuration) {
     SCOPED_TRACE(c.file);
     Rig rig;
     EXPECT_EQ(rig.engine.Open(Media(c.file)), c.opens);
-    EXPECT_EQ(rig.engine.GetDurationMs(), 0u);
+    EXPECT_EQ(vxtest::WholeMs(rig.engine.GetDuration()), 0u);
     if (c.opens) {
       EXPECT_EQ(rig.engine.GetStreamCount(), c.streams);
       auto names = Graph(rig.engine)->ElementNames();
@@ -1120,7 +1125,7 @@ TEST(PlaybackBadInput, OpensFailOrReadAsZeroDuration) {
       EXPECT_FALSE(rig.engine.GrabFrame(0, &picture));
       EXPECT_EQ(rig.engine.Play(), kWrongState) << "never cued";
     } else {
-      EXPECT_EQ(rig.engine.State(), -1) << "a failed open closes the graph";
+      EXPECT_EQ(rig.engine.State(), PlayState::kNone) << "a failed open closes the graph";
     }
     rig.engine.Close();
     EXPECT_EQ(MediaGraph::LivePipelines(), 0);
@@ -1135,7 +1140,8 @@ TEST(PlaybackBadInput, TruncatedMatroskaPlaysWhatIsThere) {
   // It reaches an end (or stops on the damage) without hanging.
   PollUntil(
       [&] {
-        return rig.engine.GetPosition() >= rig.engine.GetDuration() && rig.engine.GetDuration() > 0;
+        return rig.engine.GetPosition().count() >= rig.engine.GetDuration().count() &&
+               rig.engine.GetDuration().count() > 0;
       },
       4000);
   rig.engine.Close();

@@ -100,12 +100,12 @@ TEST(PlaybackRobustness, ByteCorruptedCopiesOpenAndCloseSafely) {
       QImage picture;
       rig.engine.GrabFrame(0, &picture);
       rig.engine.GrabFrame(1, &picture);
-      if (rig.engine.GetDurationMs() > 0 && i % 10 == 0) {
+      if (vxtest::WholeMs(rig.engine.GetDuration()) > 0 && i % 10 == 0) {
         ++played;
-        rig.engine.SeekTo(1500);
+        rig.engine.SeekTo(std::chrono::milliseconds(1500));
         rig.engine.Play();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        rig.engine.GetPosition();
+        rig.engine.GetPosition().count();
       }
     }
     rig.engine.Close();

@@ -30,6 +30,12 @@ struct MediaGraphTestAccess {
 
 namespace vxtest {
 
+// A media time in whole milliseconds, truncated; 0 for none or negative.
+inline uint64_t WholeMs(playback::MediaTime t) {
+  return t.count() > 0 ? uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(t).count())
+                       : 0;
+}
+
 inline QString Media(const char* name) {
   return QStringLiteral(VX_PLAYBACK_MEDIA "/") + QLatin1String(name);
 }

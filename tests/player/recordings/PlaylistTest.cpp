@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QAbstractItemModel>
 #include <QDir>
 #include <QFile>
 #include <algorithm>
@@ -24,16 +25,25 @@ using recordings::RecordingCategory;
 
 namespace {
 
-// Remembers what the playlist asked of its list.
+// Remembers what the playlist asked of its list, and reads the rows as the
+// list control does: from the playlist's model, whose resets and appends it
+// logs.
 class RecordingView : public PlaylistView {
  public:
-  void DeleteAllRows() override {
-    rows.clear();
-    log.push_back("delete");
+  void Attach(const QAbstractItemModel* m) {
+    model = m;
+    QObject::connect(m, &QAbstractItemModel::modelReset, [this] { log.push_back("delete"); });
+    QObject::connect(m, &QAbstractItemModel::rowsInserted,
+                     [this](const QModelIndex&, int first, int last) {
+                       log.push_back("append " + std::to_string(last - first + 1));
+                     });
   }
-  void AppendRows(const std::vector<PlaylistRow>& r) override {
-    rows.insert(rows.end(), r.begin(), r.end());
-    log.push_back("append " + std::to_string(r.size()));
+  std::vector<PlaylistRow> Rows() const {
+    std::vector<PlaylistRow> rows;
+    auto text = [this](int r, int c) { return model->data(model->index(r, c)).toString(); };
+    for (int r = 0; r < model->rowCount(); ++r)
+      rows.push_back({text(r, 0), text(r, 1), text(r, 2), text(r, 3)});
+    return rows;
   }
   void SetRedraw(bool on) override {
     redraw = on;
@@ -57,7 +67,7 @@ class RecordingView : public PlaylistView {
     log.push_back("visible " + std::to_string(row));
   }
 
-  std::vector<PlaylistRow> rows;
+  const QAbstractItemModel* model = nullptr;
   std::vector<std::string> log;
   int selected = -1, hot = -1, mark = -1, visible = -1;
   bool redraw = true;
@@ -79,7 +89,9 @@ const char* const kCardDirs =
 
 struct Fixture {
   explicit Fixture(const std::string& dirs = kCardDirs, const std::string& ext = "mp4|AVI")
-      : playlist((Load(dirs, ext), app), view) {}
+      : playlist((Load(dirs, ext), app), view) {
+    view.Attach(playlist.Model());
+  }
   void Load(const std::string& dirs, const std::string& ext) {
     const std::string text = Description(ext, dirs);
     EXPECT_TRUE(app.LoadText(text.c_str(), nullptr, "/opt/bin"));
@@ -199,16 +211,16 @@ TEST(Playlist, ListsRecordingsBelowTheFolderInKeyOrder) {
 
   f.playlist.SetSourceRoot(tmp.path() + "/");
   ASSERT_TRUE(f.playlist.ShowCategory(RecordingCategory::kNormal));
-  EXPECT_EQ(Names(f.view.rows),
+  EXPECT_EQ(Names(f.view.Rows()),
             (std::vector<QString>{"NORM140503_120000.mp4", "NORM140503_130000.AVI",
                                   "NORM140503_235959.mp4", "NORM140504_000001.mp4"}));
-  EXPECT_EQ(f.view.rows, f.playlist.Rows());
+  EXPECT_EQ(f.view.Rows(), f.playlist.Rows());
   EXPECT_EQ(f.playlist.RowCount(), 4);
   // Sizes in KB, folder names never in the name column, the full path in column 3.
-  EXPECT_EQ(f.view.rows[0].size, "1MB");
-  EXPECT_EQ(f.view.rows[1].size, "0KB");
-  EXPECT_EQ(f.view.rows[2].size, "1024KB");
-  EXPECT_EQ(f.view.rows[3].size, "2MB");
+  EXPECT_EQ(f.view.Rows()[0].size, "1MB");
+  EXPECT_EQ(f.view.Rows()[1].size, "0KB");
+  EXPECT_EQ(f.view.Rows()[2].size, "1024KB");
+  EXPECT_EQ(f.view.Rows()[3].size, "2MB");
   EXPECT_EQ(f.playlist.PathAt(0), normal + "/a/b/c/NORM140503_120000.mp4");
   EXPECT_EQ(f.playlist.PathAt(3), normal + "/NORM140504_000001.mp4");
   EXPECT_EQ(f.playlist.PathAt(4), QString());
@@ -232,7 +244,7 @@ TEST(Playlist, EqualKeysKeepTheOrderTheFolderWasRead) {
     if (!n.startsWith("EEEE") && !n.startsWith('.')) expected.push_back(n);
   f.playlist.SetSourceRoot(tmp.path() + "/");
   f.playlist.ShowCategory(RecordingCategory::kNormal);
-  EXPECT_EQ(Names(f.view.rows), expected);
+  EXPECT_EQ(Names(f.view.Rows()), expected);
 }
 
 TEST(Playlist, EventTabMergesBothEventFoldersByKey) {
@@ -245,7 +257,7 @@ TEST(Playlist, EventTabMergesBothEventFoldersByKey) {
   Touch(tmp.path() + "/NORMAL/NORM140503_105000.mp4");
   f.playlist.SetSourceRoot(tmp.path() + "/");
   ASSERT_TRUE(f.playlist.ShowCategory(RecordingCategory::kEvent));
-  EXPECT_EQ(Names(f.view.rows),
+  EXPECT_EQ(Names(f.view.Rows()),
             (std::vector<QString>{"EVNN140503_090000.mp4", "EVNT140503_100000.mp4",
                                   "EVNN140503_110000.mp4", "EVNT140503_120000.mp4"}));
   // The tab that is already shown does not rebuild.
@@ -253,7 +265,7 @@ TEST(Playlist, EventTabMergesBothEventFoldersByKey) {
   EXPECT_FALSE(f.playlist.ShowCategory(RecordingCategory::kEvent));
   EXPECT_EQ(f.view.log.size(), calls);
   ASSERT_TRUE(f.playlist.ShowCategory(RecordingCategory::kNormal));
-  EXPECT_EQ(Names(f.view.rows), std::vector<QString>{"NORM140503_105000.mp4"});
+  EXPECT_EQ(Names(f.view.Rows()), std::vector<QString>{"NORM140503_105000.mp4"});
 }
 
 TEST(Playlist, CategoryFoldersTheDescriptionDoesNotName) {
@@ -265,7 +277,7 @@ TEST(Playlist, CategoryFoldersTheDescriptionDoesNotName) {
     Fixture f("<dir id=\"normal\">NORMAL</dir><dir id=\"event\">EVENT</dir>");
     f.playlist.SetSourceRoot(tmp.path() + "/");
     ASSERT_TRUE(f.playlist.ShowCategory(RecordingCategory::kEvent));
-    EXPECT_EQ(Names(f.view.rows), std::vector<QString>{"EVNT140503_100000.mp4"});
+    EXPECT_EQ(Names(f.view.Rows()), std::vector<QString>{"EVNT140503_100000.mp4"});
     EXPECT_TRUE(f.view.redraw);
   }
   {
@@ -274,7 +286,7 @@ TEST(Playlist, CategoryFoldersTheDescriptionDoesNotName) {
     f.playlist.SetSourceRoot(tmp.path() + "/");
     ASSERT_TRUE(f.playlist.ShowCategory(RecordingCategory::kNormal));
     EXPECT_FALSE(f.playlist.ShowCategory(RecordingCategory::kEvent));
-    EXPECT_EQ(Names(f.view.rows), std::vector<QString>{"NORM140503_100000.mp4"});
+    EXPECT_EQ(Names(f.view.Rows()), std::vector<QString>{"NORM140503_100000.mp4"});
     EXPECT_EQ(f.playlist.ShownCategory(), RecordingCategory::kEvent);
   }
   {
@@ -283,7 +295,7 @@ TEST(Playlist, CategoryFoldersTheDescriptionDoesNotName) {
     f.playlist.ShowFolder(tmp.path() + "/EVENT");
     EXPECT_FALSE(f.playlist.ShowCard(tmp.path() + "/"));
     EXPECT_EQ(f.playlist.SourceRoot(), QString());
-    EXPECT_EQ(Names(f.view.rows), std::vector<QString>{"EVNT140503_100000.mp4"});
+    EXPECT_EQ(Names(f.view.Rows()), std::vector<QString>{"EVNT140503_100000.mp4"});
   }
 }
 
@@ -293,12 +305,12 @@ TEST(Playlist, CardAndBrowsedFolderSources) {
   Touch(tmp.path() + "/NORMAL/NORM140503_100000.mp4");
   Touch(tmp.path() + "/EVENT/EVNT140503_090000.mp4");
   ASSERT_TRUE(f.playlist.ShowCard(tmp.path() + "/"));
-  EXPECT_EQ(Names(f.view.rows), std::vector<QString>{"NORM140503_100000.mp4"});
+  EXPECT_EQ(Names(f.view.Rows()), std::vector<QString>{"NORM140503_100000.mp4"});
   EXPECT_EQ(f.playlist.ShownCategory(), RecordingCategory::kNormal);
   // A browsed folder is listed itself, every category folder below it too.
   f.playlist.ShowFolder(tmp.path());
   EXPECT_EQ(f.playlist.SourceRoot(), tmp.path());
-  EXPECT_EQ(Names(f.view.rows),
+  EXPECT_EQ(Names(f.view.Rows()),
             (std::vector<QString>{"EVNT140503_090000.mp4", "NORM140503_100000.mp4"}));
   EXPECT_EQ(f.playlist.ShownCategory(), std::nullopt);
   // With no source root (the card was removed) nothing is read.
@@ -332,12 +344,12 @@ TEST(Playlist, ScanTakesNoMoreThanWasCounted) {
   EXPECT_EQ(f.playlist.RowCount(), 8);
   EXPECT_EQ(f.playlist.FillCounter(), 8);
   int fromOne = 0;
-  for (const auto& r : f.view.rows) fromOne += r.path.startsWith(one) ? 1 : 0;
+  for (const auto& r : f.view.Rows()) fromOne += r.path.startsWith(one) ? 1 : 0;
   EXPECT_EQ(fromOne, 5);
-  for (const auto& r : f.view.rows) EXPECT_FALSE(r.path.isEmpty());
+  for (const auto& r : f.view.Rows()) EXPECT_FALSE(r.path.isEmpty());
   // The rows are still in key order.
   for (int i = 1; i < f.playlist.RowCount(); ++i)
-    EXPECT_FALSE(Playlist::Later(f.view.rows[size_t(i - 1)].name, f.view.rows[size_t(i)].name));
+    EXPECT_FALSE(Playlist::Later(f.view.Rows()[size_t(i - 1)].name, f.view.Rows()[size_t(i)].name));
 }
 
 TEST(Playlist, FilesGoneBetweenThePassesOrWhileListed) {
@@ -352,7 +364,7 @@ TEST(Playlist, FilesGoneBetweenThePassesOrWhileListed) {
   ASSERT_TRUE(QFile::remove(normal + "NORM140502_100000.mp4"));
   f.playlist.Rebuild(normal, QString(), 5, 5);
   // Only what is there: no empty rows for the missing file.
-  EXPECT_EQ(Names(f.view.rows),
+  EXPECT_EQ(Names(f.view.Rows()),
             (std::vector<QString>{"NORM140501_100000.mp4", "NORM140503_100000.mp4",
                                   "NORM140504_100000.mp4", "NORM140505_100000.mp4"}));
   // A recording deleted while listed keeps its row; opening it is where it fails.
@@ -390,7 +402,7 @@ TEST(Playlist, NamesOutsideTheCameraPatternSortByTheirPartialKey) {
                    [&](const QString& a, const QString& b) { return keyOf(a) < keyOf(b); });
   f.playlist.SetSourceRoot(tmp.path() + "/");
   ASSERT_TRUE(f.playlist.ShowCategory(RecordingCategory::kNormal));
-  EXPECT_EQ(Names(f.view.rows), expected);
+  EXPECT_EQ(Names(f.view.Rows()), expected);
 }
 
 TEST(Playlist, UnreadableFolderListsWhatCanBeRead) {
@@ -408,7 +420,7 @@ TEST(Playlist, UnreadableFolderListsWhatCanBeRead) {
     ASSERT_TRUE(f.playlist.ShowCategory(RecordingCategory::kNormal));
   }
   chmod((normal + "locked").toLocal8Bit().constData(), 0755);
-  EXPECT_EQ(Names(f.view.rows),
+  EXPECT_EQ(Names(f.view.Rows()),
             (std::vector<QString>{"NORM140503_080000.mp4", "NORM140503_100000.mp4"}));
   // A missing category folder: an empty list, no failure.
   Fixture g;
@@ -436,7 +448,7 @@ TEST(Playlist, LinkedFoldersAreNotEntered) {
       0);
   f.playlist.SetSourceRoot(tmp.path() + "/");
   ASSERT_TRUE(f.playlist.ShowCategory(RecordingCategory::kNormal));
-  EXPECT_EQ(Names(f.view.rows),
+  EXPECT_EQ(Names(f.view.Rows()),
             (std::vector<QString>{"NORM140503_100000.mp4", "NORM140503_120000.mp4"}));
   EXPECT_EQ(f.playlist.CountCounter(), 2);
 }
@@ -458,7 +470,7 @@ TEST(Playlist, TenThousandFilesInOneFolder) {
   ASSERT_EQ(f.playlist.RowCount(), 10000);
   for (int i = 0; i < 10000; ++i) {
     const int day = 1 + i / 3600, rest = i % 3600;
-    ASSERT_EQ(f.view.rows[size_t(i)].name,
+    ASSERT_EQ(f.view.Rows()[size_t(i)].name,
               QString::asprintf("NORM1405%02d_00%02d%02d.mp4", day, rest / 60, rest % 60));
   }
 }
@@ -481,11 +493,11 @@ TEST(Playlist, DateColumnComesFromTheBirthTimeWhereKept) {
   if (source == recordings::DateSource::kBirthTime) {
     std::printf("[ note ] this file system keeps birth times: the date is the file's creation\n");
     // Created just now, not in 2014.
-    EXPECT_EQ(f.view.rows[0].date, recordings::FormatRecordingDate(std::time(nullptr)));
-    EXPECT_NE(f.view.rows[0].date, "2014/05/03");
+    EXPECT_EQ(f.view.Rows()[0].date, recordings::FormatRecordingDate(std::time(nullptr)));
+    EXPECT_NE(f.view.Rows()[0].date, "2014/05/03");
   } else {
     std::printf("[ note ] no birth times here: the date is the modification time\n");
-    EXPECT_EQ(f.view.rows[0].date, "2014/05/03");
+    EXPECT_EQ(f.view.Rows()[0].date, "2014/05/03");
   }
   EXPECT_FALSE(recordings::RecordingTime(tmp.path() + "/absent.mp4").has_value());
 }
@@ -588,6 +600,7 @@ TEST(Playlist, DemoCardWithTheDefaultDescription) {
   ASSERT_TRUE(app.LoadText(text.constData(), nullptr, "/opt/bin"));
   RecordingView view;
   Playlist playlist(app, view);
+  view.Attach(playlist.Model());
   // What the card holds, ordered by the names' dates and times (the demo
   // card's names all follow the camera's pattern).
   const auto expected = [&](const QStringList& folders) {
@@ -603,8 +616,8 @@ TEST(Playlist, DemoCardWithTheDefaultDescription) {
   ASSERT_TRUE(playlist.ShowCard(card + "/"));
   const auto normal = expected({"NORMAL"});
   ASSERT_GE(normal.size(), 2u);
-  EXPECT_EQ(Names(view.rows), normal);
-  for (const PlaylistRow& r : view.rows) {
+  EXPECT_EQ(Names(view.Rows()), normal);
+  for (const PlaylistRow& r : view.Rows()) {
     const qint64 kb = QFileInfo(r.path).size() / 1024;
     EXPECT_EQ(r.size, recordings::FormatRecordingSize(kb)) << r.name.toStdString();
     EXPECT_EQ(r.date, recordings::FormatRecordingDate(*recordings::RecordingTime(r.path)));
@@ -613,5 +626,5 @@ TEST(Playlist, DemoCardWithTheDefaultDescription) {
   ASSERT_TRUE(playlist.ShowCategory(RecordingCategory::kEvent));
   const auto event = expected({"EVENT", "EVENT_N"});
   ASSERT_GE(event.size(), 2u);
-  EXPECT_EQ(Names(view.rows), event);
+  EXPECT_EQ(Names(view.Rows()), event);
 }

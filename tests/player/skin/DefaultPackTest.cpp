@@ -78,10 +78,12 @@ const std::vector<std::pair<const char*, std::vector<Reg>>>& Dialogs() {
   return d;
 }
 
-class DefaultPack : public ::testing::Test {
+// Every test runs on both packs the build ships: the default (Japanese) one
+// and the English one written from it.
+class DefaultPack : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(pack_.LoadFile(QStringLiteral(VX_BIN_DIR) + QStringLiteral("/VXUDE.PACK")));
+    ASSERT_TRUE(pack_.LoadFile(QStringLiteral(VX_BIN_DIR) + u'/' + QLatin1String(GetParam())));
     ASSERT_TRUE(app_.Load(&pack_, QStringLiteral("/opt/torvane/bin")));
     ImageCache::Instance().AddPackImages(&pack_);
   }
@@ -89,7 +91,7 @@ class DefaultPack : public ::testing::Test {
   ApplicationDescription app_;
 };
 
-TEST_F(DefaultPack, ApplicationDescription) {
+TEST_P(DefaultPack, ApplicationDescription) {
   EXPECT_FALSE(app_.Brand().isEmpty());
   EXPECT_GE(app_.Models().size(), 1);
   EXPECT_EQ(app_.DefaultFontFace(), QStringLiteral("Arial"));
@@ -103,18 +105,20 @@ TEST_F(DefaultPack, ApplicationDescription) {
   for (int i = 0; i < 5; ++i) EXPECT_EQ(app_.CategoryFolder(i), QString::fromUtf8(folders[i]));
   // Every message the player looks up has both texts, so it is shown.
   for (const char* key :
-       {"error-no-srcfilter", "error-no-vidfilter", "error-remove-disk", "error-invalid-stream",
-        "error-no-internet", "error-no-selectfile", "error-copy-file", "question-dedicate-disk",
-        "question-want-quit", "question-want-settime", "error-no-validpass", "error-no-passsize",
-        "question-verdo-program", "question-verdo-install", "question-verdo-cancel",
-        "error-verdo-program", "error-verdo-path"}) {
+       {"error-no-srcfilter",     "error-no-vidfilter",       "error-remove-disk",
+        "error-invalid-stream",   "error-no-internet",        "error-no-selectfile",
+        "error-copy-file",        "question-dedicate-disk",   "error-read-recording",
+        "reason-no-space",        "reason-permission-denied", "question-want-quit",
+        "question-want-settime",  "error-no-validpass",       "error-no-passsize",
+        "question-verdo-program", "question-verdo-install",   "question-verdo-cancel",
+        "error-verdo-program",    "error-verdo-path"}) {
     const MessageText* m = app_.FindMessage(SkinKey(key));
     ASSERT_NE(m, nullptr) << key;
     EXPECT_TRUE(m->IsPresent()) << key;
   }
 }
 
-TEST_F(DefaultPack, EverySkinGivesEveryRegisteredKey) {
+TEST_P(DefaultPack, EverySkinGivesEveryRegisteredKey) {
   std::vector<std::pair<const char*, std::vector<Reg>>> dialogs = Dialogs();
   dialogs.push_back({"INITSET", {}});
   for (const auto& [name, regs] : dialogs) {
@@ -153,7 +157,7 @@ TEST_F(DefaultPack, EverySkinGivesEveryRegisteredKey) {
   }
 }
 
-TEST_F(DefaultPack, MainLayoutsAgreeWithTheWindowsFixedPlaces) {
+TEST_P(DefaultPack, MainLayoutsAgreeWithTheWindowsFixedPlaces) {
   const char* text = app_.FindSkinText(SkinKey("MAIN"));
   SkinDescription skin;
   for (const Reg& r : Dialogs()[0].second) skin.RegisterControl(SkinKey(r.key), r.kind, 1);
@@ -169,7 +173,15 @@ TEST_F(DefaultPack, MainLayoutsAgreeWithTheWindowsFixedPlaces) {
   // The tooltip areas of the two pictures and the playlist.
   EXPECT_EQ(rect0("main.video.front"), QRect(QPoint(14, 91), QPoint(653, 450)));
   EXPECT_EQ(rect0("main.video.rear"), QRect(QPoint(667, 258), QPoint(986, 497)));
-  EXPECT_TRUE(QRect(QPoint(668, 109), QPoint(986, 220)).contains(rect0("main.listbox.filelist")));
+  // The playlist starts at its tooltip area and reaches below it: it holds
+  // six rows of its 22-pixel row height, not five.
+  const QRect list = rect0("main.listbox.filelist");
+  EXPECT_EQ(list.topLeft(), QPoint(668, 109));
+  EXPECT_GE(list.right(), 986);
+  EXPECT_GE(list.height() / 22, 6);
+  // It leaves room for the file name line above the rear picture.
+  EXPECT_LE(list.bottom(), rect0("main.text.file").top());
+  EXPECT_LE(rect0("main.text.file").bottom(), rect0("main.video.rear").top());
   // The time read-out's digits are drawn over the current-time text.
   EXPECT_TRUE(rect0("main.text.curtime").contains(QRect(526, 479, 55, 11)));
   // Every control of mode 0 fits the window; the one of mode 1 on any screen.
@@ -200,7 +212,7 @@ TEST_F(DefaultPack, MainLayoutsAgreeWithTheWindowsFixedPlaces) {
 
 // The three sliders of the main window give exactly the positions the engine
 // has meanings for: no travel that changes nothing, no meaning out of reach.
-TEST_F(DefaultPack, SlidersSpanTheEnginesTables) {
+TEST_P(DefaultPack, SlidersSpanTheEnginesTables) {
   SkinDescription skin;
   for (const Reg& r : Dialogs()[0].second) skin.RegisterControl(SkinKey(r.key), r.kind, 1);
   ASSERT_TRUE(skin.Load(app_.FindSkinText(SkinKey("MAIN"))));
@@ -244,6 +256,12 @@ TEST_F(DefaultPack, SlidersSpanTheEnginesTables) {
   EXPECT_EQ(bright.position, 0);
   EXPECT_EQ(std::clamp(0, bright.min, bright.max), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, DefaultPack,
+                         ::testing::Values("VXUDE.PACK", "VXUDE_en.PACK"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.index == 0 ? "Japanese" : "English");
+                         });
 
 TEST(SkinPackBesideTheProgram, LoadFindsThePackInTheProgramsFolder) {
   vxtest::TempDir dir;

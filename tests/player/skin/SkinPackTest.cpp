@@ -15,19 +15,6 @@
 
 namespace skin {
 
-namespace skintest {
-void AddToCache(const std::string& key, const QImage& image) {
-  PackWriter w;
-  w.AddText("t", "x");
-  w.AddImage(key, Png(image));
-  QByteArray bytes;
-  ASSERT_TRUE(w.Build(&bytes));
-  SkinPack pack;
-  ASSERT_TRUE(pack.LoadBytes(bytes));
-  ImageCache::Instance().AddPackImages(&pack);
-}
-}  // namespace skintest
-
 namespace {
 
 QByteArray TwoEntryPack() {

@@ -88,6 +88,26 @@ TEST_F(MapWindow, DriveWithNoNetwork) {
   EXPECT_LT(qRed(blank), 0xeb) << std::hex << blank;
 }
 
+// Dead tiles with the player's not-connected text: the text's dark box over
+// the middle of the map, the mark still drawn.
+TEST_F(MapWindow, TheNotConnectedTextOverDeadTiles) {
+  web_.SetOfflineText(
+      QStringLiteral("インターネットに接続されていません\n"
+                     "地図を表示するには、インターネットへの接続が必要です。"));
+  ASSERT_TRUE(webtest::LoadAndWait(web_, webtest::MapPage(webtest::UnreachableTemplate())));
+  web_.SetPageLoaded(true);
+  Drive(web_, 10);
+  const QImage img = Shot(web_, QStringLiteral("map-page-not-connected.png"));
+  ASSERT_FALSE(img.isNull());
+  // The box sits at 14 % of the height, above the mark; the page's grey elsewhere.
+  int dark = 0;
+  for (int x = img.width() / 2 - 100; x < img.width() / 2 + 100; ++x)
+    dark += qGray(img.pixel(x, img.height() * 14 / 100 + 12)) < 60;
+  EXPECT_TRUE(IsMarkRed(img.pixel(img.width() / 2, img.height() / 2)));
+  EXPECT_GT(dark, 150);
+  EXPECT_GT(qGray(img.pixel(20, img.height() - 40)), 150);
+}
+
 // The map inside a window that also shows video, as the main window holds
 // it: the browser draws in software, so the window stays a plain raster
 // window (drawn through the GPU, the browser would have Qt compose the whole

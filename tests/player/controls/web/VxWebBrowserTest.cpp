@@ -186,12 +186,11 @@ TEST_F(WebBrowserTest, MapUpdateFollowsTheConditionsOfEachTick) {
   web_.SetData(&data);
   const QUrl page = VxWebBrowser::PageUrl(tmp_.file("probe.html"));
   platform::FixedInternetConnection net(false);
-  constexpr int kPaused = 1;
 
   // Offline, or the map not shown: nothing is loaded.
-  EXPECT_EQ(web_.UpdateMap(net, true, VxWebBrowser::kEngineRunning, 0, page), MapTick::kNothing);
+  EXPECT_EQ(web_.UpdateMap(net, true, /*running=*/true, 0, page), MapTick::kNothing);
   net.Set(true);
-  EXPECT_EQ(web_.UpdateMap(net, false, VxWebBrowser::kEngineRunning, 0, page), MapTick::kNothing);
+  EXPECT_EQ(web_.UpdateMap(net, false, /*running=*/true, 0, page), MapTick::kNothing);
   EXPECT_FALSE(web_.PageLoaded());
   EXPECT_TRUE(web_.View()->url().isEmpty());
 
@@ -199,23 +198,23 @@ TEST_F(WebBrowserTest, MapUpdateFollowsTheConditionsOfEachTick) {
   // twice) and sends the position, even while paused.
   const int before = net.Queries();
   QSignalSpy loaded(&web_, &VxWebBrowser::DocumentLoaded);
-  EXPECT_EQ(web_.UpdateMap(net, true, kPaused, 0, page), MapTick::kLoaded);
+  EXPECT_EQ(web_.UpdateMap(net, true, /*running=*/false, 0, page), MapTick::kLoaded);
   EXPECT_EQ(net.Queries() - before, 2);
   EXPECT_TRUE(web_.PageLoaded());
   ASSERT_TRUE(loaded.wait(20000));
   EXPECT_EQ(Received().size(), 1);
 
   // Loaded: moved only while playing, never navigated again.
-  EXPECT_EQ(web_.UpdateMap(net, true, kPaused, 1500, page), MapTick::kNothing);
+  EXPECT_EQ(web_.UpdateMap(net, true, /*running=*/false, 1500, page), MapTick::kNothing);
   EXPECT_EQ(Received().size(), 1);
-  EXPECT_EQ(web_.UpdateMap(net, true, VxWebBrowser::kEngineRunning, 1500, page), MapTick::kMoved);
+  EXPECT_EQ(web_.UpdateMap(net, true, /*running=*/true, 1500, page), MapTick::kMoved);
   QVariantList got = Received();
   ASSERT_EQ(got.size(), 2);
   EXPECT_EQ(got[1].toList().value(1), "127.026667");
   EXPECT_EQ(loaded.count(), 1);
   // Going offline stops the moves; the page stays loaded.
   net.Set(false);
-  EXPECT_EQ(web_.UpdateMap(net, true, VxWebBrowser::kEngineRunning, 0, page), MapTick::kNothing);
+  EXPECT_EQ(web_.UpdateMap(net, true, /*running=*/true, 0, page), MapTick::kNothing);
   EXPECT_EQ(Received().size(), 2);
   EXPECT_TRUE(web_.PageLoaded());
 }
@@ -339,6 +338,35 @@ TEST_F(MapPageTest, TileRequestsNameTheProgramAndStayWithTheView) {
   std::set<std::tuple<int, int, int>> seen;
   for (const webtest::TileRequest& r : tiles.Requests())
     EXPECT_TRUE(seen.insert({r.z, r.x, r.y}).second) << "asked twice: " << r.path.toStdString();
+}
+
+// The not-connected text: shown over the map when every tile of the view
+// failed, whatever the system said about the network; not shown when tiles
+// come; shown by the control itself while no page is loaded.
+TEST_F(MapPageTest, TheNotConnectedTextShowsWhenTheTilesFail) {
+  const QString text =
+      QStringLiteral("インターネットに接続されていません\n地図を表示するには & <b>接続</b>");
+  web_.SetOfflineText(text);
+  EXPECT_TRUE(web_.OfflineTextShown());  // no page yet
+  ASSERT_TRUE(webtest::LoadAndWait(web_, webtest::MapPage(webtest::UnreachableTemplate())));
+  web_.SetPageLoaded(true);
+  EXPECT_FALSE(web_.OfflineTextShown());
+  // Before a position there are no tiles and nothing to say.
+  EXPECT_FALSE(State().value("offlineShown").toBool());
+  ASSERT_EQ(web_.RunScript("DrawCurrent", {"127.025000", "37.508333"}), ScriptResult::kRan);
+  ASSERT_TRUE(vxtest::WaitFor([&] { return State().value("offlineShown").toBool(); }, 10000))
+      << QJsonDocument::fromVariant(State()).toJson().toStdString();
+  // The text arrives as text: the markup is not markup.
+  EXPECT_EQ(State().value("offlineText").toString(), text);
+  EXPECT_EQ(State().value("tilesCame").toInt(), 0);
+
+  webtest::TileServer tiles;
+  ASSERT_TRUE(tiles.Listening());
+  ASSERT_TRUE(webtest::LoadAndWait(web_, webtest::MapPage(tiles.Template())));
+  ASSERT_EQ(web_.RunScript("DrawCurrent", {"127.025000", "37.508333"}), ScriptResult::kRan);
+  ASSERT_TRUE(webtest::WaitForTilesSettled(web_, &tiles));
+  EXPECT_GT(State().value("tilesCame").toInt(), 0);
+  EXPECT_FALSE(State().value("offlineShown").toBool());
 }
 
 TEST(MapPageCache, TilesAreKeptAsLongAsTheServerAllows) {

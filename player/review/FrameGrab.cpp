@@ -1,0 +1,165 @@
+#include "player/review/FrameGrab.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+#include <gst/video/video.h>
+
+#include <mutex>
+
+#include "player/media/ContainerType.h"
+#include "player/media/GStreamerStart.h"
+#include "player/media/GstHandles.h"
+
+namespace review {
+
+namespace {
+
+using media::Adopt;
+using media::CapsRef;
+using media::GstRef;
+
+constexpr GstClockTime kWait = 10 * GST_SECOND;
+
+struct Graph {
+  GstElement* pipeline = nullptr;
+  GstElement* decode = nullptr;
+  GstElement* convert = nullptr;
+  std::mutex mutex;
+  bool videoTaken = false;  // the first video stream went to the decoder
+  bool linked = false;      // the decoder's picture reached the chain
+};
+
+bool IsVideo(GstPad* pad) {
+  CapsRef caps(gst_pad_get_current_caps(pad));
+  if (!caps) caps.reset(gst_pad_query_caps(pad, nullptr));
+  return caps && gst_caps_get_size(caps.get()) > 0 &&
+         g_str_has_prefix(gst_structure_get_name(gst_caps_get_structure(caps.get(), 0)), "video/");
+}
+
+GstPadProbeReturn DropBuffer(GstPad*, GstPadProbeInfo*, gpointer) { return GST_PAD_PROBE_DROP; }
+
+// A stream nobody looks at is taken and its buffers dropped before the sink:
+// a sink holds the first buffer it gets while the pipeline is paused, and
+// the demuxer, which feeds every stream from one thread, would wait there
+// for good.
+void Discard(Graph* g, GstPad* pad) {
+  gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &DropBuffer, nullptr, nullptr);
+  GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+  if (!sink) return;
+  g_object_set(sink, "sync", FALSE, "async", FALSE, nullptr);
+  gst_bin_add(GST_BIN(g->pipeline), sink);
+  GstRef<GstPad> in(gst_element_get_static_pad(sink, "sink"));
+  gst_pad_link(pad, in.get());
+  gst_element_sync_state_with_parent(sink);
+}
+
+// The demuxer names its streams in the file's order: the first video stream
+// is the front camera's.
+void OnDemuxedPad(GstElement*, GstPad* pad, gpointer data) {
+  auto* g = static_cast<Graph*>(data);
+  std::lock_guard<std::mutex> lock(g->mutex);
+  if (!g->videoTaken && IsVideo(pad)) {
+    GstRef<GstPad> in(gst_element_get_static_pad(g->decode, "sink"));
+    g->videoTaken = gst_pad_link(pad, in.get()) == GST_PAD_LINK_OK;
+    if (g->videoTaken) return;
+  }
+  Discard(g, pad);
+}
+
+void OnDecodedPad(GstElement*, GstPad* pad, gpointer data) {
+  auto* g = static_cast<Graph*>(data);
+  std::lock_guard<std::mutex> lock(g->mutex);
+  if (!g->linked && IsVideo(pad)) {
+    GstRef<GstPad> in(gst_element_get_static_pad(g->convert, "sink"));
+    g->linked = gst_pad_link(pad, in.get()) == GST_PAD_LINK_OK;
+    if (g->linked) return;
+  }
+  Discard(g, pad);
+}
+
+bool Settled(GstElement* pipeline) {
+  return gst_element_get_state(pipeline, nullptr, nullptr, kWait) == GST_STATE_CHANGE_SUCCESS;
+}
+
+}  // namespace
+
+bool GrabPicture(const QString& path, double seconds, QImage* picture, QString* error) {
+  if (!media::EnsureGStreamer()) {
+    *error = QStringLiteral("GStreamer does not start");
+    return false;
+  }
+  Graph g;
+  GstRef<GstElement> pipeline = Adopt(gst_pipeline_new("grab"));
+  g.pipeline = pipeline.get();
+  GstElement* src = gst_element_factory_make("filesrc", nullptr);
+  GstElement* demux = media::MakeDemuxer(path, nullptr);
+  g.decode = gst_element_factory_make("decodebin", nullptr);
+  g.convert = gst_element_factory_make("videoconvert", nullptr);
+  GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
+  GstElement* sink = gst_element_factory_make("appsink", nullptr);
+  if (!pipeline || !src || !demux || !g.decode || !g.convert || !filter || !sink) {
+    for (GstElement* e : {src, demux, g.decode, g.convert, filter, sink})
+      if (e) gst_object_unref(gst_object_ref_sink(e));
+    *error = demux ? QStringLiteral("GStreamer lacks its core elements")
+                   : QStringLiteral("the file is no video GStreamer can read");
+    return false;
+  }
+  gst_bin_add_many(GST_BIN(pipeline.get()), src, demux, g.decode, g.convert, filter, sink, nullptr);
+  g_object_set(src, "location", path.toLocal8Bit().constData(), nullptr);
+  CapsRef bgrx(gst_caps_from_string("video/x-raw,format=BGRx"));
+  g_object_set(filter, "caps", bgrx.get(), nullptr);
+  g_object_set(sink, "sync", FALSE, "max-buffers", 1u, "drop", FALSE, nullptr);
+  if (!gst_element_link(src, demux) || !gst_element_link_many(g.convert, filter, sink, nullptr)) {
+    *error = QStringLiteral("the picture's chain cannot be built");
+    return false;
+  }
+  g_signal_connect(demux, "pad-added", G_CALLBACK(&OnDemuxedPad), &g);
+  g_signal_connect(g.decode, "pad-added", G_CALLBACK(&OnDecodedPad), &g);
+
+  const auto stop = [&] { gst_element_set_state(pipeline.get(), GST_STATE_NULL); };
+  if (gst_element_set_state(pipeline.get(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE ||
+      !Settled(pipeline.get())) {
+    stop();
+    *error = QStringLiteral("the file cannot be decoded");
+    return false;
+  }
+  {
+    std::lock_guard<std::mutex> lock(g.mutex);
+    if (!g.linked) {
+      stop();
+      *error = QStringLiteral("the file has no video stream");
+      return false;
+    }
+  }
+  if (seconds > 0) {
+    if (!gst_element_seek_simple(pipeline.get(), GST_FORMAT_TIME,
+                                 GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                                 gint64(seconds * GST_SECOND)) ||
+        !Settled(pipeline.get())) {
+      stop();
+      *error = QStringLiteral("the file cannot be decoded at that time");
+      return false;
+    }
+  }
+  GstSample* sample = gst_app_sink_try_pull_preroll(GST_APP_SINK(sink), kWait);
+  bool ok = false;
+  if (sample) {
+    GstVideoInfo info;
+    GstMapInfo map;
+    GstBuffer* buffer = gst_sample_get_buffer(sample);
+    if (buffer && gst_video_info_from_caps(&info, gst_sample_get_caps(sample)) &&
+        gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+      *picture = QImage(map.data, GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info),
+                        GST_VIDEO_INFO_PLANE_STRIDE(&info, 0), QImage::Format_RGB32)
+                     .copy();
+      gst_buffer_unmap(buffer, &map);
+      ok = !picture->isNull();
+    }
+    gst_sample_unref(sample);
+  }
+  stop();
+  if (!ok) *error = QStringLiteral("no picture at that time");
+  return ok;
+}
+
+}  // namespace review

@@ -1,0 +1,109 @@
+// evidence-pack: the folder a user hands to an insurer or the police for a
+// stretch of a drive: the clip of both cameras with the overlay and sound,
+// the original recordings, the GPS track (GPX) and telemetry (CSV), stills at
+// the marked events, a PDF summary and SHA256SUMS (see EvidencePack.h).
+#include <signal.h>
+
+#include <QGuiApplication>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "player/review/EvidencePack.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: evidence-pack RECORDING... [--from S] [--to S] OUT_DIR\n"
+    "  RECORDING...      one recording, or the consecutive recordings of one trip in\n"
+    "                    order (their clocks end to end)\n"
+    "  --from S, --to S  the range in seconds (default: all of it)\n"
+    "OUT_DIR is the pack folder to make; it must not exist. It appears complete or\n"
+    "not at all; `sha256sum -c SHA256SUMS` inside it checks every file.\n";
+
+std::atomic<bool> gInterrupted{false};
+
+void OnInterrupt(int) { gInterrupted = true; }
+
+bool ParseSeconds(const char* s, double* out) {
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(s, &end);
+  if (!*s || *end != '\0' || errno != 0 || !std::isfinite(v) || v < 0) return false;
+  *out = v;
+  return true;
+}
+
+int Usage(const char* why) {
+  std::fputs(kUsage, stderr);
+  std::fprintf(stderr, "evidence-pack: %s\n", why);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  review::PackRequest request;
+  std::vector<std::string> positional;
+  bool hasFrom = false, hasTo = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "-h" || a == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (a == "--from" || a == "--to") {
+      double v = 0;
+      if (i + 1 >= argc || !ParseSeconds(argv[i + 1], &v))
+        return Usage((a + " needs a time in seconds (0 or more)").c_str());
+      ++i;
+      if (a == "--from") {
+        request.fromSeconds = v;
+        hasFrom = true;
+      } else {
+        request.toSeconds = v;
+        hasTo = true;
+      }
+    } else if (!a.empty() && a[0] == '-') {
+      return Usage(("unknown option '" + a + "'").c_str());
+    } else {
+      positional.push_back(a);
+    }
+  }
+  if (positional.size() < 2) return Usage("a recording and a pack folder are needed");
+  if (hasFrom && hasTo && request.toSeconds <= request.fromSeconds)
+    return Usage("--to must lie after --from");
+  for (size_t i = 0; i + 1 < positional.size(); ++i)
+    request.recordings.push_back(QString::fromLocal8Bit(positional[i].c_str()));
+  request.folder = QString::fromLocal8Bit(positional.back().c_str());
+
+  // The overlay and the summary draw with Qt's fonts; nothing is shown.
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+
+  struct sigaction sa {};
+  sa.sa_handler = &OnInterrupt;
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  // A file size limit makes a write fail (and the pack be removed) instead of
+  // ending the program with the pack half made.
+  signal(SIGXFSZ, SIG_IGN);
+
+  QString error;
+  const review::PackResult r = review::MakeEvidencePack(
+      request, [](double) { return !gInterrupted.load(); }, &error);
+  if (r == review::PackResult::kCancelled) {
+    std::fprintf(stderr, "evidence-pack: interrupted; %s was not made\n",
+                 positional.back().c_str());
+    return 1;
+  }
+  if (r != review::PackResult::kDone) {
+    std::fprintf(stderr, "evidence-pack: %s\n", qPrintable(error));
+    return 1;
+  }
+  std::printf("%s\n", positional.back().c_str());
+  return 0;
+}

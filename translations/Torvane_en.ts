@@ -1,0 +1,252 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<!-- The player's own texts that are not in its skin pack (tooltips and
+     accessible names of the main window, progress and file dialogs), in
+     English; the source texts are the Japanese ones. -->
+<TS version="2.1" language="en" sourcelanguage="ja">
+<context>
+    <name>Torvane</name>
+    <message>
+        <source>最小化</source>
+        <translation>Minimise</translation>
+    </message>
+    <message>
+        <source>大画面表示</source>
+        <translation>Full screen</translation>
+    </message>
+    <message>
+        <source>実際のサイズ</source>
+        <translation>Actual size</translation>
+    </message>
+    <message>
+        <source>元に戻す（縮小）</source>
+        <translation>Restore</translation>
+    </message>
+    <message>
+        <source>終了</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>設定</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Gセンサーグラフ</source>
+        <translation>G-sensor graph</translation>
+    </message>
+    <message>
+        <source>バージョン情報</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>ファイルオープン</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>前ファイル</source>
+        <translation>Previous file</translation>
+    </message>
+    <message>
+        <source>コマ戻</source>
+        <translation>Frame back</translation>
+    </message>
+    <message>
+        <source>コマ送</source>
+        <translation>Frame forward</translation>
+    </message>
+    <message>
+        <source>次ファイル</source>
+        <translation>Next file</translation>
+    </message>
+    <message>
+        <source>静止画保存</source>
+        <translation>Save still</translation>
+    </message>
+    <message>
+        <source>動画保存</source>
+        <translation>Save video</translation>
+    </message>
+    <message>
+        <source>パスワード</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>タブ</source>
+        <translation>Tab</translation>
+    </message>
+    <message>
+        <source>映像表示画面 (大)</source>
+        <translation>Video (large)</translation>
+    </message>
+    <message>
+        <source>映像表示画面 (小)</source>
+        <translation>Video (small)</translation>
+    </message>
+    <message>
+        <source>プレイリスト</source>
+        <translation>Playlist</translation>
+    </message>
+    <message>
+        <source>運転分析 (Verdo_Vavud)</source>
+        <translation>Driving analysis (Verdo_Vavud)</translation>
+    </message>
+    <message>
+        <source>コマ送り</source>
+        <translation>Frame step</translation>
+    </message>
+    <message>
+        <source>再生位置</source>
+        <translation>Position</translation>
+    </message>
+    <message>
+        <source>再生速度</source>
+        <translation>Playback speed</translation>
+    </message>
+    <message>
+        <source>明るさ</source>
+        <translation>Brightness</translation>
+    </message>
+    <message>
+        <source>音量</source>
+        <translation>Volume</translation>
+    </message>
+    <message>
+        <source>消音</source>
+        <translation>Mute</translation>
+    </message>
+    <message>
+        <source>速度の単位 (km/h・mph)</source>
+        <translation>Speed unit (km/h, mph)</translation>
+    </message>
+    <message>
+        <source>前後切替</source>
+        <translation>Swap front and rear</translation>
+    </message>
+    <message>
+        <source>一時停止</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>再生</source>
+        <translation>Play</translation>
+    </message>
+    <message>
+        <source>フォルダを選択してください</source>
+        <translation>Choose a folder</translation>
+    </message>
+    <message>
+        <source>地図</source>
+        <translation>Map</translation>
+    </message>
+    <message>
+        <source>日付 : </source>
+        <translation>Date: </translation>
+    </message>
+    <message>
+        <source>バージョン : </source>
+        <translation>Version: </translation>
+    </message>
+    <message>
+        <source>時刻・速度・位置を映像に重ねる</source>
+        <translation>Burn the time, speed and position into the video</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>録画ファイルを保存しています…</source>
+        <translation>Saving the recording…</translation>
+    </message>
+    <message>
+        <source>時刻・速度・位置を入れて保存しています…</source>
+        <translation>Saving with the time, speed and position…</translation>
+    </message>
+    <message>
+        <source>静止画の保存</source>
+        <translation>Save still picture</translation>
+    </message>
+    <message>
+        <source>静止画を保存できませんでした。
+</source>
+        <translation>The still picture could not be saved.
+</translation>
+    </message>
+    <message>
+        <source>録画ファイルの保存</source>
+        <translation>Save recording</translation>
+    </message>
+    <message>
+        <source>SDカードのパスワードファイルを書き込めませんでした。
+</source>
+        <translation>The SD card's password file could not be written.
+</translation>
+    </message>
+    <message>
+        <source>このパスワードはSDカードに書き込めません。
+</source>
+        <translation>This password cannot be written to the SD card.
+</translation>
+    </message>
+    <message>
+        <source>パスワードを保存できませんでした: </source>
+        <translation>The password could not be saved: </translation>
+    </message>
+    <message>
+        <source>運転分析プログラムの場所</source>
+        <translation>Where is the driving analysis program?</translation>
+    </message>
+    <message>
+        <source>ログ : </source>
+        <translation>Log: </translation>
+    </message>
+    <message>
+        <source>録画ファイルを保存しました: </source>
+        <translation>Recording saved: </translation>
+    </message>
+    <message>
+        <source>パスワードを変更しました。</source>
+        <translation>The password was changed.</translation>
+    </message>
+    <message>
+        <source>お知らせを閉じる</source>
+        <translation>Close the notice</translation>
+    </message>
+    <message>
+        <source>パスワードを変更しました。SDカードの</source>
+        <translation>The password was changed. The SD card's </translation>
+    </message>
+    <message>
+        <source>録画ファイルのパスワード</source>
+        <translation>Recording password</translation>
+    </message>
+    <message>
+        <source>フォルダを開く</source>
+        <translation>Open folder</translation>
+    </message>
+    <message>
+        <source>静止画を保存しました: </source>
+        <translation>Still picture saved: </translation>
+    </message>
+    <message>
+        <source>ログインパスワード</source>
+        <translation>Login password</translation>
+    </message>
+    <message>
+        <source> も書き換えました。</source>
+        <translation> was rewritten too.</translation>
+    </message>
+    <message>
+        <source>お知らせ</source>
+        <translation>Notice</translation>
+    </message>
+</context>
+</TS>
