@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Main-window benchmarks on the playback benchmark's recording (60 s, front
-# 1080p30 + rear 720p30 H.264, AAC), offscreen with real decoding:
+# Main-window benchmarks on the playback benchmark's camera-like recording (60 s,
+# road scene with noise, front 1080p30 + rear 720p30 Constrained Baseline H.264,
+# AAC), offscreen with real decoding:
 #  1. the UI-thread cost of one update tick while both streams play
 #     (read-outs, time slider, map call, G-sensor); target p99 < 1 ms;
 #  2. double-click → first frame of both video views in the main window,
@@ -11,7 +12,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 bin="${VX_BENCH_BIN:-$root/build-bench/bin}"
-rec="$root/build-bench/bench-data/drive-1080p-720p-420.mp4"
+rec="$root/build-bench/bench-data/drive-baseline.mp4"
 if [ ! -s "$rec" ]; then
   echo "bench/mainwnd: run 'bash bench/run playback' once first: it makes $rec" >&2
   exit 1
