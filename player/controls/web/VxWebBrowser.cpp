@@ -63,6 +63,13 @@ class MapPage : public QWebEnginePage {
 VxWebBrowser::VxWebBrowser(QWidget* parent) : QWidget(parent) {
   ChooseSoftwareDrawing();
   setAccessibleName(QCoreApplication::translate("Torvane", "地図"));
+  // The browser engine is made when the map is first shown (EnsureView):
+  // it holds more memory than both video streams' decoding, and many
+  // recordings are watched without the map ever being shown.
+}
+
+void VxWebBrowser::EnsureView() {
+  if (view_) return;
   profile_ = MapProfile();
   view_ = new QWebEngineView(this);
   view_->setPage(new MapPage(profile_, this));
@@ -76,10 +83,32 @@ VxWebBrowser::VxWebBrowser(QWidget* parent) : QWidget(parent) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(view_);
   connect(view_->page(), &QWebEnginePage::loadingChanged, this, &VxWebBrowser::OnLoading);
+  view_->show();
+  if (offlineLabel_) offlineLabel_->raise();
+}
+
+QWebEngineView* VxWebBrowser::View() {
+  EnsureView();
+  return view_;
+}
+
+bool VxWebBrowser::Shown() const { return isVisible() && width() > 0 && height() > 0; }
+
+void VxWebBrowser::LoadDeferred() {
+  if (deferred_.isEmpty() || !Shown()) return;
+  EnsureView();
+  const QUrl url = deferred_;
+  deferred_ = QUrl();
+  view_->load(url);
+}
+
+void VxWebBrowser::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  LoadDeferred();
 }
 
 VxWebBrowser::~VxWebBrowser() {
-  delete view_;
+  delete view_;  // null when the map was never shown
   view_ = nullptr;
 }
 
@@ -169,6 +198,7 @@ void VxWebBrowser::UpdateOfflineLabel() {
 void VxWebBrowser::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   if (offlineLabel_) offlineLabel_->setGeometry(rect());
+  LoadDeferred();
 }
 
 bool VxWebBrowser::Navigate(const QUrl& given) {
@@ -185,8 +215,11 @@ bool VxWebBrowser::Navigate(const QUrl& given) {
   // Calls queued for the previous document do not belong to the new one.
   pending_.clear();
   documentReady_ = false;
-  loading_ = true;
-  view_->load(url);
+  loading_ = true;  // calls wait for the document, as while it loads
+  // Not shown yet (no place on screen, or hidden): the page loads once the
+  // map is shown.
+  deferred_ = url;
+  LoadDeferred();
   return true;
 }
 

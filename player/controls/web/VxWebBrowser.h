@@ -79,7 +79,10 @@ class VxWebBrowser : public QWidget, public skin::ISkinControl {
   const telemetry::CTextData* Data() const { return data_; }
 
   // Starts loading the URL; returns at once (the page loads in the
-  // background). False for an empty or invalid URL (nothing happens).
+  // background). While the control is hidden or has no size, the browser
+  // engine is not made yet and the page loads when the control is first
+  // shown; script calls meanwhile are kept as while a page loads. False for
+  // an empty or invalid URL (nothing happens).
   bool Navigate(const QUrl& url);
   // A local page path (the application description's map page) as a URL.
   static QUrl PageUrl(const QString& localPath);
@@ -131,7 +134,10 @@ class VxWebBrowser : public QWidget, public skin::ISkinControl {
   // version, so a tile server can tell who is asking.
   static QString UserAgent();
 
-  QWebEngineView* View() const { return view_; }
+  // The browser view, made now if the map was never shown.
+  QWebEngineView* View();
+  // Whether the browser engine has been made for this control (tests).
+  bool HasView() const { return view_ != nullptr; }
   // The software renderer for the program's Qt Quick drawing, unless
   // QT_QUICK_BACKEND names one; the constructor calls it. Effective only
   // before the first Qt Quick window or widget of the program is made.
@@ -164,7 +170,11 @@ class VxWebBrowser : public QWidget, public skin::ISkinControl {
   ScriptResult Run(const QString& call, QVariant* result, int waitMs);
 
   void UpdateOfflineLabel();
+  void EnsureView();
+  bool Shown() const;
+  void LoadDeferred();
   void resizeEvent(QResizeEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
   const telemetry::CTextData* data_ = nullptr;
   QString offlineText_;
@@ -173,6 +183,7 @@ class VxWebBrowser : public QWidget, public skin::ISkinControl {
   bool loading_ = false;
   bool documentReady_ = false;
   std::deque<QString> pending_;
+  QUrl deferred_;  // the page to load once the control is shown
   QWebEngineProfile* profile_ = nullptr;
   QWebEngineView* view_ = nullptr;
 };

@@ -960,14 +960,16 @@ TEST(PlaybackSeeks, ADragOfSeeksIsCoalescedAndTheLastLands) {
   ASSERT_TRUE(rig.engine.Open(Media("remuxed.mkv")));
   MediaGraph* g = Graph(rig.engine);
   const int before = g->SeeksIssued();
-  // A slider drag: a notification every few milliseconds, each a new target.
+  // A slider drag: a notification every half millisecond, each a new
+  // target (a seek on this small file lands within a few milliseconds with
+  // one decoder thread: a slower pace would let most of them land alone).
   int32_t last = 0;
   for (int i = 1; i <= 40; ++i) {
     last = 50 * i + 7;
     ASSERT_TRUE(rig.engine.SeekTo(std::chrono::milliseconds(last)));
     // The position reads as the newest target at once.
     ASSERT_EQ(rig.engine.GetPosition().count(), last * 10000LL);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
   ASSERT_TRUE(SeekLanded(rig.engine));
   const int issued = g->SeeksIssued() - before;

@@ -219,6 +219,39 @@ TEST_F(WebBrowserTest, MapUpdateFollowsTheConditionsOfEachTick) {
   EXPECT_TRUE(web_.PageLoaded());
 }
 
+// The browser engine is made only once the map has a place on screen: a
+// page asked for while the control is hidden or has no size waits, with the
+// calls made meanwhile, and loads when the control is shown.
+TEST_F(WebBrowserTest, TheBrowserEngineIsMadeWhenTheMapIsFirstShown) {
+  QWidget parent;
+  parent.resize(800, 600);
+  parent.show();
+  VxWebBrowser map(&parent);
+  map.setGeometry(0, 0, 0, 0);  // the layout's place for a map nobody sees
+  map.show();
+  EXPECT_FALSE(map.HasView());
+  const telemetry::CTextData data = SeoulDrive();
+  map.SetData(&data);
+  QSignalSpy loaded(&map, &VxWebBrowser::DocumentLoaded);
+  ASSERT_TRUE(map.Navigate(VxWebBrowser::PageUrl(tmp_.file("probe.html"))));
+  EXPECT_EQ(map.RunScript("DrawCurrent", {"1", "2"}), ScriptResult::kQueued);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(map.HasView());
+  EXPECT_FALSE(loaded.wait(300));
+
+  map.hide();
+  map.setGeometry(10, 10, 300, 200);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(map.HasView());  // a size, but hidden
+  map.show();
+  EXPECT_TRUE(map.HasView());
+  ASSERT_TRUE(loaded.wait(20000));
+  EXPECT_TRUE(loaded.at(0).at(0).toBool());
+  QVariant got;
+  ASSERT_EQ(map.RunScript("Received", {}, &got), ScriptResult::kRan);
+  EXPECT_EQ(got.toList().size(), 1);  // the call made while it waited
+}
+
 TEST_F(WebBrowserTest, FollowsTheSkinLikeEveryControl) {
   QWidget parent;
   parent.resize(800, 600);
