@@ -94,8 +94,13 @@ QWebEngineView* VxWebBrowser::View() {
 
 bool VxWebBrowser::Shown() const { return isVisible() && width() > 0 && height() > 0; }
 
+bool VxWebBrowser::Needed() const {
+  // A recording without positions never puts anything on the map.
+  return Shown() && (!data_ || data_->GpsCount() > 0);
+}
+
 void VxWebBrowser::LoadDeferred() {
-  if (deferred_.isEmpty() || !Shown()) return;
+  if (deferred_.isEmpty() || !Needed()) return;
   EnsureView();
   const QUrl url = deferred_;
   deferred_ = QUrl();
@@ -281,6 +286,7 @@ ScriptResult VxWebBrowser::RunScript(const QString& function, const QVariantList
   if (loading_) {
     pending_.push_back(call);
     while (pending_.size() > size_t(kMaxPendingCalls)) pending_.pop_front();
+    LoadDeferred();  // the positions may have come since the page was asked for
     return ScriptResult::kQueued;
   }
   if (!documentReady_) return ScriptResult::kFailed;
@@ -336,6 +342,7 @@ double VxWebBrowser::SpeedAt(uint32_t t) const { return data_ ? data_->SpeedAt(t
 MapTick VxWebBrowser::UpdateMap(const platform::InternetConnection& net, bool mapVisible,
                                 bool running, uint32_t t, const QUrl& page) {
   if (!net.IsOnline() || !mapVisible) return MapTick::kNothing;
+  LoadDeferred();  // shown now, with the positions of a recording
   if (!pageLoaded_) {
     // The connection is asked once more right before the page is loaded.
     if (!net.IsOnline()) return MapTick::kNothing;

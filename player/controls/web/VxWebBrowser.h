@@ -79,10 +79,12 @@ class VxWebBrowser : public QWidget, public skin::ISkinControl {
   const telemetry::CTextData* Data() const { return data_; }
 
   // Starts loading the URL; returns at once (the page loads in the
-  // background). While the control is hidden or has no size, the browser
-  // engine is not made yet and the page loads when the control is first
-  // shown; script calls meanwhile are kept as while a page loads. False for
-  // an empty or invalid URL (nothing happens).
+  // background). The browser engine is made, and the page loaded, only once
+  // the map is needed: the control shown (not hidden, with a size) and its
+  // telemetry (when SetData gave one) holding positions. Until then script
+  // calls are kept as while a page loads, and the page loads as soon as the
+  // map is needed (when shown, resized, called or updated). False for an
+  // empty or invalid URL (nothing happens).
   bool Navigate(const QUrl& url);
   // A local page path (the application description's map page) as a URL.
   static QUrl PageUrl(const QString& localPath);
@@ -172,6 +174,7 @@ class VxWebBrowser : public QWidget, public skin::ISkinControl {
   void UpdateOfflineLabel();
   void EnsureView();
   bool Shown() const;
+  bool Needed() const;
   void LoadDeferred();
   void resizeEvent(QResizeEvent* e) override;
   void showEvent(QShowEvent* e) override;
