@@ -11,20 +11,18 @@
 
 namespace platform {
 
-Language ResolveLanguage(const QString& setting, const QStringList& uiLanguages) {
+Language ResolveLanguage(const QString& setting, const QStringList& uiLanguages, Language own) {
   const QString v = setting.trimmed().toLower();
   if (v == QLatin1String("ja")) return Language::kJapanese;
   if (v == QLatin1String("en")) return Language::kEnglish;
-  // The C locale names no language: the programs keep their own, Japanese.
-  if (uiLanguages.isEmpty()) return Language::kJapanese;
+  // The C locale names no language: the program keeps its own.
+  if (uiLanguages.isEmpty()) return own;
   const QString first = uiLanguages.first();
-  if (first.startsWith(QLatin1String("ja")) || first == QLatin1String("C") ||
-      first == QLatin1String("POSIX"))
-    return Language::kJapanese;
-  return Language::kEnglish;
+  if (first == QLatin1String("C") || first == QLatin1String("POSIX")) return own;
+  return first.startsWith(QLatin1String("ja")) ? Language::kJapanese : Language::kEnglish;
 }
 
-Language ChosenLanguage() {
+Language ChosenLanguage(Language own) {
   const QString company = QStringLiteral("VOZeriv Viewer"), program = QStringLiteral("Torvane");
   const QString section = QString::fromLatin1(kLanguageSection);
   const QString name = QString::fromLatin1(kLanguageValue);
@@ -34,7 +32,7 @@ Language ChosenLanguage() {
     const QString machine = SettingsStore::ForSystem(company, program).GetString(section, name);
     if (!machine.trimmed().isEmpty()) v = machine;
   }
-  return ResolveLanguage(v, QLocale::system().uiLanguages());
+  return ResolveLanguage(v, QLocale::system().uiLanguages(), own);
 }
 
 const char* LanguageCode(Language language) {

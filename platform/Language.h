@@ -8,9 +8,10 @@
 //   "en"   English
 //   "auto" (the default, also for an empty or unknown value) the desktop's
 //          language: Japanese when the first of the user's languages
-//          (LANGUAGE, LC_ALL, LC_MESSAGES, LANG) is Japanese or none is
-//          chosen (the C locale: the programs keep their own language),
-//          English for any other.
+//          (LANGUAGE, LC_ALL, LC_MESSAGES, LANG) is Japanese, English for any
+//          other, and the program's own language when none is chosen (the C
+//          locale): Japanese for the player and the settings tool, English
+//          for the analyser.
 
 #include <QString>
 #include <QStringList>
@@ -24,9 +25,11 @@ inline constexpr const char* kLanguageValue = "Language";
 
 // The rule above for a setting's text and the user's languages in order
 // (as QLocale::uiLanguages gives them: "ja-JP", "en-US", "de").
-Language ResolveLanguage(const QString& setting, const QStringList& uiLanguages);
-// The rule applied to this user's settings and desktop.
-Language ChosenLanguage();
+Language ResolveLanguage(const QString& setting, const QStringList& uiLanguages,
+                         Language own = Language::kJapanese);
+// The rule applied to this user's settings and desktop, for a program whose
+// own texts are in `own`.
+Language ChosenLanguage(Language own = Language::kJapanese);
 // "ja" or "en": the suffix of the packs and translation files.
 const char* LanguageCode(Language language);
 

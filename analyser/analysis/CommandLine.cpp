@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,6 +14,7 @@
 #include "analyser/analysis/Report.h"
 #include "analyser/analysis/TextRules.h"
 #include "platform/SettingsStore.h"
+#include "platform/StandardOptions.h"
 
 namespace analysis {
 
@@ -21,6 +23,35 @@ bool WantsCommandLineRun(const CommandLineOptions& options) {
 }
 
 QString DefaultWorkFolder() { return platform::UserDataHome() + QStringLiteral("/Verdo_Vavud"); }
+
+QString SettingsFolder() { return platform::UserConfigHome() + QStringLiteral("/Verdo_Vavud"); }
+
+QString CacheFolder() {
+  QString home = qEnvironmentVariable("XDG_CACHE_HOME");
+  if (home.isEmpty() || !QDir::isAbsolutePath(home))
+    home = QDir::homePath() + QStringLiteral("/.cache");
+  return home + QStringLiteral("/Verdo_Vavud");
+}
+
+bool MoveOldSettings(std::string& why) {
+  const QString from = DefaultWorkFolder(), to = SettingsFolder();
+  bool ok = true;
+  for (const char* name : {"VerdoVavud.ini", "VerdoVavudOptions.ini"}) {
+    const QString old = from + u'/' + QLatin1String(name), now = to + u'/' + QLatin1String(name);
+    const QFileInfo oldInfo(old);
+    if (!oldInfo.isFile() || oldInfo.isSymLink() || QFileInfo::exists(now)) continue;
+    // A copy first, the old file removed only once the copy is whole.
+    if (!QDir().mkpath(to) || !QFile::copy(old, now + QStringLiteral(".part")) ||
+        !QFile::rename(now + QStringLiteral(".part"), now)) {
+      QFile::remove(now + QStringLiteral(".part"));
+      why = "cannot move \"" + old.toStdString() + "\" to \"" + to.toStdString() + "\"";
+      ok = false;
+      continue;
+    }
+    QFile::remove(old);
+  }
+  return ok;
+}
 
 std::string CommandLineUsage() {
   return "Usage: Verdo_Vavud [--data DIR] [--kind gps|csv] [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n"
@@ -36,8 +67,10 @@ std::string CommandLineUsage() {
          "  --kind gps|csv   GPS sentence logs (*.gps) or CSV logs (*.csv)\n"
          "  --from, --to     the period, both days included\n"
          "  --settings FILE  analysis criteria (default: VerdoVavud.ini in the working folder)\n"
-         "  --workdir DIR    working folder for VerdoVavud.ini and Temp (default: " +
-         DefaultWorkFolder().toStdString() +
+         "  --workdir DIR    working folder for VerdoVavud.ini and Temp (default: the\n"
+         "                   criteria in " +
+         SettingsFolder().toStdString() + ",\n                   Temp in " +
+         CacheFolder().toStdString() +
          ")\n"
          "  --export DIR     write the six CSV reports into DIR\n"
          "  --json           print one JSON object instead of text\n"
@@ -51,36 +84,6 @@ std::string BadArgumentsText(const std::string& why) {
 }
 
 namespace {
-
-// Qt's own options for the window, which QApplication takes out of the
-// arguments itself: with a value, and without.
-bool IsQtOption(const QString& a, bool& takesValue) {
-  static const char* const kWithValue[] = {"platform",
-                                           "platformpluginpath",
-                                           "platformtheme",
-                                           "plugin",
-                                           "display",
-                                           "geometry",
-                                           "qwindowgeometry",
-                                           "qwindowtitle",
-                                           "qwindowicon",
-                                           "style",
-                                           "stylesheet",
-                                           "title",
-                                           "icon",
-                                           "session"};
-  static const char* const kAlone[] = {"reverse", "nograb", "dograb", "sync", "widgetcount"};
-  if (!a.startsWith(u'-') || a == QStringLiteral("-") || a == QStringLiteral("--")) return false;
-  const QString name = a.mid(a.startsWith(QStringLiteral("--")) ? 2 : 1);
-  for (const char* o : kWithValue)
-    if (name == QLatin1String(o)) return takesValue = true;
-  for (const char* o : kAlone)
-    if (name == QLatin1String(o)) {
-      takesValue = false;
-      return true;
-    }
-  return false;
-}
 
 QDate Day(const QString& text) { return QDate::fromString(text, QStringLiteral("yyyy-MM-dd")); }
 
@@ -127,8 +130,9 @@ bool ParseCommandLine(const QStringList& args, CommandLineOptions& o, std::strin
       if (known->runOnly && runOnly.empty()) runOnly = known->name;
       continue;
     }
+    // Qt's own window options, which QApplication takes out itself.
     bool takesValue = false;
-    if (IsQtOption(a, takesValue)) {
+    if (platform::IsToolkitOption(a.toLocal8Bit().constData(), &takesValue)) {
       if (takesValue) ++i;
       continue;
     }
@@ -221,12 +225,22 @@ int RunCommandLine(const QStringList& args, std::string& out, std::string& err) 
   const QString& settingsFile = o.settingsFile;
   const bool json = o.json;
   QString workdir = o.workdir, exportDir = o.exportDir;
+  // Without --workdir the criteria come from the settings folder and the
+  // working files go to the cache folder.
+  QString settingsDir = workdir;
+  if (workdir.isEmpty()) {
+    std::string moveWhy;
+    if (!MoveOldSettings(moveWhy)) err += "Verdo_Vavud: " + moveWhy + "\n";
+    settingsDir = QFileInfo::exists(SettingsFolder() + QStringLiteral("/VerdoVavud.ini"))
+                      ? SettingsFolder()
+                      : DefaultWorkFolder();
+    workdir = CacheFolder();
+  }
   if (!QFileInfo(data).isDir()) {
     err += "Verdo_Vavud: the log folder \"" + data.toStdString() + "\" does not exist\n";
     return kExitBadArguments;
   }
 
-  if (workdir.isEmpty()) workdir = DefaultWorkFolder();
   workdir = QDir(workdir).absolutePath();
   if (!QDir().mkpath(workdir)) {
     err += "Verdo_Vavud: cannot create the working folder \"" + workdir.toStdString() + "\"\n";
@@ -242,7 +256,7 @@ int RunCommandLine(const QStringList& args, std::string& out, std::string& err) 
 
   AnalysisSettings settings;
   if (settingsFile.isEmpty())
-    settings.Load(workdir);
+    settings.Load(settingsDir);
   else
     settings.LoadFile(settingsFile);
   // As the window copies its controls into the record before a run.

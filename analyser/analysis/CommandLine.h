@@ -43,8 +43,19 @@ bool CheckRunOptions(const CommandLineOptions& options, QDate& from, QDate& to, 
 // True when the arguments ask for the command-line run without a report.
 bool WantsCommandLineRun(const CommandLineOptions& options);
 
-// The working folder when none is given: <XDG data home>/Verdo_Vavud.
+// Where the criteria (VerdoVavud.ini) and the window's options live when no
+// --workdir is given: <XDG config home>/Verdo_Vavud.
+QString SettingsFolder();
+// Where the runs' working files ("Temp") go when no --workdir is given:
+// <XDG cache home>/Verdo_Vavud.
+QString CacheFolder();
+// The folder that held both before: <XDG data home>/Verdo_Vavud.
 QString DefaultWorkFolder();
+// Moves the settings files found in the old folder to the settings folder,
+// once: a file already in the settings folder is kept and the old one left
+// alone. False, with why, when a file could not be moved (it stays where it
+// was and is still read from there on the next start).
+bool MoveOldSettings(std::string& why);
 
 // Runs with the arguments (without the program name); what it prints goes to
 // out and err. Returns the exit code.

@@ -282,6 +282,12 @@ class FolderLock {
     if (fd_ < 0) return false;
     for (int waited = 0;; waited += kPollMs) {
       if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
+      if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) {
+        // A file system without locks (some network and FUSE ones): the
+        // export goes ahead unguarded rather than not at all.
+        qCInfo(lcAnalysis) << "no lock on the export folder:" << std::strerror(errno);
+        return true;
+      }
       if (errno != EWOULDBLOCK && errno != EINTR) break;
       if (waited >= timeoutMs) break;
       ::usleep(kPollMs * 1000);

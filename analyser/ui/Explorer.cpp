@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QLabel>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -15,6 +16,7 @@
 #include <memory>
 
 #include "analyser/analysis/AnalysisLog.h"
+#include "platform/NetworkState.h"
 #include "platform/ProgramFolder.h"
 
 namespace analysisui {
@@ -134,6 +136,14 @@ CExplorer::CExplorer(QWidget* parent, int controlId, const QString& pagePath) : 
   layout->setContentsMargins(0, 0, 0, 0);
   view_ = new QWebEngineView(this);
   layout->addWidget(view_);
+  noTiles_ = new QLabel(QStringLiteral("Offline: no map tiles. Routes and positions are drawn on "
+                                       "a blank map."),
+                        this);
+  noTiles_->setObjectName(QStringLiteral("noMapTiles"));
+  noTiles_->setWordWrap(true);
+  noTiles_->setStyleSheet(QStringLiteral(
+      "QLabel { background: rgba(20,23,27,210); color: #d5dbe3; padding: 4px 6px; }"));
+  noTiles_->hide();
   connect(view_, &QWebEngineView::loadFinished, this, [this](bool ok) {
     if (state_ != LoadState::Loading) return;
     state_ = ok ? LoadState::Loaded : LoadState::Failed;
@@ -153,6 +163,25 @@ CExplorer::CExplorer(QWidget* parent, int controlId, const QString& pagePath) : 
 }
 
 CExplorer::~CExplorer() = default;
+
+void CExplorer::UpdateNoTilesNotice() {
+  const bool online = platform::SystemInternetConnection().IsOnline();
+  noTiles_->setVisible(!online);
+  if (!online) noTiles_->raise();
+}
+
+void CExplorer::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  UpdateNoTilesNotice();
+}
+
+void CExplorer::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // Across the map's top, clear of the zoom buttons.
+  const int left = 48;
+  noTiles_->setGeometry(left, 4, std::max(60, width() - left - 4),
+                        noTiles_->heightForWidth(std::max(60, width() - left - 4)));
+}
 
 bool CExplorer::WaitLoaded(int timeoutMs) {
   if (state_ == LoadState::Loading) {

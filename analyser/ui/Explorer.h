@@ -20,6 +20,7 @@
 
 #include "analyser/analysis/MapScriptBridge.h"
 
+class QLabel;
 class QWebEngineView;
 
 namespace analysisui {
@@ -66,13 +67,21 @@ class CExplorer : public QWidget {
   void RunOwnScript(const QString& script);
 
   QWebEngineView* View() const { return view_; }
+  // The line over the map that says it has no tiles (shown while the
+  // computer is offline: the page then draws its routes and marks on grey).
+  QLabel* NoTilesNotice() const { return noTiles_; }
+  // Asks the machine again whether it is online and shows or hides the line.
+  void UpdateNoTilesNotice();
 
  signals:
   void loadDone(bool ok);
 
  private:
   void StartWhenLoaded(std::function<void()> start);
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   QWebEngineView* view_ = nullptr;
+  QLabel* noTiles_ = nullptr;
   LoadState state_ = LoadState::Loading;
   std::vector<std::function<void()>> waiting_;
 };

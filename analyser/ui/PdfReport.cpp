@@ -13,6 +13,23 @@
 
 namespace analysisui {
 
+void ChooseFolders(const analysis::CommandLineOptions& o, QString& settingsFolder,
+                   QString& tempRoot) {
+  if (!o.workdir.isEmpty()) {
+    settingsFolder = tempRoot = QDir(o.workdir).absolutePath();
+  } else {
+    std::string why;
+    const bool moved = analysis::MoveOldSettings(why);
+    settingsFolder = analysis::SettingsFolder();
+    // A file that could not be moved is still read where it is.
+    if (!moved && !QFileInfo::exists(settingsFolder + QStringLiteral("/VerdoVavud.ini")))
+      settingsFolder = analysis::DefaultWorkFolder();
+    tempRoot = analysis::CacheFolder();
+  }
+  QDir().mkpath(settingsFolder);
+  QDir().mkpath(tempRoot);
+}
+
 int RunPdfReport(const analysis::CommandLineOptions& o, std::string& out, std::string& err) {
   QDate fromDate, toDate;
   std::string why;
@@ -30,14 +47,14 @@ int RunPdfReport(const analysis::CommandLineOptions& o, std::string& out, std::s
     err += "Verdo_Vavud: the log folder \"" + o.data.toStdString() + "\" does not exist\n";
     return analysis::kExitBadArguments;
   }
-  QString workdir = o.workdir.isEmpty() ? analysis::DefaultWorkFolder() : o.workdir;
-  workdir = QDir(workdir).absolutePath();
-  if (!QDir().mkpath(workdir)) {
-    err += "Verdo_Vavud: cannot create the working folder \"" + workdir.toStdString() + "\"\n";
+  QString workdir, tempRoot;
+  ChooseFolders(o, workdir, tempRoot);
+  if (!QFileInfo(workdir).isDir() || !QFileInfo(tempRoot).isDir()) {
+    err += "Verdo_Vavud: cannot create the working folder \"" + tempRoot.toStdString() + "\"\n";
     return analysis::kExitCannotWrite;
   }
 
-  CVerdo_VavudDlg dlg(workdir, analysisui::CExplorer::PageFolder());
+  CVerdo_VavudDlg dlg(workdir, analysisui::CExplorer::PageFolder(), nullptr, tempRoot);
   dlg.SetShowMessages(false);
   dlg.show();
   // The folder and the kind are this run's: nothing goes to the settings file.

@@ -6,11 +6,18 @@
 // written: the folder and the kind are this run's only.
 // UI thread; the caller made the QApplication.
 
+#include <QString>
 #include <string>
 
 #include "analyser/analysis/CommandLine.h"
 
 namespace analysisui {
+
+// The window's folders for the options: --workdir for both, else the
+// settings folder (the old one's files moved there first) and the cache
+// folder. Both are made.
+void ChooseFolders(const analysis::CommandLineOptions& options, QString& settingsFolder,
+                   QString& tempRoot);
 
 // Runs it for parsed options (options.pdf set); out/err get the messages;
 // returns the process exit code (0, 2 bad arguments, 3 no logs, 4 cannot

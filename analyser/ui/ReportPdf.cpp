@@ -20,6 +20,7 @@
 #include "analyser/ui/TabPages.h"
 #include "analyser/ui/TabVerdoVavudIndexDlg.h"
 #include "analyser/ui/VerdoVavudDlg.h"
+#include "platform/NetworkState.h"
 
 namespace analysisui {
 
@@ -29,6 +30,9 @@ ReportContent CollectReport(CVerdo_VavudDlg& dlg, bool mapPictures) {
   ReportContent c;
   c.title = QString::fromLatin1(CVerdo_VavudDlg::kCaption);
   c.attribution = MapAttribution();
+  // Offline the pictures are the routes on a blank map: the paper says why.
+  if (!platform::SystemInternetConnection().IsOnline())
+    c.attribution += QStringLiteral(" (offline when printed: no map tiles)");
   QTabWidget* tabs = dlg.Tabs();
   const int current = tabs->currentIndex();
   for (int i = 0; i < 6; ++i) {
@@ -190,8 +194,7 @@ class PageWriter {
 }  // namespace
 
 bool DrawReport(const ReportContent& c, QPagedPaintDevice& device, std::string& why) {
-  device.setPageSize(QPageSize(QPageSize::A4));
-  device.setPageOrientation(QPageLayout::Portrait);
+  // The page is the device's as set up (the paper chosen in the print dialog).
   QPainter painter;
   if (!painter.begin(&device)) {
     why = "the report cannot be drawn on the printer or file";
@@ -251,7 +254,8 @@ bool DrawReport(const ReportContent& c, QPagedPaintDevice& device, std::string& 
   return true;
 }
 
-bool WriteReportPdf(const ReportContent& content, const QString& path, std::string& why) {
+bool WriteReportPdf(const ReportContent& content, const QString& path, std::string& why,
+                    const QPageLayout* layout) {
   // Through a link the report would land outside where it was asked for.
   if (QFileInfo(path).isSymLink()) {
     // Built as one QString: GCC 12 at -O3 misreads a char* + std::string&& chain
@@ -269,6 +273,12 @@ bool WriteReportPdf(const ReportContent& content, const QString& path, std::stri
   {
     QPdfWriter writer(&file);
     writer.setResolution(300);
+    if (layout) {
+      writer.setPageLayout(*layout);
+    } else {
+      writer.setPageSize(QPageSize(QPageSize::A4));
+      writer.setPageOrientation(QPageLayout::Portrait);
+    }
     writer.setTitle(content.title + QStringLiteral(" ") + content.period);
     writer.setCreator(QStringLiteral("Verdo_Vavud"));
     if (!DrawReport(content, writer, why)) {

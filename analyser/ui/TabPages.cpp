@@ -286,8 +286,12 @@ CTabListPage::CTabListPage(QWidget* parent, const ListPageLayout& layout, const 
   criteria_->setGeometry(criteriaRect_);
   period_ = new QLabel(QStringLiteral("Date and time :"), this);
   period_->setObjectName(QString::number(layout.periodId));
-  periodRect_ = Dlu(lx, 33, report ? 352 : 258, 12);
+  // Room for a second line: the part of the period analysed when a run
+  // left later days out.
+  periodRect_ = Dlu(lx, 33, report ? 352 : 258, 18);
   period_->setGeometry(periodRect_);
+  period_->setWordWrap(true);
+  period_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   QStringList headings;
   for (const auto& c : layout.columns) headings << QString::fromLatin1(c.first);
   model_ = new ListModel(this, headings);

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -17,6 +19,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTabWidget>
 #include <QThread>
 #include <QVBoxLayout>
@@ -62,17 +65,20 @@ class WindowObserver : public analysis::RunObserver {
 
 }  // namespace
 
-CVerdo_VavudDlg::CVerdo_VavudDlg(QString workdir, QString pageFolder, QWidget* parent)
+CVerdo_VavudDlg::CVerdo_VavudDlg(QString workdir, QString pageFolder, QWidget* parent,
+                                 QString tempRoot)
     : QDialog(parent),
       workdir_(std::move(workdir)),
+      tempRoot_(tempRoot.isEmpty() ? workdir_ : std::move(tempRoot)),
       pageFolder_(std::move(pageFolder)),
       bridge_(this) {
   setObjectName(QStringLiteral("102"));
   settings_.Load(workdir_);
-  // 1. Icons, 2. a fresh "Temp", 3. caption and texts.
+  // The grade pictures and the icon, a fresh "Temp" for this session's runs,
+  // then the caption and the controls with their texts.
   CTabVerdoVavudIndexDlg::GradePicture('-');  // registers the pictures
   setWindowIcon(QIcon(QStringLiteral(":/verdo/icon_128.png")));
-  analysis::TempFiles::Clear(workdir_);
+  analysis::TempFiles::Clear(tempRoot_);
   setWindowTitle(QString::fromLatin1(kCaption));
   setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
   // The controls sit at their designed places on a page that fills the
@@ -150,7 +156,7 @@ CVerdo_VavudDlg::CVerdo_VavudDlg(QString workdir, QString pageFolder, QWidget* p
   reading_->setObjectName(QStringLiteral("runFile"));
   reading_->setGeometry(222, 76, 250, 22);
 
-  // 4, 5. The tab control and its seven pages.
+  // The tab control and its seven pages, each list page with its map host.
   tabs_ = Numbered(new QTabWidget(content_), 1006);
   tabs_->setGeometry(10, 108, kWidth - 20, kHeight - 118);
   travel_ = new CTabTourDiaryDlg(tabs_, pageFolder_);
@@ -183,7 +189,7 @@ CVerdo_VavudDlg::CVerdo_VavudDlg(QString workdir, QString pageFolder, QWidget* p
                                               "Print writes it to paper or PDF.")
                              : QString());
   });
-  // 6. Tab 0 selected; 7. the folder and the kind.
+  // The travel log shown first; the saved folder and log kind in the controls.
   tabs_->setCurrentIndex(0);
   path_->setText(settings_.DataPath);
   gps_->setChecked(settings_.CSV_File == 0);
@@ -195,8 +201,14 @@ QSize CVerdo_VavudDlg::FittingSize() const {
   QSize size(kWidth, kHeight);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     // The window frame and a panel take some of the screen.
-    const QSize room = screen->availableGeometry().size() - QSize(16, 40);
-    size = size.boundedTo(room.expandedTo(QSize(400, 300)));
+    const QSize room =
+        (screen->availableGeometry().size() - QSize(16, 40)).expandedTo(QSize(400, 300));
+    // Shorter than designed: the page scrolls up and down, and its bar
+    // gets its own width so the page need not scroll sideways too.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    if (room.height() < size.height()) size.rwidth() += bar;
+    if (room.width() < size.width()) size.rheight() += bar;
+    size = size.boundedTo(room);
   }
   return size;
 }
@@ -221,7 +233,7 @@ CVerdo_VavudDlg::~CVerdo_VavudDlg() {
     worker_ = nullptr;
   }
   shown_.reset();
-  analysis::TempFiles::Clear(workdir_);
+  analysis::TempFiles::Clear(tempRoot_);
 }
 
 CTabListPage* CVerdo_VavudDlg::ListPage(int index) const {
@@ -313,7 +325,7 @@ void CVerdo_VavudDlg::ExportCurrentTab(const QString& folder) {
   if (tab < 0 || tab > 5) return;
   const bool waits = tab >= 1 && tab <= 4;  // every row waits for the page's address
   if (waits) QApplication::setOverrideCursor(Qt::WaitCursor);
-  analysis::ExportTab(tab, folder, from_->date(), to_->date(), *shown_, workdir_, bridge_);
+  analysis::ExportTab(tab, folder, from_->date(), to_->date(), *shown_, tempRoot_, bridge_);
   if (waits) QApplication::restoreOverrideCursor();
 }
 
@@ -343,6 +355,8 @@ void CVerdo_VavudDlg::Print() {
   const ReportContent content = CollectReport(*this, true);
   QPrinter printer(QPrinter::HighResolution);
   printer.setDocName(QString::fromLatin1(CHelperPrint::kDocumentName));
+  printer.setPageSize(QPageSize(QPageSize::A4));  // the dialog may change it
+  printer.setPageOrientation(QPageLayout::Portrait);
   printer.setOutputFileName(QDir::home().filePath(QStringLiteral("VerdoReport.pdf")));
   printer.setOutputFormat(QPrinter::NativeFormat);
   if (QPrinterInfo::availablePrinterNames().isEmpty())
@@ -359,9 +373,10 @@ void CVerdo_VavudDlg::Print() {
 
 bool CVerdo_VavudDlg::PrintReport(const ReportContent& content, QPrinter& printer) {
   std::string why;
+  // On the paper the dialog set; a file is written whole or not at all.
   if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
-    // To a file: whole or not at all.
-    if (WriteReportPdf(content, printer.outputFileName(), why)) return true;
+    const QPageLayout layout = printer.pageLayout();
+    if (WriteReportPdf(content, printer.outputFileName(), why, &layout)) return true;
   } else if (DrawReport(content, printer, why)) {
     return true;
   }
@@ -371,10 +386,11 @@ bool CVerdo_VavudDlg::PrintReport(const ReportContent& content, QPrinter& printe
 
 void CVerdo_VavudDlg::RunAnalysis() {
   if (worker_) return;
-  // 1. Button off, controls into the settings.
+  // Verdo stays off while the run lasts; the kind chosen goes into the run's
+  // settings.
   verdo_->setEnabled(false);
   settings_.CSV_File = gps_->isChecked() ? 0 : 1;
-  // 2. No folder: nothing.
+  // No log folder chosen yet: there is nothing to read.
   if (settings_.DataPath.isEmpty()) {
     verdo_->setEnabled(true);
     return;
@@ -399,7 +415,7 @@ void CVerdo_VavudDlg::RunAnalysis() {
             Qt::QueuedConnection);
       });
   PageBridge* bridge = &bridge_;
-  const QString workdir = workdir_;
+  const QString workdir = tempRoot_;
   worker_ = QThread::create([=] {
     analysis::RunOptions options;
     options.keepSpeedPoints = true;  // the travel log's map draws the trips by speed
@@ -444,7 +460,7 @@ void CVerdo_VavudDlg::OnRunFinished(std::shared_ptr<analysis::AnalysisResult> re
         text += u'\n' + MissingLogsDetail(runFolder_, runKind_, runFrom_, runTo_);
       ShowMessage(text);
     } else if (result->hadData) {
-      // 11. The tabs fill themselves in order, then the score sheet.
+      // The six lists fill in tab order, then the score sheet.
       shown_ = result;
       lastRunHadData_ = true;
       analysis::ApplyDisplayOffset(*shown_);
@@ -455,6 +471,13 @@ void CVerdo_VavudDlg::OnRunFinished(std::shared_ptr<analysis::AnalysisResult> re
       decel_->Fill(*shown_);
       report_->Fill(*shown_);
       scoreSheet_->ShowScoreSheet(settings_, *shown_);
+      // A period longer than a run reads says which part was analysed.
+      const std::string span = analysis::AnalysedSpanText(*shown_, runFrom_, runTo_);
+      if (!span.empty())
+        for (int i = 0; i < 6; ++i) {
+          QLabel* period = ListPage(i)->Period();
+          period->setText(period->text() + u'\n' + QString::fromStdString(span));
+        }
     } else {
       lastRunHadData_ = false;  // files without a usable line: the tabs stay
     }
@@ -478,7 +501,7 @@ void CVerdo_VavudDlg::reject() {
     return;
   }
   shown_.reset();
-  analysis::TempFiles::Clear(workdir_);
+  analysis::TempFiles::Clear(tempRoot_);
   QDialog::reject();
 }
 

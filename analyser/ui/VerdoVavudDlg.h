@@ -50,9 +50,11 @@ class CVerdo_VavudDlg : public QDialog {
   static constexpr const char* kCaption = "Verdo Driving Analysis";
   static constexpr int kWidth = 992, kHeight = 802;  // 567 × 428 dialog units
 
-  // workdir: the per-user working folder (settings file and "Temp");
-  // pageFolder: where the map pages are (the program's folder).
-  CVerdo_VavudDlg(QString workdir, QString pageFolder, QWidget* parent = nullptr);
+  // workdir: the per-user folder of the settings files (criteria and
+  // options); pageFolder: where the map pages are (the program's folder);
+  // tempRoot: where the run's "Temp" goes (empty: workdir).
+  CVerdo_VavudDlg(QString workdir, QString pageFolder, QWidget* parent = nullptr,
+                  QString tempRoot = QString());
   ~CVerdo_VavudDlg() override;
 
   // The commands, callable without their dialogs.
@@ -115,7 +117,7 @@ class CVerdo_VavudDlg : public QDialog {
   // Tells the pages whether they may look addresses up online.
   void ApplyOnlineAddresses();
 
-  QString workdir_, pageFolder_;
+  QString workdir_, tempRoot_, pageFolder_;
   QWidget* content_ = nullptr;  // the page the controls sit on
   analysis::AnalysisSettings settings_;
   PageBridge bridge_;

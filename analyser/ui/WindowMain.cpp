@@ -17,8 +17,10 @@
 #include "analyser/ui/Explorer.h"
 #include "analyser/ui/LogDays.h"
 #include "analyser/ui/PdfReport.h"
+#include "analyser/ui/SuiteTheme.h"
 #include "analyser/ui/VerdoVavudDlg.h"
 #include "platform/Language.h"
+#include "platform/WidgetTranslation.h"
 
 namespace {
 
@@ -85,20 +87,27 @@ extern "C" int VerdoVavudWindowMain(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
+  analysisui::ApplySuiteTheme(app);
   // The desktop entry's name: the shell matches the window to its entry.
   QGuiApplication::setDesktopFileName(QStringLiteral("Verdo_Vavud"));
-  // Qt's own dialogs (file choice, print, message buttons) in the suite's language.
-  platform::InstallTranslations(platform::ChosenLanguage(), nullptr);
+  // The suite's language: the analyser's texts are English; in Japanese its
+  // windows take their texts from its catalog when shown, and Qt's own
+  // dialogs (file choice, print, message buttons) follow.
+  const platform::Language language = platform::ChosenLanguage(platform::Language::kEnglish);
+  if (language == platform::Language::kJapanese) {
+    platform::InstallTranslations(language, "Verdo_Vavud");
+    platform::TranslateWidgetsOnShow("Verdo_Vavud");
+  }
   QStringList args = QCoreApplication::arguments();
   args.removeFirst();
   analysis::CommandLineOptions options;
   std::string why;
   if (!analysis::ParseCommandLine(args, options, why))
     return Finish(analysis::kExitBadArguments, std::string(), analysis::BadArgumentsText(why));
-  QString workdir = options.workdir.isEmpty() ? analysis::DefaultWorkFolder() : options.workdir;
-  workdir = QDir(workdir).absolutePath();
-  QDir().mkpath(workdir);
-  analysisui::CVerdo_VavudDlg window(workdir, analysisui::CExplorer::PageFolder());
+  QString workdir, tempRoot;
+  analysisui::ChooseFolders(options, workdir, tempRoot);
+  analysisui::CVerdo_VavudDlg window(workdir, analysisui::CExplorer::PageFolder(), nullptr,
+                                     tempRoot);
   Preset(window, options);
   window.show();
   window.exec();

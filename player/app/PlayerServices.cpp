@@ -24,7 +24,11 @@ PlayerServices::PlayerServices(const skin::ApplicationDescription& app,
       capture_(app, nullptr),
       companions_(app, user, volumes, std::move(setup)) {
   capture_.SetOverlayExporter(capture::OverlayExportWithProgress());
+  capture_.SetClipExporter(capture::ClipExportWithProgress());
   capture_.SetSettings(user);
+  // An export killed with the player leaves its hidden temporary file in the
+  // folder it wrote to; the last export folder is cleared of such files now.
+  capture_.RemoveStaleExportFiles();
   capture_.SetOverlayText([this] { return OverlayTextNow(); });
 }
 

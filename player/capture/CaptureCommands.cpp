@@ -1,17 +1,23 @@
 #include "player/capture/CaptureCommands.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTimer>
 #include <algorithm>
 
+#include "platform/SafeWrite.h"
 #include "platform/SettingsStore.h"
 #include "player/capture/ClipExport.h"
 #include "player/capture/OverlayExport.h"
@@ -32,20 +38,96 @@ SaveChoice RunSaveDialog(const SaveRequest& r) {
   dlg.setSizeGripEnabled(true);
   dlg.selectFile(r.proposedPath);
   QCheckBox* overlay = nullptr;
-  if (r.offerOverlay) {
-    // The check box goes under the dialog's own controls.
+  QComboBox* channel = nullptr;
+  QComboBox* corner = nullptr;
+  QDoubleSpinBox* from = nullptr;
+  QDoubleSpinBox* to = nullptr;
+  if (r.offerOverlay || r.offerClipChoices) {
+    // The choices go under the dialog's own controls, the overlay's box last.
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
     if (auto* grid = qobject_cast<QGridLayout*>(dlg.layout())) {
-      overlay = new QCheckBox(
-          QCoreApplication::translate("Torvane", "時刻・速度・位置を映像に重ねる"), &dlg);
-      overlay->setChecked(r.overlayTicked);
-      grid->addWidget(overlay, grid->rowCount(), 0, 1, grid->columnCount());
+      if (r.offerClipChoices) {
+        auto* row = new QWidget(&dlg);
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->addWidget(new QLabel(QCoreApplication::translate("Torvane", "カメラ:"), row));
+        channel = new QComboBox(row);
+        channel->setObjectName(QStringLiteral("exportChannel"));
+        const struct {
+          const char* text;
+          ExportChannel value;
+          bool needsRear;
+        } channels[] = {{"前方", ExportChannel::kFront, false},
+                        {"後方", ExportChannel::kRear, true},
+                        {"前方と後方を並べて", ExportChannel::kBoth, true},
+                        {"前方に後方を小さく", ExportChannel::kPictureInPicture, true}};
+        for (const auto& c : channels) {
+          if (c.needsRear && !r.rearAvailable) continue;
+          channel->addItem(QCoreApplication::translate("Torvane", c.text), int(c.value));
+        }
+        channel->setCurrentIndex(std::max(0, channel->findData(int(r.channel))));
+        line->addWidget(channel);
+        line->addWidget(new QLabel(QCoreApplication::translate("Torvane", "文字の位置:"), row));
+        corner = new QComboBox(row);
+        corner->setObjectName(QStringLiteral("exportCorner"));
+        const struct {
+          const char* text;
+          OverlayCorner value;
+        } corners[] = {{"左上", OverlayCorner::kTopLeft},
+                       {"右上", OverlayCorner::kTopRight},
+                       {"左下", OverlayCorner::kBottomLeft},
+                       {"右下", OverlayCorner::kBottomRight}};
+        for (const auto& c : corners)
+          corner->addItem(QCoreApplication::translate("Torvane", c.text), int(c.value));
+        corner->setCurrentIndex(std::max(0, corner->findData(int(r.corner))));
+        line->addWidget(corner);
+        line->addWidget(new QLabel(QCoreApplication::translate("Torvane", "範囲 (秒):"), row));
+        const auto spin = [&](double value, const QString& name) {
+          auto* box = new QDoubleSpinBox(row);
+          box->setObjectName(name);
+          box->setDecimals(1);
+          box->setRange(0.0, std::max(0.0, r.durationSeconds));
+          box->setValue(value);
+          return box;
+        };
+        from = spin(0.0, QStringLiteral("exportFrom"));
+        to = spin(r.durationSeconds, QStringLiteral("exportTo"));
+        auto* in = new QPushButton(QCoreApplication::translate("Torvane", "現在位置から(&I)"), row);
+        auto* out =
+            new QPushButton(QCoreApplication::translate("Torvane", "現在位置まで(&O)"), row);
+        // Enter in the dialog saves; these buttons only set the range.
+        in->setAutoDefault(false);
+        out->setAutoDefault(false);
+        QObject::connect(in, &QPushButton::clicked,
+                         [from, &r] { from->setValue(r.positionSeconds); });
+        QObject::connect(out, &QPushButton::clicked, [to, &r] { to->setValue(r.positionSeconds); });
+        line->addWidget(from);
+        line->addWidget(in);
+        line->addWidget(new QLabel(QCoreApplication::translate("Torvane", "〜"), row));
+        line->addWidget(to);
+        line->addWidget(out);
+        line->addStretch(1);
+        grid->addWidget(row, grid->rowCount(), 0, 1, grid->columnCount());
+      }
+      if (r.offerOverlay) {
+        overlay = new QCheckBox(
+            QCoreApplication::translate("Torvane", "時刻・速度・位置を映像に重ねる"), &dlg);
+        overlay->setChecked(r.overlayTicked);
+        grid->addWidget(overlay, grid->rowCount(), 0, 1, grid->columnCount());
+      }
     }
   }
   SaveChoice choice;
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return choice;
   choice.path = dlg.selectedFiles().first();
   choice.withOverlay = overlay && overlay->isChecked();
+  if (channel) choice.channel = ExportChannel(channel->currentData().toInt());
+  if (corner) choice.corner = OverlayCorner(corner->currentData().toInt());
+  if (from && to) {
+    choice.fromSeconds = from->value();
+    // The end left at the recording's end is "to the end".
+    choice.toSeconds = to->value() >= r.durationSeconds ? -1.0 : to->value();
+  }
   return choice;
 }
 
@@ -118,6 +200,21 @@ OverlayExporter OverlayExportWithProgress() {
   };
 }
 
+ClipExporter ClipExportWithProgress() {
+  return [](const ExportRequest& request, QWidget* parent) {
+    OverlayExport job;
+    if (!job.Start(request)) return CopyResult::kFailed;
+    ProgressJob progress;
+    progress.fraction = [&job] { return job.Fraction(); };
+    progress.finished = [&job] { return job.Finished(); };
+    progress.cancel = [&job] { job.Cancel(); };
+    return RunWithProgress(
+        request.overlay ? QStringLiteral("時刻・速度・位置を入れて保存しています…")
+                        : QCoreApplication::translate("Torvane", "録画ファイルを書き出しています…"),
+        progress, parent);
+  };
+}
+
 CaptureCommands::CaptureCommands(const skin::ApplicationDescription& app,
                                  mainwnd::IMainWindow* host)
     : app_(app), host_(host), saveDialog_(RunSaveDialog) {}
@@ -126,6 +223,8 @@ namespace {
 constexpr const char* kOverlaySection = "K7_QX_DATA";
 constexpr const char* kCaptureOverlay = "CaptureOverlay";
 constexpr const char* kExportOverlay = "ExportOverlay";
+constexpr const char* kExportChannel = "ExportChannel";
+constexpr const char* kExportCorner = "ExportCorner";
 
 // The user's folder of that kind (XDG user dirs), when it exists; else the
 // home folder.
@@ -150,6 +249,10 @@ QString CaptureCommands::ProposedFolder(FolderKind kind) const {
   }
   return UserFolder(kind == FolderKind::kStill ? QStandardPaths::PicturesLocation
                                                : QStandardPaths::MoviesLocation);
+}
+
+int CaptureCommands::RemoveStaleExportFiles() const {
+  return platform::RemoveStaleTemporaries(ProposedFolder(FolderKind::kExport));
 }
 
 void CaptureCommands::RememberFolder(FolderKind kind, const QString& chosenPath) {
@@ -249,20 +352,57 @@ QString CaptureCommands::ExportClip() {
   request.parent = host_->DialogParent();
   request.proposedPath = ProposedExportPath(source, ProposedFolder(FolderKind::kExport));
   request.nameFilters = QtNameFilters(ExportFilter(ExportExtension(source)));
-  request.offerOverlay = bool(overlay_);
+  request.offerOverlay = bool(overlay_) || bool(clip_);
   request.overlayTicked = request.offerOverlay && OverlayRemembered(kExportOverlay);
+  request.offerClipChoices = bool(clip_);
+  if (clip_) {
+    request.rearAvailable = host_->Playback().StreamCount() >= 2;
+    request.durationSeconds = double(host_->Playback().Duration().count()) / 1000.0;
+    request.positionSeconds = double(host_->Playback().Position().count()) / 1000.0;
+    const QString section = QString::fromLatin1(kOverlaySection);
+    if (settings_) {
+      ExportChannel c{};
+      if (ParseExportChannel(settings_->GetString(section, QString::fromLatin1(kExportChannel)),
+                             &c) &&
+          (c == ExportChannel::kFront || request.rearAvailable))
+        request.channel = c;
+      OverlayCorner k{};
+      if (ParseOverlayCorner(settings_->GetString(section, QString::fromLatin1(kExportCorner)), &k))
+        request.corner = k;
+    }
+  }
   const SaveChoice choice = saveDialog_(request);
   if (!choice.path.isEmpty()) {
     if (request.offerOverlay) RememberOverlay(kExportOverlay, choice.withOverlay);
     RememberFolder(FolderKind::kExport, choice.path);
-    const bool withOverlay = choice.withOverlay && overlay_;
+    if (clip_ && settings_) {
+      const QString section = QString::fromLatin1(kOverlaySection);
+      settings_->WriteString(section, QString::fromLatin1(kExportChannel),
+                             QString::fromLatin1(ExportChannelName(choice.channel)));
+      settings_->WriteString(section, QString::fromLatin1(kExportCorner),
+                             QString::fromLatin1(OverlayCornerName(choice.corner)));
+    }
+    const bool withOverlay = choice.withOverlay && (overlay_ || clip_);
+    // The front camera of the whole recording without the overlay stays a
+    // copy of the recording; anything else is written as an MP4 file.
+    const bool whole = choice.fromSeconds <= 0.0 && choice.toSeconds < 0.0;
+    const bool clip = clip_ && (withOverlay || !whole || choice.channel != ExportChannel::kFront);
     const QString target =
-        withOverlay ? OverlayExportTarget(choice.path) : ExportTarget(choice.path);
+        withOverlay || clip ? OverlayExportTarget(choice.path) : ExportTarget(choice.path);
     QString message = CheckExportTarget(source, target);
     QString reason;
     if (message.isEmpty()) {
+      ExportRequest export_;
+      export_.source = source;
+      export_.target = target;
+      export_.overlay = withOverlay;
+      export_.channel = choice.channel;
+      export_.corner = choice.corner;
+      export_.fromSeconds = choice.fromSeconds;
+      export_.toSeconds = choice.toSeconds;
       const CopyResult result =
-          withOverlay
+          clip ? clip_(export_, host_->DialogParent())
+          : withOverlay
               ? overlay_(source, target, host_->DialogParent())
               : CopyWithProgress(source, target, host_->DialogParent(), progressHook_, &reason);
       message = ExportCopyMessage(result);

@@ -15,6 +15,8 @@
 #include <optional>
 
 #include "player/capture/ClipCopy.h"
+#include "player/capture/OverlayExport.h"
+#include "player/capture/TelemetryOverlay.h"
 
 class QWidget;
 class QProgressDialog;
@@ -38,6 +40,13 @@ struct SaveChoice {
   // The export dialog's "with overlay" choice (offered only when an overlay
   // exporter is installed, see CaptureCommands::SetOverlayExporter).
   bool withOverlay = false;
+  // The export dialog's clip choices (offered only when a clip exporter is
+  // installed, see CaptureCommands::SetClipExporter): the camera, the
+  // overlay's corner and the range in seconds (to < 0: to the end).
+  ExportChannel channel = ExportChannel::kFront;
+  OverlayCorner corner = kDefaultOverlayCorner;
+  double fromSeconds = 0.0;
+  double toSeconds = -1.0;
 };
 
 struct SaveRequest {
@@ -47,6 +56,16 @@ struct SaveRequest {
   QStringList nameFilters;  // Qt name filters, the first selected
   bool offerOverlay = false;
   bool overlayTicked = false;  // the box's state when the dialog opens
+  // The export's clip choices: the camera (rear, both and picture in
+  // picture only with `rearAvailable`), the overlay's corner, and the range
+  // from 0 to `durationSeconds`, each end settable to `positionSeconds` (the
+  // playback position) with a button (Alt+I for the start, Alt+O for the end).
+  bool offerClipChoices = false;
+  bool rearAvailable = false;
+  double durationSeconds = 0.0;
+  double positionSeconds = 0.0;
+  ExportChannel channel = ExportChannel::kFront;  // what the dialog opens with
+  OverlayCorner corner = kDefaultOverlayCorner;
 };
 
 using SaveDialog = std::function<SaveChoice(const SaveRequest&)>;
@@ -58,6 +77,9 @@ SaveChoice RunSaveDialog(const SaveRequest& request);
 // pictures (a re-encode, not a copy). Returns as a copy does.
 using OverlayExporter =
     std::function<CopyResult(const QString& source, const QString& target, QWidget* parent)>;
+// The export of a range, a camera or both, with or without the overlay (a
+// key-frame cut of one camera without it, a re-encode otherwise).
+using ClipExporter = std::function<CopyResult(const ExportRequest& request, QWidget* parent)>;
 
 // A job running on its own thread, as the progress dialog polls it (UI
 // thread): the fraction done, how it ended once it has, and its cancel.
@@ -75,6 +97,9 @@ CopyResult RunWithProgress(const QString& text, const ProgressJob& job, QWidget*
 // The export with overlay the player installs: the front camera through
 // capture::OverlayExport, under a progress dialog with Cancel.
 OverlayExporter OverlayExportWithProgress();
+// The clip export the player installs: capture::OverlayExport with the
+// request as chosen, under a progress dialog with Cancel.
+ClipExporter ClipExportWithProgress();
 
 // Runs a copy with a progress dialog (Cancel stops it) and returns how it
 // ended. `onDialog` (tests) gets the progress dialog once it is up.
@@ -103,6 +128,12 @@ class CaptureCommands {
   void SetOverlayText(std::function<QString()> text) { overlayText_ = std::move(text); }
   // Installing an exporter makes the export dialog offer "with overlay".
   void SetOverlayExporter(OverlayExporter exporter) { overlay_ = std::move(exporter); }
+  // Installing one makes the export dialog offer the camera, the overlay's
+  // corner and the range; every export but the plain copy of the whole
+  // recording's front camera goes through it (the overlay exporter is then
+  // not called). The choices of camera and corner are remembered
+  // ("ExportChannel", "ExportCorner").
+  void SetClipExporter(ClipExporter exporter) { clip_ = std::move(exporter); }
   // Tests: called with the export's progress dialog once it is up.
   void SetProgressHook(std::function<void(QProgressDialog&)> hook) {
     progressHook_ = std::move(hook);
@@ -116,15 +147,21 @@ class CaptureCommands {
   QStringList CaptureStill();
   // Command 1045: copies the playlist's current recording to a file the user
   // names (ExportTarget), or with the dialog's overlay box ticked re-encodes
-  // it into an MP4 file (OverlayExportTarget). Returns the target when the
+  // it into an MP4 file (OverlayExportTarget); with a clip exporter, a
+  // range, the rear camera or both go into an MP4 file too. Returns the target when the
   // copy or export completed (and says so in a passing notice), else empty.
   QString ExportClip();
+  // Start-up: removes from the last export folder the temporary files of
+  // exports whose program was killed (platform::RemoveStaleTemporaries).
+  // Returns how many were removed.
+  int RemoveStaleExportFiles() const;
 
  private:
   const skin::ApplicationDescription& app_;
   mainwnd::IMainWindow* host_;
   SaveDialog saveDialog_;
   OverlayExporter overlay_;
+  ClipExporter clip_;
   std::function<QString()> overlayText_;
   platform::SettingsStore* settings_ = nullptr;
   std::function<void(QProgressDialog&)> progressHook_;

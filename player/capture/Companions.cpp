@@ -18,6 +18,19 @@ namespace capture {
 
 namespace {
 QWidget* WindowOf(mainwnd::IMainWindow* host) { return host ? host->DialogParent() : nullptr; }
+
+// The analyser opens on the card's drive logs ("<card>/logs") when a card
+// with that folder is mounted; it is read only, nothing is made on the card.
+QStringList AnalyserArguments(const platform::VolumeSource* volumes) {
+  if (!volumes) return {};
+  for (const platform::VolumeInfo& v : volumes->List()) {
+    if (!v.removable || v.label != device::kCardLabel) continue;
+    const QString logs = QString::fromStdString(v.root) + QStringLiteral("logs");
+    if (QFileInfo(logs).isDir()) return {QStringLiteral("--data"), logs};
+    break;  // only the first card counts, as for the card's other uses
+  }
+  return {};
+}
 }  // namespace
 
 CompanionSetup InstallationCompanionSetup(const platform::SettingsStore& installation,
@@ -64,10 +77,12 @@ int Companions::Ask(const char* key, int form, int defaultResult) {
 
 QString Companions::LaunchAnalyser() {
   const QString stored = user_ ? user_->GetString(kAnalyserSection, kAnalyserPathValue) : QString();
-  if (!stored.isEmpty() && platform::StartDetached(stored)) return stored;
+  const QStringList args = AnalyserArguments(volumes_.get());
+  if (!stored.isEmpty() && platform::StartDetached(stored, args)) return stored;
   // A stored path that failed stays in the store.
   for (const QString& location : setup_.analyserLocations)
-    if (platform::StartDetached(location, {}, QFileInfo(location).absolutePath())) return location;
+    if (platform::StartDetached(location, args, QFileInfo(location).absolutePath()))
+      return location;
 
   if (Ask("question-verdo-program", device::CNotifyDlg::kQuestion, device::CNotifyDlg::kYes) ==
       device::CNotifyDlg::kNo) {
@@ -96,7 +111,7 @@ QString Companions::LaunchAnalyser() {
     Ask("error-verdo-path", device::CNotifyDlg::kNotice, device::CNotifyDlg::kOk);
     return {};
   }
-  if (!platform::StartDetached(chosen)) {
+  if (!platform::StartDetached(chosen, args)) {
     Ask("error-verdo-program", device::CNotifyDlg::kNotice, device::CNotifyDlg::kOk);
     return {};
   }

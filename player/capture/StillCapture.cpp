@@ -4,7 +4,9 @@
 
 #include <QBuffer>
 #include <QImageWriter>
+#include <cstring>
 
+#include "platform/PathBytes.h"
 #include "platform/SafeWrite.h"
 
 namespace capture {
@@ -41,11 +43,13 @@ int CountMatchingCaptures(const QString& stem, bool twoStreams) {
   const QString prefix =
       (slash < 0 ? stem : stem.mid(slash + 1)) + (twoStreams ? QStringLiteral("_front_") : "_");
   const QString suffix = QStringLiteral(".jpg");
-  DIR* d = opendir(folder.toLocal8Bit().constData());
+  // Names of any bytes: the folder opens by its bytes and each name is read
+  // the way the listing reads it, so a stem taken from such a name matches.
+  DIR* d = opendir(platform::PathBytes(folder).constData());
   if (!d) return 0;
   int count = 0;
   while (const dirent* e = readdir(d)) {
-    const QString name = QString::fromLocal8Bit(e->d_name);
+    const QString name = platform::PathFromBytes(e->d_name, qsizetype(std::strlen(e->d_name)));
     if (name.size() >= prefix.size() + suffix.size() && name.startsWith(prefix) &&
         name.endsWith(suffix))
       ++count;

@@ -9,7 +9,7 @@
 namespace controls {
 
 VxButton::VxButton(QWidget* parent, int controlNumber) : VxControl(parent, controlNumber) {
-  setFocusPolicy(Qt::StrongFocus);
+  setFocusPolicy(Qt::TabFocus);
   hoverTimer_.setSingleShot(true);
   hoverTimer_.setInterval(1);
   connect(&hoverTimer_, &QTimer::timeout, this, &VxButton::HoverReport);
@@ -144,15 +144,34 @@ void VxButton::Leave() {
   LeaveReport();
 }
 
+bool VxButton::WantsKey(const QKeyEvent& e) const {
+  if (!FocusRingVisible()) return false;
+  switch (e.key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return e.modifiers() == Qt::NoModifier || e.modifiers() == Qt::KeypadModifier;
+    default:
+      return false;
+  }
+}
+
 void VxButton::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_Space && !e->isAutoRepeat()) {
+  if (!WantsKey(*e)) {
+    e->ignore();  // the window's key
+    return;
+  }
+  if (e->key() != Qt::Key_Space) {
+    // Enter presses at once, as a default button would.
+    if (!e->isAutoRepeat()) Click();
+    return;
+  }
+  if (!e->isAutoRepeat()) {
     pressed_ = true;
     inside_ = true;
     direct_.reset();
     update();
-    return;
   }
-  VxControl::keyPressEvent(e);
 }
 
 void VxButton::keyReleaseEvent(QKeyEvent* e) {

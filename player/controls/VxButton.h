@@ -31,6 +31,9 @@ class VxButton : public VxControl {
  public:
   explicit VxButton(QWidget* parent = nullptr, int controlNumber = 0);
 
+  // Space (pressed on release) and Enter, while the focus ring shows.
+  bool WantsKey(const QKeyEvent& e) const override;
+
   // Stores the checked flag and repaints.
   void SetChecked(bool on);
   bool IsChecked() const { return checked_; }
@@ -67,8 +70,8 @@ class VxButton : public VxControl {
  private:
   void keyPressEvent(QKeyEvent* e) final;
   void keyReleaseEvent(QKeyEvent* e) final;
-  void focusInEvent(QFocusEvent* e) final;
-  void focusOutEvent(QFocusEvent* e) final;
+  void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
   void changeEvent(QEvent* e) final;
 
   void HoverReport();

@@ -1,7 +1,9 @@
 #include "player/controls/VxControl.h"
 
+#include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPen>
 
 #include "player/controls/VxAccessible.h"
 #include "player/skin/TextItem.h"
@@ -117,6 +119,39 @@ void VxControl::paintEvent(QPaintEvent*) {
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
   }
   Draw(p);
+  if (FocusRingVisible()) {
+    // Two pixels inside the control's edge, over whatever it drew.
+    QPen pen(focusColour_, 2);
+    pen.setJoinStyle(Qt::MiterJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+  }
+}
+
+void VxControl::focusInEvent(QFocusEvent* e) {
+  switch (e->reason()) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+      ringVisible_ = true;
+      break;
+    case Qt::ActiveWindowFocusReason:
+    case Qt::PopupFocusReason:
+      break;  // the focus comes back as it was
+    default:
+      ringVisible_ = false;
+      break;
+  }
+  update();
+  QWidget::focusInEvent(e);
+}
+
+void VxControl::focusOutEvent(QFocusEvent* e) {
+  // Losing it to another window or a popup keeps the ring for the return.
+  if (e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason)
+    ringVisible_ = false;
+  update();
+  QWidget::focusOutEvent(e);
 }
 
 void VxControl::mousePressEvent(QMouseEvent* e) {

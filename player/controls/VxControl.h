@@ -15,6 +15,7 @@
 
 #include <QtGui/qaccessible.h>
 
+#include <QColor>
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -22,6 +23,8 @@
 #include "player/controls/BGTransfer.h"
 #include "player/skin/SkinControl.h"
 
+class QFocusEvent;
+class QKeyEvent;
 class QMouseEvent;
 
 namespace skin {
@@ -75,6 +78,20 @@ class VxControl : public QWidget, public skin::ISkinControl, public IBGTransfer 
   // Paints so far (benchmarks and tests count them).
   int PaintCount() const { return paints_; }
 
+  // Keyboard focus. Controls that take it take it by Tab and Shift+Tab only
+  // (a click never moves the focus: the window's keys keep working after
+  // any click). The ring shows while the focus came by the keyboard; focus
+  // given any other way (by the program, back to a re-activated window that
+  // showed none) shows no ring. A control answers its own keys only while its
+  // ring shows; every other key goes to the window.
+  bool FocusRingVisible() const { return ringVisible_ && hasFocus(); }
+  // The ring's colour: the skin's focus colour (the dialog sets it).
+  void SetFocusColour(const QColor& colour) { focusColour_ = colour; }
+  const QColor& FocusColour() const { return focusColour_; }
+  // Whether the control answers this key itself now (its ring shows and the
+  // key is one of its own); the window handles every other key.
+  virtual bool WantsKey(const QKeyEvent& e) const { return false; }
+
   // What assistive technology is told about the control.
   virtual QAccessible::Role AccessibleRole() const { return QAccessible::StaticText; }
   // The tooltip, else the window text.
@@ -105,6 +122,10 @@ class VxControl : public QWidget, public skin::ISkinControl, public IBGTransfer 
   virtual void BeforeDraw() {}
   // After the control's size changed.
   virtual void Resized() {}
+  // The focus ring's state follows the focus; controls that keep their own
+  // state of it (a button's pressed look) extend these and call them.
+  void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
 
  private:
   void paintEvent(QPaintEvent* e) final;
@@ -122,6 +143,8 @@ class VxControl : public QWidget, public skin::ISkinControl, public IBGTransfer 
   QImage background_;
   int transfers_ = 0;
   int paints_ = 0;
+  bool ringVisible_ = false;
+  QColor focusColour_ = Qt::white;
 };
 
 }  // namespace controls

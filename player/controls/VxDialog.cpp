@@ -161,6 +161,7 @@ void VxDialog::AttachControls() {
       delete tmpl;
     }
     c->hide();
+    c->SetFocusColour(QColor::fromRgba(skin_->FocusColour()));
     c->Bind(rec);
     rec->AttachControl(c);
     if (e->kind == skin::kKindText) {
@@ -331,7 +332,9 @@ void VxDialog::keyPressEvent(QKeyEvent* e) {
       return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      if (auto* b = qobject_cast<VxButton*>(focusWidget()); b && b->isEnabled()) {
+      // Only a button whose focus ring shows is pressed by Enter.
+      if (auto* b = qobject_cast<VxButton*>(focusWidget());
+          b && b->isEnabled() && b->FocusRingVisible()) {
         b->Click();
         return;
       }

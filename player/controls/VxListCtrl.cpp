@@ -68,7 +68,7 @@ class VxListCtrl::OwnRows : public QAbstractTableModel {
 };
 
 VxListCtrl::VxListCtrl(QWidget* parent, int controlNumber) : VxControl(parent, controlNumber) {
-  setFocusPolicy(Qt::StrongFocus);
+  setFocusPolicy(Qt::TabFocus);
   scroll_ = new QScrollBar(Qt::Vertical, this);
   scroll_->setObjectName(QStringLiteral("listScroll"));
   // A slim bar in the dark theme of the shipped skin, over the list's own
@@ -388,7 +388,28 @@ void VxListCtrl::wheelEvent(QWheelEvent* e) {
   e->accept();
 }
 
+bool VxListCtrl::WantsKey(const QKeyEvent& e) const {
+  if (!FocusRingVisible() || (e.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+  switch (e.key()) {
+    case Qt::Key_Down:
+    case Qt::Key_Up:
+    case Qt::Key_PageDown:
+    case Qt::Key_PageUp:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return ItemCount() > 0;
+    default:
+      return false;
+  }
+}
+
 void VxListCtrl::keyPressEvent(QKeyEvent* e) {
+  if (!WantsKey(*e)) {
+    e->ignore();  // the window's key
+    return;
+  }
   const int n = ItemCount();
   if (n == 0) return VxControl::keyPressEvent(e);
   const int cur = selected_ < 0 ? -1 : selected_;

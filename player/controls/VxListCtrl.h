@@ -99,6 +99,10 @@ class VxListCtrl : public VxControl {
   QString RowToolTip(int row) const;
   QString RowDescription(int row) const;
 
+  // Moving the selection (arrows, PageUp/PageDown, Home/End) and Enter, while
+  // the focus ring shows.
+  bool WantsKey(const QKeyEvent& e) const override;
+
   QAccessible::Role AccessibleRole() const override { return QAccessible::List; }
   // Rows drawn by the last paint (benchmarks and tests).
   int LastPaintedRows() const { return lastPaintedRows_; }

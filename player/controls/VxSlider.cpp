@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
 #include <algorithm>
 
 #include "player/skin/SkinDescription.h"
@@ -15,7 +17,7 @@ QEvent::Type SliderNotifyEvent::EventType() {
 }
 
 VxSlider::VxSlider(QWidget* parent, int controlNumber) : VxControl(parent, controlNumber) {
-  setFocusPolicy(Qt::StrongFocus);
+  setFocusPolicy(Qt::TabFocus);
 }
 
 void VxSlider::OnBind() {
@@ -40,22 +42,94 @@ void VxSlider::Draw(QPainter& p) {
   auto* props = Record() ? Record()->PropsAs<skin::SkinSliderProps>() : nullptr;
   if (!props) return;
   thumb_ = skin::PaintSlider(*props, g_, p, size(), &lastClient_);
+  if (marks_.empty()) return;
+  // Ticks across the track, in a dark edge so they read on any track colour.
+  const QRect track = g_.Track(size());
+  p.save();
+  for (const SliderMark& m : marks_) {
+    const int at = MarkPixel(m.position);
+    const QRect tick = g_.vertical ? QRect(track.left(), at - 1, track.width(), 3)
+                                   : QRect(at - 1, track.top(), 3, track.height());
+    p.fillRect(tick, QColor(0, 0, 0, 160));
+    p.fillRect(g_.vertical ? tick.adjusted(0, 1, 0, -1) : tick.adjusted(1, 0, -1, 0), m.colour);
+  }
+  p.restore();
+}
+
+void VxSlider::SetMarks(std::vector<SliderMark> marks) {
+  std::stable_sort(marks.begin(), marks.end(), [](const SliderMark& a, const SliderMark& b) {
+    return a.position < b.position;
+  });
+  marks_ = std::move(marks);
+  // The tooltips need the pointer's moves without a button held.
+  setMouseTracking(!marks_.empty());
+  update();
+}
+
+int VxSlider::MarkPixel(int position) const {
+  const QRect track = g_.Track(size());
+  const int64_t span = int64_t(g_.max) - g_.min;
+  const int length = g_.vertical ? track.height() : track.width();
+  const int64_t into =
+      span == 0 ? 0 : std::clamp<int64_t>((int64_t(position) - g_.min) * length / span, 0, length);
+  return int((g_.vertical ? track.top() : track.left()) + into);
+}
+
+int VxSlider::MarkAt(const QPoint& point) const {
+  int best = -1, bestDistance = kMarkReach + 1;
+  for (size_t i = 0; i < marks_.size(); ++i) {
+    const int d = std::abs((g_.vertical ? point.y() : point.x()) - MarkPixel(marks_[i].position));
+    if (d < bestDistance) {
+      best = int(i);
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
+int VxSlider::NextMark(int position, bool forward) const {
+  if (forward) {
+    for (size_t i = 0; i < marks_.size(); ++i)
+      if (marks_[i].position > position) return int(i);
+  } else {
+    for (size_t i = marks_.size(); i-- > 0;)
+      if (marks_[i].position < position) return int(i);
+  }
+  return -1;
 }
 
 bool VxSlider::Press(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return true;
   const QPoint pt = e->position().toPoint();
+  const QRect& t = thumb_;
+  const bool onThumb =
+      t.x() < pt.x() && pt.x() < t.x() + t.width() && t.y() < pt.y() && pt.y() < t.y() + t.height();
+  if (const int mark = onThumb ? -1 : MarkAt(pt); mark >= 0) {
+    // A click on a tick goes to its mark exactly.
+    if (marks_[size_t(mark)].position != g_.position) {
+      SetPos(marks_[size_t(mark)].position);
+      Notify();
+    }
+    return true;
+  }
   dragging_ = true;
   g_.grabOffset = 0;
-  const QRect& t = thumb_;
-  if (t.x() < pt.x() && pt.x() < t.x() + t.width() && t.y() < pt.y() && pt.y() < t.y() + t.height())
+  if (onThumb)
     g_.grabOffset = g_.vertical ? t.height() / 2 + t.y() - pt.y() : t.x() + t.width() / 2 - pt.x();
   DragTo(pt);
   return true;
 }
 
 bool VxSlider::Motion(QMouseEvent* e) {
-  if (dragging_) DragTo(e->position().toPoint());
+  if (dragging_) {
+    DragTo(e->position().toPoint());
+  } else if (!marks_.empty()) {
+    const int mark = MarkAt(e->position().toPoint());
+    if (mark >= 0)
+      QToolTip::showText(e->globalPosition().toPoint(), marks_[size_t(mark)].tip, this);
+    else
+      QToolTip::hideText();
+  }
   return true;
 }
 
@@ -94,7 +168,28 @@ void VxSlider::MoveBy(int64_t delta) {
   Notify();
 }
 
+bool VxSlider::WantsKey(const QKeyEvent& e) const {
+  if (!FocusRingVisible() || (e.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+  switch (e.key()) {
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+    case Qt::Key_PageDown:
+    case Qt::Key_PageUp:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void VxSlider::keyPressEvent(QKeyEvent* e) {
+  if (!WantsKey(*e)) {
+    e->ignore();  // the window's key
+    return;
+  }
   const int64_t step = std::max<int64_t>(1, (int64_t(g_.max) - g_.min) / 100);
   const int64_t page = std::max<int64_t>(1, g_.page);
   switch (e->key()) {

@@ -15,8 +15,17 @@
 // notification) and the range with SetRange (min 0; the position is left as
 // it is). Arrow, Page and Home/End keys move the position and notify like a
 // drag. User-interface thread only.
+//
+// Marks: the owner may set marked positions (the time slider's events). Each
+// is drawn as a tick across the track in its colour; the pointer over a tick
+// (within kMarkReach pixels) shows its tip as a tooltip, and a press there
+// (off the thumb) moves the position to the mark and notifies, as a drag
+// would, without starting a drag.
 
+#include <QColor>
 #include <QEvent>
+#include <QString>
+#include <vector>
 
 #include "player/controls/VxControl.h"
 #include "player/skin/SkinPainting.h"
@@ -39,10 +48,20 @@ class SliderNotifyEvent : public QEvent {
   int position_;
 };
 
+struct SliderMark {
+  int position = 0;
+  QString tip;
+  QColor colour;
+};
+
 class VxSlider : public VxControl {
   Q_OBJECT
  public:
+  static constexpr int kMarkReach = 4;
   explicit VxSlider(QWidget* parent = nullptr, int controlNumber = 0);
+
+  // The arrows, PageUp/PageDown, Home and End, while the focus ring shows.
+  bool WantsKey(const QKeyEvent& e) const override;
 
   // Clamps to [min, max], stores and repaints; posts nothing.
   void SetPos(int position);
@@ -61,6 +80,16 @@ class VxSlider : public VxControl {
   const skin::SliderGeometry& GeometryState() const { return g_; }
   // Notifications posted so far.
   int NotificationCount() const { return notifications_; }
+
+  // Replaces the marks (any order); an empty list removes them.
+  void SetMarks(std::vector<SliderMark> marks);
+  const std::vector<SliderMark>& Marks() const { return marks_; }
+  // Where a mark's tick is drawn along the track (x, or y when vertical).
+  int MarkPixel(int position) const;
+  // The mark whose tick lies within kMarkReach of `point`, or -1.
+  int MarkAt(const QPoint& point) const;
+  // The first mark after `position` (forward) or before it, or -1.
+  int NextMark(int position, bool forward) const;
 
   QAccessible::Role AccessibleRole() const override { return QAccessible::Slider; }
 
@@ -83,6 +112,7 @@ class VxSlider : public VxControl {
   QRect thumb_;
   QSize lastClient_;
   int notifications_ = 0;
+  std::vector<SliderMark> marks_;  // by position
 };
 
 }  // namespace controls

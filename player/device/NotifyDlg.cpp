@@ -1,7 +1,9 @@
 #include "player/device/NotifyDlg.h"
 
+#include <QKeyEvent>
 #include <iterator>
 
+#include "player/controls/VxButton.h"
 #include "player/controls/VxControl.h"
 
 namespace device {
@@ -38,6 +40,22 @@ bool CNotifyDlg::OnInitDialog() {
     if (form_ >= 0 && form_ <= 2 && (kForms[i] & (1 << form_)))
       ShowSkinControl(skin::SkinKey(kBindings[i].key), true);
   return true;
+}
+
+void CNotifyDlg::keyPressEvent(QKeyEvent* e) {
+  const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+  auto* focused = qobject_cast<controls::VxButton*>(focusWidget());
+  if (enter && !(focused && focused->FocusRingVisible())) {
+    // Enter answers with the form's first button (OK, or Yes), as it did
+    // before the buttons took the focus only by Tab.
+    for (size_t i = 0; i < std::size(kBindings); ++i)
+      if (kBindings[i].kind == skin::kKindButton && form_ >= 0 && form_ <= 2 &&
+          (kForms[i] & (1 << form_))) {
+        OnCommand(kBindings[i].number);
+        return;
+      }
+  }
+  VxDialog::keyPressEvent(e);
 }
 
 void CNotifyDlg::OnCommand(int number) {

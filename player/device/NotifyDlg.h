@@ -4,7 +4,9 @@
 //   0 notice:       title, comment, OK                → 1
 //   1 confirmation: title, comment, OK / Cancel        → 1 / 2
 //   2 question:     title, centred comment, Yes / No   → 6 / 7
-// The controls of the other forms are not shown. Escape ends any form with 2.
+// The controls of the other forms are not shown. Escape ends any form with 2;
+// Enter answers with the form's first button (OK, or Yes) unless the user has
+// moved to another button with Tab.
 // Built on the stack of the operation that shows it, run modally with that
 // operation's window as parent. User-interface thread only.
 
@@ -33,6 +35,7 @@ class CNotifyDlg : public controls::VxDialog {
   void RegisterSkinControls() override;
   bool OnInitDialog() override;
   void OnCommand(int number) override;
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   int form_ = kNotice;

@@ -46,6 +46,7 @@ bool PlaybackCommands::OpenRecording(const QString& path) {
   // Every open starts at full volume, whatever the volume slider shows.
   engine_->SetOutputLevel(kVolumeFull);
   const RecordingFacts facts = window_->LoadTelemetry();
+  window_->ShowEventMarks(path);
   layout_->SetLock(facts.lock);
   if (window_->GSensorExists()) window_->GSensorTakeTelemetry();
   layout_->SetStreamCount(engine_->StreamCount());
@@ -63,6 +64,7 @@ void PlaybackCommands::StopPlayback() {
     engine_->Stop();
   }
   engine_->Close();
+  window_->ShowEventMarks(QString());
   playlist_->SetCurrentIndex(-1);
   if (window_->GSensorExists()) window_->GSensorHide();
   layout_->Apply(MainLayout::kCmdClosedLook);
@@ -161,10 +163,15 @@ void PlaybackCommands::Forward() {
   layout_->ShowPosition(state, engine_->Position());
 }
 
-void PlaybackCommands::FrameStep() {
+void PlaybackCommands::FrameStep(int direction) {
   // Pauses without setting the paused flag: the step is not the user's pause.
   if (engine_->State() == PlayState::kRunning) engine_->Pause();
-  if (HasGraph(engine_->State())) engine_->StepFrames();
+  const PlayState state = engine_->State();
+  if (HasGraph(state)) {
+    // Exactly one picture on or back; the engine stays paused.
+    engine_->StepFrame(direction < 0 ? -1 : 1);
+    layout_->ShowPosition(state, engine_->Position());
+  }
   layout_->Apply(MainLayout::kCmdPausedLook);
 }
 

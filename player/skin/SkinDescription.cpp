@@ -256,6 +256,8 @@ void SkinDescription::ReadDialogProperties(const XMLElement* e) {
       if (r.w > 0 && r.h > 0) geometry_ = r;
     }
   }
+  if (const XMLElement* f = e->FirstChildElement("focus"))
+    focusColour_ = ColourAttr(f, "color", skin::kOpaqueWhite);
   if (const XMLElement* bgimgs = e->FirstChildElement("bgimgs")) {
     for (const XMLElement* b = bgimgs->FirstChildElement("bgimg"); b;
          b = b->NextSiblingElement("bgimg")) {

@@ -187,6 +187,10 @@ class SkinDescription {
 
   const QString& Title() const { return title_; }
   const skin::PixelRect& Geometry() const { return geometry_; }
+  // The colour of the focus ring drawn on the skinned control that has the
+  // keyboard's focus (<property><focus color="r,g,b"/>), 0xAARRGGBB; opaque
+  // white when the skin gives none.
+  uint32_t FocusColour() const { return focusColour_; }
 
  private:
   void ReadDialogProperties(const tinyxml2::XMLElement* e);
@@ -197,6 +201,7 @@ class SkinDescription {
   SkinFontDefaults fonts_;
   QString title_ = QStringLiteral("MOSKEN Application");
   skin::PixelRect geometry_{0, 0, 0, 0};
+  uint32_t focusColour_ = skin::kOpaqueWhite;
   std::vector<SkinBackgroundLayer> backgrounds_;
   std::map<SkinKey, SkinControlEntry> registry_;
 };

@@ -1,9 +1,12 @@
-"""The player in each language, read over AT-SPI as a screen reader user
+"""The player and the analyser in each language, read over AT-SPI as a screen reader user
 meets it: with Language=en (or auto on an English desktop) the login, the
 main window's controls and the folder dialog speak English and no control
 is named in Japanese; with Language=ja the same controls and Qt's own file
 dialog speak Japanese. A screenshot of each main window and folder dialog
-is saved in screenshots/."""
+is saved in screenshots/. The analyser, whose own texts are English, shows
+its window, tabs and folder dialog in Japanese with Language=ja and stays
+English otherwise. The settings tool, whose own texts are Japanese, shows
+its pictures, names and title in English with Language=en."""
 
 import os
 import re
@@ -95,8 +98,90 @@ def run(language, setting, lang_env):
     print("ok: %s (Language=%s, LANG=%s), %s" % (language, setting, lang_env, shot))
 
 
+ANALYSER = {
+    "en": {"title": "Verdo Driving Analysis", "tab": "Travel Log", "browse": "Browse",
+           "folder": "Please select a folder:", "look_in": "Look in:", "cancel": "Cancel"},
+    "ja": {"title": "Verdo 運転分析", "tab": "走行記録", "browse": "参照",
+           "folder": "フォルダーを選択してください:", "look_in": "アドレス:", "cancel": "キャンセル"},
+}
+
+
+def run_analyser(language, setting, lang_env):
+    t = ANALYSER[language]
+    work = tempfile.mkdtemp(prefix="verdo-lang.", dir=TMP)
+    config = os.path.join(work, "config")
+    os.makedirs(os.path.join(config, "VOZeriv Viewer"))
+    if setting is not None:
+        with open(os.path.join(config, "VOZeriv Viewer", "Torvane.ini"), "w") as f:
+            f.write("[Settings]\nLanguage=%s\n" % setting)
+    env = {"XDG_CONFIG_HOME": config, "HOME": work, "XDG_DATA_HOME": os.path.join(work, "data"),
+           "XDG_STATE_HOME": os.path.join(work, "state"), "VX_INTERNET": "off",
+           "LANG": lang_env, "LANGUAGE": None, "LC_ALL": None, "LC_MESSAGES": None}
+    if os.geteuid() == 0:
+        env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
+    app = ax.launch([os.path.join(BIN, "Verdo_Vavud")], env=env)
+    win = app.window(t["title"])
+    win.find(role="page tab", name=t["tab"])
+    browse = win.find(role="push button", name=t["browse"])
+    shot = screenshot(win, "analyser-%s-%s.png" % (language, setting or "auto"))
+    click(browse)
+    dialog = app.window(t["folder"])
+    dialog.find(name=t["look_in"])
+    dialog.find(role="push button", name=t["cancel"]).press()
+    ax.wait_for(lambda: not [w for w in app.windows() if w.name == t["folder"]],
+                what="the folder dialog closed")
+    app.stop()
+    print("ok: analyser %s (Language=%s, LANG=%s), %s" % (language, setting, lang_env, shot))
+
+
+QUILLON = {
+    "en": {"title": "Settings", "front": "Front camera", "row": "Video output", "save": "Save settings",
+           "check": "Ignore Z (vertical shake)"},
+    "ja": {"title": "設定", "front": "フロントカメラ", "row": "映像出力選択", "save": "設定を保存",
+           "check": "Z軸（上下振動）を無視"},
+}
+
+
+def run_settings_tool(language, setting, lang_env):
+    t = QUILLON[language]
+    work = tempfile.mkdtemp(prefix="quillon-lang.", dir=TMP)
+    card = os.path.join(work, "card")
+    os.makedirs(os.path.join(card, "SETTING"))
+    with open(os.path.join(card, "SETTING", "HX_Setting.cfg"), "wb") as f:
+        f.write(b"022330160AB-123 ")
+    volumes = os.path.join(work, "volumes.txt")
+    with open(volumes, "w") as f:
+        f.write("%s\tremovable\tQRV-SD\n" % card)
+    config = os.path.join(work, "config")
+    os.makedirs(os.path.join(config, "VOZeriv Viewer"))
+    if setting is not None:
+        with open(os.path.join(config, "VOZeriv Viewer", "Torvane.ini"), "w") as f:
+            f.write("[Settings]\nLanguage=%s\n" % setting)
+    env = {"XDG_CONFIG_HOME": config, "HOME": work, "XDG_STATE_HOME": os.path.join(work, "state"),
+           "VX_SIMULATED_VOLUMES": volumes, "LANG": lang_env, "LANGUAGE": None, "LC_ALL": None,
+           "LC_MESSAGES": None}
+    app = ax.launch([os.path.join(BIN, "Setting_2CH_k7qx")], env=env)
+    win = app.window(t["title"])
+    win.find(role="radio button", name=t["front"], description=t["row"])
+    win.find(role="push button", name=t["save"])
+    win.find(name=t["check"])
+    if language == "en":
+        named = win.find_all(where=lambda n: JAPANESE.search(n.name or "")
+                             or JAPANESE.search(n.description or ""))
+        ax.check(not named, "the English settings tool has Japanese names: %s" % named)
+    shot = screenshot(win, "settings-tool-%s-%s.png" % (language, setting or "auto"))
+    app.stop()
+    print("ok: settings tool %s (Language=%s, LANG=%s), %s" % (language, setting, lang_env, shot))
+
+
 def test():
     os.makedirs(TMP, exist_ok=True)
+    run_settings_tool("en", "en", "ja_JP.UTF-8")
+    run_settings_tool("ja", None, "C.UTF-8")
+    run_settings_tool("en", "auto", "en_US.UTF-8")
+    run_analyser("ja", "ja", "C.UTF-8")
+    run_analyser("en", None, "C.UTF-8")   # the C locale keeps the analyser's own English
+    run_analyser("ja", "auto", "ja_JP.UTF-8")
     run("en", "en", "ja_JP.UTF-8")      # the setting wins over a Japanese desktop
     run("ja", "ja", "en_US.UTF-8")      # and over an English one
     run("en", "auto", "en_US.UTF-8")    # auto follows the desktop

@@ -16,6 +16,7 @@ TEST(Language, SettingAndDesktopLanguages) {
     const char* setting;
     QStringList ui;
     Language want;
+    Language own = Language::kJapanese;
   };
   const Case cases[] = {
       {"ja", {"en-US"}, Language::kJapanese},  // the setting wins over the desktop
@@ -23,14 +24,18 @@ TEST(Language, SettingAndDesktopLanguages) {
       {" EN ", {"ja-JP"}, Language::kEnglish},  // as a user types it in the file
       {"auto", {"ja-JP", "ja"}, Language::kJapanese},
       {"auto", {"en-US", "en"}, Language::kEnglish},
-      {"", {"de-DE", "de"}, Language::kEnglish},  // no Japanese: English
-      {"", {"de", "ja-JP"}, Language::kEnglish},  // the first language counts
-      {"fr", {"ja-JP"}, Language::kJapanese},     // an unknown value is auto
-      {"", {"C"}, Language::kJapanese},           // the C locale chooses no language
+      {"", {"de-DE", "de"}, Language::kEnglish},            // no Japanese: English
+      {"", {"de", "ja-JP"}, Language::kEnglish},            // the first language counts
+      {"fr", {"ja-JP"}, Language::kJapanese},               // an unknown value is auto
+      {"", {"C"}, Language::kJapanese},                     // the C locale chooses no language:
+      {"", {"C"}, Language::kEnglish, Language::kEnglish},  // the program's own
       {"auto", {}, Language::kJapanese},
+      {"auto", {"ja-JP"}, Language::kJapanese, Language::kEnglish},
+      {"en", {"C"}, Language::kEnglish},
+      {"ja", {"C"}, Language::kJapanese, Language::kEnglish},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(platform::ResolveLanguage(QString::fromUtf8(c.setting), c.ui), c.want)
+    EXPECT_EQ(platform::ResolveLanguage(QString::fromUtf8(c.setting), c.ui, c.own), c.want)
         << c.setting << " / " << c.ui.join(u',').toStdString();
   EXPECT_STREQ(platform::LanguageCode(Language::kJapanese), "ja");
   EXPECT_STREQ(platform::LanguageCode(Language::kEnglish), "en");

@@ -66,6 +66,7 @@ VxWebBrowser::VxWebBrowser(QWidget* parent) : QWidget(parent) {
   // The browser engine is made when the map is first shown (EnsureView):
   // it holds more memory than both video streams' decoding, and many
   // recordings are watched without the map ever being shown.
+  KeepFocusToClicks();
 }
 
 void VxWebBrowser::EnsureView() {
@@ -85,6 +86,7 @@ void VxWebBrowser::EnsureView() {
   connect(view_->page(), &QWebEnginePage::loadingChanged, this, &VxWebBrowser::OnLoading);
   view_->show();
   if (offlineLabel_) offlineLabel_->raise();
+  KeepFocusToClicks();
 }
 
 QWebEngineView* VxWebBrowser::View() {
@@ -168,6 +170,17 @@ QUrl VxWebBrowser::PageUrl(const QString& localPath) {
   return QUrl::fromLocalFile(QFileInfo(localPath).absoluteFilePath());
 }
 
+void VxWebBrowser::KeepFocusToClicks() {
+  // The page (and the engine's widget that draws it, made with the first
+  // page) takes the keyboard's focus only when clicked: Tab never walks into
+  // a map the window may have shrunk to nothing.
+  setFocusPolicy(Qt::ClickFocus);
+  if (!view_) return;  // not made yet: EnsureView comes back here
+  view_->setFocusPolicy(Qt::ClickFocus);
+  for (QWidget* w : view_->findChildren<QWidget*>())
+    if (w->focusPolicy() & Qt::TabFocus) w->setFocusPolicy(Qt::ClickFocus);
+}
+
 void VxWebBrowser::SetPageLoaded(bool loaded) {
   pageLoaded_ = loaded;
   UpdateOfflineLabel();
@@ -242,6 +255,7 @@ void VxWebBrowser::OnLoading(const QWebEngineLoadingInfo& info) {
     case QWebEngineLoadingInfo::LoadSucceededStatus:
       loading_ = false;
       documentReady_ = true;
+      KeepFocusToClicks();
       break;
     case QWebEngineLoadingInfo::LoadFailedStatus:
       loading_ = false;

@@ -176,6 +176,7 @@ class VxWebBrowser : public QWidget, public skin::ISkinControl {
   bool Shown() const;
   bool Needed() const;
   void LoadDeferred();
+  void KeepFocusToClicks();
   void resizeEvent(QResizeEvent* e) override;
   void showEvent(QShowEvent* e) override;
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real Verdo_Vavud program on a simulated week: --json, --export, the
-# default working folder below XDG_DATA_HOME, --version and a bad argument.
+# default folders (criteria in XDG_CONFIG_HOME, Temp in XDG_CACHE_HOME, the
+# old folder's criteria moved once), --version and a bad argument.
 set -euo pipefail
 bin="$VX_BIN_DIR"
 mkdir -p "${VX_TEST_TMP:-/tmp}"
@@ -8,7 +9,7 @@ tmp="$(mktemp -d "${VX_TEST_TMP:-/tmp}/cli.XXXXXX")"
 trap 'rm -rf "$tmp"' EXIT
 "$bin/drive-log-sim" --out "$tmp/logs" --from 2014-03-01 --days 7 >/dev/null
 
-export XDG_DATA_HOME="$tmp/xdg"
+export XDG_DATA_HOME="$tmp/xdg" XDG_CONFIG_HOME="$tmp/cfg" XDG_CACHE_HOME="$tmp/cache"
 "$bin/Verdo_Vavud" --analyse --data "$tmp/logs" --kind gps --from 2014-03-01 --to 2014-03-31 \
   --export "$tmp/out" --json >"$tmp/run.json"
 python3 - "$tmp/run.json" "$tmp/logs/expected/gps" <<'PY'
@@ -32,9 +33,24 @@ assert o["analysed"] == {"from": "2014-03-01", "to": "2014-03-31", "capped": Fal
 PY
 test "$(ls "$tmp/out" | wc -l)" = 6
 head -c 40 "$tmp/out/ParkingStopping_2014-03-01~2014-03-31.csv" | grep -q "Parking / Stopping"
-# the working folder was anchored below the data home, and Temp is gone again
-test -d "$XDG_DATA_HOME/Verdo_Vavud"
+# the working files went to the cache folder, and Temp is gone again
+test -d "$XDG_CACHE_HOME/Verdo_Vavud"
+test ! -e "$XDG_CACHE_HOME/Verdo_Vavud/Temp"
 test ! -e "$XDG_DATA_HOME/Verdo_Vavud/Temp"
+
+# Criteria left in the old folder (the data home) move to the config folder
+# once and are the ones used.
+mkdir -p "$XDG_DATA_HOME/Verdo_Vavud"
+printf 'ParkingSpeed=5\r\nParkingMinute=1\r\nParkingSecond=0\r\nUpSpeed=5\r\nDownSpeed=10\r\nUnitOfDistance=100\r\nStopingFlag=1\r\nUnitOfSpeed=0\r\nCSV_File=0\r\nDataPath=\r\n' \
+  >"$XDG_DATA_HOME/Verdo_Vavud/VerdoVavud.ini"
+cp "$XDG_DATA_HOME/Verdo_Vavud/VerdoVavud.ini" "$tmp/old.ini"
+"$bin/Verdo_Vavud" --analyse --data "$tmp/logs" --kind gps --from 2014-03-01 --to 2014-03-31 --json >"$tmp/moved.json"
+"$bin/Verdo_Vavud" --analyse --data "$tmp/logs" --kind gps --from 2014-03-01 --to 2014-03-31 \
+  --settings "$tmp/old.ini" --workdir "$tmp/oldwd" --json >"$tmp/given.json"
+cmp -s "$tmp/moved.json" "$tmp/given.json" || { echo "the moved criteria were not used"; exit 1; }
+cmp -s "$tmp/run.json" "$tmp/given.json" && { echo "the criteria made no difference"; exit 1; }
+cmp -s "$tmp/old.ini" "$XDG_CONFIG_HOME/Verdo_Vavud/VerdoVavud.ini"
+test ! -e "$XDG_DATA_HOME/Verdo_Vavud/VerdoVavud.ini"
 
 # text output
 "$bin/Verdo_Vavud" --analyse --data "$tmp/logs" --kind csv --from 2014-03-01 --to 2014-03-07 \

@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDateEdit>
 #include <QDir>
 #include <QLabel>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 #include "analyser/analysis/Report.h"
@@ -211,6 +215,25 @@ TEST(Report, TheIndexTabExplainsTheCoresScoreAndPrintToFileCarriesEveryRow) {
   }
   EXPECT_TRUE(text.contains(QStringLiteral("Total %1").arg(travel->CellText(11, 2))));
   EXPECT_TRUE(text.contains(QStringLiteral("Score %1 / %2").arg(r.score).arg(QChar(r.grade))));
+
+  // The paper chosen in the dialog is the paper printed on.
+  const QString a5 = w.dir.file(QStringLiteral("a5.pdf"));
+  QPrinter small(QPrinter::HighResolution);
+  small.setOutputFormat(QPrinter::PdfFormat);
+  small.setOutputFileName(a5);
+  small.setPageSize(QPageSize(QPageSize::A5));
+  small.setPageOrientation(QPageLayout::Landscape);
+  ASSERT_TRUE(w.dlg->PrintReport(CollectReport(*w.dlg, false), small));
+  QProcess info;
+  info.start(QStringLiteral("pdfinfo"), {a5});
+  ASSERT_TRUE(info.waitForFinished(30000));
+  const QString out = QString::fromUtf8(info.readAllStandardOutput());
+  const auto size =
+      QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+)")).match(out);
+  ASSERT_TRUE(size.hasMatch()) << out.toStdString();
+  EXPECT_NEAR(size.captured(1).toDouble(), 595.3, 1.0);  // A5 across: 210 mm
+  EXPECT_NEAR(size.captured(2).toDouble(), 419.5, 1.0);  // 148 mm
+  EXPECT_TRUE(PdfText(a5).contains(QStringLiteral("Total %1").arg(travel->CellText(11, 2))));
 }
 
 TEST(Report, PrintOffersPrintersAndPrintToFileAndCancelPrintsNothing) {
@@ -253,4 +276,50 @@ TEST(Report, ConvertToExcelSaysWhyItIsOffOnTheIndexTab) {
   EXPECT_FALSE(excel->toolTip().isEmpty());
   w.dlg->Tabs()->setCurrentIndex(2);
   EXPECT_TRUE(excel->isEnabled());
+}
+
+TEST(Report, APeriodLongerThanARunReadsSaysWhatWasAnalysed) {
+  vxtest::TempDir logs;
+  drivelogsim::Options o;
+  o.from = QDate(2014, 3, 1);
+  o.days = 40;
+  o.writeGps = false;
+  QString error;
+  ASSERT_TRUE(drivelogsim::Generate(o, logs.path(), nullptr, &error)) << error.toStdString();
+  uitest::Window w(false);
+  ASSERT_TRUE(w.Run(logs.path(), 1, QDate(2014, 3, 1), QDate(2014, 4, 30)));
+  ASSERT_NE(w.dlg->Shown(), nullptr);
+  ASSERT_TRUE(w.dlg->Shown()->analysed.capped);
+  const QString span = QString::fromStdString(
+      analysis::AnalysedSpanText(*w.dlg->Shown(), QDate(2014, 3, 1), QDate(2014, 4, 30)));
+  ASSERT_FALSE(span.isEmpty());
+  for (int i = 0; i < 6; ++i) {
+    const QStringList lines = w.dlg->ListPage(i)->Period()->text().split(u'\n');
+    ASSERT_EQ(lines.size(), 2) << i;
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Date and time : 2014-03-01"))) << i;
+    EXPECT_EQ(lines[1], span) << i;
+  }
+  // A period within the cap keeps its one line.
+  ASSERT_TRUE(w.Run(logs.path(), 1, QDate(2014, 3, 1), QDate(2014, 3, 10)));
+  EXPECT_FALSE(w.dlg->ListPage(0)->Period()->text().contains(u'\n'));
+}
+
+TEST(DatePickers, TypedDigitsTakeInEveryField) {
+  uitest::Window w(false);
+  for (QDateEdit* picker : {w.dlg->FromPicker(), w.dlg->ToPicker()}) {
+    SCOPED_TRACE(picker->accessibleName().toStdString());
+    picker->setDate(QDate(2027, 1, 5));
+    picker->setFocus();
+    picker->setSelectedSection(QDateTimeEdit::YearSection);
+    // Each full field moves on to the next by itself, as the user types.
+    QTest::keyClicks(picker, QStringLiteral("2014"));
+    QTest::keyClicks(picker, QStringLiteral("05"));
+    QTest::keyClicks(picker, QStringLiteral("09"));
+    EXPECT_EQ(picker->date(), QDate(2014, 5, 9));
+    // A single digit in the month then Tab: the month is 3.
+    picker->setSelectedSection(QDateTimeEdit::MonthSection);
+    QTest::keyClicks(picker, QStringLiteral("3"));
+    QTest::keyClick(picker, Qt::Key_Tab);
+    EXPECT_EQ(picker->date().month(), 3);
+  }
 }

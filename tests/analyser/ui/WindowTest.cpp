@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -92,7 +93,12 @@ TEST(Window, ControlsTextsAndMovedRectangles) {
   // The designed size, or what the screen has room for (the page then
   // scrolls: it keeps the designed size).
   const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size() - QSize(16, 40);
-  EXPECT_EQ(d->size(), QSize(992, 802).boundedTo(room));
+  const QSize room2 = room.expandedTo(QSize(400, 300));
+  const int bar = d->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, d);
+  const QSize want =
+      QSize(992 + (room2.height() < 802 ? bar : 0), 802 + (room2.width() < 992 ? bar : 0))
+          .boundedTo(room2);
+  EXPECT_EQ(d->size(), want);
   EXPECT_EQ(d->findChild<QWidget*>(QStringLiteral("windowPage"))->minimumSize(), QSize(992, 802));
   EXPECT_FALSE(d->windowIcon().isNull());
   struct Text {

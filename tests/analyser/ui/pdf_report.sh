@@ -9,7 +9,7 @@ mkdir -p "${VX_TEST_TMP:-/tmp}"
 tmp="$(mktemp -d "${VX_TEST_TMP:-/tmp}/pdf.XXXXXX")"
 trap 'rm -rf "$tmp"' EXIT
 "$bin/drive-log-sim" --out "$tmp/logs" --from 2014-03-01 --days 3 >/dev/null
-export XDG_DATA_HOME="$tmp/xdg" XDG_RUNTIME_DIR="$tmp/run" XDG_CONFIG_HOME="$tmp/cfg"
+export XDG_DATA_HOME="$tmp/xdg" XDG_RUNTIME_DIR="$tmp/run" XDG_CONFIG_HOME="$tmp/cfg" XDG_CACHE_HOME="$tmp/cache"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset DISPLAY
 # The embedded browser runs as root only without its sandbox (tests only).

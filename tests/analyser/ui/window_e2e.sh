@@ -22,7 +22,8 @@ eval "$(dbus-launch --sh-syntax)"
 atspi_pid=$!
 sleep 0.5
 
-export XDG_DATA_HOME="$tmp/xdg" XDG_RUNTIME_DIR="$tmp/run"
+export XDG_DATA_HOME="$tmp/xdg" XDG_RUNTIME_DIR="$tmp/run" XDG_CONFIG_HOME="$tmp/cfg" \
+  XDG_CACHE_HOME="$tmp/cache"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1
 # The embedded browser runs as root only without its sandbox (tests only).

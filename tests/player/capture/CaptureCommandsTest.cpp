@@ -3,11 +3,14 @@
 // processes (small scripts standing in for the companion programs).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -51,10 +54,11 @@ QImage Picture(int w, int h, QRgb colour) {
 class CommandsTest : public vxtest::CommandDialogsFixture {
  protected:
   CommandsTest()
-      : CommandDialogsFixture({"error-no-selectfile", "error-copy-file", "question-dedicate-disk",
-                               "question-want-quit", "question-verdo-program",
-                               "question-verdo-install", "question-verdo-cancel",
-                               "error-verdo-program", "error-verdo-path"}) {}
+      : CommandDialogsFixture({"error-no-selectfile", "error-copy-file", "error-read-recording",
+                               "question-dedicate-disk", "question-want-quit",
+                               "question-verdo-program", "question-verdo-install",
+                               "question-verdo-cancel", "error-verdo-program",
+                               "error-verdo-path"}) {}
   void SetUp() override {
     CommandDialogsFixture::SetUp();
     host_.Engine().echo = &host_.log;
@@ -284,6 +288,42 @@ TEST_F(ExportTest, ReadOnlyTargetFolderIsReported) {
   EXPECT_TRUE(done.isEmpty());
   EXPECT_EQ(shown_, QStringList({"error-copy-file"}));
   EXPECT_TRUE(QDir(dir_.file("out")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+  // The system's reason on a line of its own, in the pack's words.
+  const QString words = app_->FindMessage(skin::SkinKey("reason-permission-denied"))->comment;
+  ASSERT_EQ(comments_.size(), 1);
+  EXPECT_TRUE(comments_[0].endsWith(QStringLiteral("\\n") + words)) << comments_[0].toStdString();
+}
+
+TEST_F(ExportTest, ARecordingThatCannotBeReadIsNotCalledAWriteFailure) {
+  vxtest::ScopedFileAccessOverrideOff asUser;
+  if (!asUser.active()) GTEST_SKIP() << "file permissions cannot be enforced here";
+  ::chmod(QFile::encodeName(source_).constData(), 0);
+  const QString done = Commands(dir_.file("out/clip.mp4")).ExportClip();
+  ::chmod(QFile::encodeName(source_).constData(), 0644);
+  EXPECT_TRUE(done.isEmpty());
+  EXPECT_EQ(shown_, QStringList({"error-read-recording"}));
+  ASSERT_EQ(comments_.size(), 1);
+  EXPECT_TRUE(
+      comments_[0].endsWith(app_->FindMessage(skin::SkinKey("reason-permission-denied"))->comment));
+  EXPECT_TRUE(QDir(dir_.file("out")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(ExportTest, StartUpClearsTheLastExportFolderOfKilledExports) {
+  // A PID no process has: a child that has ended and been reaped.
+  const pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(dead, &status, 0);
+  const QString stale = dir_.file(QStringLiteral("out/.clip.mp4.part-%1-k9").arg(dead));
+  const QString mine = dir_.file(QStringLiteral("out/.clip.mp4.part-%1-k9").arg(::getpid()));
+  ASSERT_TRUE(vxtest::WriteFileBytes(stale, "224 MB, once"));
+  ASSERT_TRUE(vxtest::WriteFileBytes(mine, "running"));
+  capture::CaptureCommands commands(*app_, &host_);
+  commands.SetSettings(store_.get());
+  ASSERT_TRUE(store_->WriteString("K7_QX_DATA", "ExportFolder", dir_.file("out")));
+  EXPECT_EQ(commands.RemoveStaleExportFiles(), 1);
+  EXPECT_FALSE(QFile::exists(stale));
+  EXPECT_TRUE(QFile::exists(mine)) << "a running export's file stays";
 }
 
 // The overlay export writes MP4 whatever was typed: a name without an
@@ -431,6 +471,146 @@ TEST_F(ExportTest, SaveDialogProposesTheNameAndOffersTheOverlayOnlyWhenAsked) {
     EXPECT_EQ(choice.path.toStdString(), dir_.file("out/chosen.mp4").toStdString());
     // The user turned the box over.
     EXPECT_EQ(choice.withOverlay, offer && !ticked);
+  }
+}
+
+// With a clip exporter the dialog offers the camera, the corner and the
+// range; what the user picks reaches the exporter as one request, and only
+// the whole recording's front camera without the overlay stays a copy.
+TEST_F(ExportTest, ClipChoicesGoToTheClipExporterAndArePickedUpNextTime) {
+  host_.Engine().duration = 30000;
+  host_.Engine().position = 12500;
+  host_.Engine().streams = 2;
+  std::vector<capture::ExportRequest> exported;
+  capture::SaveChoice answer;
+  capture::CaptureCommands commands(*app_, &host_);
+  commands.SetSettings(store_.get());
+  commands.SetSaveDialog([&](const capture::SaveRequest& r) {
+    requests_.push_back(r);
+    return answer;
+  });
+  bool overlayCalled = false;
+  commands.SetOverlayExporter([&](const QString&, const QString&, QWidget*) {
+    overlayCalled = true;
+    return capture::CopyResult::kFailed;
+  });
+  commands.SetClipExporter([&](const capture::ExportRequest& r, QWidget*) {
+    exported.push_back(r);
+    return vxtest::WriteFileBytes(r.target, "clip") ? capture::CopyResult::kDone
+                                                    : capture::CopyResult::kFailed;
+  });
+  using capture::ExportChannel;
+  using capture::OverlayCorner;
+  struct Case {
+    ExportChannel channel;
+    OverlayCorner corner;
+    bool overlay;
+    double from, to;
+    const char* typed;
+    bool clip;  // else a copy
+    const char* written;
+  };
+  const Case cases[] = {
+      {ExportChannel::kBoth, OverlayCorner::kBottomRight, true, 2.0, 9.5, "out/a", true,
+       "out/a.mp4"},
+      // A range of the front camera without the overlay: a cut, as MP4.
+      {ExportChannel::kFront, OverlayCorner::kTopRight, false, 5.0, -1, "out/b.avi", true,
+       "out/b.mp4"},
+      {ExportChannel::kRear, OverlayCorner::kTopRight, false, 0.0, -1, "out/c.mp4", true,
+       "out/c.mp4"},
+      {ExportChannel::kPictureInPicture, OverlayCorner::kTopLeft, false, 0, -1, "out/d", true,
+       "out/d.mp4"},
+      // The whole front camera, plain: the recording copied as it is.
+      {ExportChannel::kFront, OverlayCorner::kTopRight, false, 0.0, -1, "out/e.mp4", false,
+       "out/e.mp4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    answer = capture::SaveChoice{dir_.file(c.typed), c.overlay, c.channel, c.corner, c.from, c.to};
+    exported.clear();
+    EXPECT_EQ(commands.ExportClip().toStdString(), dir_.file(c.written).toStdString());
+    const capture::SaveRequest& asked = requests_.back();
+    EXPECT_TRUE(asked.offerClipChoices);
+    EXPECT_TRUE(asked.rearAvailable);
+    EXPECT_DOUBLE_EQ(asked.durationSeconds, 30.0);
+    EXPECT_DOUBLE_EQ(asked.positionSeconds, 12.5);
+    ASSERT_EQ(exported.size(), c.clip ? 1u : 0u);
+    if (c.clip) {
+      const capture::ExportRequest& r = exported.front();
+      EXPECT_EQ(r.source, source_);
+      EXPECT_EQ(r.target.toStdString(), dir_.file(c.written).toStdString());
+      EXPECT_EQ(r.channel, c.channel);
+      EXPECT_EQ(r.corner, c.corner);
+      EXPECT_EQ(r.overlay, c.overlay);
+      EXPECT_DOUBLE_EQ(r.fromSeconds, c.from);
+      EXPECT_DOUBLE_EQ(r.toSeconds, c.to);
+    } else {
+      EXPECT_EQ(vxtest::ReadFileBytes(dir_.file(c.written)), vxtest::ReadFileBytes(source_));
+    }
+  }
+  EXPECT_FALSE(overlayCalled);
+  // The dialog opens with the camera and corner chosen last.
+  answer = capture::SaveChoice{};
+  commands.ExportClip();
+  EXPECT_EQ(requests_.back().channel, ExportChannel::kFront);
+  answer = capture::SaveChoice{dir_.file("out/f.mp4"),     false, ExportChannel::kBoth,
+                               OverlayCorner::kBottomLeft, 0,     -1};
+  commands.ExportClip();
+  answer = capture::SaveChoice{};
+  commands.ExportClip();
+  EXPECT_EQ(requests_.back().channel, ExportChannel::kBoth);
+  EXPECT_EQ(requests_.back().corner, OverlayCorner::kBottomLeft);
+  // A recording with one camera offers the front alone, whatever was chosen.
+  host_.Engine().streams = 1;
+  commands.ExportClip();
+  EXPECT_FALSE(requests_.back().rearAvailable);
+  EXPECT_EQ(requests_.back().channel, ExportChannel::kFront);
+}
+
+TEST_F(ExportTest, TheDialogsClipChoices) {
+  struct Case {
+    bool rear;
+    int channels;  // items offered
+  };
+  for (const Case& c : {Case{true, 4}, Case{false, 1}}) {
+    SCOPED_TRACE(c.rear);
+    capture::SaveRequest r;
+    r.caption = QStringLiteral("録画ファイルの保存");
+    r.proposedPath = dir_.file("out/NORM140503_083000.mp4");
+    r.nameFilters = {QStringLiteral("video(*.mp4)")};
+    r.offerOverlay = true;
+    r.offerClipChoices = true;
+    r.rearAvailable = c.rear;
+    r.durationSeconds = 30.0;
+    r.positionSeconds = 12.5;
+    r.corner = capture::OverlayCorner::kBottomLeft;
+    int offered = -1;
+    QString cornerShown;
+    QTimer::singleShot(100, [&] {
+      auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dlg, nullptr);
+      auto* channel = dlg->findChild<QComboBox*>(QStringLiteral("exportChannel"));
+      auto* corner = dlg->findChild<QComboBox*>(QStringLiteral("exportCorner"));
+      auto* to = dlg->findChild<QDoubleSpinBox*>(QStringLiteral("exportTo"));
+      ASSERT_TRUE(channel && corner && to);
+      offered = channel->count();
+      cornerShown = corner->currentText();
+      channel->setCurrentIndex(channel->count() - 1);
+      corner->setCurrentIndex(1);  // upper right
+      // The start from the playback position (Alt+I); the end left alone.
+      for (QPushButton* b : dlg->findChildren<QPushButton*>())
+        if (b->text().contains(QStringLiteral("(&I)"))) b->click();
+      EXPECT_DOUBLE_EQ(to->value(), 30.0);
+      QMetaObject::invokeMethod(dlg, "accept");
+    });
+    const capture::SaveChoice choice = capture::RunSaveDialog(r);
+    EXPECT_EQ(offered, c.channels);
+    EXPECT_EQ(cornerShown, QStringLiteral("左下"));
+    EXPECT_EQ(choice.channel,
+              c.rear ? capture::ExportChannel::kPictureInPicture : capture::ExportChannel::kFront);
+    EXPECT_EQ(choice.corner, capture::OverlayCorner::kTopRight);
+    EXPECT_DOUBLE_EQ(choice.fromSeconds, 12.5);
+    EXPECT_DOUBLE_EQ(choice.toSeconds, -1.0);  // to the end
   }
 }
 
@@ -721,3 +901,28 @@ TEST_F(FoldersTest, TheNoticeSaysWhatWasWrittenWhereAndOpensTheFolder) {
 }
 
 }  // namespace
+
+TEST_F(CompanionsTest, TheAnalyserIsHandedTheCardsLogFolder) {
+  // A script that notes the arguments it was started with.
+  const QString program = dir_.file("inst/Verdo_Vavud"), marker = dir_.file("args");
+  QDir().mkpath(dir_.file("inst"));
+  ASSERT_TRUE(vxtest::WriteFileBytes(
+      program, "#!/bin/sh\nprintf '%s|' \"$@\" > '" + marker.toStdString() + ".part'\nmv '" +
+                   marker.toStdString() + ".part' '" + marker.toStdString() + "'\n"));
+  ::chmod(QFile::encodeName(program).constData(), 0755);
+  setup_.analyserLocations = {program};
+  const QString card = dir_.file("card") + u'/';
+  QDir().mkpath(card + "logs");
+  // A fixed disk with the card's label is not the card; the card is.
+  volumes_->Set({{dir_.file("disk").toStdString() + "/", false, "QRV-SD"},
+                 {card.toStdString(), true, "QRV-SD"}});
+  ASSERT_EQ(Make().LaunchAnalyser(), program);
+  ASSERT_TRUE(AppearsSoon(marker));
+  EXPECT_EQ(vxtest::ReadFileBytes(marker), ("--data|" + card + "logs|").toStdString());
+  // No card (or a card without logs): started with nothing.
+  QFile::remove(marker);
+  volumes_->Set({{card.toStdString(), true, "OTHER"}});
+  ASSERT_EQ(Make().LaunchAnalyser(), program);
+  ASSERT_TRUE(AppearsSoon(marker));
+  EXPECT_EQ(vxtest::ReadFileBytes(marker), "|");
+}

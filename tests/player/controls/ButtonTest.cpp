@@ -1,6 +1,7 @@
 // Skinned buttons, texts and pictures: which state picture a button shows
 // under focus, hover, press and disable, the checked flag, and that pictures
 // keep the backdrop they were prepared over.
+#include <QKeyEvent>
 #include <QTest>
 
 #include "player/controls/VxButton.h"
@@ -27,7 +28,7 @@ std::string ButtonSkin() {
   for (int i = 0; i < 7; ++i)
     skins += std::string("<skin type=\"") + kStateNames[i] + "\">state" + std::to_string(i) +
              ".png</skin>";
-  return R"(<skin><property><geometry x="0" y="0" w="300" h="200"/>
+  return R"(<skin><property><geometry x="0" y="0" w="300" h="200"/><focus color="255,128,0"/>
     <bgimgs><bgimg mode="0"><image>bgA.png</image></bgimg>
             <bgimg mode="1"><image>bgB.png</image></bgimg></bgimgs></property><controls>
     <control type="button" id="b.button.push"><mode x="10" y="10" w="60" h="30">0</mode>
@@ -200,6 +201,52 @@ TEST_F(ButtonTest, TextShowsItsWindowTextAtTheNextPaint) {
     for (int y = 0; y < longer.height(); ++y)
       if (qRed(longer.pixel(x, y)) > 200) ++white;
   EXPECT_GT(white, 30);
+}
+
+// Focus comes by Tab only: a click presses without taking the focus, so the
+// window's keys keep working after it; Space and Enter press a focused button
+// only while its ring (the skin's focus colour) shows.
+TEST_F(ButtonTest, KeysPressAButtonOnlyWhenItsFocusRingShows) {
+  const QRgb ring = Rgb(QColor(255, 128, 0));
+  ctltest::Press(push_, QPoint(30, 15));
+  ctltest::Release(push_, QPoint(30, 15));
+  EXPECT_EQ(dlg_->commands, std::vector<int>({1001}));
+  EXPECT_FALSE(push_->hasFocus());
+  EXPECT_NE(Px(ctltest::Shot(push_), 1, 15), ring);
+
+  auto key = [](VxButton* b, int k) {
+    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, k == Qt::Key_Space ? " " : "\r");
+    QCoreApplication::sendEvent(b, &press);
+    QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, k == Qt::Key_Space ? " " : "\r");
+    QCoreApplication::sendEvent(b, &release);
+    return press.isAccepted();
+  };
+  // Focus given by the program: no ring, and the keys go on to the window.
+  push_->setFocus(Qt::OtherFocusReason);
+  ASSERT_TRUE(push_->hasFocus());
+  EXPECT_FALSE(push_->FocusRingVisible());
+  EXPECT_FALSE(key(push_, Qt::Key_Space));
+  key(push_, Qt::Key_Return);
+  EXPECT_EQ(dlg_->commands, std::vector<int>({1001}));
+
+  // By Tab: the ring shows in the skin's colour and the keys press.
+  check_->setFocus(Qt::OtherFocusReason);
+  push_->setFocus(Qt::TabFocusReason);
+  EXPECT_TRUE(push_->FocusRingVisible());
+  const QImage shot = ctltest::Shot(push_);
+  EXPECT_EQ(Px(shot, 1, 15), ring);
+  EXPECT_EQ(Px(shot, 30, 1), ring);
+  EXPECT_NE(Px(shot, 30, 15), ring);  // inside, the state picture
+  EXPECT_TRUE(key(push_, Qt::Key_Space));
+  EXPECT_TRUE(key(push_, Qt::Key_Return));
+  EXPECT_EQ(dlg_->commands, std::vector<int>({1001, 1001, 1001}));
+  // Other keys are the window's, ring or not.
+  QKeyEvent other(QEvent::KeyPress, Qt::Key_M, Qt::NoModifier, "m");
+  EXPECT_FALSE(push_->WantsKey(other));
+  // Leaving takes the ring with it.
+  check_->setFocus(Qt::MouseFocusReason);
+  EXPECT_FALSE(push_->FocusRingVisible());
+  EXPECT_FALSE(check_->FocusRingVisible());
 }
 
 }  // namespace

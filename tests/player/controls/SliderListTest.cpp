@@ -3,6 +3,7 @@
 // double click).
 #include <QAccessible>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QSignalSpy>
 #include <QStringListModel>
 #include <QTest>
@@ -138,11 +139,96 @@ TEST_F(SliderListTest, SetPosClampsWithoutNotificationAndSetRangeKeepsThePositio
 }
 
 TEST_F(SliderListTest, KeysMoveTheSliderAndNotify) {
-  slider_->setFocus();
+  // Focused by the program, the slider leaves the keys to the window.
+  slider_->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(slider_, Qt::Key_End);
+  EXPECT_TRUE(Notes().empty());
+  // Reached by Tab, its ring shows and the keys move it.
+  slider_->clearFocus();
+  slider_->setFocus(Qt::TabFocusReason);
   QTest::keyClick(slider_, Qt::Key_End);
   QTest::keyClick(slider_, Qt::Key_Left);
   QTest::keyClick(slider_, Qt::Key_PageUp);
   EXPECT_EQ(Notes(), (std::vector<int>{100, 99, 89}));
+}
+
+// The list moves its selection by the keys only while its ring shows: after
+// a click (which takes no focus) the arrows are the window's.
+TEST_F(SliderListTest, ListKeysOnlyWhileItsRingShows) {
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dlg_.get()));
+  for (int i = 0; i < 5; ++i) list_->InsertItem(i, QStringLiteral("file %1").arg(i));
+  ctltest::SendMouse(list_, QEvent::MouseButtonPress, QPoint(10, 25), Qt::LeftButton,
+                     Qt::LeftButton);
+  EXPECT_EQ(list_->SelectedItem(), 1);
+  EXPECT_FALSE(list_->FocusRingVisible());
+  QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+  QCoreApplication::sendEvent(list_, &down);
+  EXPECT_FALSE(down.isAccepted());
+  EXPECT_EQ(list_->SelectedItem(), 1);
+  slider_->setFocus(Qt::OtherFocusReason);
+  list_->setFocus(Qt::TabFocusReason);
+  QKeyEvent again(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+  QCoreApplication::sendEvent(list_, &again);
+  EXPECT_TRUE(again.isAccepted());
+  EXPECT_EQ(list_->SelectedItem(), 2);
+}
+
+TEST_F(SliderListTest, MarksAreTicksWithTipsAndAPressOnOneGoesToItsPosition) {
+  const QColor red(230, 60, 50), green(80, 200, 110);
+  // Track x 10 … 210 for 0 … 100: mark 25 at x 60, mark 80 at x 170.
+  slider_->SetMarks({{80, QStringLiteral("late"), green}, {25, QStringLiteral("early"), red}});
+  ASSERT_EQ(slider_->Marks().size(), 2u);
+  EXPECT_EQ(slider_->Marks()[0].position, 25);  // kept in order
+  EXPECT_EQ(slider_->MarkPixel(25), 60);
+  EXPECT_EQ(slider_->MarkPixel(80), 170);
+  slider_->SetPos(0);
+  const QImage s = ctltest::Shot(slider_);
+  EXPECT_EQ(Px(s, 60, 10), Rgb(red));
+  EXPECT_EQ(Px(s, 170, 10), Rgb(green));
+  EXPECT_EQ(Px(s, 100, 10), Rgb(kBTrack));  // between the ticks, the track
+
+  struct Hit {
+    int x, mark;
+  };
+  for (const Hit& h :
+       {Hit{60, 0}, Hit{64, 0}, Hit{56, 0}, Hit{65, -1}, Hit{55, -1}, Hit{172, 1}, Hit{120, -1}}) {
+    SCOPED_TRACE(h.x);
+    EXPECT_EQ(slider_->MarkAt(QPoint(h.x, 10)), h.mark);
+  }
+  EXPECT_EQ(slider_->NextMark(0, true), 0);
+  EXPECT_EQ(slider_->NextMark(25, true), 1);
+  EXPECT_EQ(slider_->NextMark(80, true), -1);
+  EXPECT_EQ(slider_->NextMark(80, false), 0);
+  EXPECT_EQ(slider_->NextMark(25, false), -1);
+
+  // A press by a tick goes to its mark exactly (a drag there would give 26),
+  // notifies once and does not start a drag.
+  ctltest::Press(slider_, QPoint(63, 10));
+  EXPECT_EQ(slider_->Pos(), 25);
+  EXPECT_FALSE(slider_->IsDragging());
+  ctltest::Release(slider_, QPoint(63, 10));
+  EXPECT_EQ(Notes(), std::vector<int>{25});
+  // The pointer over a tick shows its tip; away from the ticks, none.
+  ctltest::Move(slider_, QPoint(171, 10), false);
+  EXPECT_EQ(QToolTip::text(), QStringLiteral("late"));
+  ctltest::Move(slider_, QPoint(64, 10), false);
+  EXPECT_EQ(QToolTip::text(), QStringLiteral("early"));
+  ctltest::Move(slider_, QPoint(120, 10), false);
+  QTest::qWait(400);  // the tip fades out
+  EXPECT_FALSE(QToolTip::isVisible());
+  EXPECT_TRUE(Notes().empty());
+  // On the thumb (now 55 … 65 around the mark) a press drags as before.
+  ctltest::Shot(slider_);
+  ctltest::Press(slider_, QPoint(61, 10));
+  EXPECT_TRUE(slider_->IsDragging());
+  ctltest::Release(slider_, QPoint(61, 10));
+  Notes();
+  // No marks: a press there is a plain drag again.
+  slider_->SetMarks({});
+  ctltest::Press(slider_, QPoint(170, 10));
+  EXPECT_EQ(slider_->Pos(), 80);
+  EXPECT_TRUE(slider_->IsDragging());
+  ctltest::Release(slider_, QPoint(170, 10));
 }
 
 TEST_F(SliderListTest, ListColumnsComeFromTheSkinEntries) {

@@ -53,6 +53,8 @@ class CommandDialogsFixture : public ::testing::Test {
       for (const char* k : messageKeys_)
         if (app_->FindMessage(skin::SkinKey(k))->title == text) key = QString::fromLatin1(k);
       shown_ << key;
+      auto* comment = dlg.SkinControl(skin::SkinKey("notify.text.comment"));
+      comments_ << (comment ? comment->WindowText() : QString());
       if (answers_.isEmpty()) return 1;
       return answers_.takeFirst();
     });
@@ -70,6 +72,7 @@ class CommandDialogsFixture : public ::testing::Test {
   TempDir dir_;
   std::unique_ptr<platform::SettingsStore> store_;
   QStringList shown_;
+  QStringList comments_;  // the comment of each message shown
   QList<int> answers_;
   QStringList fileErrors_;
 };

@@ -119,6 +119,40 @@ TEST_F(DeviceDialogsTest, NoticeFormsShowTheirControlsAndEndWithTheirResults) {
   }
 }
 
+// Enter answers with the form's first button; after Tab moved the focus ring
+// to another button, Enter presses that one.
+TEST_F(DeviceDialogsTest, EnterAnswersWithTheFirstButtonOrTheOneTabbedTo) {
+  struct Case {
+    int form;
+    int tabs;
+    int result;
+  } cases[] = {{0, 0, 1}, {1, 0, 1}, {2, 0, 6}, {2, 1, 7}};
+  for (const Case& c : cases) {
+    device::SetNotifyRunnerForTesting([&](CNotifyDlg& dlg) {
+      QTimer::singleShot(50, &dlg, [&] {
+        dlg.activateWindow();
+        QWidget* first = nullptr;
+        for (const char* k : {"notify.button.ok", "notify.button.selok", "notify.button.selyes"})
+          if (auto* b = dlg.SkinControl(skin::SkinKey(k)); b && !b->isHidden()) first = b;
+        if (first && c.tabs > 0) {
+          first->setFocus(Qt::TabFocusReason);
+          for (int i = 0; i < c.tabs; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QTest::keyClick(
+            QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget*>(&dlg),
+            Qt::Key_Return);
+      });
+      return dlg.exec();
+    });
+    EXPECT_EQ(device::ShowMessageByKey(*app_, skin::SkinKey("error-invalid-stream"), c.form,
+                                       nullptr, -99),
+              c.result)
+        << c.form << " " << c.tabs;
+  }
+  device::SetNotifyRunnerForTesting({});
+}
+
 TEST_F(DeviceDialogsTest, MessageWithoutCommentOrSkinShowsNothing) {
   std::vector<std::string> shown;
   int runs = 0;

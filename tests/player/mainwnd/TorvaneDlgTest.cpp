@@ -4,18 +4,22 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QUrl>
+#include <cstdlib>
 
 #include "platform/SettingsStore.h"
 #include "player/app/PlayerStartup.h"
 #include "player/controls/VxButton.h"
+#include "player/controls/VxSlider.h"
 #include "player/device/NotifyDlg.h"
 #include "player/device/ShowMessage.h"
 #include "player/mainwnd/TorvaneDlg.h"
 #include "player/skin/ApplicationDescription.h"
+#include "tests/support/QtTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace mainwnd {
@@ -47,7 +51,7 @@ class TorvaneDlgTest : public ::testing::Test {
 };
 
 TEST_F(TorvaneDlgTest, EveryKeyOfTheWindowHasItsNumberedControl) {
-  ASSERT_EQ(MainWindowKeys().size(), 50u);
+  ASSERT_EQ(MainWindowKeys().size(), 51u);
   for (const skin::ControlBinding& k : MainWindowKeys()) {
     controls::VxControl* c = dlg_->SkinControl(skin::SkinKey(k.key));
     ASSERT_NE(c, nullptr) << k.key;
@@ -185,6 +189,75 @@ TEST_F(TorvaneDlgTest, DroppedFilesAndFoldersAreOpened) {
   // Anything else is refused.
   EXPECT_FALSE(drop(folder.file("missing.mp4")));
   EXPECT_FALSE(dlg_->OpenDropped({QUrl(QStringLiteral("https://example.org/x.mp4"))}));
+  device::SetNotifyRunnerForTesting({});
+}
+
+// An event recording with a knock planted at 3.4 s (the project's recording
+// maker): the time slider carries the recording's start and the knock as
+// marks, N and Shift+N go to them.
+TEST_F(TorvaneDlgTest, TheTimeSliderMarksTheEventsAndNJumpsToThem) {
+  vxtest::TempDir folder;
+  QDir(folder.path()).mkpath(QStringLiteral("EVENT"));
+  QString g = QStringLiteral("ms,x,y,z\n");
+  for (int ms = 0; ms < 6000; ms += 100)
+    g += QStringLiteral("%1,%2,0.0,1.0\n").arg(ms).arg(ms == 3400 ? -1.6 : ms == 3300 ? 0.7 : 0.0);
+  ASSERT_TRUE(vxtest::WriteFileBytes(folder.file("g.csv"), g.toStdString()));
+  // A fix a second at 40 kn, 30 kn from 5 s: a hard braking at the fix at 4 s.
+  std::string lines;
+  for (int s = 0; s < 6; ++s)
+    lines += std::to_string(s * 1000) + "\tGPRMC,1235" + std::to_string(19 + s) +
+             ".000,A,4807.038,N,01131.000,E," + (s < 5 ? "040.0" : "030.0") +
+             ",084.4,230326,,*00\n";
+  ASSERT_TRUE(vxtest::WriteFileBytes(folder.file("lines.txt"), lines));
+  const QString rec = folder.file("EVENT/EVNT260323_213519.mp4");
+  ASSERT_EQ(
+      std::system(QString("'%1/make-recording' -o '%2' --pattern 320x180 --duration 6 "
+                          "--gsensor '%3' --lines '%4' >/dev/null 2>&1")
+                      .arg(vxtest::BinDir(), rec, folder.file("g.csv"), folder.file("lines.txt"))
+                      .toLocal8Bit()
+                      .constData()),
+      0);
+  device::SetNotifyRunnerForTesting([](device::CNotifyDlg&) { return 1; });
+  dlg_->ShowFolder(folder.file("EVENT"));
+  ASSERT_EQ(dlg_->Playlist().RowCount(), 1);
+  dlg_->Commands().DoubleClick(0);
+  ASSERT_NE(dlg_->Engine().State(), playback::PlayState::kNone);
+  dlg_->Engine().Pause();
+  auto* slider = dlg_->SkinControlAs<controls::VxSlider>(skin::SkinKey("main.slider.time"));
+  ASSERT_NE(slider, nullptr);
+  ASSERT_EQ(slider->Marks().size(), 3u);
+  EXPECT_EQ(slider->Marks()[0].position, 0);
+  EXPECT_TRUE(slider->Marks()[0].tip.startsWith(QStringLiteral("イベント録画の開始")));
+  EXPECT_NEAR(slider->Marks()[1].position, 3400, 500);
+  EXPECT_TRUE(slider->Marks()[1].tip.startsWith(QStringLiteral("衝撃")));
+  EXPECT_TRUE(slider->Marks()[1].tip.contains(QStringLiteral("1.60 G")) ||
+              slider->Marks()[1].tip.contains(QStringLiteral("1.59 G")))
+      << slider->Marks()[1].tip.toStdString();
+  EXPECT_NEAR(slider->Marks()[2].position, 4000, 500);
+  EXPECT_EQ(slider->Marks()[2].tip, QStringLiteral("急ブレーキ 00:00:04  -18 km/h"));
+
+  QDir().mkpath(vxtest::ScreenshotDir());
+  dlg_->grab().save(vxtest::ScreenshotDir() + QStringLiteral("/main-event-marks.png"));
+  const auto key = [&](Qt::KeyboardModifiers modifiers) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_N, modifiers);
+    QApplication::sendEvent(dlg_.get(), &press);
+  };
+  key(Qt::NoModifier);
+  EXPECT_EQ(slider->Pos(), slider->Marks()[1].position);
+  EXPECT_NEAR(double(dlg_->Engine().GetPosition().count()) / 10000.0, slider->Marks()[1].position,
+              1.0);
+  key(Qt::NoModifier);
+  EXPECT_EQ(slider->Pos(), slider->Marks()[2].position);
+  key(Qt::NoModifier);  // no mark after the last: nothing moves
+  EXPECT_EQ(slider->Pos(), slider->Marks()[2].position);
+  key(Qt::ShiftModifier);
+  EXPECT_EQ(slider->Pos(), slider->Marks()[1].position);
+  key(Qt::ShiftModifier);
+  EXPECT_EQ(slider->Pos(), 0);
+  EXPECT_NEAR(double(dlg_->Engine().GetPosition().count()) / 10000.0, 0.0, 1.0);
+  // Stopping takes the marks away.
+  dlg_->Commands().StopPlayback();
+  EXPECT_TRUE(slider->Marks().empty());
   device::SetNotifyRunnerForTesting({});
 }
 

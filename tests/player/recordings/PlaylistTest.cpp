@@ -7,12 +7,14 @@
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform/PathBytes.h"
 #include "player/recordings/Playlist.h"
 #include "player/skin/ApplicationDescription.h"
 #include "tests/support/FileAccessOverride.h"
@@ -627,4 +629,41 @@ TEST(Playlist, DemoCardWithTheDefaultDescription) {
   const auto event = expected({"EVENT", "EVENT_N"});
   ASSERT_GE(event.size(), 2u);
   EXPECT_EQ(Names(view.Rows()), event);
+}
+
+TEST(Playlist, NamesOfAnyBytesAreShownWithReplacementsAndOpenByTheirBytes) {
+  vxtest::TempDir tmp;
+  Fixture f;
+  const QByteArray normal = QFile::encodeName(tmp.path()) + "/NORMAL";
+  // A folder and a file whose names are not UTF-8, and one that is.
+  const QByteArray folder = normal + "/\xe9t\xe9";
+  ASSERT_TRUE(QDir().mkpath(QString::fromUtf8(folder.left(folder.lastIndexOf('/')))));
+  ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+  const QByteArray names[] = {folder + "/NORM140503_120000\xff\xfe.mp4",
+                              normal + "/NORM140503_130000_caf\xc3\xa9.mp4"};
+  for (const QByteArray& n : names) {
+    FILE* file = std::fopen(n.constData(), "wb");
+    ASSERT_NE(file, nullptr) << n.toHex().constData();
+    std::fputs(n.constData(), file);
+    std::fclose(file);
+  }
+  f.playlist.SetSourceRoot(tmp.path() + "/");
+  ASSERT_TRUE(f.playlist.ShowCategory(RecordingCategory::kNormal));
+  ASSERT_EQ(f.view.Rows().size(), 2u);
+  EXPECT_EQ(f.view.Rows()[0].name,
+            QString::fromUtf8("NORM140503_120000\xef\xbf\xbd\xef\xbf\xbd.mp4"));
+  EXPECT_EQ(f.view.Rows()[1].name, QString::fromUtf8("NORM140503_130000_caf\xc3\xa9.mp4"));
+  for (int row = 0; row < 2; ++row) {
+    // The path gives back the name's own bytes: the file opens by it.
+    const QByteArray bytes = platform::PathBytes(f.playlist.PathAt(row));
+    EXPECT_EQ(bytes, names[row]);
+    FILE* file = std::fopen(bytes.constData(), "rb");
+    ASSERT_NE(file, nullptr);
+    char head[8] = {};
+    EXPECT_EQ(std::fread(head, 1, 4, file), 4u);
+    std::fclose(file);
+  }
+  // The date column is read from the file by its bytes too.
+  EXPECT_FALSE(f.view.Rows()[0].date.isEmpty());
+  EXPECT_TRUE(recordings::RecordingTime(f.playlist.PathAt(0)).has_value());
 }

@@ -41,7 +41,9 @@ const QString kPack = QStringLiteral(VX_BIN_DIR "/evidence-pack");
 
 // A 6 s recording in the card's event folder: front 640x360 and rear
 // 320x180, sound, a fix a second from 12:35:19 UTC (21:35:19 on the camera's
-// clock), the G-sensor at rest every 100 ms but for a knock peaking at 3.4 s.
+// clock) at 40 kn (74 km/h) until a hard braking after the fix at 3 s (30 kn,
+// 55.6 km/h, from 4 s), the G-sensor at rest every 100 ms but for a knock
+// peaking at 3.4 s.
 QString MakeRecording(const vxtest::TempDir& dir) {
   QString lines;
   for (int s = 0; s < 6; ++s)
@@ -50,7 +52,7 @@ QString MakeRecording(const vxtest::TempDir& dir) {
                  .arg(19 + s)
                  .arg(38 + s * 10, 3, 10, QChar(u'0'))
                  .arg(s * 20, 3, 10, QChar(u'0'))
-                 .arg(30 + s * 5);
+                 .arg(s < 4 ? 40 : 30);
   QString g = QStringLiteral("ms,x,y,z\n");
   for (int ms = 0; ms < 6000; ms += 100) {
     const double x = ms == 3300 ? 0.8 : ms == 3400 ? -1.6 : ms == 3500 ? 0.6 : 0.0;
@@ -84,15 +86,16 @@ TEST(EvidencePack, APackChecksOutAndReadsInOtherPrograms) {
   EXPECT_TRUE(Hidden(dir.path()).isEmpty());
 
   QStringList files = QDir(pack).entryList(QDir::Files, QDir::Name);
-  EXPECT_EQ(files, QStringList({"SHA256SUMS", "clip-EVNT260323_213519.mp4", "still-01-shock.jpg",
-                                "summary.pdf", "telemetry.csv", "track.gpx"}));
+  EXPECT_EQ(files,
+            QStringList({"SHA256SUMS", "clip-EVNT260323_213519.mp4", "still-01-braking.jpg",
+                         "still-02-shock.jpg", "summary.pdf", "telemetry.csv", "track.gpx"}));
   EXPECT_EQ(vxtest::ReadFileBytes(pack + QStringLiteral("/original/EVNT260323_213519.mp4")),
             vxtest::ReadFileBytes(rec));
 
   // Every file is in SHA256SUMS, and each checks out.
   const ToolRun sums = RunProgram(QStringLiteral("sha256sum"), {"-c", "SHA256SUMS"}, pack);
   EXPECT_EQ(sums.code, 0) << sums.out.toStdString() << sums.err.toStdString();
-  EXPECT_EQ(sums.out.count(": OK\n"), 6) << sums.out.toStdString();
+  EXPECT_EQ(sums.out.count(": OK\n"), 7) << sums.out.toStdString();
   // One changed byte is found.
   {
     QFile f(pack + QStringLiteral("/telemetry.csv"));
@@ -128,9 +131,12 @@ TEST(EvidencePack, APackChecksOutAndReadsInOtherPrograms) {
   ASSERT_EQ(text.code, 0) << text.err.toStdString();
   const QString summary = QString::fromUtf8(text.out);
   EXPECT_TRUE(summary.contains(QStringLiteral("2026/03/23 21:35:20"))) << summary.toStdString();
+  EXPECT_TRUE(summary.contains(QStringLiteral("00:00:02.0 hard braking -18 km/h in a second")))
+      << summary.toStdString();
   EXPECT_TRUE(summary.contains(QStringLiteral("00:00:02.4 shock peak 1.59 g")))
       << summary.toStdString();
-  EXPECT_TRUE(summary.contains(QStringLiteral("still-01-shock.jpg")));
+  EXPECT_TRUE(summary.contains(QStringLiteral("still-01-braking.jpg")));
+  EXPECT_TRUE(summary.contains(QStringLiteral("still-02-shock.jpg")));
   EXPECT_TRUE(summary.contains(QStringLiteral("OpenStreetMap")));
 }
 
