@@ -59,9 +59,10 @@ bool TripPlayer::Pause() {
 
 bool TripPlayer::Tick() {
   if (!playing_ || index_ < 0 || index_ + 1 >= int(trip_.recordings.size())) return false;
-  // The engine holds its position at the end when a recording has played out.
-  const bool ended = engine_.GetDuration().count() > 0 &&
-                     engine_.GetPosition() >= engine_.GetDuration() - FromSeconds(0.05);
+  // The engine's position is its duration once a recording has played out
+  // (its last picture shown).
+  const bool ended =
+      engine_.GetDuration().count() > 0 && engine_.GetPosition() >= engine_.GetDuration();
   if (!ended) return false;
   if (!OpenIndex(index_ + 1)) return false;
   engine_.Play();
