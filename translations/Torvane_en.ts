@@ -127,6 +127,10 @@
         <translation>Swap front and rear</translation>
     </message>
     <message>
+        <source>パスワード変更</source>
+        <translation>Change passwords</translation>
+    </message>
+    <message>
         <source>一時停止</source>
         <translation>Pause</translation>
     </message>
@@ -247,6 +251,102 @@
     <message>
         <source>お知らせ</source>
         <translation>Notice</translation>
+    </message>
+    <message>
+        <source>カメラ:</source>
+        <translation>Camera:</translation>
+    </message>
+    <message>
+        <source>文字の位置:</source>
+        <translation>Text corner:</translation>
+    </message>
+    <message>
+        <source>範囲 (秒):</source>
+        <translation>Range (s):</translation>
+    </message>
+    <message>
+        <source>現在位置から(&amp;I)</source>
+        <translation>From here (&amp;I)</translation>
+    </message>
+    <message>
+        <source>現在位置まで(&amp;O)</source>
+        <translation>To here (&amp;O)</translation>
+    </message>
+    <message>
+        <source>〜</source>
+        <translation>to</translation>
+    </message>
+    <message>
+        <source>前方</source>
+        <translation>Front</translation>
+    </message>
+    <message>
+        <source>後方</source>
+        <translation>Rear</translation>
+    </message>
+    <message>
+        <source>前方と後方を並べて</source>
+        <translation>Front and rear side by side</translation>
+    </message>
+    <message>
+        <source>前方に後方を小さく</source>
+        <translation>Rear small in the front</translation>
+    </message>
+    <message>
+        <source>左上</source>
+        <translation>Upper left</translation>
+    </message>
+    <message>
+        <source>右上</source>
+        <translation>Upper right</translation>
+    </message>
+    <message>
+        <source>左下</source>
+        <translation>Lower left</translation>
+    </message>
+    <message>
+        <source>右下</source>
+        <translation>Lower right</translation>
+    </message>
+    <message>
+        <source>録画ファイルを書き出しています…</source>
+        <translation>Writing the recording…</translation>
+    </message>
+    <message>
+        <source>衝撃 %1  %2 G</source>
+        <translation>Shock %1  %2 G</translation>
+    </message>
+    <message>
+        <source>イベント録画の開始 %1</source>
+        <translation>Event recording starts %1</translation>
+    </message>
+    <message>
+        <source>急ブレーキ %1  %2 km/h</source>
+        <translation>Hard braking %1  %2 km/h</translation>
+    </message>
+    <message>
+        <source>急加速 %1  +%2 km/h</source>
+        <translation>Hard acceleration %1  +%2 km/h</translation>
+    </message>
+    <message>
+        <source>証拠パックの保存</source>
+        <translation>Save the evidence pack</translation>
+    </message>
+    <message>
+        <source>証拠パックのフォルダ (*)</source>
+        <translation>Evidence pack folder (*)</translation>
+    </message>
+    <message>
+        <source>証拠パックを作っています…</source>
+        <translation>Making the evidence pack…</translation>
+    </message>
+    <message>
+        <source>証拠パックを保存しました: </source>
+        <translation>Evidence pack saved: </translation>
+    </message>
+    <message>
+        <source>証拠パックを作れませんでした。</source>
+        <translation>The evidence pack could not be made.</translation>
     </message>
 </context>
 </TS>

@@ -14,8 +14,18 @@
 // when it has the view's size), not the background beneath it first. A view
 // the layout has hidden asks for no picture (its SurfaceSize is empty): the
 // frames it keeps meanwhile are converted only if one of them is painted.
+//
+// Zoom (for number plates): the mouse wheel zooms about the pointer, from 1×
+// to 8× (a notch is 2^(1/2)×, so two notches double it), the point under the
+// pointer staying where it is; a drag pans; a double-click goes back to 1×.
+// A zoomed view draws its part of the full decoded frame (ToImage, once per
+// frame), never an enlargement of the picture scaled to the view, so the
+// picture is as sharp as the camera's own pixels allow. It works paused and
+// playing. At 1× presses and double-clicks are not the view's: they reach
+// the window as before.
 
 #include <QImage>
+#include <QRectF>
 #include <atomic>
 #include <mutex>
 
@@ -45,6 +55,20 @@ class VxVideoView : public VxControl, public playback::VideoSurface {
   // Drops the frame (the view shows its background again).
   void Clear();
 
+  // Zoom: 1 to 8, and the part of the frame shown (0-1 of its width and
+  // height). ZoomAbout multiplies the zoom by `factor` keeping the frame's
+  // point under `point` (view pixels) in place; PanBy moves the part shown by
+  // a drag of `delta` pixels; ResetZoom goes back to the whole frame.
+  static constexpr double kMaxZoom = 8.0;
+  double Zoom() const { return 1.0 / shown_.width(); }
+  QRectF ShownPart() const { return shown_; }
+  void ZoomAbout(const QPointF& point, double factor);
+  void PanBy(const QPointF& delta);
+  void ResetZoom();
+  // What a zoomed view shows, at the decoded frame's own resolution (the
+  // shown part cut from the full frame); null at 1x or without a frame.
+  QImage ZoomedPicture();
+
   QAccessible::Role AccessibleRole() const override { return QAccessible::Animation; }
   void setVisible(bool visible) override;
 
@@ -52,7 +76,13 @@ class VxVideoView : public VxControl, public playback::VideoSurface {
   void BeforeDraw() override;
   void Draw(QPainter& p) override;
   bool DrawCoversControl() const override;
+  bool Press(QMouseEvent* e) override;
+  bool Release(QMouseEvent* e) override;
+  bool Motion(QMouseEvent* e) override;
+  bool DoubleClick(QMouseEvent* e) override;
   void Resized() override;
+  // The wheel zooms (Qt's own event: the skinned controls have no wheel hook).
+  void wheelEvent(QWheelEvent* e) override;
 
  private:
   // Takes the newest frame's picture for painting (once per frame).
@@ -68,6 +98,15 @@ class VxVideoView : public VxControl, public playback::VideoSurface {
   uint64_t shownSerial_ = 0;         // UI thread: the frame `picture_` holds
   QImage picture_;
   int converted_ = 0;
+  // Zoom (UI thread): the part of the frame shown, the frame it was taken
+  // from and its full-size picture (made when zoomed, once per frame).
+  QRectF shown_{0.0, 0.0, 1.0, 1.0};
+  playback::VideoFrame shownFrame_;
+  QImage full_;
+  uint64_t fullSerial_ = 0;
+  bool fromPicture_ = false;  // the picture came from PresentPicture (full size)
+  bool panning_ = false;
+  QPointF panFrom_;
 };
 
 }  // namespace controls

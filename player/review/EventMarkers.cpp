@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analyser/analysis/Detectors.h"
 #include "settingstool/DeviceSettingsFile.h"
 
 namespace review {
@@ -97,6 +98,27 @@ std::vector<Marker> FindShocks(const std::vector<telemetry::CGSensorData>& sampl
   return out;
 }
 
+std::vector<Marker> FindSpeedChanges(const std::vector<telemetry::CGPSData>& fixes) {
+  std::vector<analysis::SpeedSample> samples;
+  std::vector<uint32_t> times;
+  for (const telemetry::CGPSData& f : fixes) {
+    if (!f.valid) continue;
+    const auto utc = telemetry::FixUtcMs(f);
+    if (!utc) continue;
+    // Whole seconds of the clock: the rule pairs fixes by their seconds'
+    // units digits, as the drive log's lines are paired.
+    samples.push_back({*utc / 1000, f.GetSpeed()});
+    times.push_back(f.time);
+  }
+  std::vector<Marker> out;
+  for (const analysis::SuddenChangeEvent& e : analysis::FindSuddenChanges(samples)) {
+    const bool braking = e.kind == analysis::SpeedChange::Braking;
+    out.push_back({braking ? MarkerKind::kHardBraking : MarkerKind::kHardAcceleration,
+                   times[e.index] / 1000.0, double(braking ? -e.changeKmh : e.changeKmh)});
+  }
+  return out;
+}
+
 bool IsEventRecording(const QString& recordingPath) {
   const QString folder = QFileInfo(recordingPath).absoluteDir().dirName().toUpper();
   return folder == QLatin1String("EVENT") || folder == QLatin1String("EVENT_N");
@@ -105,6 +127,7 @@ bool IsEventRecording(const QString& recordingPath) {
 std::vector<Marker> FindMarkers(const QString& recordingPath, const telemetry::CTextData& data,
                                 const ShockRule& rule) {
   std::vector<Marker> out = FindShocks(data.GSensorSamples(), rule);
+  for (const Marker& m : FindSpeedChanges(data.GpsFixes())) out.push_back(m);
   if (IsEventRecording(recordingPath)) out.push_back({MarkerKind::kEventStart, 0.0, 0.0});
   std::stable_sort(out.begin(), out.end(),
                    [](const Marker& a, const Marker& b) { return a.seconds < b.seconds; });

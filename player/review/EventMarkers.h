@@ -1,7 +1,7 @@
 #pragma once
 // The marked moments of a recording that a reviewer jumps to: shocks the
-// G-sensor felt, the start of an event recording, and (once the telemetry's
-// speed is looked at) hard braking and acceleration.
+// G-sensor felt, the start of an event recording, and hard braking and
+// acceleration from the GPS speed.
 //
 // A shock is a run of G-sensor samples whose strength lies above the shock
 // threshold; its marker sits at the run's strongest sample. The strength of a
@@ -13,6 +13,12 @@
 // 1.2 g while vertical vibration is ignored); a card without the file gets
 // the camera's factory level 6, 1.0 g. Level 0 (the camera's G-sensor off)
 // marks no shocks: the camera itself saw none.
+//
+// Hard braking and acceleration are the driving analyser's sudden changes,
+// found by its own detector (analysis::FindSuddenChanges) with its default
+// thresholds (more than 10 km/h lost, or 5 km/h gained, between fixes a
+// second apart, at most 30 km/h) on the fixes' speeds and clock seconds; the
+// marker sits at the pair's earlier fix, where the analyser puts the event.
 //
 // No Qt Widgets and no media here: plain records in, markers out, on any
 // thread.
@@ -64,12 +70,15 @@ double ShockStrength(const telemetry::CGSensorData& sample, const ShockRule& rul
 std::vector<Marker> FindShocks(const std::vector<telemetry::CGSensorData>& samples,
                                const ShockRule& rule);
 
+// The hard brakings and accelerations of valid, dated fixes.
+std::vector<Marker> FindSpeedChanges(const std::vector<telemetry::CGPSData>& fixes);
+
 // Whether the recording is an event recording: its folder is one of the
 // card's event folders ("EVENT", "EVENT_N", any letter case).
 bool IsEventRecording(const QString& recordingPath);
 
-// Every marker of a recording, ordered by time: its shocks and, for an event
-// recording, its start.
+// Every marker of a recording, ordered by time: its shocks, its hard brakings
+// and accelerations and, for an event recording, its start.
 std::vector<Marker> FindMarkers(const QString& recordingPath, const telemetry::CTextData& data,
                                 const ShockRule& rule);
 

@@ -2,7 +2,12 @@
 // frames, one repaint per burst of frames from another thread).
 #include <gst/gst.h>
 
+#include <QApplication>
+#include <QDir>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QTest>
+#include <QWheelEvent>
 #include <cstring>
 #include <thread>
 
@@ -11,6 +16,7 @@
 #include "player/media/GstHandles.h"
 #include "player/telemetry/TextData.h"
 #include "tests/player/controls/ControlsTestUtil.h"
+#include "tests/support/QtTestSupport.h"
 
 using namespace controls;
 using ctltest::Px;
@@ -190,6 +196,107 @@ TEST_F(GraphVideoTest, DecodedFramesAreConvertedOncePerFrame) {
   video_->PresentFrame(frame);
   ctltest::Shot(video_);
   EXPECT_EQ(video_->FramesConverted(), 2);
+}
+
+// A decoded 640x240 frame of fine detail (a colour per 2x2 block) with the
+// picture its 160x60 view is handed: the frame scaled down, the detail gone.
+playback::VideoFrame DetailedFrame(QImage* full) {
+  gst_init(nullptr, nullptr);
+  const int w = 640, h = 240;
+  *full = QImage(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t k = uint32_t(x / 2) * 2654435761u ^ uint32_t(y / 2) * 40503u;
+      full->setPixel(x, y, qRgb(int(k & 255), int((k >> 8) & 255), int((k >> 16) & 255)));
+    }
+  GstBuffer* buffer = gst_buffer_new_allocate(nullptr, gsize(w * h * 4), nullptr);
+  gst_buffer_fill(buffer, 0, full->constBits(), gsize(w * h * 4));  // B G R x
+  GstCaps* caps =
+      gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", "width", G_TYPE_INT, w,
+                          "height", G_TYPE_INT, h, "framerate", GST_TYPE_FRACTION, 0, 1, nullptr);
+  GstSample* sample = gst_sample_new(buffer, caps, nullptr, nullptr);
+  gst_caps_unref(caps);
+  gst_buffer_unref(buffer);
+  return playback::VideoFrame(
+      std::shared_ptr<GstSample>(sample, [](GstSample* s) { gst_sample_unref(s); }),
+      full->scaled(160, 60, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
+double MeanDiff(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return 1e9;
+  double sum = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+             std::abs(qBlue(p) - qBlue(q));
+    }
+  return sum / (3.0 * a.width() * a.height());
+}
+
+void Wheel(QWidget* w, QPointF at, int notches) {
+  QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, notches * 120), Qt::NoButton,
+                Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(w, &e);
+}
+
+TEST_F(GraphVideoTest, ZoomShowsThePartOfTheDecodedFrameAboutThePointer) {
+  QImage full;
+  const playback::VideoFrame frame = DetailedFrame(&full);
+  video_->PresentFrame(frame);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return video_->PaintCount() > 0; }, 2000));
+  const QImage plain = ctltest::Shot(video_);
+  EXPECT_EQ(video_->Zoom(), 1.0);
+
+  // Four notches about (40, 15): 4x, the frame's point (160, 60) still under
+  // the pointer, so the view shows the frame's 160x60 from (120, 45).
+  Wheel(video_, QPointF(40, 15), 4);
+  EXPECT_DOUBLE_EQ(video_->Zoom(), 4.0);
+  EXPECT_EQ(video_->ShownPart(), QRectF(0.1875, 0.1875, 0.25, 0.25));
+  const QImage zoomed = ctltest::Shot(video_);
+  const QImage crop = full.copy(120, 45, 160, 60);
+  // The camera's own pixels (a crop of the frame, at 4x of the view's scale)...
+  EXPECT_LT(MeanDiff(zoomed, crop), 2.0);
+  // A still of the zoomed view: that part of the frame at its own pixels.
+  EXPECT_EQ(video_->ZoomedPicture().convertToFormat(QImage::Format_RGB32), crop);
+  // ...not the picture scaled to the view, enlarged 4x.
+  const QImage blurred = plain.copy(30, 11, 40, 15).scaled(160, 60);
+  EXPECT_GT(MeanDiff(zoomed, blurred), 20.0);
+  QDir().mkpath(vxtest::ScreenshotDir());
+  QImage side(480, 60, QImage::Format_RGB32);
+  {
+    QPainter p(&side);
+    p.drawImage(0, 0, plain);
+    p.drawImage(160, 0, zoomed);
+    p.drawImage(320, 0, blurred);
+  }
+  side.save(vxtest::ScreenshotDir() + QStringLiteral("/video-zoom-4x.png"));
+
+  // A drag of 20 pixels to the right shows 20 frame pixels further left;
+  // far past the edge it stops there.
+  ctltest::Press(video_, QPoint(80, 30));
+  ctltest::Move(video_, QPoint(100, 30));
+  EXPECT_NEAR(video_->ShownPart().left() * 640, 100.0, 1e-9);
+  ctltest::Move(video_, QPoint(900, 30));
+  EXPECT_EQ(video_->ShownPart().left(), 0.0);
+  ctltest::Release(video_, QPoint(900, 30));
+  EXPECT_LT(MeanDiff(ctltest::Shot(video_), full.copy(0, 45, 160, 60)), 2.0);
+  // At most 8x; zooming out stops at the whole frame.
+  Wheel(video_, QPointF(80, 30), 10);
+  EXPECT_DOUBLE_EQ(video_->Zoom(), 8.0);
+  Wheel(video_, QPointF(80, 30), -20);
+  EXPECT_DOUBLE_EQ(video_->Zoom(), 1.0);
+  EXPECT_EQ(video_->ShownPart(), QRectF(0, 0, 1, 1));
+  // A double-click goes back to 1x: the picture as before the zoom.
+  Wheel(video_, QPointF(80, 30), 2);
+  EXPECT_DOUBLE_EQ(video_->Zoom(), 2.0);
+  QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(80, 30),
+                  video_->mapToGlobal(QPointF(80, 30)), Qt::LeftButton, Qt::LeftButton,
+                  Qt::NoModifier);
+  QApplication::sendEvent(video_, &dbl);
+  EXPECT_DOUBLE_EQ(video_->Zoom(), 1.0);
+  EXPECT_TRUE(video_->ZoomedPicture().isNull());
+  EXPECT_LT(MeanDiff(ctltest::Shot(video_), plain), 0.5);
 }
 
 TEST_F(GraphVideoTest, HiddenViewAsksForNoPictureAndShowsItsFrameWhenShownAgain) {

@@ -67,7 +67,7 @@ class FakeEngine : public mainwnd::IEngine {
     position = std::max<int64_t>(0, position - by.count());
   }
   void SkipForward(milliseconds by) override { position += by.count(); }
-  void StepFrames() override { Note("step"); }
+  void StepFrame(int direction) override { Note(direction < 0 ? "step back" : "step"); }
   void SetRate(float r) override { rates.push_back(r); }
   void SetBrightness(int32_t v) override { brightness.push_back(v); }
   // With frames given, one stream per frame (as the grabs answer).
@@ -174,6 +174,9 @@ class FakeMainWindow : public mainwnd::IMainWindow {
   QString RecordingPath() const override { return recording; }
   int CurrentIndex() const override { return index; }
   QString CurrentRowPath() const override { return index >= 0 ? recording : QString(); }
+  QImage ZoomedPicture(int channel) override {
+    return channel < int(zoomed.size()) ? zoomed[size_t(channel)] : QImage();
+  }
   void SetLock(int l) override {
     lock = l;
     log << QStringLiteral("lock%1").arg(l);
@@ -210,7 +213,8 @@ class FakeMainWindow : public mainwnd::IMainWindow {
   int selected = -1, hot = -1, mark = -1;
   std::vector<int> visible;
   QWidget* parent = nullptr;
-  QString recording;  // the open recording's path (and the current row's)
+  QString recording;           // the open recording's path (and the current row's)
+  std::vector<QImage> zoomed;  // what each zoomed picture shows (null: not zoomed)
   int index = -1;
   int lock = 0;
   std::vector<int> ended;

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QUrl>
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/SettingsStore.h"
@@ -51,7 +52,7 @@ class TorvaneDlgTest : public ::testing::Test {
 };
 
 TEST_F(TorvaneDlgTest, EveryKeyOfTheWindowHasItsNumberedControl) {
-  ASSERT_EQ(MainWindowKeys().size(), 50u);
+  ASSERT_EQ(MainWindowKeys().size(), 51u);
   for (const skin::ControlBinding& k : MainWindowKeys()) {
     controls::VxControl* c = dlg_->SkinControl(skin::SkinKey(k.key));
     ASSERT_NE(c, nullptr) << k.key;
@@ -105,6 +106,48 @@ TEST_F(TorvaneDlgTest, EnterAndEscapeNeverEndTheWindow) {
     EXPECT_TRUE(dlg_->isVisible()) << key;
     EXPECT_EQ(dlg_->result(), 0) << key;
   }
+}
+
+// Tab walks the skinned controls in reading order, never into the map, and
+// a click gives no skinned control the focus.
+TEST_F(TorvaneDlgTest, TabGoesInReadingOrderAndNeverIntoTheMap) {
+  dlg_->activateWindow();
+  QApplication::processEvents();
+  QWidget* exit = dlg_->Control(kCtlExit);
+  ASSERT_NE(exit, nullptr);
+  exit->setFocus(Qt::TabFocusReason);
+  std::vector<QWidget*> seen;
+  for (int i = 0; i < 80; ++i) {
+    QWidget* w = QApplication::focusWidget();
+    ASSERT_NE(w, nullptr);
+    if (!seen.empty() && w == seen.front()) break;
+    seen.push_back(w);
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(w, &tab);
+  }
+  // With nothing open: the title bar's four buttons and Open (the disabled
+  // ones are passed over).
+  ASSERT_GE(seen.size(), 5u);
+  EXPECT_NE(std::find(seen.begin(), seen.end(), dlg_->Control(kCtlOpen)), seen.end());
+  QWidget* map = dlg_->Control(kCtlMap);
+  // Around the circle the regions (title bar, left column, right column)
+  // fall back only once: where the last control wraps to the first.
+  int drops = 0;
+  for (size_t i = 0; i < seen.size(); ++i) {
+    QWidget* w = seen[i];
+    EXPECT_TRUE(qobject_cast<controls::VxControl*>(w)) << w->metaObject()->className();
+    EXPECT_FALSE(map && map->isAncestorOf(w)) << "Tab reached the map";
+    auto region = [](const QWidget* c) {
+      const QRect r = c->geometry();
+      return r.center().y() < 44 ? 0 : r.center().x() < 660 ? 1 : 2;
+    };
+    drops += region(seen[(i + 1) % seen.size()]) < region(w);
+  }
+  EXPECT_EQ(drops, 1);
+  // The ring shows on the control Tab reached.
+  auto* focused = qobject_cast<controls::VxControl*>(QApplication::focusWidget());
+  ASSERT_NE(focused, nullptr);
+  EXPECT_TRUE(focused->FocusRingVisible());
 }
 
 TEST_F(TorvaneDlgTest, MaximisedGeometryOfBothSurfaces) {
@@ -202,13 +245,21 @@ TEST_F(TorvaneDlgTest, TheTimeSliderMarksTheEventsAndNJumpsToThem) {
   for (int ms = 0; ms < 6000; ms += 100)
     g += QStringLiteral("%1,%2,0.0,1.0\n").arg(ms).arg(ms == 3400 ? -1.6 : ms == 3300 ? 0.7 : 0.0);
   ASSERT_TRUE(vxtest::WriteFileBytes(folder.file("g.csv"), g.toStdString()));
+  // A fix a second at 40 kn, 30 kn from 5 s: a hard braking at the fix at 4 s.
+  std::string lines;
+  for (int s = 0; s < 6; ++s)
+    lines += std::to_string(s * 1000) + "\tGPRMC,1235" + std::to_string(19 + s) +
+             ".000,A,4807.038,N,01131.000,E," + (s < 5 ? "040.0" : "030.0") +
+             ",084.4,230326,,*00\n";
+  ASSERT_TRUE(vxtest::WriteFileBytes(folder.file("lines.txt"), lines));
   const QString rec = folder.file("EVENT/EVNT260323_213519.mp4");
-  ASSERT_EQ(std::system(QString("'%1/make-recording' -o '%2' --pattern 320x180 --duration 6 "
-                                "--gsensor '%3' >/dev/null 2>&1")
-                            .arg(vxtest::BinDir(), rec, folder.file("g.csv"))
-                            .toLocal8Bit()
-                            .constData()),
-            0);
+  ASSERT_EQ(
+      std::system(QString("'%1/make-recording' -o '%2' --pattern 320x180 --duration 6 "
+                          "--gsensor '%3' --lines '%4' >/dev/null 2>&1")
+                      .arg(vxtest::BinDir(), rec, folder.file("g.csv"), folder.file("lines.txt"))
+                      .toLocal8Bit()
+                      .constData()),
+      0);
   device::SetNotifyRunnerForTesting([](device::CNotifyDlg&) { return 1; });
   dlg_->ShowFolder(folder.file("EVENT"));
   ASSERT_EQ(dlg_->Playlist().RowCount(), 1);
@@ -217,7 +268,7 @@ TEST_F(TorvaneDlgTest, TheTimeSliderMarksTheEventsAndNJumpsToThem) {
   dlg_->Engine().Pause();
   auto* slider = dlg_->SkinControlAs<controls::VxSlider>(skin::SkinKey("main.slider.time"));
   ASSERT_NE(slider, nullptr);
-  ASSERT_EQ(slider->Marks().size(), 2u);
+  ASSERT_EQ(slider->Marks().size(), 3u);
   EXPECT_EQ(slider->Marks()[0].position, 0);
   EXPECT_TRUE(slider->Marks()[0].tip.startsWith(QStringLiteral("イベント録画の開始")));
   EXPECT_NEAR(slider->Marks()[1].position, 3400, 500);
@@ -225,6 +276,8 @@ TEST_F(TorvaneDlgTest, TheTimeSliderMarksTheEventsAndNJumpsToThem) {
   EXPECT_TRUE(slider->Marks()[1].tip.contains(QStringLiteral("1.60 G")) ||
               slider->Marks()[1].tip.contains(QStringLiteral("1.59 G")))
       << slider->Marks()[1].tip.toStdString();
+  EXPECT_NEAR(slider->Marks()[2].position, 4000, 500);
+  EXPECT_EQ(slider->Marks()[2].tip, QStringLiteral("急ブレーキ 00:00:04  -18 km/h"));
 
   QDir().mkpath(vxtest::ScreenshotDir());
   dlg_->grab().save(vxtest::ScreenshotDir() + QStringLiteral("/main-event-marks.png"));
@@ -236,7 +289,11 @@ TEST_F(TorvaneDlgTest, TheTimeSliderMarksTheEventsAndNJumpsToThem) {
   EXPECT_EQ(slider->Pos(), slider->Marks()[1].position);
   EXPECT_NEAR(double(dlg_->Engine().GetPosition().count()) / 10000.0, slider->Marks()[1].position,
               1.0);
+  key(Qt::NoModifier);
+  EXPECT_EQ(slider->Pos(), slider->Marks()[2].position);
   key(Qt::NoModifier);  // no mark after the last: nothing moves
+  EXPECT_EQ(slider->Pos(), slider->Marks()[2].position);
+  key(Qt::ShiftModifier);
   EXPECT_EQ(slider->Pos(), slider->Marks()[1].position);
   key(Qt::ShiftModifier);
   EXPECT_EQ(slider->Pos(), 0);

@@ -41,7 +41,9 @@ const QString kPack = QStringLiteral(VX_BIN_DIR "/evidence-pack");
 
 // A 6 s recording in the card's event folder: front 640x360 and rear
 // 320x180, sound, a fix a second from 12:35:19 UTC (21:35:19 on the camera's
-// clock), the G-sensor at rest every 100 ms but for a knock peaking at 3.4 s.
+// clock) at 40 kn (74 km/h) until a hard braking after the fix at 3 s (30 kn,
+// 55.6 km/h, from 4 s), the G-sensor at rest every 100 ms but for a knock
+// peaking at 3.4 s.
 QString MakeRecording(const vxtest::TempDir& dir) {
   QString lines;
   for (int s = 0; s < 6; ++s)
@@ -50,7 +52,7 @@ QString MakeRecording(const vxtest::TempDir& dir) {
                  .arg(19 + s)
                  .arg(38 + s * 10, 3, 10, QChar(u'0'))
                  .arg(s * 20, 3, 10, QChar(u'0'))
-                 .arg(30 + s * 5);
+                 .arg(s < 4 ? 40 : 30);
   QString g = QStringLiteral("ms,x,y,z\n");
   for (int ms = 0; ms < 6000; ms += 100) {
     const double x = ms == 3300 ? 0.8 : ms == 3400 ? -1.6 : ms == 3500 ? 0.6 : 0.0;
@@ -84,15 +86,16 @@ TEST(EvidencePack, APackChecksOutAndReadsInOtherPrograms) {
   EXPECT_TRUE(Hidden(dir.path()).isEmpty());
 
   QStringList files = QDir(pack).entryList(QDir::Files, QDir::Name);
-  EXPECT_EQ(files, QStringList({"SHA256SUMS", "clip-EVNT260323_213519.mp4", "still-01-shock.jpg",
-                                "summary.pdf", "telemetry.csv", "track.gpx"}));
+  EXPECT_EQ(files,
+            QStringList({"SHA256SUMS", "clip-EVNT260323_213519.mp4", "still-01-braking.jpg",
+                         "still-02-shock.jpg", "summary.pdf", "telemetry.csv", "track.gpx"}));
   EXPECT_EQ(vxtest::ReadFileBytes(pack + QStringLiteral("/original/EVNT260323_213519.mp4")),
             vxtest::ReadFileBytes(rec));
 
   // Every file is in SHA256SUMS, and each checks out.
   const ToolRun sums = RunProgram(QStringLiteral("sha256sum"), {"-c", "SHA256SUMS"}, pack);
   EXPECT_EQ(sums.code, 0) << sums.out.toStdString() << sums.err.toStdString();
-  EXPECT_EQ(sums.out.count(": OK\n"), 6) << sums.out.toStdString();
+  EXPECT_EQ(sums.out.count(": OK\n"), 7) << sums.out.toStdString();
   // One changed byte is found.
   {
     QFile f(pack + QStringLiteral("/telemetry.csv"));
@@ -128,10 +131,63 @@ TEST(EvidencePack, APackChecksOutAndReadsInOtherPrograms) {
   ASSERT_EQ(text.code, 0) << text.err.toStdString();
   const QString summary = QString::fromUtf8(text.out);
   EXPECT_TRUE(summary.contains(QStringLiteral("2026/03/23 21:35:20"))) << summary.toStdString();
+  EXPECT_TRUE(summary.contains(QStringLiteral("00:00:02.0 hard braking -18 km/h in a second")))
+      << summary.toStdString();
   EXPECT_TRUE(summary.contains(QStringLiteral("00:00:02.4 shock peak 1.59 g")))
       << summary.toStdString();
-  EXPECT_TRUE(summary.contains(QStringLiteral("still-01-shock.jpg")));
+  EXPECT_TRUE(summary.contains(QStringLiteral("still-01-braking.jpg")));
+  EXPECT_TRUE(summary.contains(QStringLiteral("still-02-shock.jpg")));
   EXPECT_TRUE(summary.contains(QStringLiteral("OpenStreetMap")));
+}
+
+// The trip of a recording: the recordings of its folder that follow each
+// other, on the trip's clock; a range across the two files takes each one's
+// part.
+TEST(EvidencePack, ATripsRangeAcrossTwoRecordings) {
+  vxtest::TempDir dir;
+  QDir(dir.path()).mkpath(QStringLiteral("NORMAL"));
+  // 6 s from 21:35:19, then 6 s from 21:35:25 (no gap), then one 40 s later.
+  for (const char* name :
+       {"NORM260323_213519.mp4", "NORM260323_213525.mp4", "NORM260323_213611.mp4"}) {
+    const ToolRun r = RunProgram(QStringLiteral(VX_BIN_DIR "/make-recording"),
+                                 {"-o", dir.file(QStringLiteral("NORMAL/") + QLatin1String(name)),
+                                  "--pattern", "160x90", "--duration", "6", "--audio", "tone"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  }
+  const QString pack = dir.file(QStringLiteral("pack"));
+  const ToolRun made = RunProgram(kPack, {dir.file(QStringLiteral("NORMAL/NORM260323_213525.mp4")),
+                                          "--trip", "--from", "4", "--to", "8", pack});
+  ASSERT_EQ(made.code, 0) << made.err.toStdString();
+  EXPECT_TRUE(made.err.contains("the trip of 2 recording(s), 12.0 s")) << made.err.toStdString();
+  EXPECT_EQ(QDir(pack + QStringLiteral("/original")).entryList(QDir::Files, QDir::Name),
+            QStringList({"NORM260323_213519.mp4", "NORM260323_213525.mp4"}));
+  struct Clip {
+    const char* name;
+    double seconds;
+  };
+  for (const Clip& c :
+       {Clip{"clip-NORM260323_213519.mp4", 2.0}, Clip{"clip-NORM260323_213525.mp4", 2.0}}) {
+    SCOPED_TRACE(c.name);
+    telemetry::StreamSource clip;
+    ASSERT_TRUE(clip.Load((pack + u'/' + QLatin1String(c.name)).toStdString()));
+    EXPECT_NEAR(clip.DurationMs() / 1000.0, c.seconds, 1.0 / 30 + 0.005);
+  }
+  EXPECT_EQ(RunProgram(QStringLiteral("sha256sum"), {"-c", "--quiet", "SHA256SUMS"}, pack).code, 0);
+  const ToolRun text =
+      RunProgram(QStringLiteral("pdftotext"), {pack + QStringLiteral("/summary.pdf"), "-"});
+  EXPECT_TRUE(text.out.contains("NORM260323_213519 to NORM260323_213525"))
+      << text.out.toStdString();
+  EXPECT_TRUE(text.out.contains("00:00:04.0 to 00:00:08.0 of the trip")) << text.out.toStdString();
+  // Without GPS the range is dated by the first file's name: 21:35:19 + 4 s.
+  EXPECT_TRUE(text.out.contains("2026/03/23 21:35:23 (camera clock, UTC+9)"))
+      << text.out.toStdString();
+  EXPECT_TRUE(text.out.contains("from the file name")) << text.out.toStdString();
+  // --trip takes one recording.
+  const ToolRun two = RunProgram(kPack, {dir.file(QStringLiteral("NORMAL/NORM260323_213519.mp4")),
+                                         dir.file(QStringLiteral("NORMAL/NORM260323_213525.mp4")),
+                                         "--trip", dir.file(QStringLiteral("pack2"))});
+  EXPECT_EQ(two.code, 2);
+  EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("pack2"))));
 }
 
 TEST(EvidencePack, AFullDiskLeavesNoPackBehind) {

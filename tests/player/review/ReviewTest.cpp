@@ -135,6 +135,36 @@ TEST(EventMarkers, ShocksAtTheirStrongestSampleAboveTheThreshold) {
             2u);
 }
 
+// An RMC line at hh:mm:ss with the speed in knots.
+std::string Fix(int h, int m, int s, double knots, bool dated = true) {
+  char buf[128];
+  std::snprintf(buf, sizeof buf,
+                "GPRMC,%02d%02d%02d.000,A,4807.038,N,01131.000,E,%05.1f,084.4,%s,,*00", h, m, s,
+                knots, dated ? "230326" : "");
+  return buf;
+}
+
+// The analyser's sudden-change rule on the fixes: more than 10 km/h lost or
+// 5 km/h gained between fixes a second apart, marked at the earlier fix.
+TEST(EventMarkers, HardBrakingAndAccelerationByTheAnalysersRule) {
+  // 1 kn = 1.852 km/h; the fixes are at 12:35:18 + i s. Planted: over the
+  // ten-second boundary (:19 → :20, which the rule never compares) a drop of
+  // 10 kn; a braking after 4 s (30 → 20 kn, −18.5 km/h); an acceleration
+  // after 6 s (20 → 24 kn, +7.4 km/h); a drop of 4 kn (7.4 km/h, not hard for
+  // braking) after 7 s; a rise of 3 kn (5.6 km/h, whole 5: not more than 5)
+  // after 9 s.
+  const int kn[] = {40, 40, 30, 30, 30, 20, 20, 24, 20, 20, 23, 23};
+  std::vector<std::pair<uint32_t, std::string>> lines;
+  for (int i = 0; i < 12; ++i) lines.push_back({uint32_t(i * 1000), Fix(12, 35, 18 + i, kn[i])});
+  // A fix without a date says nothing of the clock: left out.
+  lines.push_back({12000, Fix(12, 35, 30, 0, false)});
+  const telemetry::CTextData data = DataOf(lines);
+  const std::vector<Marker> found = review::FindSpeedChanges(data.GpsFixes());
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0], (Marker{MarkerKind::kHardBraking, 4.0, -18.0}));
+  EXPECT_EQ(found[1], (Marker{MarkerKind::kHardAcceleration, 6.0, 7.0}));
+}
+
 // Runs a program; its exit code, or -1 when it did not run.
 int RunProgram(const QString& program, const QStringList& args, QByteArray* out = nullptr,
                const QString& folder = QString()) {
