@@ -27,6 +27,7 @@
 #include "player/device/PassingNotice.h"
 #include "player/device/ShowMessage.h"
 #include "player/mainwnd/MainWindowInterfaces.h"
+#include "player/review/EvidencePack.h"
 
 namespace capture {
 
@@ -215,6 +216,34 @@ ClipExporter ClipExportWithProgress() {
   };
 }
 
+namespace {
+
+// The pack made on a thread of its own, as a copy is.
+class PackJob : public FileJob {
+ public:
+  ~PackJob() { Stop(); }
+  bool Start(const review::PackRequest& request) {
+    return Run([this, request](QString* error) {
+      const review::PackResult r = review::MakeEvidencePack(
+          request,
+          [this](double f) {
+            fraction_ = f;
+            return !Cancelled();
+          },
+          error);
+      return r == review::PackResult::kDone        ? CopyResult::kDone
+             : r == review::PackResult::kCancelled ? CopyResult::kCancelled
+                                                   : CopyResult::kFailed;
+    });
+  }
+  double Fraction() const { return fraction_.load(); }
+
+ private:
+  std::atomic<double> fraction_{0.0};
+};
+
+}  // namespace
+
 CaptureCommands::CaptureCommands(const skin::ApplicationDescription& app,
                                  mainwnd::IMainWindow* host)
     : app_(app), host_(host), saveDialog_(RunSaveDialog) {}
@@ -317,6 +346,16 @@ QStringList CaptureCommands::CaptureStill() {
       // file that could not be written is said so, with the system's reason.
       const int expected = files.size() > 1 && rearGrabbed ? 2 : 1;
       for (int i = 0; i < count && i < files.size(); ++i) written << files[i];
+      // A zoomed picture is saved as shown too, beside its full frame, at
+      // the camera's own resolution.
+      for (int i = 0; i < count && i < files.size(); ++i) {
+        const QImage zoomed = host_->ZoomedPicture(i);
+        if (zoomed.isNull()) continue;
+        const QFileInfo full(files[i]);
+        const QString name =
+            full.path() + u'/' + full.completeBaseName() + QStringLiteral("_zoom.") + full.suffix();
+        if (WriteJpeg(zoomed, name, &why)) written << name;
+      }
       if (count < expected) {
         device::ReportFileError(
             host_->DialogParent(),
@@ -417,6 +456,57 @@ QString CaptureCommands::ExportClip() {
           QCoreApplication::translate("Torvane", "録画ファイルを保存しました: ") +
               QFileInfo(done).fileName() + QStringLiteral("\n") + NativeFolder(done),
           QFileInfo(done).absolutePath());
+  }
+  if (wasRunning) host_->Playback().Play();
+  return done;
+}
+
+QString CaptureCommands::SaveEvidencePack() {
+  if (!host_) return {};
+  if (host_->CurrentIndex() == -1) {
+    device::ShowMessageByKey(app_, skin::SkinKey(kErrorNoSelectFile), 0, host_->DialogParent(), 1);
+    return {};
+  }
+  const bool wasRunning = host_->Playback().State() == playback::PlayState::kRunning;
+  if (wasRunning) host_->Playback().Pause();
+  const QString source = host_->CurrentRowPath();
+  SaveRequest request;
+  request.caption = QCoreApplication::translate("Torvane", "証拠パックの保存");
+  request.parent = host_->DialogParent();
+  request.proposedPath = ProposedFolder(FolderKind::kExport) + u'/' +
+                         QFileInfo(source).completeBaseName() + QStringLiteral("-pack");
+  request.nameFilters = {QCoreApplication::translate("Torvane", "証拠パックのフォルダ (*)")};
+  const SaveChoice choice = saveDialog_(request);
+  QString done;
+  if (!choice.path.isEmpty()) {
+    RememberFolder(FolderKind::kExport, choice.path);
+    review::PackRequest pack;
+    pack.recordings = {source};
+    pack.folder = choice.path;
+    PackJob job;
+    CopyResult result = CopyResult::kFailed;
+    if (job.Start(pack)) {
+      ProgressJob progress;
+      progress.fraction = [&job] { return job.Fraction(); };
+      progress.finished = [&job] { return job.Finished(); };
+      progress.cancel = [&job] { job.Cancel(); };
+      result = RunWithProgress(QCoreApplication::translate("Torvane", "証拠パックを作っています…"),
+                               progress, host_->DialogParent(), progressHook_);
+    }
+    if (result == CopyResult::kDone) {
+      done = choice.path;
+      device::ShowPassingNotice(
+          host_->DialogParent(),
+          QCoreApplication::translate("Torvane", "証拠パックを保存しました: ") +
+              QFileInfo(done).fileName() + QStringLiteral("\n") +
+              QDir::toNativeSeparators(QFileInfo(done).absoluteFilePath()),
+          QFileInfo(done).absoluteFilePath());
+    } else if (result == CopyResult::kFailed) {
+      device::ReportFileError(
+          host_->DialogParent(),
+          QCoreApplication::translate("Torvane", "証拠パックを作れませんでした。") + u'\n' +
+              job.ErrorText());
+    }
   }
   if (wasRunning) host_->Playback().Play();
   return done;

@@ -151,6 +151,13 @@ class CaptureCommands {
   // range, the rear camera or both go into an MP4 file too. Returns the target when the
   // copy or export completed (and says so in a passing notice), else empty.
   QString ExportClip();
+  // The evidence pack of the playlist's current recording (Ctrl+E): the
+  // user names a new folder in the export dialog's folder, and the whole
+  // recording's pack (review::MakeEvidencePack) is written there under a
+  // progress dialog with Cancel. Returns the pack folder when it was made
+  // (and says so in a passing notice), else empty; a failure is reported
+  // with its reason, and no folder is left.
+  QString SaveEvidencePack();
   // Start-up: removes from the last export folder the temporary files of
   // exports whose program was killed (platform::RemoveStaleTemporaries).
   // Returns how many were removed.

@@ -91,7 +91,6 @@ void VxVideoView::TakeNewestFrame() {
   if (!picture_.isNull()) ++converted_;
 }
 
-void VxVideoView::BeforeDraw() { TakeNewestFrame(); }
 void VxVideoView::ZoomAbout(const QPointF& point, double factor) {
   if (width() <= 0 || height() <= 0 || !(factor > 0)) return;
   const double zoom = std::clamp(Zoom() * factor, 1.0, kMaxZoom);
@@ -118,6 +117,18 @@ void VxVideoView::ResetZoom() {
   shown_ = QRectF(0.0, 0.0, 1.0, 1.0);
   full_ = QImage();
   update();
+}
+
+QImage VxVideoView::ZoomedPicture() {
+  if (Zoom() <= 1.0) return {};
+  TakeNewestFrame();
+  if (picture_.isNull()) return {};
+  const QImage full = fromPicture_ || shownFrame_.IsNull() ? picture_ : shownFrame_.ToImage();
+  const QRect part(int(std::floor(shown_.left() * full.width())),
+                   int(std::floor(shown_.top() * full.height())),
+                   std::max(1, int(std::lround(shown_.width() * full.width()))),
+                   std::max(1, int(std::lround(shown_.height() * full.height()))));
+  return full.copy(part);
 }
 
 void VxVideoView::wheelEvent(QWheelEvent* e) {
@@ -152,6 +163,8 @@ bool VxVideoView::DoubleClick(QMouseEvent*) {
   ResetZoom();
   return true;
 }
+
+void VxVideoView::BeforeDraw() { TakeNewestFrame(); }
 
 bool VxVideoView::DrawCoversControl() const {
   return !picture_.isNull() && !picture_.hasAlphaChannel();

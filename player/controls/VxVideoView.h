@@ -65,6 +65,9 @@ class VxVideoView : public VxControl, public playback::VideoSurface {
   void ZoomAbout(const QPointF& point, double factor);
   void PanBy(const QPointF& delta);
   void ResetZoom();
+  // What a zoomed view shows, at the decoded frame's own resolution (the
+  // shown part cut from the full frame); null at 1x or without a frame.
+  QImage ZoomedPicture();
 
   QAccessible::Role AccessibleRole() const override { return QAccessible::Animation; }
   void setVisible(bool visible) override;
@@ -73,11 +76,12 @@ class VxVideoView : public VxControl, public playback::VideoSurface {
   void BeforeDraw() override;
   void Draw(QPainter& p) override;
   bool DrawCoversControl() const override;
-  void Resized() override;
   bool Press(QMouseEvent* e) override;
   bool Release(QMouseEvent* e) override;
   bool Motion(QMouseEvent* e) override;
   bool DoubleClick(QMouseEvent* e) override;
+  void Resized() override;
+  // The wheel zooms (Qt's own event: the skinned controls have no wheel hook).
   void wheelEvent(QWheelEvent* e) override;
 
  private:

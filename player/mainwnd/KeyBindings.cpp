@@ -3,27 +3,29 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "player/mainwnd/MainKeys.h"
+
 namespace mainwnd {
 
 const std::vector<KeyBinding>& MainKeyBindings() {
   using K = KeyCommand;
   static const std::vector<KeyBinding> bindings = {
-      {K::kPlayPause, Qt::Key_Space, "main.button.play", false, "Space", "再生 / 一時停止"},
-      {K::kSkipBack, Qt::Key_Left, "main.button.rew", true, "←", "1秒戻る"},
-      {K::kSkipForward, Qt::Key_Right, "main.button.ff", true, "→", "1秒進む"},
-      {K::kFrameBack, Qt::Key_Comma, "main.button.fps", true, ",", "1コマ戻る (一時停止)"},
-      {K::kFrameForward, Qt::Key_Period, "main.button.fps", true, ".", "1コマ進む (一時停止)"},
-      {K::kVolumeUp, Qt::Key_Up, "main.slider.volume", true, "↑", "音量を上げる"},
-      {K::kVolumeDown, Qt::Key_Down, "main.slider.volume", true, "↓", "音量を下げる"},
-      {K::kPrevious, Qt::Key_PageUp, "main.button.prev", false, "PageUp", "前のファイル"},
-      {K::kNext, Qt::Key_PageDown, "main.button.next", false, "PageDown", "次のファイル"},
-      {K::kStart, Qt::Key_Home, "main.slider.time", false, "Home", "録画の最初へ"},
-      {K::kEnd, Qt::Key_End, "main.slider.time", false, "End", "録画の最後へ"},
-      {K::kSlower, Qt::Key_BracketLeft, "main.slider.speed", true, "[", "再生速度を下げる"},
-      {K::kFaster, Qt::Key_BracketRight, "main.slider.speed", true, "]", "再生速度を上げる"},
-      {K::kNextEvent, Qt::Key_N, "main.slider.time", true, "N", "次のイベントへ"},
-      {K::kPreviousEvent, Qt::Key_N, "main.slider.time", true, "Shift+N", "前のイベントへ"},
-      {K::kMute, Qt::Key_M, "main.button.volume", false, "M", "消音 / 解除"},
+      {K::kPlayPause, Qt::Key_Space, key::kButtonPlay, false, "Space", "再生 / 一時停止"},
+      {K::kSkipBack, Qt::Key_Left, key::kButtonRew, true, "←", "1秒戻る"},
+      {K::kSkipForward, Qt::Key_Right, key::kButtonFf, true, "→", "1秒進む"},
+      {K::kFrameBack, Qt::Key_Comma, key::kButtonFps, true, ",", "1コマ戻る (一時停止)"},
+      {K::kFrameForward, Qt::Key_Period, key::kButtonFps, true, ".", "1コマ進む (一時停止)"},
+      {K::kVolumeUp, Qt::Key_Up, key::kSliderVolume, true, "↑", "音量を上げる"},
+      {K::kVolumeDown, Qt::Key_Down, key::kSliderVolume, true, "↓", "音量を下げる"},
+      {K::kPrevious, Qt::Key_PageUp, key::kButtonPrev, false, "PageUp", "前のファイル"},
+      {K::kNext, Qt::Key_PageDown, key::kButtonNext, false, "PageDown", "次のファイル"},
+      {K::kStart, Qt::Key_Home, key::kSliderTime, false, "Home", "録画の最初へ"},
+      {K::kEnd, Qt::Key_End, key::kSliderTime, false, "End", "録画の最後へ"},
+      {K::kSlower, Qt::Key_BracketLeft, key::kSliderSpeed, true, "[", "再生速度を下げる"},
+      {K::kFaster, Qt::Key_BracketRight, key::kSliderSpeed, true, "]", "再生速度を上げる"},
+      {K::kNextEvent, Qt::Key_N, key::kSliderTime, true, "N", "次のイベントへ"},
+      {K::kPreviousEvent, Qt::Key_N, key::kSliderTime, true, "Shift+N", "前のイベントへ"},
+      {K::kMute, Qt::Key_M, key::kButtonVolume, false, "M", "消音 / 解除"},
       {K::kMaximise, Qt::Key_F11, nullptr, false, "F11", "大画面表示 / 元に戻す"},
       {K::kKeyTable, Qt::Key_F1, nullptr, false, "F1", "このキー一覧"},
   };

@@ -110,6 +110,12 @@ class IMainWindow : public recordings::PlaylistView {
   // opened (its telemetry loaded): shocks, an event recording's start; an
   // empty path removes the marks. A window without marks ignores it.
   virtual void ShowEventMarks(const QString& path) { (void)path; }
+  // What the channel's picture shows while it is zoomed in, at the decoded
+  // frame's resolution; null at 1x (or in a window without zoom).
+  virtual QImage ZoomedPicture(int channel) {
+    (void)channel;
+    return {};
+  }
   // The G-sensor window, when it has been created.
   virtual bool GSensorExists() const = 0;
   virtual void GSensorTakeTelemetry() = 0;

@@ -93,6 +93,7 @@ constexpr Tip kExtraNames[] = {
     {kCtlVolume, "消音"},
     {kCtlSpeedUnit, "速度の単位 (km/h・mph)"},
     {kCtlSwap, "前後切替"},
+    {kCtlPassword, "パスワード変更"},
 };
 
 // The keys that do the same as a control, shown on a second line of its
@@ -215,9 +216,10 @@ bool CTorvaneDlg::OnInitDialog() {
     // The pack's lock picture and text for a locked rear camera.
     const skin::MessageText* locked =
         description_.FindMessage(skin::SkinKey("state-locked-camera"));
-    const QString text = locked && !locked->title.isEmpty()
-                             ? locked->title
-                             : QStringLiteral("パスワードで保護されています");
+    const QString text =
+        locked && !locked->title.isEmpty()
+            ? locked->title
+            : QCoreApplication::translate("Torvane", "パスワードで保護されています");
     lockPane_ = new LockPane(this, skin::ImageCache::Instance().Acquire(skin::SkinKey("lock.png")),
                              text, locked ? locked->comment : QString());
     lockPane_->hide();

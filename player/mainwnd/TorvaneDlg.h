@@ -154,6 +154,7 @@ class CTorvaneDlg : public controls::VxDialog, public IMainWindow {
   void Notify(const char* key) override;
   RecordingFacts LoadTelemetry() override;
   void ShowEventMarks(const QString& path) override;
+  QImage ZoomedPicture(int channel) override;
   bool GSensorExists() const override;
   void GSensorTakeTelemetry() override;
   void GSensorHide() override;

@@ -17,10 +17,12 @@
 #include <cmath>
 
 #include "platform/NetworkState.h"
+#include "player/capture/CaptureCommands.h"
 #include "player/capture/TelemetryOverlay.h"
 #include "player/controls/VxButton.h"
 #include "player/controls/VxListCtrl.h"
 #include "player/controls/VxSlider.h"
+#include "player/controls/VxVideoView.h"
 #include "player/controls/web/VxWebBrowser.h"
 #include "player/device/NotifyDlg.h"
 #include "player/device/PasswordCommands.h"
@@ -179,6 +181,14 @@ RecordingFacts CTorvaneDlg::LoadTelemetry() {
   return facts;
 }
 
+QImage CTorvaneDlg::ZoomedPicture(int channel) {
+  // The front view shows the engine's first stream, the rear view its
+  // second, wherever the layout puts them.
+  auto* view =
+      dynamic_cast<controls::VxVideoView*>(Find(channel == 0 ? key::kVideoFront : key::kVideoRear));
+  return view ? view->ZoomedPicture() : QImage();
+}
+
 void CTorvaneDlg::ShowEventMarks(const QString& path) {
   controls::VxSlider* slider = FindSlider(key::kSliderTime);
   if (!slider) return;
@@ -273,10 +283,10 @@ void CTorvaneDlg::DrawTime(milliseconds at) {
   // picture's own clock time, from the telemetry as the overlay gives it.
   const QString clock =
       textData_.GpsCount() > 0
-          ? QStringLiteral("撮影時刻 ") +
-                capture::PictureClockText(textData_, uint32_t(std::max<int64_t>(0, at.count()))) +
-                QStringLiteral(" (UTC+9)")
-          : QStringLiteral("撮影時刻 不明 (GPSの記録なし)");
+          ? QCoreApplication::translate("Torvane", "撮影時刻 %1 (UTC+9)")
+                .arg(capture::PictureClockText(textData_,
+                                               uint32_t(std::max<int64_t>(0, at.count()))))
+          : QCoreApplication::translate("Torvane", "撮影時刻 不明 (GPSの記録なし)");
   if (timeReadOut_->toolTip() != clock) timeReadOut_->setToolTip(clock);
   const QSize monitor = LayoutMode() == 1 ? MonitorSize() : QSize();
   timeReadOut_->Show(TimeReadOut(at, TimeReadOutOrigin(LayoutMode(), monitor)));
@@ -311,6 +321,16 @@ void CTorvaneDlg::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_Enter:
     case Qt::Key_Escape:
       e->accept();
+      return;
+    case Qt::Key_E:
+      // Ctrl+E: the evidence pack of the current recording (Ctrl keys are
+      // not in the window's key table, which leaves them to here).
+      if ((e->modifiers() & Qt::ControlModifier) && capture_) {
+        e->accept();
+        capture_->SaveEvidencePack();
+        return;
+      }
+      controls::VxDialog::keyPressEvent(e);
       return;
     default:
       controls::VxDialog::keyPressEvent(e);
@@ -423,7 +443,7 @@ void CTorvaneDlg::RunKey(KeyCommand command) {
 
 void CTorvaneDlg::ShowKeyTable() {
   QDialog table(this);
-  table.setWindowTitle(QStringLiteral("キー操作"));
+  table.setWindowTitle(QCoreApplication::translate("Torvane", "キー操作"));
   table.setObjectName(QStringLiteral("vxKeyTable"));
   table.setStyleSheet(QStringLiteral(
       "QDialog#vxKeyTable { background: #1a1f26; }"
@@ -437,21 +457,24 @@ void CTorvaneDlg::ShowKeyTable() {
       "QDialog#vxKeyTable QPushButton:focus { border: 2px solid #3d9be9; }"));
   auto* layout = new QVBoxLayout(&table);
   auto* note = new QLabel(
-      QStringLiteral(
+      QCoreApplication::translate(
+          "Torvane",
           "メイン画面のどこにフォーカスがあっても使えます。使えない操作のキーは何もしません。"),
       &table);
   note->setWordWrap(true);
   layout->addWidget(note);
   const std::vector<KeyBinding>& keys = MainKeyBindings();
   auto* grid = new QTableWidget(int(keys.size()), 2, &table);
-  grid->setAccessibleName(QStringLiteral("キー一覧"));
-  grid->setHorizontalHeaderLabels({QStringLiteral("キー"), QStringLiteral("操作")});
+  grid->setAccessibleName(QCoreApplication::translate("Torvane", "キー一覧"));
+  grid->setHorizontalHeaderLabels({QCoreApplication::translate("Torvane", "キー"),
+                                   QCoreApplication::translate("Torvane", "操作")});
   grid->verticalHeader()->hide();
   grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid->setSelectionMode(QAbstractItemView::NoSelection);
   for (int i = 0; i < int(keys.size()); ++i) {
     grid->setItem(i, 0, new QTableWidgetItem(QString::fromUtf8(keys[size_t(i)].keyName)));
-    grid->setItem(i, 1, new QTableWidgetItem(QString::fromUtf8(keys[size_t(i)].what)));
+    grid->setItem(
+        i, 1, new QTableWidgetItem(QCoreApplication::translate("Torvane", keys[size_t(i)].what)));
   }
   grid->resizeColumnsToContents();
   grid->horizontalHeader()->setStretchLastSection(true);
@@ -461,7 +484,7 @@ void CTorvaneDlg::ShowKeyTable() {
   grid->setMinimumSize(360, grid->verticalHeader()->length() + grid->horizontalHeader()->height() +
                                 2 * grid->frameWidth() + 2);
   layout->addWidget(grid);
-  auto* close = new QPushButton(QStringLiteral("閉じる"), &table);
+  auto* close = new QPushButton(QCoreApplication::translate("Torvane", "閉じる"), &table);
   close->setDefault(true);
   connect(close, &QPushButton::clicked, &table, &QDialog::accept);
   layout->addWidget(close, 0, Qt::AlignRight);

@@ -21,6 +21,7 @@
 #include "player/capture/ClipCopy.h"
 #include "player/capture/OverlayExport.h"
 #include "player/capture/TelemetryOverlay.h"
+#include "player/recordings/Trips.h"
 #include "player/review/EventMarkers.h"
 #include "player/review/FrameGrab.h"
 #include "player/review/PackSummary.h"
@@ -193,9 +194,12 @@ PackResult MakeEvidencePack(const PackRequest& request, const std::function<bool
   }
 
   // The recordings, end to end, and the part of each in the range.
+  if (!request.offsets.empty() && request.offsets.size() != request.recordings.size())
+    return fail(QStringLiteral("the trip's offsets do not match its recordings"));
   std::vector<Part> all;
   double clock = 0.0;
-  for (const QString& path : request.recordings) {
+  for (size_t i = 0; i < request.recordings.size(); ++i) {
+    const QString& path = request.recordings[i];
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
       return fail(SystemError(QStringLiteral("cannot open ") + path, errno));
@@ -212,8 +216,10 @@ PackResult MakeEvidencePack(const PackRequest& request, const std::function<bool
     p.data->Load(source);
     p.videoStreams = source.VideoPinCount();
     p.durationSeconds = double(source.DurationMs()) / 1000.0;
-    p.startSeconds = clock;
-    clock += p.durationSeconds;
+    p.startSeconds = request.offsets.empty() ? clock : request.offsets[i];
+    if (!all.empty() && p.startSeconds < all.back().startSeconds)
+      return fail(QStringLiteral("the trip's recordings are not in time order"));
+    clock = p.startSeconds + p.durationSeconds;
     if (p.videoStreams < 1) return fail(path + QStringLiteral(": the recording has no video"));
     all.push_back(std::move(p));
   }
@@ -374,7 +380,17 @@ PackResult MakeEvidencePack(const PackRequest& request, const std::function<bool
     summary.files.push_back(f);
   }
   summary.title = trackName;
+  summary.trip = request.recordings.size() > 1;
   summary.startUtc = StartMoment(parts, rangeFrom);
+  if (!summary.startUtc.isValid()) {
+    // No fix dates the range: the camera's clock in the first file's name.
+    if (const auto named = recordings::NameTime(parts.front().name)) {
+      const QDateTime wall = *named;  // the camera's wall time, held as UTC
+      summary.startUtc = wall.addSecs(-9 * 3600).addMSecs(
+          qint64(std::llround((rangeFrom - parts.front().startSeconds) * 1000)));
+      summary.startFromName = true;
+    }
+  }
   summary.durationSeconds = rangeTo - rangeFrom;
   summary.fromSeconds = rangeFrom;
   summary.toSeconds = rangeTo;

@@ -24,8 +24,10 @@
 // pulled card, a cancel or any failure removes the hidden folder; the pack's
 // name then never exists, so a pack folder found by that name is complete.
 //
-// The range is given on the clock of the recordings played end to end (one
-// recording: its own clock), from `fromSeconds` to `toSeconds`.
+// The range is given on the trip's clock (one recording: its own clock),
+// from `fromSeconds` to `toSeconds`: each recording starts at its offset
+// (recordings::Trip::offsets), or, without offsets, where the one before it
+// ends.
 //
 // Threads: any one thread at a time; it blocks for the length of the work
 // (re-encoding dominates: about half the range's length on two cores).
@@ -41,6 +43,8 @@ namespace review {
 struct PackRequest {
   // One recording, or the consecutive recordings of one trip in order.
   std::vector<QString> recordings;
+  // Where each recording starts on the trip's clock; empty: end to end.
+  std::vector<double> offsets;
   double fromSeconds = 0.0;
   double toSeconds = -1.0;  // < 0: to the end of the last recording
   QString folder;           // the pack folder to make; must not exist yet

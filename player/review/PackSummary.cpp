@@ -201,15 +201,18 @@ bool WritePackSummaryPdf(const PackSummaryInput& in, const QString& path, QStrin
         in.startUtc.isValid()
             ? in.startUtc.addMSecs(qint64(std::llround(in.durationSeconds * 1000)))
             : QDateTime();
-    line(QStringLiteral("Start: %1 (camera clock, UTC+9)   %2 UTC")
+    line(QStringLiteral("Start: %1 (camera clock, UTC+9)   %2 UTC%3")
              .arg(CameraClockText(in.startUtc),
-                  in.startUtc.isValid() ? in.startUtc.toString(Qt::ISODate) : QStringLiteral("-")),
+                  in.startUtc.isValid() ? in.startUtc.toString(Qt::ISODate) : QStringLiteral("-"),
+                  in.startFromName ? QStringLiteral("   (from the file name: no GPS time)")
+                                   : QString()),
          body);
     line(QStringLiteral("End: %1 (camera clock, UTC+9)   Duration: %2")
              .arg(CameraClockText(end), Clock(in.durationSeconds)),
          body);
-    line(QStringLiteral("Range: %1 to %2 of the recording")
-             .arg(Clock(in.fromSeconds), Clock(in.toSeconds)),
+    line(QStringLiteral("Range: %1 to %2 of the %3")
+             .arg(Clock(in.fromSeconds), Clock(in.toSeconds),
+                  in.trip ? QStringLiteral("trip") : QStringLiteral("recording")),
          body);
     if (!in.route.empty()) {
       const QPointF a = in.route.front(), b = in.route.back();

@@ -35,8 +35,9 @@ struct SummaryFile {
 };
 
 struct PackSummaryInput {
-  QString title;       // the recording's or trip's name
-  QDateTime startUtc;  // invalid when no fix dates the range
+  QString title;               // the recording's or trip's name
+  QDateTime startUtc;          // invalid when neither a fix nor the file name dates the range
+  bool startFromName = false;  // dated by the recording's file name, not a fix
   double durationSeconds = 0.0;
   double fromSeconds = 0.0;  // the range in the recording or trip
   double toSeconds = 0.0;
@@ -47,6 +48,7 @@ struct PackSummaryInput {
   std::vector<SummaryEvent> events;
   std::vector<SummaryFile> files;
   QString shockRule;  // how shocks were found, one line
+  bool trip = false;  // the range is on a trip's clock (several recordings)
 };
 
 // The camera clock's text of a moment (UTC+9, the zone the camera keeps):

@@ -188,6 +188,32 @@ def test():
     ax.check(not play.checked, "the player is not paused after '.'")
     shot("03-frame-step-paused")
 
+    # --- The rate beside its slider follows '[' and ']'; M mutes; the time
+    # read-out's tooltip gives the picture's clock time (UTC+9, from the fixes).
+    rate = win.find(role="label", name="再生速度 1.0×")
+    key("bracketright")
+    ax.wait_for(lambda: rate.name == "再生速度 1.25×", what="']' raised the rate to 1.25×")
+    key("bracketleft", "bracketleft")
+    ax.wait_for(lambda: rate.name == "再生速度 0.8×", what="'[' lowered the rate to 0.8×")
+    key("bracketright")
+    mute = win.find(name="消音")
+    was = mute.checked
+    key("m")
+    ax.wait_for(lambda: mute.checked != was, what="M toggled mute")
+    key("m")
+    clock = win.find(where=lambda n: n.description.startswith("撮影時刻 2014/05/04 08:30:"))
+    ax.check("(UTC+9)" in clock.description, "clock tooltip: %r" % clock.description)
+    key("Home")
+    ax.wait_for(lambda: position.value < 300, what="Home went to the start")
+
+    # --- Tab shows the focus ring, on the controls in reading order.
+    key("Tab", "Tab", "Tab")
+    shot("04a-focus-ring")
+    # (The map's document keeps a focused state of its own inside its page.)
+    focused = win.find_all(where=lambda n: "focused" in n.states and n.role != "document web")
+    ax.check(focused and all(f.role in ("push button", "check box", "slider", "list")
+                             for f in focused), "focus after Tab: %s" % focused)
+
     # --- F1: the key table.
     key("F1")
     table = app.window("キー操作")

@@ -4,6 +4,8 @@
 // the marked events, a PDF summary and SHA256SUMS (see EvidencePack.h).
 #include <signal.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <atomic>
 #include <cerrno>
@@ -13,14 +15,19 @@
 #include <string>
 #include <vector>
 
+#include "player/recordings/Trips.h"
 #include "player/review/EvidencePack.h"
 
 namespace {
 
 const char kUsage[] =
-    "usage: evidence-pack RECORDING... [--from S] [--to S] OUT_DIR\n"
+    "usage: evidence-pack RECORDING... [--trip] [--from S] [--to S] OUT_DIR\n"
     "  RECORDING...      one recording, or the consecutive recordings of one trip in\n"
     "                    order (their clocks end to end)\n"
+    "  --trip            the whole trip the one RECORDING given belongs to: the\n"
+    "                    recordings of its folder that follow each other with at most\n"
+    "                    5 s between them (by the times in their names or telemetry),\n"
+    "                    on the trip's clock\n"
     "  --from S, --to S  the range in seconds (default: all of it)\n"
     "OUT_DIR is the pack folder to make; it must not exist. It appears complete or\n"
     "not at all; `sha256sum -c SHA256SUMS` inside it checks every file.\n";
@@ -49,7 +56,7 @@ int Usage(const char* why) {
 int main(int argc, char** argv) {
   review::PackRequest request;
   std::vector<std::string> positional;
-  bool hasFrom = false, hasTo = false;
+  bool hasFrom = false, hasTo = false, trip = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "-h" || a == "--help") {
@@ -67,6 +74,8 @@ int main(int argc, char** argv) {
         request.toSeconds = v;
         hasTo = true;
       }
+    } else if (a == "--trip") {
+      trip = true;
     } else if (!a.empty() && a[0] == '-') {
       return Usage(("unknown option '" + a + "'").c_str());
     } else {
@@ -76,9 +85,39 @@ int main(int argc, char** argv) {
   if (positional.size() < 2) return Usage("a recording and a pack folder are needed");
   if (hasFrom && hasTo && request.toSeconds <= request.fromSeconds)
     return Usage("--to must lie after --from");
+  if (trip && positional.size() != 2) return Usage("--trip takes one recording");
   for (size_t i = 0; i + 1 < positional.size(); ++i)
     request.recordings.push_back(QString::fromLocal8Bit(positional[i].c_str()));
   request.folder = QString::fromLocal8Bit(positional.back().c_str());
+  if (trip) {
+    // The trip among the recordings of the folder the recording lies in.
+    const QFileInfo given(request.recordings.front());
+    if (!given.isFile()) {
+      std::fprintf(stderr, "evidence-pack: %s: not a recording\n", positional.front().c_str());
+      return 1;
+    }
+    std::vector<recordings::RecordingSpan> spans;
+    for (const QFileInfo& f : given.absoluteDir().entryInfoList(QDir::Files, QDir::Name)) {
+      recordings::RecordingSpan span;
+      if (f.suffix() == given.suffix() && recordings::ExamineRecording(f.absoluteFilePath(), &span))
+        spans.push_back(span);
+    }
+    request.recordings.clear();
+    for (const recordings::Trip& t : recordings::GroupTrips(spans)) {
+      bool holds = false;
+      for (const recordings::RecordingSpan& s : t.recordings)
+        holds |= s.path == given.absoluteFilePath();
+      if (!holds) continue;
+      for (const recordings::RecordingSpan& s : t.recordings) request.recordings.push_back(s.path);
+      request.offsets = t.offsets;
+      std::fprintf(stderr, "evidence-pack: the trip of %zu recording(s), %.1f s\n",
+                   t.recordings.size(), t.durationSeconds);
+    }
+    if (request.recordings.empty()) {
+      std::fprintf(stderr, "evidence-pack: %s: not a recording\n", positional.front().c_str());
+      return 1;
+    }
+  }
 
   // The overlay and the summary draw with Qt's fonts; nothing is shown.
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -22,6 +22,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <cstdlib>
 
 #include "platform/SettingsStore.h"
 #include "platform/Volumes.h"
@@ -150,6 +151,20 @@ TEST_F(CaptureTest, TwoStreamsWriteNumberedFrontAndRearJpegs) {
   // The second capture is numbered on.
   EXPECT_EQ(commands.CaptureStill(), QStringList({dir_.file("NORM140503_083000_front_001.jpg"),
                                                   dir_.file("NORM140503_083000_rear_001.jpg")}));
+}
+
+// A zoomed picture is saved as shown beside its full frame; a picture not
+// zoomed gets no second file.
+TEST_F(CaptureTest, AZoomedPictureIsSavedAsShownBesideTheFullFrame) {
+  host_.zoomed = {QImage(), Picture(40, 30, qRgb(20, 200, 40))};
+  const QStringList files = Commands(QStringLiteral("shot.jpg")).CaptureStill();
+  EXPECT_EQ(files, QStringList({dir_.file("shot_front.jpg"), dir_.file("shot_rear.jpg"),
+                                dir_.file("shot_rear_zoom.jpg")}));
+  EXPECT_EQ(QImageReader(dir_.file("shot_rear.jpg")).read().size(), QSize(160, 120));
+  const QImage zoomed = QImageReader(dir_.file("shot_rear_zoom.jpg")).read();
+  ASSERT_EQ(zoomed.size(), QSize(40, 30));
+  EXPECT_GT(qGreen(zoomed.pixel(20, 15)), 180);
+  EXPECT_TRUE(fileErrors_.isEmpty());
 }
 
 TEST_F(CaptureTest, TypedNamesOneStreamAndNothingWhenStopped) {
@@ -612,6 +627,42 @@ TEST_F(ExportTest, TheDialogsClipChoices) {
     EXPECT_DOUBLE_EQ(choice.fromSeconds, 12.5);
     EXPECT_DOUBLE_EQ(choice.toSeconds, -1.0);  // to the end
   }
+}
+
+// Ctrl+E's evidence pack of the current recording: made in the folder the
+// user names, or, when that name is taken, reported and nothing written.
+TEST_F(ExportTest, TheEvidencePackOfTheCurrentRecording) {
+  const QString rec = dir_.file("card/NORM260323_213519.mp4");
+  ASSERT_EQ(std::system(QString("'%1/make-recording' -o '%2' --pattern 160x90 --rear-pattern "
+                                "160x90 --duration 2 --audio tone >/dev/null 2>&1")
+                            .arg(vxtest::BinDir(), rec)
+                            .toLocal8Bit()
+                            .constData()),
+            0);
+  host_.recording = rec;
+  capture::CaptureCommands commands(*app_, &host_);
+  QString chosen = dir_.file("out/pack");
+  commands.SetSaveDialog([&](const capture::SaveRequest& r) {
+    requests_.push_back(r);
+    return capture::SaveChoice{chosen};
+  });
+  EXPECT_EQ(commands.SaveEvidencePack().toStdString(), chosen.toStdString());
+  EXPECT_TRUE(requests_.back().proposedPath.endsWith(QStringLiteral("/NORM260323_213519-pack")));
+  EXPECT_TRUE(QFileInfo(chosen + "/SHA256SUMS").isFile());
+  EXPECT_TRUE(QFileInfo(chosen + "/clip-NORM260323_213519.mp4").isFile());
+  EXPECT_TRUE(QFileInfo(chosen + "/original/NORM260323_213519.mp4").isFile());
+  EXPECT_TRUE(fileErrors_.isEmpty());
+  // The same name again: refused, reported with the reason, the pack as it was.
+  const auto before = QDir(chosen).entryList(QDir::Files);
+  EXPECT_TRUE(commands.SaveEvidencePack().isEmpty());
+  ASSERT_EQ(fileErrors_.size(), 1);
+  EXPECT_TRUE(fileErrors_[0].contains(QStringLiteral("already exists")))
+      << fileErrors_[0].toStdString();
+  EXPECT_EQ(QDir(chosen).entryList(QDir::Files), before);
+  // Cancelled in the dialog: nothing.
+  chosen.clear();
+  EXPECT_TRUE(commands.SaveEvidencePack().isEmpty());
+  EXPECT_EQ(fileErrors_.size(), 1);
 }
 
 // Whether a process runs (an ended one whose parent has not reaped it yet

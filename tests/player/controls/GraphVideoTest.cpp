@@ -257,6 +257,8 @@ TEST_F(GraphVideoTest, ZoomShowsThePartOfTheDecodedFrameAboutThePointer) {
   const QImage crop = full.copy(120, 45, 160, 60);
   // The camera's own pixels (a crop of the frame, at 4x of the view's scale)...
   EXPECT_LT(MeanDiff(zoomed, crop), 2.0);
+  // A still of the zoomed view: that part of the frame at its own pixels.
+  EXPECT_EQ(video_->ZoomedPicture().convertToFormat(QImage::Format_RGB32), crop);
   // ...not the picture scaled to the view, enlarged 4x.
   const QImage blurred = plain.copy(30, 11, 40, 15).scaled(160, 60);
   EXPECT_GT(MeanDiff(zoomed, blurred), 20.0);
@@ -293,6 +295,7 @@ TEST_F(GraphVideoTest, ZoomShowsThePartOfTheDecodedFrameAboutThePointer) {
                   Qt::NoModifier);
   QApplication::sendEvent(video_, &dbl);
   EXPECT_DOUBLE_EQ(video_->Zoom(), 1.0);
+  EXPECT_TRUE(video_->ZoomedPicture().isNull());
   EXPECT_LT(MeanDiff(ctltest::Shot(video_), plain), 0.5);
 }
 

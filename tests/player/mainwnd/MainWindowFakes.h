@@ -174,6 +174,9 @@ class FakeMainWindow : public mainwnd::IMainWindow {
   QString RecordingPath() const override { return recording; }
   int CurrentIndex() const override { return index; }
   QString CurrentRowPath() const override { return index >= 0 ? recording : QString(); }
+  QImage ZoomedPicture(int channel) override {
+    return channel < int(zoomed.size()) ? zoomed[size_t(channel)] : QImage();
+  }
   void SetLock(int l) override {
     lock = l;
     log << QStringLiteral("lock%1").arg(l);
@@ -210,7 +213,8 @@ class FakeMainWindow : public mainwnd::IMainWindow {
   int selected = -1, hot = -1, mark = -1;
   std::vector<int> visible;
   QWidget* parent = nullptr;
-  QString recording;  // the open recording's path (and the current row's)
+  QString recording;           // the open recording's path (and the current row's)
+  std::vector<QImage> zoomed;  // what each zoomed picture shows (null: not zoomed)
   int index = -1;
   int lock = 0;
   std::vector<int> ended;

@@ -140,6 +140,56 @@ TEST(EvidencePack, APackChecksOutAndReadsInOtherPrograms) {
   EXPECT_TRUE(summary.contains(QStringLiteral("OpenStreetMap")));
 }
 
+// The trip of a recording: the recordings of its folder that follow each
+// other, on the trip's clock; a range across the two files takes each one's
+// part.
+TEST(EvidencePack, ATripsRangeAcrossTwoRecordings) {
+  vxtest::TempDir dir;
+  QDir(dir.path()).mkpath(QStringLiteral("NORMAL"));
+  // 6 s from 21:35:19, then 6 s from 21:35:25 (no gap), then one 40 s later.
+  for (const char* name :
+       {"NORM260323_213519.mp4", "NORM260323_213525.mp4", "NORM260323_213611.mp4"}) {
+    const ToolRun r = RunProgram(QStringLiteral(VX_BIN_DIR "/make-recording"),
+                                 {"-o", dir.file(QStringLiteral("NORMAL/") + QLatin1String(name)),
+                                  "--pattern", "160x90", "--duration", "6", "--audio", "tone"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  }
+  const QString pack = dir.file(QStringLiteral("pack"));
+  const ToolRun made = RunProgram(kPack, {dir.file(QStringLiteral("NORMAL/NORM260323_213525.mp4")),
+                                          "--trip", "--from", "4", "--to", "8", pack});
+  ASSERT_EQ(made.code, 0) << made.err.toStdString();
+  EXPECT_TRUE(made.err.contains("the trip of 2 recording(s), 12.0 s")) << made.err.toStdString();
+  EXPECT_EQ(QDir(pack + QStringLiteral("/original")).entryList(QDir::Files, QDir::Name),
+            QStringList({"NORM260323_213519.mp4", "NORM260323_213525.mp4"}));
+  struct Clip {
+    const char* name;
+    double seconds;
+  };
+  for (const Clip& c :
+       {Clip{"clip-NORM260323_213519.mp4", 2.0}, Clip{"clip-NORM260323_213525.mp4", 2.0}}) {
+    SCOPED_TRACE(c.name);
+    telemetry::StreamSource clip;
+    ASSERT_TRUE(clip.Load((pack + u'/' + QLatin1String(c.name)).toStdString()));
+    EXPECT_NEAR(clip.DurationMs() / 1000.0, c.seconds, 1.0 / 30 + 0.005);
+  }
+  EXPECT_EQ(RunProgram(QStringLiteral("sha256sum"), {"-c", "--quiet", "SHA256SUMS"}, pack).code, 0);
+  const ToolRun text =
+      RunProgram(QStringLiteral("pdftotext"), {pack + QStringLiteral("/summary.pdf"), "-"});
+  EXPECT_TRUE(text.out.contains("NORM260323_213519 to NORM260323_213525"))
+      << text.out.toStdString();
+  EXPECT_TRUE(text.out.contains("00:00:04.0 to 00:00:08.0 of the trip")) << text.out.toStdString();
+  // Without GPS the range is dated by the first file's name: 21:35:19 + 4 s.
+  EXPECT_TRUE(text.out.contains("2026/03/23 21:35:23 (camera clock, UTC+9)"))
+      << text.out.toStdString();
+  EXPECT_TRUE(text.out.contains("from the file name")) << text.out.toStdString();
+  // --trip takes one recording.
+  const ToolRun two = RunProgram(kPack, {dir.file(QStringLiteral("NORMAL/NORM260323_213519.mp4")),
+                                         dir.file(QStringLiteral("NORMAL/NORM260323_213525.mp4")),
+                                         "--trip", dir.file(QStringLiteral("pack2"))});
+  EXPECT_EQ(two.code, 2);
+  EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("pack2"))));
+}
+
 TEST(EvidencePack, AFullDiskLeavesNoPackBehind) {
   vxtest::TempDir dir;
   const QString rec = MakeRecording(dir);
