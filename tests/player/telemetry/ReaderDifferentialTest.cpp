@@ -73,25 +73,9 @@ bool OwnReaderTakes(const QString& path, bool mp4) {
   return taken;
 }
 
-// A drive's lines: 10 Hz G-sensor, 1 Hz GPS, the password, two lines at one
-// time, a time that is no whole frame, 8-bit characters and a tab.
+// The drive's lines in time order, as a reader gives them back.
 std::vector<Line> DriveLines() {
-  std::vector<Line> lines = {{0, "P12AB3456"}};
-  for (uint32_t t = 0; t < 3000; t += 100) {
-    char m[64];
-    std::snprintf(m, sizeof m, "MX:%+5.2fY:%+5.2fZ:%+5.2f", static_cast<int>(t % 700) / 1000.0,
-                  -static_cast<int>(t % 300) / 1000.0, 1.0);
-    lines.push_back({t, m});
-    if (t % 1000 == 0) {
-      char g[128];
-      std::snprintf(g, sizeof g,
-                    "GPRMC,0830%02u.000,A,3539.%04u,N,13945.1234,E,%u.0,90.0,030514,,,A*00",
-                    t / 1000, 1000 + t, 10 + t / 100);
-      lines.push_back({t, g});
-    }
-  }
-  lines.push_back({1234, "X\xe9\xfc\tbytes kept as they are"});
-  lines.push_back({2777, "Mlast"});
+  std::vector<Line> lines = SampleLines();
   std::stable_sort(lines.begin(), lines.end(),
                    [](const Line& a, const Line& b) { return a.time < b.time; });
   return lines;

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 namespace telemetry {
 
 int RunProgram(const QString& program, const QStringList& args, QString* errors) {
@@ -33,6 +35,27 @@ int RunProgram(const QString& program, const QStringList& args, QString* errors)
 
 int MakeRecording(const QStringList& args, QString* errors) {
   return RunProgram(QStringLiteral(VX_BIN_DIR "/make-recording"), args, errors);
+}
+
+std::vector<Line> SampleLines() {
+  std::vector<Line> lines;
+  lines.push_back({0, "P12AB3456"});
+  for (uint32_t t = 0; t < 2500; t += 100) {
+    char m[64];
+    std::snprintf(m, sizeof m, "MX:%+5.2fY:%+5.2fZ:%+5.2f", static_cast<int>(t % 700) / 1000.0,
+                  -static_cast<int>(t % 300) / 1000.0, 1.0);
+    lines.push_back({t, m});
+    if (t % 1000 == 0) {
+      char g[128];
+      std::snprintf(g, sizeof g,
+                    "GPRMC,0830%02u.000,A,3539.%04u,N,13945.1234,E,%u.0,90.0,030514,,,A*00",
+                    t / 1000, 1000 + t, 10 + t / 100);
+      lines.push_back({t, g});
+    }
+  }
+  lines.push_back({1234, "X\xe9\xfc\tbytes kept as they are"});
+  lines.push_back({2345, "Mlast"});
+  return lines;
 }
 
 QString WriteLinesFile(const vxtest::TempDir& dir, const std::vector<Line>& lines) {

@@ -25,6 +25,11 @@ int RunProgram(const QString& program, const QStringList& args, QString* errors 
 // The build's make-recording with `args`.
 int MakeRecording(const QStringList& args, QString* errors = nullptr);
 
+// A drive's worth of lines, in the order written: 10 Hz G-sensor, 1 Hz GPS,
+// the password, two lines at the same time, 8-bit characters and a tab
+// inside a line.
+std::vector<Line> SampleLines();
+
 // The lines as make-recording's --lines file ("<ms>\t<line>" a line) in
 // `dir`; its path.
 QString WriteLinesFile(const vxtest::TempDir& dir, const std::vector<Line>& lines);
