@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -49,6 +50,11 @@ class ShowTranslator : public QObject {
     Apply([w] { return w->windowTitle(); }, [w](const QString& t) { w->setWindowTitle(t); });
     Apply([w] { return w->toolTip(); }, [w](const QString& t) { w->setToolTip(t); });
     Apply([w] { return w->accessibleName(); }, [w](const QString& t) { w->setAccessibleName(t); });
+    Apply([w] { return w->accessibleDescription(); },
+          [w](const QString& t) { w->setAccessibleDescription(t); });
+    if (auto* menu = qobject_cast<QMenu*>(w))
+      for (QAction* a : menu->actions())
+        Apply([a] { return a->text(); }, [a](const QString& t) { a->setText(t); });
     if (auto* l = qobject_cast<QLabel*>(w))
       Apply([l] { return l->text(); }, [l](const QString& t) { l->setText(t); });
     if (auto* b = qobject_cast<QAbstractButton*>(w))

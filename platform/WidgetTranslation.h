@@ -4,9 +4,9 @@
 // is written in English): once installed, every widget that is shown has
 // its texts looked up in the loaded translations under `context` and
 // replaced where a translation exists: window titles, labels, buttons, group
-// box titles, tab texts, combo box items, table and tree headers, tooltips,
-// accessible names and message box texts. A text with no translation (a
-// date, a file name, a number) stays as it is.
+// box titles, tab texts, combo box items, table and tree headers, menu
+// entries, tooltips, accessible names and descriptions and message box texts. A text with no
+// translation (a date, a file name, a number) stays as it is.
 //
 // A text set while its widget is already shown keeps the form it was given
 // until the widget is shown again; a text with parts filled in at run time

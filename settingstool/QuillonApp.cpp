@@ -1,9 +1,11 @@
 #include "settingstool/QuillonApp.h"
 
 #include <QFont>
+#include <QLocale>
 
 #include "platform/BugReportLog.h"
 #include "platform/Language.h"
+#include "platform/WidgetTranslation.h"
 #include "settingstool/QuillonDlg.h"
 
 namespace quillon {
@@ -14,8 +16,15 @@ CQuillonApp::CQuillonApp(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(QStringLiteral("Setting_2CH_k7qx"));
   setDesktopFileName(QStringLiteral("Setting_2CH_k7qx"));
   platform::StartBugReportLog(QStringLiteral("Setting_2CH_k7qx"));
-  // Qt's own dialogs and buttons in the suite's language.
-  platform::InstallTranslations(platform::ChosenLanguage(), nullptr);
+  // The suite's language. The tool's own texts are Japanese; in English its
+  // pictures come from the English resources (chosen by the locale), its
+  // window texts from its catalog when shown, and Qt's own dialogs and
+  // buttons follow in either language.
+  const platform::Language language = platform::ChosenLanguage();
+  const bool english = language == platform::Language::kEnglish;
+  QLocale::setDefault(QLocale(english ? QLocale::English : QLocale::Japanese));
+  platform::InstallTranslations(language, english ? "Setting_2CH_k7qx" : nullptr);
+  if (english) platform::TranslateWidgetsOnShow("Setting_2CH_k7qx");
   setApplicationVersion(QStringLiteral("1.0"));
   // The window's own texts (menu, messages, the number field) are Japanese.
   QFont font(QStringLiteral("Noto Sans CJK JP"));

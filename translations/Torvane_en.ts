@@ -127,6 +127,10 @@
         <translation>Swap front and rear</translation>
     </message>
     <message>
+        <source>パスワード変更</source>
+        <translation>Change passwords</translation>
+    </message>
+    <message>
         <source>一時停止</source>
         <translation>Pause</translation>
     </message>

@@ -270,5 +270,77 @@
         <source>To</source>
         <translation>終了</translation>
     </message>
+    <message>
+        <source>Penalties are divided by the distance in units of %1 Km: %2 Km / %1 = %3.</source>
+        <translation>減点は走行距離を %1 Km 単位で割ります: %2 Km / %1 = %3。</translation>
+    </message>
+    <message>
+        <source>Penalties are not divided: %1 Km is no more than one unit of distance.</source>
+        <translation>減点は割りません: %1 Km は距離の 1 単位以下です。</translation>
+    </message>
+    <message>
+        <source>%1: %2 times; %3 = %4%5</source>
+        <translation>%1: %2 回; %3 = %4%5</translation>
+    </message>
+    <message>
+        <source>Sudden acceleration</source>
+        <translation>急加速</translation>
+    </message>
+    <message>
+        <source>Sudden braking</source>
+        <translation>急ブレーキ</translation>
+    </message>
+    <message>
+        <source> = %1 points</source>
+        <translation> = %1 点</translation>
+    </message>
+    <message>
+        <source> (capped at 100)</source>
+        <translation> (上限 100)</translation>
+    </message>
+    <message>
+        <source>Parking/Stopping: %1 times, %2 s in all; every %3 s counts: %4 × 2.5 = %5%6</source>
+        <translation>駐停車: %1 回、合計 %2 秒; %3 秒ごとに数えます: %4 × 2.5 = %5%6</translation>
+    </message>
+    <message>
+        <source>Parking/Stopping: %1 times, not counted in the score (switched off in Analysis setting).</source>
+        <translation>駐停車: %1 回、点数には数えません (分析設定で切っています)。</translation>
+    </message>
+    <message>
+        <source>Score: 100 - %1 - %2 - %3 = %4%5, grade %6.</source>
+        <translation>点数: 100 - %1 - %2 - %3 = %4%5、評価 %6。</translation>
+    </message>
+    <message>
+        <source> (never below 0)</source>
+        <translation> (0 未満にはなりません)</translation>
+    </message>
+    <message>
+        <source>Grade A is the best grade.</source>
+        <translation>評価 A が最高です。</translation>
+    </message>
+    <message>
+        <source>For grade %1 (%2 or more) the penalties together must be at most %3 points; they are %4, most of it from %5.</source>
+        <translation>評価 %1 (%2 点以上) には減点の合計が %3 点以下である必要があります; 今は %4 点で、最も多いのは%5です。</translation>
+    </message>
+    <message>
+        <source>sudden acceleration</source>
+        <translation>急加速</translation>
+    </message>
+    <message>
+        <source>sudden braking</source>
+        <translation>急ブレーキ</translation>
+    </message>
+    <message>
+        <source>parking/stopping</source>
+        <translation>駐停車</translation>
+    </message>
+    <message>
+        <source>Offline: no map tiles. Routes and positions are drawn on a blank map.</source>
+        <translation>オフライン: 地図タイルがありません。経路と位置は白地の地図に描きます。</translation>
+    </message>
+    <message>
+        <source>The Verdo-driving Index has no list to convert; Print writes it to paper or PDF.</source>
+        <translation>Verdo 運転指数には変換する一覧がありません。印刷で紙か PDF に出力できます。</translation>
+    </message>
 </context>
 </TS>

@@ -130,7 +130,7 @@ class ParkingDetector {
   void Reset();
   bool InParking() const { return inParking_; }
   // One pair; currentKmh is the current sample's whole km/h. True when an
-  // event ended and counts (Event() holds it until the next call).
+  // event ended and counts (Event() holds it until the next one ends).
   bool Step(VavudSample& previous, const VavudSample& current, int64_t currentKmh) {
     if (!inParking_ && currentKmh >= parkingSpeed_) return false;  // moving: the common case
     return Look(previous, current, currentKmh, false);

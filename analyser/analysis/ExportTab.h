@@ -53,7 +53,10 @@ QString ExportTab(int tabIndex, const QString& folder, const QDate& from, const 
 // name of this run's own, and the six are renamed to their names only when
 // all are complete, with the folder's lock held. False (error says why,
 // nothing new left in folder) when the run made no trip, a file cannot be
-// written or another export kept the folder longer than the wait.
+// written or another export kept the folder longer than the wait. The six
+// renames are six steps: only a rename failing between them (all six files
+// are whole and beside their names by then, and a folder in the way was
+// refused before anything was written) could leave the earlier ones in place.
 bool ExportAll(const QString& folder, const QDate& from, const QDate& to,
                const AnalysisResult& result, const QString& workdir, MapScriptBridge& bridge,
                std::string& error);

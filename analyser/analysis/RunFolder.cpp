@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QTemporaryDir>
+#include <QRandomGenerator>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -45,6 +45,15 @@ std::string FolderFailure(const QString& folder) {
 }  // namespace
 
 namespace {
+// Six letters and digits, as QTemporaryDir would pick.
+QString RandomName() {
+  static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  QString name;
+  for (int i = 0; i < 6; ++i)
+    name += QLatin1Char(kChars[QRandomGenerator::global()->bounded(int(sizeof kChars - 1))]);
+  return name;
+}
+
 std::string TwoDigits(int v) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%02d", v);
@@ -132,32 +141,37 @@ std::shared_ptr<RunFolder> RunFolder::Create(const QString& workdir, std::string
     qCWarning(lcAnalysis) << "cannot use" << folder << ":" << why.c_str();
     return std::shared_ptr<RunFolder>();
   };
-  // QTemporaryDir picks a fresh name atomically; the folder is kept (and
-  // removed by the destructor) rather than by QTemporaryDir. Another run on
-  // the same working folder that ends just now removes "Temp" while it is
-  // empty, which may fall between its making here and the run folder's: both
-  // are then tried again (a bounded number of times, each a few system
-  // calls, so a folder that truly cannot be made still fails at once).
+  // The run folder's lock is taken before the folder exists: another run
+  // clearing left-overs (TempFiles::Clear) takes a run folder whose lock it
+  // can take for a dead run's, and would otherwise remove a folder made a
+  // moment ago whose lock was not yet taken. A fresh random name is tried
+  // until one is free. Another run on the same working folder that ends just
+  // now removes "Temp" while it is empty, which may fall between its making
+  // here and the lock's: both are then tried again (a bounded number of
+  // times, each a few system calls, so a folder that truly cannot be made
+  // still fails at once).
   constexpr int kAttempts = 20;
-  std::optional<QTemporaryDir> dir;
+  QString path;
+  std::unique_ptr<Lock> lock;
   for (int attempt = 1;; ++attempt) {
     const bool made = QDir().mkpath(temp) && QFileInfo(temp).isDir();
+    std::string why = made ? std::string() : FolderFailure(temp);
     if (made) {
-      dir.emplace(temp + u'/' + QLatin1String(TempFiles::kRunPrefix) + QStringLiteral("XXXXXX"));
-      if (dir->isValid()) break;
+      path = temp + u'/' + QLatin1String(TempFiles::kRunPrefix) + RandomName();
+      lock = std::make_unique<Lock>(path + QStringLiteral(".lock"));
+      if (lock->file.tryLock(0)) {
+        if (::mkdir(EncodedPath(path).c_str(), 0700) == 0) break;
+        why = std::strerror(errno);
+        lock->file.unlock();
+      } else if (lock->file.error() == QLockFile::PermissionError) {
+        return fail(temp, std::strerror(EACCES));
+      } else {
+        why = "the run's lock file cannot be written";
+      }
     }
-    if (attempt == kAttempts)
-      return fail(temp, made ? dir->errorString().toStdString() : FolderFailure(temp));
+    if (attempt == kAttempts) return fail(temp, why);
   }
-  dir->setAutoRemove(false);
-  auto lock = std::make_unique<Lock>(dir->path() + QStringLiteral(".lock"));
-  if (!lock->file.tryLock(0)) {
-    QDir().rmdir(dir->path());
-    return fail(temp, lock->file.error() == QLockFile::PermissionError
-                          ? std::string(std::strerror(EACCES))
-                          : std::string("the run's lock file cannot be written"));
-  }
-  return std::shared_ptr<RunFolder>(new RunFolder(dir->path(), std::move(lock)));
+  return std::shared_ptr<RunFolder>(new RunFolder(path, std::move(lock)));
 }
 
 }  // namespace analysis

@@ -194,8 +194,7 @@ class PageWriter {
 }  // namespace
 
 bool DrawReport(const ReportContent& c, QPagedPaintDevice& device, std::string& why) {
-  device.setPageSize(QPageSize(QPageSize::A4));
-  device.setPageOrientation(QPageLayout::Portrait);
+  // The page is the device's as set up (the paper chosen in the print dialog).
   QPainter painter;
   if (!painter.begin(&device)) {
     why = "the report cannot be drawn on the printer or file";
@@ -255,7 +254,8 @@ bool DrawReport(const ReportContent& c, QPagedPaintDevice& device, std::string& 
   return true;
 }
 
-bool WriteReportPdf(const ReportContent& content, const QString& path, std::string& why) {
+bool WriteReportPdf(const ReportContent& content, const QString& path, std::string& why,
+                    const QPageLayout* layout) {
   // Through a link the report would land outside where it was asked for.
   if (QFileInfo(path).isSymLink()) {
     // Built as one QString: GCC 12 at -O3 misreads a char* + std::string&& chain
@@ -273,6 +273,12 @@ bool WriteReportPdf(const ReportContent& content, const QString& path, std::stri
   {
     QPdfWriter writer(&file);
     writer.setResolution(300);
+    if (layout) {
+      writer.setPageLayout(*layout);
+    } else {
+      writer.setPageSize(QPageSize(QPageSize::A4));
+      writer.setPageOrientation(QPageLayout::Portrait);
+    }
     writer.setTitle(content.title + QStringLiteral(" ") + content.period);
     writer.setCreator(QStringLiteral("Verdo_Vavud"));
     if (!DrawReport(content, writer, why)) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+class QPageLayout;
 class QPagedPaintDevice;
 
 namespace analysisui {
@@ -54,11 +55,14 @@ QString MapAttribution();
 ReportContent CollectReport(CVerdo_VavudDlg& dlg, bool mapPictures);
 
 // Draws the report on device (which the caller set up: file name or
-// printer). False with why when the device cannot be drawn on.
+// printer, its paper and orientation). False with why when the device
+// cannot be drawn on.
 bool DrawReport(const ReportContent& content, QPagedPaintDevice& device, std::string& why);
 
-// Writes the report to a PDF file, whole or not at all (written under a
-// temporary name and renamed when complete).
-bool WriteReportPdf(const ReportContent& content, const QString& path, std::string& why);
+// Writes the report to a PDF file on A4 portrait pages (or on layout's),
+// whole or not at all (written under a temporary name and renamed when
+// complete); a path that is a link is refused.
+bool WriteReportPdf(const ReportContent& content, const QString& path, std::string& why,
+                    const QPageLayout* layout = nullptr);
 
 }  // namespace analysisui

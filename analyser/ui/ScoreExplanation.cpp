@@ -1,5 +1,6 @@
 #include "analyser/ui/ScoreExplanation.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -7,6 +8,9 @@
 namespace analysisui {
 
 namespace {
+
+// The sentences in the window's language.
+QString T(const char* text) { return QCoreApplication::translate("Verdo_Vavud", text); }
 
 QString Points(double v) { return QString::number(v, 'f', 1); }
 
@@ -20,8 +24,8 @@ double DistanceFactor(const analysis::AnalysisSettings& s, const analysis::Repor
 QString Division(double f, double raw, double result) {
   QString text;
   if (f > 1.0) text = QStringLiteral(" \u00F7 %1").arg(f, 0, 'f', 2);
-  text += QStringLiteral(" = %1 points").arg(Points(result));
-  if (raw / f > 100.0) text += QStringLiteral(" (capped at 100)");
+  text += T(" = %1 points").arg(Points(result));
+  if (raw / f > 100.0) text += T(" (capped at 100)");
   return text;
 }
 
@@ -34,8 +38,8 @@ QString Bands(const char* what, int64_t count, const std::array<int64_t, 4>& b, 
     raw += kWeights[i] * double(b[i]);
     terms << QStringLiteral("%1 \u00D7 %2").arg(b[i]).arg(kWeights[i]);
   }
-  return QStringLiteral("%1: %2 times; %3 = %4%5")
-      .arg(QLatin1String(what))
+  return T("%1: %2 times; %3 = %4%5")
+      .arg(T(what))
       .arg(count)
       .arg(terms.join(QStringLiteral(" + ")))
       .arg(Points(raw))
@@ -64,16 +68,14 @@ QStringList ExplainScore(const analysis::AnalysisSettings& s, const analysis::Re
   QStringList lines;
   const double f = DistanceFactor(s, st);
   if (f > 1.0)
-    lines << QStringLiteral(
-                 "Penalties are divided by the distance in units of %1 Km: %2 Km / %1 = "
-                 "%3.")
+    lines << T("Penalties are divided by the distance in units of %1 Km: %2 Km / %1 = "
+               "%3.")
                  .arg(s.UnitOfDistance)
                  .arg(st.totalDistance, 0, 'f', 2)
                  .arg(f, 0, 'f', 2);
   else
-    lines << QStringLiteral(
-                 "Penalties are not divided: %1 Km is no more than one unit of "
-                 "distance.")
+    lines << T("Penalties are not divided: %1 Km is no more than one unit of "
+               "distance.")
                  .arg(st.totalDistance, 0, 'f', 2);
   lines << Bands("Sudden acceleration", c.accelerationCount, c.accelerationBands, f,
                  r.accelerationPenalty);
@@ -81,9 +83,8 @@ QStringList ExplainScore(const analysis::AnalysisSettings& s, const analysis::Re
   const int64_t unit = s.StopSeconds();
   if (s.StopingFlag != 0 && unit > 0) {
     const double raw = 2.5 * double(r.parkingUnits);
-    lines << QStringLiteral(
-                 "Parking/Stopping: %1 times, %2 s in all; every %3 s counts: %4 "
-                 "\u00D7 2.5 = %5%6")
+    lines << T("Parking/Stopping: %1 times, %2 s in all; every %3 s counts: %4 "
+               "\u00D7 2.5 = %5%6")
                  .arg(c.parkingCount)
                  .arg(c.parkingSeconds)
                  .arg(unit)
@@ -91,21 +92,20 @@ QStringList ExplainScore(const analysis::AnalysisSettings& s, const analysis::Re
                  .arg(Points(raw))
                  .arg(Division(f, raw, r.parkingPenalty));
   } else {
-    lines << QStringLiteral(
-                 "Parking/Stopping: %1 times, not counted in the score (switched off "
-                 "in Analysis setting).")
+    lines << T("Parking/Stopping: %1 times, not counted in the score (switched off "
+               "in Analysis setting).")
                  .arg(c.parkingCount);
   }
   const double sum = r.accelerationPenalty + r.brakingPenalty + r.parkingPenalty;
-  lines << QStringLiteral("Score: 100 - %1 - %2 - %3 = %4%5, grade %6.")
+  lines << T("Score: 100 - %1 - %2 - %3 = %4%5, grade %6.")
                .arg(Points(r.accelerationPenalty), Points(r.brakingPenalty),
                     Points(r.parkingPenalty))
                .arg(r.score)
-               .arg(100.0 - sum < 0 ? QStringLiteral(" (never below 0)") : QString())
+               .arg(100.0 - sum < 0 ? T(" (never below 0)") : QString())
                .arg(QChar(r.grade));
   const int next = NextGradeScore(r.grade);
   if (next == 0) {
-    lines << QStringLiteral("Grade A is the best grade.");
+    lines << T("Grade A is the best grade.");
   } else {
     // The score is 100 less the penalties, cut to a whole number.
     const double allowed = 100.0 - next;
@@ -118,12 +118,11 @@ QStringList ExplainScore(const analysis::AnalysisSettings& s, const analysis::Re
     const Part& largest =
         *std::max_element(std::begin(parts), std::end(parts),
                           [](const Part& a, const Part& b) { return a.points < b.points; });
-    lines << QStringLiteral(
-                 "For grade %1 (%2 or more) the penalties together must be at most %3 "
-                 "points; they are %4, most of it from %5.")
+    lines << T("For grade %1 (%2 or more) the penalties together must be at most %3 "
+               "points; they are %4, most of it from %5.")
                  .arg(QChar(analysis::GradeOf(next)))
                  .arg(next)
-                 .arg(Points(allowed), Points(sum), QLatin1String(largest.name));
+                 .arg(Points(allowed), Points(sum), T(largest.name));
   }
   return lines;
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -140,7 +141,13 @@ QString MonthDayStamp(const std::string& d, const std::string& t) {
 // ---------------------------------------------------------------- model
 
 ListModel::ListModel(QObject* parent, QStringList headings)
-    : QAbstractTableModel(parent), headings_(std::move(headings)), shown_(headings_) {}
+    : QAbstractTableModel(parent), headings_(std::move(headings)) {
+  // In the window's language (the texts are the English ones where the
+  // suite's language has none).
+  for (QString& h : headings_)
+    h = QCoreApplication::translate("Verdo_Vavud", h.toUtf8().constData());
+  shown_ = headings_;
+}
 
 void ListModel::SetRows(std::vector<Row> rows) {
   beginResetModel();

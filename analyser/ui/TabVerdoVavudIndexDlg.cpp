@@ -1,5 +1,6 @@
 #include "analyser/ui/TabVerdoVavudIndexDlg.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPixmap>
 #include <QProgressBar>
@@ -146,7 +147,8 @@ void CTabVerdoVavudIndexDlg::ShowScoreSheet(const analysis::AnalysisSettings& se
   explanation_ = ExplainScore(settings, stats, shown.counters, score);
   QString html;
   for (const QString& line : explanation_) html += line.toHtmlEscaped() + QStringLiteral("<br>");
-  html += QStringLiteral("<a href=\"criteria\">Analysis setting\u2026</a>");
+  html += QStringLiteral("<a href=\"criteria\">%1\u2026</a>")
+              .arg(QCoreApplication::translate("Verdo_Vavud", "Analysis setting").toHtmlEscaped());
   explain_->setText(html);
   grade_ = score.grade;
   picture_->setPixmap(QPixmap(GradePicture(score.grade)));

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -72,6 +74,7 @@ CVerdo_VavudDlg::CVerdo_VavudDlg(QString workdir, QString pageFolder, QWidget* p
       bridge_(this) {
   setObjectName(QStringLiteral("102"));
   settings_.Load(workdir_);
+  savedDataPath_ = settings_.DataPath;
   // The grade pictures and the icon, a fresh "Temp" for this session's runs,
   // then the caption and the controls with their texts.
   CTabVerdoVavudIndexDlg::GradePicture('-');  // registers the pictures
@@ -277,7 +280,10 @@ void CVerdo_VavudDlg::SetLogKind(int kind) {
   settings_.CSV_File = kind;
   gps_->setChecked(kind == 0);
   csv_->setChecked(kind == 1);
-  settings_.Save(workdir_);
+  // A folder used for this session only is not what the file keeps.
+  analysis::AnalysisSettings saved = settings_;
+  saved.DataPath = savedDataPath_;
+  saved.Save(workdir_);
 }
 
 bool CVerdo_VavudDlg::UseDataPathForRun(const QString& folder) {
@@ -295,6 +301,7 @@ bool CVerdo_VavudDlg::SetDataPath(const QString& folder) {
     return false;
   }
   settings_.DataPath = QDir::toNativeSeparators(folder);
+  savedDataPath_ = settings_.DataPath;
   path_->setText(settings_.DataPath);
   settings_.RewriteDataPath(workdir_);
   return true;
@@ -328,8 +335,13 @@ void CVerdo_VavudDlg::ExportCurrentTab(const QString& folder) {
 }
 
 void CVerdo_VavudDlg::OpenSettings() {
+  // The dialog saves the whole record: with the folder the file keeps.
+  const QString session = settings_.DataPath;
+  settings_.DataPath = savedDataPath_;
   CVerdoVavudConditionDlg dlg(this, settings_, workdir_);
-  if (dlg.exec() == QDialog::Accepted) ApplyOnlineAddresses();
+  const bool accepted = dlg.exec() == QDialog::Accepted;
+  settings_.DataPath = session;
+  if (accepted) ApplyOnlineAddresses();
 }
 
 void CVerdo_VavudDlg::ApplyOnlineAddresses() {
@@ -353,6 +365,8 @@ void CVerdo_VavudDlg::Print() {
   const ReportContent content = CollectReport(*this, true);
   QPrinter printer(QPrinter::HighResolution);
   printer.setDocName(QString::fromLatin1(CHelperPrint::kDocumentName));
+  printer.setPageSize(QPageSize(QPageSize::A4));  // the dialog may change it
+  printer.setPageOrientation(QPageLayout::Portrait);
   printer.setOutputFileName(QDir::home().filePath(QStringLiteral("VerdoReport.pdf")));
   printer.setOutputFormat(QPrinter::NativeFormat);
   if (QPrinterInfo::availablePrinterNames().isEmpty())
@@ -369,9 +383,10 @@ void CVerdo_VavudDlg::Print() {
 
 bool CVerdo_VavudDlg::PrintReport(const ReportContent& content, QPrinter& printer) {
   std::string why;
+  // On the paper the dialog set; a file is written whole or not at all.
   if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
-    // To a file: whole or not at all.
-    if (WriteReportPdf(content, printer.outputFileName(), why)) return true;
+    const QPageLayout layout = printer.pageLayout();
+    if (WriteReportPdf(content, printer.outputFileName(), why, &layout)) return true;
   } else if (DrawReport(content, printer, why)) {
     return true;
   }

@@ -118,6 +118,7 @@ class CVerdo_VavudDlg : public QDialog {
   void ApplyOnlineAddresses();
 
   QString workdir_, tempRoot_, pageFolder_;
+  QString savedDataPath_;       // the folder the settings file keeps
   QWidget* content_ = nullptr;  // the page the controls sit on
   analysis::AnalysisSettings settings_;
   PageBridge bridge_;

@@ -39,7 +39,8 @@ int Finish(int code, const std::string& out, const std::string& err) {
 // The window opened on what the command line handed over: a log folder (the
 // player passes the card's), its kind and period.
 void Preset(analysisui::CVerdo_VavudDlg& window, const analysis::CommandLineOptions& o) {
-  if (!o.kind.isEmpty()) window.SetLogKind(o.kind == QStringLiteral("gps") ? 0 : 1);
+  // For this session only: the saved settings keep their own.
+  if (!o.kind.isEmpty()) window.SetLogKindForRun(o.kind == QStringLiteral("gps") ? 0 : 1);
   const QDate from = QDate::fromString(o.from, QStringLiteral("yyyy-MM-dd"));
   const QDate to = QDate::fromString(o.to, QStringLiteral("yyyy-MM-dd"));
   if (!o.data.isEmpty()) {

@@ -51,9 +51,10 @@ int RunWindows(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (auto code = platform::HandleStandardOptions(
           argc, argv, "Verdo_Vavud", VX_VERSION,
-          "Analyses the dashcam's daily drive logs: travel log, stops, over-speed,\n"
-          "sudden acceleration and braking, daily report and eco score.\n\n" +
-              analysis::CommandLineUsage()))
+          // The usage first: it is the help's own "Usage:" line.
+          analysis::CommandLineUsage() +
+              "\nAnalyses the dashcam's daily drive logs: travel log, stops, over-speed,\n"
+              "sudden acceleration and braking, daily report and eco score.\n"))
     return *code;
   platform::StartBugReportLog(QStringLiteral("Verdo_Vavud"));
   // Every start is checked here, before a window or display is needed: a

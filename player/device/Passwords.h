@@ -8,7 +8,11 @@
 // that form was left by an earlier installation and is taken as the plain
 // password; the next change replaces it by its hash.
 // The option-camera password is six characters of plain text, because the
-// camera must read it back from the card.
+// camera must read it back from the card: the card file is written again from
+// the stored value at the end of every successful change (the login-only one
+// included, see FinishPasswordChange), and the recordings the camera writes
+// carry it in clear as well, so a one-way hash could not serve. The settings
+// file holding it is readable by its owner alone (platform::SettingsStore).
 //
 // Threads: any thread; nothing here keeps state except what the caller passes.
 

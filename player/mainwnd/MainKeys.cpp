@@ -47,6 +47,7 @@ constexpr skin::ControlBinding kMainWindowKeys[] = {
     {key::kTextFile, skin::kKindText, kCtlFileText},
     {key::kTextCurtime, skin::kKindText, kCtlCurTimeText},
     {key::kTextDuration, skin::kKindText, kCtlDurationText},
+    {key::kTextRate, skin::kKindText, kCtlRateText},
     {key::kFileList, skin::kKindList, kCtlFileList},
     {key::kVideoRear, skin::kKindVideo, kCtlRearVideo},
     {key::kButtonRinf, skin::kKindButton, kCtlRearFront},

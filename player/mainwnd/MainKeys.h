@@ -53,6 +53,8 @@ inline constexpr char kImageFile[] = "main.image.file";
 inline constexpr char kTextFile[] = "main.text.file";
 inline constexpr char kTextCurtime[] = "main.text.curtime";
 inline constexpr char kTextDuration[] = "main.text.duration";
+// Our own: the playback rate beside the speed slider.
+inline constexpr char kTextRate[] = "main.text.rate";
 inline constexpr char kFileList[] = "main.listbox.filelist";
 inline constexpr char kVideoRear[] = "main.video.rear";
 inline constexpr char kButtonRinf[] = "main.button.rinf";
@@ -117,6 +119,7 @@ enum MainControl : int {
   kCtlFileText = 1023,
   kCtlCurTimeText = 1024,
   kCtlDurationText = 1025,
+  kCtlRateText = 1060,
 };
 
 // The skin keys the main window registers, in registration order.

@@ -21,31 +21,58 @@ struct PhaseRow {
 // phase is hidden (the map page is never listed: only the picture placement
 // moves it).
 constexpr PhaseRow kPhaseTable[] = {
-    {key::kImageTitle, {O, O, O, O, O}},      {key::kImageSubtitle, {O, O, O, O, O}},
-    {key::kButtonSetting, {X, O, O, O, O}},   {key::kButtonPassword, {X, X, X, X, O}},
-    {key::kButtonCapture, {X, X, X, X, O}},   {key::kButtonAbout, {X, O, O, O, O}},
-    {key::kButtonVerdo, {X, O, O, O, O}},     {key::kButtonMin, {O, O, O, O, O}},
-    {key::kButtonExit, {O, O, O, O, O}},      {key::kButtonMax, {O, O, O, O, O}},
-    {key::kButtonReal, {O, O, O, O, O}},      {key::kButtonNor, {O, O, O, O, O}},
-    {key::kButtonPrev, {X, X, X, X, O}},      {key::kButtonPlay, {X, O, O, O, O}},
-    {key::kButtonStop, {X, X, X, X, O}},      {key::kButtonNext, {X, X, X, X, O}},
-    {key::kButtonRew, {X, X, X, X, X}},       {key::kButtonFf, {X, X, X, X, X}},
-    {key::kButtonFps, {X, X, X, X, O}},       {key::kButtonOpen, {O, O, O, O, X}},
-    {key::kButtonSave, {X, X, X, X, O}},      {key::kButtonFinf, {X, X, X, X, O}},
-    {key::kButtonFinr, {X, X, X, X, O}},      {key::kButtonFinm, {X, X, X, X, O}},
-    {key::kButtonRinf, {H, H, H, X, O}},      {key::kButtonRinr, {X, X, X, X, O}},
-    {key::kButtonRinm, {X, X, X, X, O}},      {key::kButtonTabnormal, {H, O, H, T, T}},
-    {key::kButtonTabevent, {H, O, H, T, T}},  {key::kButtonTabmanual, {H, O, H, T, T}},
-    {key::kButtonTabmotion, {H, O, H, T, T}}, {key::kButtonPwrusr, {H, H, H, H, H}},
-    {key::kButtonGsensor, {X, X, X, X, O}},   {key::kButtonSpeedunit, {H, H, H, O, O}},
-    {key::kSliderTime, {H, X, X, O, O}},      {key::kImageSpeed0, {H, O, O, O, O}},
-    {key::kImageSpeed1, {H, O, O, O, O}},     {key::kSliderSpeed, {H, X, X, O, O}},
-    {key::kImageBright, {H, O, O, O, O}},     {key::kSliderBright, {H, X, X, O, O}},
-    {key::kButtonVolume, {H, O, O, O, O}},    {key::kSliderVolume, {H, O, O, O, O}},
-    {key::kImageFile, {H, O, O, O, O}},       {key::kTextFile, {H, O, O, O, O}},
-    {key::kTextCurtime, {H, O, O, O, O}},     {key::kTextDuration, {H, O, O, O, O}},
-    {key::kFileList, {H, O, O, O, O}},        {key::kVideoFront, {H, H, H, H, O}},
-    {key::kVideoRear, {H, H, H, H, O}},       {key::kButtonFrchange, {H, H, H, X, X}},
+    {key::kImageTitle, {O, O, O, O, O}},
+    {key::kImageSubtitle, {O, O, O, O, O}},
+    {key::kButtonSetting, {X, O, O, O, O}},
+    {key::kButtonPassword, {X, X, X, X, O}},
+    {key::kButtonCapture, {X, X, X, X, O}},
+    {key::kButtonAbout, {X, O, O, O, O}},
+    {key::kButtonVerdo, {X, O, O, O, O}},
+    {key::kButtonMin, {O, O, O, O, O}},
+    {key::kButtonExit, {O, O, O, O, O}},
+    {key::kButtonMax, {O, O, O, O, O}},
+    {key::kButtonReal, {O, O, O, O, O}},
+    {key::kButtonNor, {O, O, O, O, O}},
+    {key::kButtonPrev, {X, X, X, X, O}},
+    {key::kButtonPlay, {X, O, O, O, O}},
+    {key::kButtonStop, {X, X, X, X, O}},
+    {key::kButtonNext, {X, X, X, X, O}},
+    {key::kButtonRew, {X, X, X, X, X}},
+    {key::kButtonFf, {X, X, X, X, X}},
+    {key::kButtonFps, {X, X, X, X, O}},
+    {key::kButtonOpen, {O, O, O, O, X}},
+    {key::kButtonSave, {X, X, X, X, O}},
+    {key::kButtonFinf, {X, X, X, X, O}},
+    {key::kButtonFinr, {X, X, X, X, O}},
+    {key::kButtonFinm, {X, X, X, X, O}},
+    {key::kButtonRinf, {H, H, H, X, O}},
+    {key::kButtonRinr, {X, X, X, X, O}},
+    {key::kButtonRinm, {X, X, X, X, O}},
+    {key::kButtonTabnormal, {H, O, H, T, T}},
+    {key::kButtonTabevent, {H, O, H, T, T}},
+    {key::kButtonTabmanual, {H, O, H, T, T}},
+    {key::kButtonTabmotion, {H, O, H, T, T}},
+    {key::kButtonPwrusr, {H, H, H, H, H}},
+    {key::kButtonGsensor, {X, X, X, X, O}},
+    {key::kButtonSpeedunit, {H, H, H, O, O}},
+    {key::kSliderTime, {H, X, X, O, O}},
+    {key::kImageSpeed0, {H, O, O, O, O}},
+    {key::kImageSpeed1, {H, O, O, O, O}},
+    {key::kSliderSpeed, {H, X, X, O, O}},
+    {key::kImageBright, {H, O, O, O, O}},
+    {key::kSliderBright, {H, X, X, O, O}},
+    {key::kButtonVolume, {H, O, O, O, O}},
+    {key::kSliderVolume, {H, O, O, O, O}},
+    {key::kImageFile, {H, O, O, O, O}},
+    {key::kTextFile, {H, O, O, O, O}},
+    {key::kTextCurtime, {H, O, O, O, O}},
+    {key::kTextDuration, {H, O, O, O, O}},
+    {key::kFileList, {H, O, O, O, O}},
+    {key::kVideoFront, {H, H, H, H, O}},
+    {key::kVideoRear, {H, H, H, H, O}},
+    {key::kButtonFrchange, {H, H, H, X, X}},
+    // Our own: the rate beside the speed slider shows with the slider.
+    {key::kTextRate, {H, O, O, O, O}},
 };
 
 // The tab buttons in the order of their tab index; the last two are looked
@@ -243,6 +270,9 @@ void MainLayout::Apply(int32_t command) {
     default:
       break;
   }
+  // A closed or reset look has no locked rear camera placed anywhere.
+  if (openState_ != kOpenStateOpen) lockedRearPlaced_ = false;
+  host_->PicturesPlaced();
 }
 
 void MainLayout::ShowPosition(playback::PlayState state, std::chrono::milliseconds position) {
@@ -323,10 +353,12 @@ void MainLayout::PictureCommand(int32_t command) {
 }
 
 void MainLayout::PlacePictures() {
+  lockedRearPlaced_ = false;
   if (skinMode_ == kSkinNormal)
     PlaceNormal();
   else
     PlaceMaximised();
+  host_->PicturesPlaced();
 }
 
 void MainLayout::PlaceNormal() {
@@ -361,9 +393,10 @@ void MainLayout::PlaceNormal() {
       break;
     case kPictureRear:
       MoveTo(key::kVideoRear, frontArea_);
-      if (locked)
+      if (locked) {
         Hide(key::kVideoRear);
-      else
+        lockedRearPlaced_ = true;
+      } else
         Show(key::kVideoRear);
       Press(key::kButtonFinr, true);
       Press(key::kButtonFinf, false);
@@ -399,9 +432,10 @@ void MainLayout::PlaceNormal() {
       break;
     case kPictureRear:
       MoveTo(key::kVideoRear, rearArea_);
-      if (locked)
+      if (locked) {
         Hide(key::kVideoRear);
-      else
+        lockedRearPlaced_ = true;
+      } else
         Show(key::kVideoRear);
       Press(key::kButtonRinf, false);
       Press(key::kButtonRinr, !locked);
@@ -440,9 +474,10 @@ void MainLayout::PlaceMaximised() {
   if (rearShown) {
     Hide(key::kVideoFront);
     // A locked rear camera stays hidden wherever it is placed.
-    if (lock_ == 1)
+    if (lock_ == 1) {
       Hide(key::kVideoRear);
-    else
+      lockedRearPlaced_ = true;
+    } else
       Show(key::kVideoRear);
     Press(key::kButtonFrchange, true);
   } else {

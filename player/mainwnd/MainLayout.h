@@ -123,6 +123,10 @@ class MainLayout {
   const QRect& FirstSlot() const { return firstSlot_; }
   const QRect& SecondSlot() const { return secondSlot_; }
 
+  // Whether the last placing put the rear camera somewhere while it is
+  // locked (the view itself stays hidden there; the window shows the lock).
+  bool LockedRearPlaced() const { return lockedRearPlaced_; }
+
   // The map is "available" when the control exists, its page has loaded and
   // the open recording has GPS fixes.
   bool MapAvailable() const;
@@ -147,6 +151,7 @@ class MainLayout {
   skin::SkinDescription* skin_;
   IMainWindow* host_;
   int32_t lock_ = 0;
+  bool lockedRearPlaced_ = false;
   int32_t streamCount_ = -1;
   bool hasGps_ = false;
   bool hasGSensor_ = false;

@@ -43,7 +43,8 @@ class IEngine {
   virtual milliseconds Duration() = 0;  // 0 without a graph
   virtual void SkipBack(milliseconds by) = 0;
   virtual void SkipForward(milliseconds by) = 0;
-  virtual void StepFrames() = 0;
+  // One frame forward (+1) or back (-1), by the engine's accurate seek.
+  virtual void StepFrame(int direction) = 0;
   virtual void SetRate(float rate) = 0;
   virtual void SetBrightness(int32_t value) = 0;
   virtual int32_t StreamCount() const = 0;
@@ -146,6 +147,9 @@ class IMainWindow : public recordings::PlaylistView {
   virtual void StopAndClose() = 0;
   // Ends the main window with a result, from the event loop.
   virtual void EndWindow(int result) = 0;
+  // The layout has placed the pictures or run a command (MainLayout): where
+  // a locked rear camera would show, the window shows its lock instead.
+  virtual void PicturesPlaced() {}
 };
 
 }  // namespace mainwnd

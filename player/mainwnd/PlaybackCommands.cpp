@@ -163,10 +163,15 @@ void PlaybackCommands::Forward() {
   layout_->ShowPosition(state, engine_->Position());
 }
 
-void PlaybackCommands::FrameStep() {
+void PlaybackCommands::FrameStep(int direction) {
   // Pauses without setting the paused flag: the step is not the user's pause.
   if (engine_->State() == PlayState::kRunning) engine_->Pause();
-  if (HasGraph(engine_->State())) engine_->StepFrames();
+  const PlayState state = engine_->State();
+  if (HasGraph(state)) {
+    // Exactly one picture on or back; the engine stays paused.
+    engine_->StepFrame(direction < 0 ? -1 : 1);
+    layout_->ShowPosition(state, engine_->Position());
+  }
   layout_->Apply(MainLayout::kCmdPausedLook);
 }
 

@@ -37,7 +37,9 @@ class PlaybackCommands {
   void Previous();
   void Rewind();
   void Forward();
-  void FrameStep();
+  // One frame forward (the FPS button, ".") or back (","): a running
+  // recording is paused first, and stays paused with the paused look.
+  void FrameStep(int direction = 1);
   void DoubleClick(int32_t row);
   void Mute();
   void SpeedUnit();

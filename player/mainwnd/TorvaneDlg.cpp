@@ -1,5 +1,6 @@
 #include "player/mainwnd/TorvaneDlg.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -29,7 +30,10 @@
 #include "player/device/ShowMessage.h"
 #include "player/mainwnd/PlaybackTick.h"
 #include "player/mainwnd/TorvaneDlgParts.h"
+#include "player/recordings/RecordingFacts.h"
 #include "player/skin/ApplicationDescription.h"
+#include "player/skin/ImageCache.h"
+#include "player/skin/TextItem.h"
 #include "player/telemetry/ui/GSensorDlg.h"
 
 namespace mainwnd {
@@ -89,6 +93,7 @@ constexpr Tip kExtraNames[] = {
     {kCtlVolume, "消音"},
     {kCtlSpeedUnit, "速度の単位 (km/h・mph)"},
     {kCtlSwap, "前後切替"},
+    {kCtlPassword, "パスワード変更"},
 };
 
 // The keys that do the same as a control, shown on a second line of its
@@ -160,6 +165,8 @@ void CTorvaneDlg::RegisterSkinControls() {
 bool CTorvaneDlg::OnInitDialog() {
   if (!controls::VxDialog::OnInitDialog()) return false;
   if (!Skin() || !layout_) return false;
+  // The window's keys, whatever has the focus in it (eventFilter).
+  qApp->installEventFilter(this);
 
   // Monitors: a count of 2 only when exactly two are attached.
   std::vector<QRect> screens;
@@ -184,6 +191,17 @@ bool CTorvaneDlg::OnInitDialog() {
     fill->setContentsMargins(0, 0, 0, 0);
     fill->addWidget(map_);
     map_->SetData(&textData_);
+    // The skin's not-connected message, shown in the map's place when its
+    // tiles do not come (or no page could be loaded).
+    if (const skin::MessageText* offline =
+            description_.FindMessage(skin::SkinKey("error-no-internet"))) {
+      const QString comment = skin::TextItem::ProcessEscapes(offline->comment, true);
+      map_->SetOfflineText(comment.isEmpty() ? offline->title
+                                             : offline->title + QLatin1Char('\n') + comment);
+    }
+    // The map page takes the focus only by a click: Tab never walks into it.
+    place->setFocusPolicy(Qt::NoFocus);
+    map_->setFocusPolicy(Qt::ClickFocus);
     // A link followed in the map page (the map's attribution) opens in the
     // desktop's browser; the map stays on its page.
     connect(map_, &controls::VxWebBrowser::ExternalLinkRequested, this,
@@ -194,6 +212,18 @@ bool CTorvaneDlg::OnInitDialog() {
     place->Show();
   }
   gsensor_ = std::make_unique<telemetry::GSensorWindow>(this, &description_);
+  {
+    // The pack's lock picture and text for a locked rear camera.
+    const skin::MessageText* locked =
+        description_.FindMessage(skin::SkinKey("state-locked-camera"));
+    const QString text = locked && !locked->title.isEmpty()
+                             ? locked->title
+                             : QStringLiteral("パスワードで保護されています");
+    lockPane_ = new LockPane(this, skin::ImageCache::Instance().Acquire(skin::SkinKey("lock.png")),
+                             text, locked ? locked->comment : QString());
+    lockPane_->hide();
+    connect(lockPane_, &QAbstractButton::clicked, this, [this] { UnlockFromLockPane(); });
+  }
 
   layout_->ReadAreas(size());
   if (LayoutMode() != 0) {
@@ -205,6 +235,17 @@ bool CTorvaneDlg::OnInitDialog() {
     list->SetModel(playlist_->Model());
     list->SetupFromSkin();
     list->setToolTip(QCoreApplication::translate("Torvane", "プレイリスト"));
+    // Each row says when its recording started, how long it runs and
+    // whether a password guards it, read from the file when asked.
+    list->SetRowToolTip([this, list](int row) {
+      const QString path = playlist_->PathAt(row);
+      if (path.isEmpty()) return QString();
+      return recordings::RowToolTip(list->ItemText(row, 0), rowFacts_.Get(path));
+    });
+    list->SetRowDescription([this](int row) {
+      const QString path = playlist_->PathAt(row);
+      return path.isEmpty() ? QString() : recordings::RowDescription(rowFacts_.Get(path));
+    });
   }
 
   layout_->Apply(MainLayout::kCmdInitial);
@@ -229,6 +270,7 @@ bool CTorvaneDlg::OnInitDialog() {
   pictures_.Load();
   CreateReadOuts();
   SetUpToolTips();
+  SetUpTabOrder();
 
   // The sliders start where a reset puts them.
   layout_->Apply(MainLayout::kCmdReset);
@@ -284,6 +326,23 @@ bool CTorvaneDlg::IsChecked(const skin::SkinKey& key) const {
 
 void CTorvaneDlg::SetSliderPos(const skin::SkinKey& key, int64_t position) {
   if (auto* s = SkinControlAs<controls::VxSlider>(key)) s->SetPos(int(position));
+  if (key == skin::SkinKey("main.slider.speed")) UpdateRateText();
+}
+
+QString RateText(float rate) {
+  // "1.0×", "0.5×", "2.25×": one decimal at least, two when the rate has them.
+  const double r = std::round(double(rate) * 100.0) / 100.0;
+  const bool two = std::fabs(r * 10.0 - std::round(r * 10.0)) > 1e-6;
+  return QString::number(r, 'f', two ? 2 : 1) + QChar(0x00D7);
+}
+
+void CTorvaneDlg::UpdateRateText() {
+  controls::VxSlider* speed = FindSlider(key::kSliderSpeed);
+  controls::VxControl* text = Find(key::kTextRate);
+  if (!speed || !text) return;
+  const QString rate = RateText(playback::RateForPosition(speed->Pos()));
+  if (text->WindowText() != rate) text->SetText(rate);
+  text->setToolTip(QCoreApplication::translate("Torvane", "再生速度") + u' ' + rate);
 }
 
 void CTorvaneDlg::SetText(const skin::SkinKey& key, const QString& text) {
@@ -309,7 +368,51 @@ int CTorvaneDlg::CurrentIndex() const { return playlist_->CurrentIndex(); }
 
 QString CTorvaneDlg::CurrentRowPath() const { return playlist_->PathAt(playlist_->CurrentIndex()); }
 
-void CTorvaneDlg::SetLock(int lock) { layout_->SetLock(lock); }
+void CTorvaneDlg::SetLock(int lock) {
+  layout_->SetLock(lock);
+  SyncLockPane();
+}
+
+void CTorvaneDlg::PicturesPlaced() { SyncLockPane(); }
+
+void CTorvaneDlg::SetUpTabOrder() {
+  // The controls Tab reaches, in the order a reader goes through the window
+  // (from their places in the normal layout).
+  std::vector<QWidget*> controls;
+  std::vector<QRect> places;
+  for (int i = 0; i < Skin()->ControlCount(); ++i) {
+    controls::VxControl* c = SkinControl(Skin()->ControlAt(i)->key);
+    if (!c || !(c->focusPolicy() & Qt::TabFocus)) continue;
+    controls.push_back(c);
+    places.push_back(c->geometry());
+  }
+  const std::vector<size_t> order = ReadingOrder(places, 660, 44);
+  for (size_t i = 1; i < order.size(); ++i)
+    QWidget::setTabOrder(controls[order[i - 1]], controls[order[i]]);
+}
+
+void CTorvaneDlg::SyncLockPane() {
+  if (!lockPane_ || !layout_) return;
+  controls::VxControl* rear = Find("main.video.rear");
+  const bool shown = rear && layout_->LockedRearPlaced() && layout_->Lock() == 1 &&
+                     layout_->Open() == kOpenStateOpen;
+  if (shown) {
+    // Where the rear picture would be: its view keeps its place while hidden.
+    lockPane_->setGeometry(rear->geometry());
+    lockPane_->raise();
+  }
+  lockPane_->setVisible(shown);
+}
+
+void CTorvaneDlg::UnlockFromLockPane() {
+  if (!passwords_ || !layout_) return;
+  // The command that shows the rear camera where the lock is.
+  const int number = layout_->SkinModeNow() == kSkinMaximised  ? kCtlSwap
+                     : layout_->FrontPicture() == kPictureRear ? kCtlFrontRear
+                                                               : kCtlRearRear;
+  if (passwords_->UnlockOptionCamera(number)) layout_->PlacePictures();
+  SyncLockPane();
+}
 
 void CTorvaneDlg::ShowOpened() { commands_->ShowOpened(); }
 
@@ -565,6 +668,7 @@ void CTorvaneDlg::OnSliderNotify(controls::VxSlider* slider, int position) {
        {key::kSliderTime, key::kSliderSpeed, key::kSliderVolume, key::kSliderBright}) {
     if (slider && slider == FindSlider(key)) {
       commands_->SliderMoved(key, position);
+      if (std::string_view(key) == key::kSliderSpeed) UpdateRateText();
       return;
     }
   }
@@ -629,6 +733,13 @@ void CTorvaneDlg::changeEvent(QEvent* e) {
 }
 
 bool CTorvaneDlg::eventFilter(QObject* watched, QEvent* e) {
+  // The window's keys act whatever has the focus in the window: they are
+  // taken before the focused widget (a button, the list, the map page) sees
+  // them, unless a skinned control answers them itself (HandleWindowKey).
+  if (e->type() == QEvent::KeyPress && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->window() == this &&
+      HandleWindowKey(static_cast<QKeyEvent*>(e)))
+    return true;
   return controls::VxDialog::eventFilter(watched, e);
 }
 

@@ -22,6 +22,8 @@
 #include <memory>
 
 #include "player/controls/VxDialog.h"
+#include "player/mainwnd/KeyBindings.h"
+#include "player/mainwnd/LockPane.h"
 #include "player/mainwnd/MainGeometry.h"
 #include "player/mainwnd/MainKeys.h"
 #include "player/mainwnd/MainLayout.h"
@@ -29,6 +31,7 @@
 #include "player/mainwnd/ReadOutPictures.h"
 #include "player/playback/PlaybackEngine.h"
 #include "player/recordings/Playlist.h"
+#include "player/recordings/RecordingFacts.h"
 #include "player/telemetry/TextData.h"
 
 namespace platform {
@@ -181,14 +184,27 @@ class CTorvaneDlg : public controls::VxDialog, public IMainWindow {
 
   controls::VxListCtrl* List() const;
 
+  void PicturesPlaced() override;
+
+  // The lock over a locked rear camera's place, and its unlock.
+  void SyncLockPane();
+  void UnlockFromLockPane();
+
   controls::VxControl* Find(const char* key) const;
   controls::VxButton* FindButton(const char* key) const;
   controls::VxSlider* FindSlider(const char* key) const;
   void PictureCommand(int layoutCommand, bool unlockFirst);
+  // The window's keys (MainKeys.h): true when the key was the window's.
+  bool HandleWindowKey(QKeyEvent* e);
+  bool KeyAvailable(const KeyBinding& binding) const;
+  void RunKey(KeyCommand command);
+  void ShowKeyTable();
+  void UpdateRateText();
   void ApplyMaximisedGeometry(bool full);
   QSize MonitorSize() const;
   void PlaceReadOuts();
   void SetUpToolTips();
+  void SetUpTabOrder();
   void UpdatePlayToolTip();
   void CreateReadOuts();
 
@@ -203,6 +219,7 @@ class CTorvaneDlg : public controls::VxDialog, public IMainWindow {
   std::unique_ptr<MainLayout> layout_;
   std::unique_ptr<PlaybackCommands> commands_;
   telemetry::CTextData textData_;
+  recordings::RecordingFactsCache rowFacts_;
   std::unique_ptr<platform::VolumeWatcher> watcher_;
   QTimer timer_;
   ReadOutPictures pictures_;
@@ -212,6 +229,7 @@ class CTorvaneDlg : public controls::VxDialog, public IMainWindow {
   QSize chosenMonitor_;
   QRect normalGeometry_;
   controls::VxWebBrowser* map_ = nullptr;
+  QPointer<LockPane> lockPane_;
   std::unique_ptr<platform::InternetConnection> net_;
   std::unique_ptr<telemetry::GSensorWindow> gsensor_;
   std::shared_ptr<platform::VolumeSource> volumes_;

@@ -28,7 +28,7 @@ class EngineAdapter : public IEngine {
   milliseconds Duration() override;
   void SkipBack(milliseconds by) override;
   void SkipForward(milliseconds by) override;
-  void StepFrames() override;
+  void StepFrame(int direction) override;
   void SetRate(float rate) override;
   void SetBrightness(int32_t value) override;
   int32_t StreamCount() const override;

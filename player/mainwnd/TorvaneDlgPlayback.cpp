@@ -1,17 +1,24 @@
 // The main window's playback side: the engine adapter, the playlist's view, the update
 // timer, the read-outs, the keyboard and dropped files.
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QPainter>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
 #include <cmath>
 
 #include "platform/NetworkState.h"
 #include "player/capture/CaptureCommands.h"
+#include "player/capture/TelemetryOverlay.h"
 #include "player/controls/VxButton.h"
 #include "player/controls/VxListCtrl.h"
 #include "player/controls/VxSlider.h"
@@ -62,7 +69,7 @@ milliseconds EngineAdapter::Duration() {
 
 void EngineAdapter::SkipBack(milliseconds by) { engine_->SkipBack(by); }
 void EngineAdapter::SkipForward(milliseconds by) { engine_->SkipForward(by); }
-void EngineAdapter::StepFrames() { engine_->StepFrames(); }
+void EngineAdapter::StepFrame(int direction) { engine_->StepFrame(direction); }
 void EngineAdapter::SetRate(float rate) {
   // Changing the rate pauses and restarts the graph; the same rate again
   // (every open applies the speed slider's rate) would only make it stutter.
@@ -183,7 +190,7 @@ QImage CTorvaneDlg::ZoomedPicture(int channel) {
 }
 
 void CTorvaneDlg::ShowEventMarks(const QString& path) {
-  controls::VxSlider* slider = FindSlider("main.slider.time");
+  controls::VxSlider* slider = FindSlider(key::kSliderTime);
   if (!slider) return;
   std::vector<controls::SliderMark> marks;
   if (!path.isEmpty()) {
@@ -272,6 +279,15 @@ void CTorvaneDlg::PlaceReadOuts() {
 
 void CTorvaneDlg::DrawTime(milliseconds at) {
   if (!timeReadOut_ || !pictures_.IsLoaded()) return;
+  // The read-out shows the time into the recording; its tooltip the
+  // picture's own clock time, from the telemetry as the overlay gives it.
+  const QString clock =
+      textData_.GpsCount() > 0
+          ? QStringLiteral("撮影時刻 ") +
+                capture::PictureClockText(textData_, uint32_t(std::max<int64_t>(0, at.count()))) +
+                QStringLiteral(" (UTC+9)")
+          : QStringLiteral("撮影時刻 不明 (GPSの記録なし)");
+  if (timeReadOut_->toolTip() != clock) timeReadOut_->setToolTip(clock);
   const QSize monitor = LayoutMode() == 1 ? MonitorSize() : QSize();
   timeReadOut_->Show(TimeReadOut(at, TimeReadOutOrigin(LayoutMode(), monitor)));
 }
@@ -298,12 +314,7 @@ void CTorvaneDlg::SetSliderRange(const char* key, int64_t, int64_t high) {
 // --- Keyboard and dropped files -------------------------------------------------
 
 void CTorvaneDlg::keyPressEvent(QKeyEvent* e) {
-  auto slide = [this](const char* key, int delta) {
-    if (controls::VxSlider* s = FindSlider(key)) {
-      s->SetPos(s->Pos() + delta);
-      commands_->SliderMoved(key, s->Pos());
-    }
-  };
+  if (HandleWindowKey(e)) return;
   switch (e->key()) {
     // Enter and Escape never end the main window.
     case Qt::Key_Return:
@@ -311,58 +322,171 @@ void CTorvaneDlg::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_Escape:
       e->accept();
       return;
-    case Qt::Key_Space:
-      if (HasControl(key::kButtonPlay) && Find(key::kButtonPlay)->isEnabled()) commands_->Play();
+    case Qt::Key_E:
+      // Ctrl+E: the evidence pack of the current recording (Ctrl keys are
+      // not in the window's key table, which leaves them to here).
+      if ((e->modifiers() & Qt::ControlModifier) && capture_) {
+        e->accept();
+        capture_->SaveEvidencePack();
+        return;
+      }
+      controls::VxDialog::keyPressEvent(e);
+      return;
+    default:
+      controls::VxDialog::keyPressEvent(e);
+  }
+}
+
+bool CTorvaneDlg::KeyAvailable(const KeyBinding& binding) const {
+  if (!binding.control) return true;
+  const controls::VxControl* c = Find(binding.control);
+  return c && c->IsVisible() && c->isEnabled();
+}
+
+bool CTorvaneDlg::HandleWindowKey(QKeyEvent* e) {
+  const KeyBinding* binding = MainKeyFor(e->key(), e->modifiers());
+  if (!binding) return false;
+  // A skinned control reached by Tab answers its own keys (its ring shows).
+  auto* focused = qobject_cast<controls::VxControl*>(QApplication::focusWidget());
+  if (focused && focused->window() == this && focused->WantsKey(*e)) return false;
+  e->accept();
+  if (e->isAutoRepeat() && !binding->repeats) return true;
+  // An unavailable command's key does nothing, and goes nowhere else.
+  if (!KeyAvailable(*binding)) return true;
+  RunKey(binding->command);
+  return true;
+}
+
+void CTorvaneDlg::RunKey(KeyCommand command) {
+  // A slider moved by a key goes the way of the user's own move.
+  auto slide = [this](const char* key, int64_t to) {
+    if (controls::VxSlider* s = FindSlider(key)) {
+      s->SetPos(int(std::clamp<int64_t>(to, s->Min(), s->Max())));
+      commands_->SliderMoved(key, s->Pos());
+      if (std::string_view(key) == key::kSliderSpeed) UpdateRateText();
+    }
+  };
+  auto by = [this, &slide](const char* key, int steps) {
+    if (controls::VxSlider* s = FindSlider(key)) slide(key, int64_t(s->Pos()) + steps);
+  };
+  switch (command) {
+    case KeyCommand::kPlayPause:
+      commands_->Play();
       break;
-    case Qt::Key_Left:
+    case KeyCommand::kSkipBack:
       commands_->Rewind();
       break;
-    case Qt::Key_Right:
+    case KeyCommand::kSkipForward:
       commands_->Forward();
       break;
-    case Qt::Key_Comma:
-    case Qt::Key_Period:
-      commands_->FrameStep();
+    case KeyCommand::kFrameBack:
+      commands_->FrameStep(-1);
       break;
-    case Qt::Key_E:
-      // The evidence pack of the current recording.
-      if ((e->modifiers() & Qt::ControlModifier) && capture_) capture_->SaveEvidencePack();
+    case KeyCommand::kFrameForward:
+      commands_->FrameStep(1);
       break;
-    case Qt::Key_N:
-      // To the next event mark; with Shift to the one before (a mark just
-      // jumped to, still within half a second behind, is passed over).
-      if (controls::VxSlider* s = FindSlider("main.slider.time")) {
-        const bool back = e->modifiers() & Qt::ShiftModifier;
-        const int i = s->NextMark(s->Pos() + (back ? -500 : 250), !back);
-        if (i >= 0) {
-          s->SetPos(s->Marks()[size_t(i)].position);
-          commands_->SliderMoved("main.slider.time", s->Pos());
-        }
+    case KeyCommand::kVolumeUp:
+    case KeyCommand::kVolumeDown:
+      if (controls::VxSlider* s = FindSlider(key::kSliderVolume)) {
+        // Twenty key presses from silence to full.
+        const int step = std::max(1, (s->Max() - s->Min()) / 20);
+        by(key::kSliderVolume, command == KeyCommand::kVolumeUp ? step : -step);
       }
       break;
-    case Qt::Key_Up:
-      slide(key::kSliderVolume, 1);
+    case KeyCommand::kNextEvent:
+    case KeyCommand::kPreviousEvent:
+      // To the next event mark, or the one before (a mark just jumped to,
+      // still within half a second behind, is passed over).
+      if (controls::VxSlider* s = FindSlider(key::kSliderTime)) {
+        const bool back = command == KeyCommand::kPreviousEvent;
+        const int i = s->NextMark(s->Pos() + (back ? -500 : 250), !back);
+        if (i >= 0) slide(key::kSliderTime, s->Marks()[size_t(i)].position);
+      }
       break;
-    case Qt::Key_Down:
-      slide(key::kSliderVolume, -1);
-      break;
-    case Qt::Key_PageUp:
+    case KeyCommand::kPrevious:
       commands_->Previous();
       break;
-    case Qt::Key_PageDown:
+    case KeyCommand::kNext:
       commands_->Next();
       break;
-    case Qt::Key_F11:
+    case KeyCommand::kStart:
+      slide(key::kSliderTime, 0);
+      break;
+    case KeyCommand::kEnd:
+      // The last second: the end itself would move on to the next recording.
+      if (controls::VxSlider* s = FindSlider(key::kSliderTime))
+        slide(key::kSliderTime, std::max<int64_t>(0, int64_t(s->Max()) - 1000));
+      break;
+    case KeyCommand::kSlower:
+      by(key::kSliderSpeed, -1);
+      break;
+    case KeyCommand::kFaster:
+      by(key::kSliderSpeed, 1);
+      break;
+    case KeyCommand::kMute:
+      // As a click: the button flips, then the mute command follows it.
+      if (controls::VxButton* b = FindButton(key::kButtonVolume)) b->Click();
+      break;
+    case KeyCommand::kMaximise:
       if (isMaximized())
         Restore();
       else
         Maximise(true);
       break;
-    default:
-      controls::VxDialog::keyPressEvent(e);
-      return;
+    case KeyCommand::kKeyTable:
+      ShowKeyTable();
+      break;
+    case KeyCommand::kNone:
+      break;
   }
-  e->accept();
+}
+
+void CTorvaneDlg::ShowKeyTable() {
+  QDialog table(this);
+  table.setWindowTitle(QStringLiteral("キー操作"));
+  table.setObjectName(QStringLiteral("vxKeyTable"));
+  table.setStyleSheet(QStringLiteral(
+      "QDialog#vxKeyTable { background: #1a1f26; }"
+      "QDialog#vxKeyTable QLabel { color: #d5dbe3; }"
+      "QDialog#vxKeyTable QTableWidget { background: #12161b; color: #d5dbe3;"
+      " gridline-color: #2a313b; border: 1px solid #2a313b; }"
+      "QDialog#vxKeyTable QHeaderView::section { background: #222831; color: #aab3be;"
+      " border: none; padding: 3px 6px; }"
+      "QDialog#vxKeyTable QPushButton { color: #d5dbe3; background: #2c3440;"
+      " border: 1px solid #44505e; border-radius: 3px; padding: 4px 16px; }"
+      "QDialog#vxKeyTable QPushButton:focus { border: 2px solid #3d9be9; }"));
+  auto* layout = new QVBoxLayout(&table);
+  auto* note = new QLabel(
+      QStringLiteral(
+          "メイン画面のどこにフォーカスがあっても使えます。使えない操作のキーは何もしません。"),
+      &table);
+  note->setWordWrap(true);
+  layout->addWidget(note);
+  const std::vector<KeyBinding>& keys = MainKeyBindings();
+  auto* grid = new QTableWidget(int(keys.size()), 2, &table);
+  grid->setAccessibleName(QStringLiteral("キー一覧"));
+  grid->setHorizontalHeaderLabels({QStringLiteral("キー"), QStringLiteral("操作")});
+  grid->verticalHeader()->hide();
+  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid->setSelectionMode(QAbstractItemView::NoSelection);
+  for (int i = 0; i < int(keys.size()); ++i) {
+    grid->setItem(i, 0, new QTableWidgetItem(QString::fromUtf8(keys[size_t(i)].keyName)));
+    grid->setItem(i, 1, new QTableWidgetItem(QString::fromUtf8(keys[size_t(i)].what)));
+  }
+  grid->resizeColumnsToContents();
+  grid->horizontalHeader()->setStretchLastSection(true);
+  // Every row at once: the table never scrolls.
+  grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  grid->setMinimumSize(360, grid->verticalHeader()->length() + grid->horizontalHeader()->height() +
+                                2 * grid->frameWidth() + 2);
+  layout->addWidget(grid);
+  auto* close = new QPushButton(QStringLiteral("閉じる"), &table);
+  close->setDefault(true);
+  connect(close, &QPushButton::clicked, &table, &QDialog::accept);
+  layout->addWidget(close, 0, Qt::AlignRight);
+  close->setFocus();
+  table.exec();
 }
 
 void CTorvaneDlg::dragEnterEvent(QDragEnterEvent* e) {

@@ -314,6 +314,25 @@ bool PlaybackEngine::StepFrames() {
   return graph_->RunPipeline() == kOk;
 }
 
+bool PlaybackEngine::StepFrame(int direction) {
+  if (!graph_ || !graph_->Built()) return false;
+  Poll();
+  const VideoFrame shown = graph_->Renderer(0) ? graph_->Renderer(0)->LastFrame() : VideoFrame();
+  const int64_t length = shown.Duration() > 0 ? shown.Duration() : 10000000 / 30;
+  int64_t from = 0;
+  if (Seeking() || shown.Timestamp() < 0) {
+    // The target of the step (or seek) on its way, or the position.
+    if (!CurrentPosition(&from)) return false;
+  } else {
+    from = shown.Timestamp();
+  }
+  int64_t target = from + (direction > 0 ? length : direction < 0 ? -length : 0);
+  const int64_t duration = DurationRefTime();
+  // The last frame starts one frame before the end.
+  if (duration > 0) target = std::min(target, std::max<int64_t>(0, duration - length));
+  return RequestSeek(std::max<int64_t>(0, target));
+}
+
 bool PlaybackEngine::RefreshStill() {
   if (!graph_ || graph_->State() == kStateRunning || !graph_->Built()) return true;
   Poll();

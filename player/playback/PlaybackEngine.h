@@ -130,6 +130,14 @@ class PlaybackEngine {
   // Resumes frame delivery while the engine's state stays as it is (the main
   // window pauses before stepping); true when the graph can step.
   bool StepFrames();
+  // One frame forward (direction > 0) or back (< 0) from the front picture
+  // shown now, by an accurate seek to that frame's time, so the picture is
+  // exactly the next or the previous one and the engine's state stays as it
+  // is (the main window pauses first). A step asked for while an earlier
+  // one is still on its way steps on from that one's target. The frame's
+  // length is the stream's (VideoFrame::Duration), 1/30 s when unknown.
+  // Held at the start and at the last frame. False without a cued recording.
+  bool StepFrame(int direction);
   // When not running: repaints the surfaces with the frame they hold (no
   // decoding, no waiting); when the brightness changed since that frame was
   // decoded, issues a seek to the current position instead, so the frame is

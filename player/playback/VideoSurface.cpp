@@ -32,6 +32,12 @@ VideoFrame::VideoFrame(std::shared_ptr<GstSample> sample, QImage picture)
     }
     timestamp_ = static_cast<int64_t>(t / 100);
   }
+  if (GST_VIDEO_INFO_FPS_N(&info) > 0 && GST_VIDEO_INFO_FPS_D(&info) > 0)
+    duration_ = static_cast<int64_t>(
+        gst_util_uint64_scale(10000000, static_cast<guint64>(GST_VIDEO_INFO_FPS_D(&info)),
+                              static_cast<guint64>(GST_VIDEO_INFO_FPS_N(&info))));
+  else if (buffer && GST_BUFFER_DURATION_IS_VALID(buffer))
+    duration_ = static_cast<int64_t>(GST_BUFFER_DURATION(buffer) / 100);
 }
 
 QImage VideoFrame::ToImage() const {

@@ -37,6 +37,9 @@ class VideoFrame {
   int Height() const { return height_; }
   // Stream time of the frame in 100-ns units (-1 when unknown).
   int64_t Timestamp() const { return timestamp_; }
+  // How long the frame stands, in 100-ns units: one frame at the stream's
+  // frame rate, else the buffer's own duration; -1 when neither is known.
+  int64_t Duration() const { return duration_; }
   // The frame as a 32-bit picture of the full video size, top row first,
   // each pixel 0xFFRRGGBB (QImage::Format_RGB32). Null on failure.
   QImage ToImage() const;
@@ -50,6 +53,7 @@ class VideoFrame {
   int width_ = 0;
   int height_ = 0;
   int64_t timestamp_ = -1;
+  int64_t duration_ = -1;
   QImage picture_;
 };
 

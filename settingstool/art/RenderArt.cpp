@@ -78,7 +78,8 @@ int main(int argc, char** argv) {
   // Fonts need a GUI application; no display is needed to draw into images.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
-  if (argc != 3) return Fail("usage: quillon-render-art <art folder> <output folder>");
+  if (argc != 3 && argc != 5)
+    return Fail("usage: quillon-render-art <art folder> <output folder> [<texts> <language>]");
   const QString artDir = QString::fromLocal8Bit(argv[1]);
   const QString outDir = QString::fromLocal8Bit(argv[2]);
   QDir().mkpath(outDir);
@@ -88,6 +89,42 @@ int main(int argc, char** argv) {
     if (!f.open(QIODevice::ReadOnly)) return false;
     *out = f.readAll();
     return true;
+  };
+
+  // A language's pictures: every text drawn in them (a button's label, the
+  // texts of a whole picture) replaced by its line in the texts table
+  // ("<Japanese>\t<translation>"), listed under the language's resources so
+  // Qt picks them when the application's locale is that language.
+  QString language;
+  QList<QPair<QString, QString>> translations;
+  if (argc == 5) {
+    QByteArray texts;
+    if (!readFile(QString::fromLocal8Bit(argv[3]), &texts)) return Fail("cannot read the texts");
+    for (const QString& line : QString::fromUtf8(texts).split('\n')) {
+      if (line.trimmed().isEmpty() || line.startsWith('#')) continue;
+      const QStringList f = line.split('\t');
+      if (f.size() != 2) return Fail("texts: not <Japanese><tab><translation>: " + line);
+      translations << qMakePair(f[0], f[1]);
+    }
+    language = QString::fromLocal8Bit(argv[4]);
+  }
+  auto translated = [&translations](const QString& text) {
+    for (const auto& t : translations)
+      if (t.first == text) return t.second;
+    return text;
+  };
+  // A line whose Japanese starts with "<picture>:" applies to that picture
+  // alone (where the English needs another word to fit) and goes first.
+  auto translatedSvg = [&translations](QByteArray svg, const QString& picture) {
+    QString s = QString::fromUtf8(svg);
+    const QString scope = picture + ':';
+    for (const auto& t : translations)
+      if (t.first.startsWith(scope))
+        s.replace('>' + XmlEscaped(t.first.mid(scope.size())) + '<',
+                  '>' + XmlEscaped(t.second) + '<');
+    for (const auto& t : translations)
+      s.replace('>' + XmlEscaped(t.first) + '<', '>' + XmlEscaped(t.second) + '<');
+    return s.toUtf8();
   };
 
   QByteArray table;
@@ -101,7 +138,7 @@ int main(int argc, char** argv) {
     if (f.size() < 4) return Fail(QString("pictures.txt line %1: too few fields").arg(lineNo));
     const QString name = f[0], family = f[1];
     const int w = f[2].toInt(), h = f[3].toInt();
-    const QString text = f.size() > 4 ? f[4] : QString();
+    const QString text = translated(f.size() > 4 ? f[4] : QString());
     const int inset = f.size() > 5 ? f[5].toInt() : 0;
     const int visible = f.size() > 6 ? f[6].toInt() : w - inset;
     if (w <= 0 || h <= 0 || inset < 0 || visible <= 0 || inset + visible > w)
@@ -112,7 +149,8 @@ int main(int argc, char** argv) {
       if (!readFile(artDir + '/' + name + ".svg", &svg))
         return Fail("cannot read " + name + ".svg");
       const QString png = name + ".png";
-      if (!Render(svg, w, h, outDir + '/' + png)) return Fail("cannot draw " + name + ".svg");
+      if (!Render(translatedSvg(svg, name), w, h, outDir + '/' + png))
+        return Fail("cannot draw " + name + ".svg");
       resources << png;
       continue;
     }
@@ -126,8 +164,9 @@ int main(int argc, char** argv) {
       QByteArray svg;
       if (!readFile(tmpl, &svg)) return Fail("cannot read " + tmpl);
       const QString png = name + '_' + state + ".png";
-      if (!Render(Instantiate(QString::fromUtf8(svg), w, h, text, inset, visible), w, h,
-                  outDir + '/' + png))
+      if (!Render(
+              Instantiate(QString::fromUtf8(translatedSvg(svg, name)), w, h, text, inset, visible),
+              w, h, outDir + '/' + png))
         return Fail("cannot draw " + png);
       resources << png;
     }
@@ -137,7 +176,9 @@ int main(int argc, char** argv) {
   if (!qrc.open(QIODevice::WriteOnly | QIODevice::Truncate))
     return Fail("cannot write the resource list");
   QTextStream s(&qrc);
-  s << "<!DOCTYPE RCC><RCC version=\"1.0\">\n<qresource prefix=\"/quillon\">\n";
+  s << "<!DOCTYPE RCC><RCC version=\"1.0\">\n<qresource prefix=\"/quillon\"";
+  if (!language.isEmpty()) s << " lang=\"" << language << '"';
+  s << ">\n";
   for (const QString& r : resources) s << "  <file>" << r << "</file>\n";
   s << "</qresource>\n</RCC>\n";
   return 0;

@@ -64,7 +64,7 @@ def test():
     win.find(name="再生").press()
     stop = win.find(role="push button", name="停止")
     ax.wait_for(lambda: stop.enabled, what="playback started")
-    click(win.find(role="push button", name="PW"))
+    click(win.find(role="push button", name="パスワード変更"))
     change = player.window("パスワードの変更")
     change.find(role="password text", name="新しいログインパスワード")
     check_named(change, "the password-change dialog")

@@ -5,7 +5,8 @@ is named in Japanese; with Language=ja the same controls and Qt's own file
 dialog speak Japanese. A screenshot of each main window and folder dialog
 is saved in screenshots/. The analyser, whose own texts are English, shows
 its window, tabs and folder dialog in Japanese with Language=ja and stays
-English otherwise."""
+English otherwise. The settings tool, whose own texts are Japanese, shows
+its pictures, names and title in English with Language=en."""
 
 import os
 import re
@@ -133,8 +134,51 @@ def run_analyser(language, setting, lang_env):
     print("ok: analyser %s (Language=%s, LANG=%s), %s" % (language, setting, lang_env, shot))
 
 
+QUILLON = {
+    "en": {"title": "Settings", "front": "Front camera", "row": "Video output", "save": "Save settings",
+           "check": "Ignore Z (vertical shake)"},
+    "ja": {"title": "設定", "front": "フロントカメラ", "row": "映像出力選択", "save": "設定を保存",
+           "check": "Z軸（上下振動）を無視"},
+}
+
+
+def run_settings_tool(language, setting, lang_env):
+    t = QUILLON[language]
+    work = tempfile.mkdtemp(prefix="quillon-lang.", dir=TMP)
+    card = os.path.join(work, "card")
+    os.makedirs(os.path.join(card, "SETTING"))
+    with open(os.path.join(card, "SETTING", "HX_Setting.cfg"), "wb") as f:
+        f.write(b"022330160AB-123 ")
+    volumes = os.path.join(work, "volumes.txt")
+    with open(volumes, "w") as f:
+        f.write("%s\tremovable\tQRV-SD\n" % card)
+    config = os.path.join(work, "config")
+    os.makedirs(os.path.join(config, "VOZeriv Viewer"))
+    if setting is not None:
+        with open(os.path.join(config, "VOZeriv Viewer", "Torvane.ini"), "w") as f:
+            f.write("[Settings]\nLanguage=%s\n" % setting)
+    env = {"XDG_CONFIG_HOME": config, "HOME": work, "XDG_STATE_HOME": os.path.join(work, "state"),
+           "VX_SIMULATED_VOLUMES": volumes, "LANG": lang_env, "LANGUAGE": None, "LC_ALL": None,
+           "LC_MESSAGES": None}
+    app = ax.launch([os.path.join(BIN, "Setting_2CH_k7qx")], env=env)
+    win = app.window(t["title"])
+    win.find(role="radio button", name=t["front"], description=t["row"])
+    win.find(role="push button", name=t["save"])
+    win.find(name=t["check"])
+    if language == "en":
+        named = win.find_all(where=lambda n: JAPANESE.search(n.name or "")
+                             or JAPANESE.search(n.description or ""))
+        ax.check(not named, "the English settings tool has Japanese names: %s" % named)
+    shot = screenshot(win, "settings-tool-%s-%s.png" % (language, setting or "auto"))
+    app.stop()
+    print("ok: settings tool %s (Language=%s, LANG=%s), %s" % (language, setting, lang_env, shot))
+
+
 def test():
     os.makedirs(TMP, exist_ok=True)
+    run_settings_tool("en", "en", "ja_JP.UTF-8")
+    run_settings_tool("ja", None, "C.UTF-8")
+    run_settings_tool("en", "auto", "en_US.UTF-8")
     run_analyser("ja", "ja", "C.UTF-8")
     run_analyser("en", None, "C.UTF-8")   # the C locale keeps the analyser's own English
     run_analyser("ja", "auto", "ja_JP.UTF-8")

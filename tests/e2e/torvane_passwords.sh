@@ -120,7 +120,13 @@ echo "ok: first start asks for the default login password (wrong, then right)"
 double_click 720 118
 sleep 2.5
 shot 04-locked
-[ "$(spread 04-locked "$rear_area")" -lt 2 ] || fail "the locked rear picture is shown"
+# The rear place shows the lock (its accent-blue picture over a plain dark
+# ground), not the rear camera: below the lock's text the ground is even.
+[ "$(spread 04-locked "320x40+667+456")" -lt 2 ] || fail "the locked rear picture is shown"
+crop 04-locked "$rear_area" lock
+lockblue=$(convert "$work/04-locked-lock.png" -fuzz 12% -fill white -opaque '#3d9be9' \
+  -fill black +opaque white -format '%[fx:int(mean*w*h)]' info:)
+[ "$lockblue" -gt 100 ] || fail "no lock picture where the locked rear camera is ($lockblue)"
 click 556 71  # the rear picture in the large surface
 unlock=$(vx_wait_window "パスワード" 10) || fail "no unlock dialog for the locked rear picture"
 sleep 0.6

@@ -34,7 +34,9 @@ for f in "$build"/bin/bench_* "$build"/tests/*; do
   if find "$tmp/a" -name "$name" | grep -q .; then fail "test or benchmark program $name installed"; fi
 done
 
-for f in lib/torvane/Verdo_Vavud_window.so share/torvane/VXUDE.PACK share/torvane/web/map.html \
+for f in lib/torvane/Verdo_Vavud_window.so share/torvane/VXUDE.PACK share/torvane/VXUDE_en.PACK \
+         share/torvane/translations/Torvane_en.qm share/torvane/translations/Verdo_Vavud_ja.qm \
+         share/torvane/translations/Setting_2CH_k7qx_en.qm share/torvane/web/map.html \
          share/torvane/web/GoogleMap.html share/torvane/web/GoogleMapWide.html share/torvane/web/mappage.js \
          share/torvane/web/leaflet/leaflet.js share/torvane/web/leaflet/leaflet.css \
          share/torvane/web/leaflet/images/marker-icon.png share/doc/torvane/README.md \
@@ -89,3 +91,19 @@ mkdir -p "$tmp/run"
 ln -s "$build/tests/vx-xclose" "$tmp/run/vx-xclose"
 (cd "$tmp/run" && VX_BIN_DIR="$usr/bin" bash "$VX_SOURCE_DIR/tests/e2e/programs_start.sh")
 echo "ok: the installed programs open their windows"
+
+# Installed, the English pack is found under share/torvane as well: with
+# Language=en the installed player's login asks in English.
+source "$VX_SOURCE_DIR/tests/support/xwindow.sh"
+mkdir -p "$tmp/en/config/VOZeriv Viewer" && mkdir -m 700 "$tmp/en/run"
+printf '[Settings]\nLanguage=en\n' >"$tmp/en/config/VOZeriv Viewer/Torvane.ini"
+[ "$(id -u)" = 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
+XDG_CONFIG_HOME="$tmp/en/config" XDG_RUNTIME_DIR="$tmp/en/run" "$usr/bin/Torvane" &
+pid=$!
+if ! vx_wait_window Password 30 >/dev/null; then
+  kill "$pid" 2>/dev/null
+  fail "the installed player shows no English login"
+fi
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+echo "ok: the installed player speaks English with Language=en"

@@ -11,9 +11,4 @@ namespace recording {
 // in words, the path first ("'x': not a regular file", "'x': Permission denied").
 std::string InputFileProblem(const std::string& path);
 
-// A name for a temporary file beside `path` that nothing else uses: created
-// empty (exclusively, so never a FIFO or a link planted there) with the
-// permissions of a new file. Empty when it cannot be created; error says why.
-std::string CreateTemporaryBeside(const std::string& path, std::string* error);
-
 }  // namespace recording

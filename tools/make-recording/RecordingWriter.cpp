@@ -17,6 +17,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "platform/PathBytes.h"
+#include "platform/SafeWrite.h"
 #include "tools/make-recording/InputFile.h"
 #include "tools/make-recording/Pattern.h"
 
@@ -708,13 +710,15 @@ int FirstStream(AVFormatContext* in, AVMediaType type) {
 struct OutputFile {
   AVFormatContext* ctx = nullptr;
   bool headerWritten = false;
+  // The safe write's temporary file beside the output (removed unless put
+  // in place); the muxer opens it by its path.
+  platform::TemporaryFile temp;
   std::string tempPath;
   ~OutputFile() {
     if (ctx) {
       if (ctx->pb) avio_closep(&ctx->pb);
       avformat_free_context(ctx);
     }
-    if (!tempPath.empty()) std::remove(tempPath.c_str());
   }
 };
 
@@ -762,8 +766,19 @@ bool WriteRecording(const RecordingOrder& order, std::string* error, WriteReport
   OutputFile file;
   // A name of our own beside the output: a FIFO or another writer's file
   // under a fixed name would make the open wait or the two runs collide.
-  file.tempPath = CreateTemporaryBeside(order.output, error);
-  if (file.tempPath.empty()) return false;
+  // A name of our own beside the output (".NAME.part-PID-RANDOM", O_EXCL): a
+  // FIFO or another writer's file there never makes the open wait or collide.
+  {
+    QString why;
+    const QString output =
+        platform::PathFromBytes(order.output.data(), qsizetype(order.output.size()));
+    if (!file.temp.Create(output, platform::WriteRules{}, &why)) {
+      *error = "cannot create the output beside '" + order.output + "': " + why.toStdString();
+      return false;
+    }
+    file.temp.CloseFd();
+    file.tempPath = file.temp.Path().toStdString();
+  }
   int rc =
       avformat_alloc_output_context2(&file.ctx, nullptr, formatName.c_str(), file.tempPath.c_str());
   if (rc < 0 || !file.ctx) {
@@ -954,11 +969,16 @@ bool WriteRecording(const RecordingOrder& order, std::string* error, WriteReport
     *error = "cannot finish the output: " + AvError(rc < 0 ? rc : closed);
     return false;
   }
-  if (std::rename(file.tempPath.c_str(), order.output.c_str()) != 0) {
-    *error = "cannot move the recording into place as '" + order.output + "'";
-    return false;
+  // Flushed, then renamed over the output (a link there is replaced, not
+  // followed), the folder flushed.
+  {
+    QString why;
+    if (!file.temp.Commit(&why)) {
+      *error =
+          "cannot move the recording into place as '" + order.output + "': " + why.toStdString();
+      return false;
+    }
   }
-  file.tempPath.clear();
   report->videoFrames = frames;
   report->textSamples = text ? text->written : 0;
   return true;

@@ -76,6 +76,8 @@ VxWebBrowser::VxWebBrowser(QWidget* parent) : QWidget(parent) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(view_);
   connect(view_->page(), &QWebEnginePage::loadingChanged, this, &VxWebBrowser::OnLoading);
+  view_->installEventFilter(this);
+  KeepFocusToClicks();
 }
 
 VxWebBrowser::~VxWebBrowser() {
@@ -132,6 +134,24 @@ void VxWebBrowser::Move(const QRect& geometry, bool repaint) {
 QUrl VxWebBrowser::PageUrl(const QString& localPath) {
   if (localPath.isEmpty()) return QUrl();
   return QUrl::fromLocalFile(QFileInfo(localPath).absoluteFilePath());
+}
+
+void VxWebBrowser::KeepFocusToClicks() {
+  // The page (and the engine's widget that draws it, which the engine makes
+  // and remakes itself) takes the keyboard's focus only when clicked: Tab
+  // never walks into a map the window may have shrunk to nothing, nor gets
+  // caught in it.
+  setFocusPolicy(Qt::ClickFocus);
+  view_->setFocusPolicy(Qt::ClickFocus);
+  for (QWidget* w : view_->findChildren<QWidget*>())
+    if (w->focusPolicy() & Qt::TabFocus) w->setFocusPolicy(Qt::ClickFocus);
+}
+
+bool VxWebBrowser::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == view_ && (e->type() == QEvent::ChildAdded || e->type() == QEvent::ChildPolished ||
+                           e->type() == QEvent::Show))
+    KeepFocusToClicks();
+  return QWidget::eventFilter(watched, e);
 }
 
 void VxWebBrowser::SetPageLoaded(bool loaded) {
@@ -204,6 +224,7 @@ void VxWebBrowser::OnLoading(const QWebEngineLoadingInfo& info) {
     case QWebEngineLoadingInfo::LoadSucceededStatus:
       loading_ = false;
       documentReady_ = true;
+      KeepFocusToClicks();
       break;
     case QWebEngineLoadingInfo::LoadFailedStatus:
       loading_ = false;

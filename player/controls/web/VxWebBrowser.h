@@ -164,6 +164,8 @@ class VxWebBrowser : public QWidget, public skin::ISkinControl {
   ScriptResult Run(const QString& call, QVariant* result, int waitMs);
 
   void UpdateOfflineLabel();
+  void KeepFocusToClicks();
+  bool eventFilter(QObject* watched, QEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
 
   const telemetry::CTextData* data_ = nullptr;

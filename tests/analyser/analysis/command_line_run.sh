@@ -134,5 +134,7 @@ test $? = 2 || { echo "--analyze did not exit 2"; exit 1; }
 grep -q 'unknown argument "--analyze"' "$tmp/err" || exit 1
 grep -q '^Usage: Verdo_Vavud' "$tmp/err" || exit 1
 set -e
-"$bin/Verdo_Vavud" --help | grep -q -- '--pdf FILE'
+"$bin/Verdo_Vavud" --help >"$tmp/help"
+grep -q -- '--pdf FILE' "$tmp/help"
+test "$(grep -c '^Usage' "$tmp/help")" = 1  # one usage, not two
 echo "command line run: ok"

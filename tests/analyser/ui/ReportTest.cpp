@@ -4,14 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDateEdit>
 #include <QDir>
 #include <QLabel>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 #include "analyser/analysis/Report.h"
 #include "analyser/ui/LogDays.h"
@@ -211,6 +216,25 @@ TEST(Report, TheIndexTabExplainsTheCoresScoreAndPrintToFileCarriesEveryRow) {
   }
   EXPECT_TRUE(text.contains(QStringLiteral("Total %1").arg(travel->CellText(11, 2))));
   EXPECT_TRUE(text.contains(QStringLiteral("Score %1 / %2").arg(r.score).arg(QChar(r.grade))));
+
+  // The paper chosen in the dialog is the paper printed on.
+  const QString a5 = w.dir.file(QStringLiteral("a5.pdf"));
+  QPrinter small(QPrinter::HighResolution);
+  small.setOutputFormat(QPrinter::PdfFormat);
+  small.setOutputFileName(a5);
+  small.setPageSize(QPageSize(QPageSize::A5));
+  small.setPageOrientation(QPageLayout::Landscape);
+  ASSERT_TRUE(w.dlg->PrintReport(CollectReport(*w.dlg, false), small));
+  QProcess info;
+  info.start(QStringLiteral("pdfinfo"), {a5});
+  ASSERT_TRUE(info.waitForFinished(30000));
+  const QString out = QString::fromUtf8(info.readAllStandardOutput());
+  const auto size =
+      QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+)")).match(out);
+  ASSERT_TRUE(size.hasMatch()) << out.toStdString();
+  EXPECT_NEAR(size.captured(1).toDouble(), 595.3, 1.0);  // A5 across: 210 mm
+  EXPECT_NEAR(size.captured(2).toDouble(), 419.5, 1.0);  // 148 mm
+  EXPECT_TRUE(PdfText(a5).contains(QStringLiteral("Total %1").arg(travel->CellText(11, 2))));
 }
 
 TEST(Report, PrintOffersPrintersAndPrintToFileAndCancelPrintsNothing) {
@@ -279,4 +303,70 @@ TEST(Report, APeriodLongerThanARunReadsSaysWhatWasAnalysed) {
   // A period within the cap keeps its one line.
   ASSERT_TRUE(w.Run(logs.path(), 1, QDate(2014, 3, 1), QDate(2014, 3, 10)));
   EXPECT_FALSE(w.dlg->ListPage(0)->Period()->text().contains(u'\n'));
+}
+
+TEST(DatePickers, TypedDigitsTakeInEveryField) {
+  uitest::Window w(false);
+  for (QDateEdit* picker : {w.dlg->FromPicker(), w.dlg->ToPicker()}) {
+    SCOPED_TRACE(picker->accessibleName().toStdString());
+    picker->setDate(QDate(2027, 1, 5));
+    picker->setFocus();
+    picker->setSelectedSection(QDateTimeEdit::YearSection);
+    // Each full field moves on to the next by itself, as the user types.
+    QTest::keyClicks(picker, QStringLiteral("2014"));
+    QTest::keyClicks(picker, QStringLiteral("05"));
+    QTest::keyClicks(picker, QStringLiteral("09"));
+    EXPECT_EQ(picker->date(), QDate(2014, 5, 9));
+    // A single digit in the month then Tab: the month is 3.
+    picker->setSelectedSection(QDateTimeEdit::MonthSection);
+    QTest::keyClicks(picker, QStringLiteral("3"));
+    QTest::keyClick(picker, Qt::Key_Tab);
+    EXPECT_EQ(picker->date().month(), 3);
+  }
+}
+
+TEST(Folders, AFolderForTheSessionIsNeverSaved) {
+  uitest::Window w(false);
+  vxtest::TempDir saved, card;
+  w.dlg->SetLogKind(1);                           // the settings file is written
+  ASSERT_TRUE(w.dlg->SetDataPath(saved.path()));  // Browse: kept in the file
+  const std::string before = vxtest::ReadFileBytes(w.work + QStringLiteral("/VerdoVavud.ini"));
+  ASSERT_NE(before.find(saved.path().toStdString()), std::string::npos);
+  ASSERT_TRUE(w.dlg->UseDataPathForRun(card.path()));  // handed over by the player
+  EXPECT_EQ(w.dlg->Settings().DataPath, card.path());
+  w.dlg->SetLogKind(0);  // a click on GPS saves the kind, not the session's folder
+  const std::string after = vxtest::ReadFileBytes(w.work + QStringLiteral("/VerdoVavud.ini"));
+  EXPECT_NE(after.find("CSV_File=0"), std::string::npos);
+  EXPECT_NE(after.find(saved.path().toStdString()), std::string::npos);
+  EXPECT_EQ(after.find(card.path().toStdString()), std::string::npos);
+  w.dlg->SetLogKindForRun(1);  // for the session only
+  EXPECT_EQ(vxtest::ReadFileBytes(w.work + QStringLiteral("/VerdoVavud.ini")), after);
+}
+
+TEST(ScoreExplanation, InTheWindowsLanguage) {
+  QTranslator ja;
+  ASSERT_TRUE(ja.load(vxtest::BinDir() + QStringLiteral("/translations/Verdo_Vavud_ja.qm")));
+  QCoreApplication::installTranslator(&ja);
+  analysis::AnalysisSettings s;
+  analysis::ReportStatistics st;
+  analysis::EventCounters c;
+  st.totalDistance = 250.0;
+  c.accelerationCount = 4;
+  c.accelerationBands = {1, 2, 0, 1};
+  c.parkingCount = 23;
+  c.parkingSeconds = 23 * 900;  // 69 units: 172.5 / 2.5 = 69
+  const analysis::ScoreResult r = analysis::ComputeScore(s, st, c);
+  const QStringList lines = ExplainScore(s, st, c, r);
+  QCoreApplication::removeTranslator(&ja);
+  ASSERT_EQ(lines.size(), 6);
+  EXPECT_EQ(lines[1], QStringLiteral("急加速: 4 回; 1 \u00D7 2.5 + 2 \u00D7 5 + 0 \u00D7 7.5 + 1 "
+                                     "\u00D7 10 = 22.5 \u00F7 2.50 = 9.0 点"));
+  EXPECT_EQ(lines[3], QStringLiteral("駐停車: 23 回、合計 20700 秒; 300 秒ごとに数えます: 69 "
+                                     "\u00D7 2.5 = 172.5 \u00F7 2.50 = 69.0 点"));
+  EXPECT_TRUE(lines[4].startsWith(QStringLiteral("点数: 100 - 9.0 - 0.0 - 69.0 = 22")));
+  EXPECT_TRUE(lines[5].endsWith(QStringLiteral("最も多いのは駐停車です。")))
+      << lines[5].toStdString();
+  // Without the catalog: the English sentences.
+  EXPECT_TRUE(
+      ExplainScore(s, st, c, r)[1].startsWith(QStringLiteral("Sudden acceleration: 4 times")));
 }

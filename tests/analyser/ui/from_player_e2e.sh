@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# The analyser as the player starts it, under Xvfb: on the demo card (a
-# simulated removable volume labelled QRV-SD) the player hands the analyser
-# "--data <card>/logs" (CompanionsTest.TheAnalyserIsHandedTheCardsLogFolder
-# checks that part); the analyser opens on the card's logs and their latest
-# month, and one press of "Verdo" shows that month's travel log, read over
-# AT-SPI and compared with the command line's export.
+# The player and the analyser together under Xvfb, as a user meets them: the
+# demo card mounted (a simulated removable volume labelled QRV-SD) and
+# opened in the player, whose Verdo button starts the analyser with the
+# card's log folder; the analyser opens on it and its latest month, and one
+# press of "Verdo" shows that month's travel log, read over AT-SPI and
+# compared with the command line's export.
 set -euo pipefail
 export VX_BUILD_TESTS_DIR="$PWD"
 source "$VX_SOURCE_DIR/tests/support/xwindow.sh"
@@ -41,8 +41,17 @@ atspi_pid=$!
 sleep 0.5
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1
 
-"$bin/Verdo_Vavud" --data "$work/card/logs" >"$work/analyser.log" 2>&1 &
+"$bin/Torvane" >"$work/player.log" 2>&1 &
 pid=$!
+vx_login || { cat "$work/player.log"; fail "no login dialog"; }
+id=$(vx_wait_window Torvane 30) || fail "no player"
+sleep 1
+# Open the card first (the Verdo button is enabled once a source is listed).
+xdotool mousemove --window "$id" 31 71 click 1
+choose=$(vx_wait_window "再生元の選択" 10) || fail "no drive selection after Open"
+sleep 0.5
+xdotool mousemove --window "$choose" 76 135 click 1
+sleep 1.5
 /usr/bin/python3 - "$work/export/TravelLog_2014-05-01~2014-05-31.csv" "$shots" <<'PY' ||
 import os, subprocess, sys, time
 import pyatspi
@@ -88,8 +97,23 @@ def find(root, pred):
                 continue
             queue.append(c)
 
-a = wait(app, 40, "the analyser on the accessibility bus")
-if True:
+def player():
+    d = pyatspi.Registry.getDesktop(0)
+    for i in range(d.childCount):
+        x = d.getChildAtIndex(i)
+        if x is not None and x.name == "Torvane":
+            return x
+# The player's toolbar button "運転分析 (Verdo_Vavud)", clicked with the mouse.
+p = wait(player, 30, "the player on the accessibility bus")
+button = wait(lambda: find(p, lambda x: x.getRoleName() == "push button"
+                           and "Verdo_Vavud" in x.name), 30, "the player's Verdo button")
+ext = button.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+subprocess.run(["xdotool", "mousemove", str(ext.x + ext.width // 2),
+                str(ext.y + ext.height // 2), "click", "1"], check=True)
+a = wait(app, 40, "the analyser started by the player")
+# The player starts it detached: this test ends it, by its own process id.
+analyser_pid = a.get_process_id()
+try:
     window = wait(lambda: find(a, lambda x: x.getRoleName() == "dialog"
                                and x.name == "Verdo Driving Analysis"), 30, "the analyser's window")
     time.sleep(2)  # the map pages load
@@ -121,6 +145,8 @@ if True:
             print("FAIL: row %r, export %r" % (g, w)); sys.exit(1)
     print("travel log of the demo month:", len(want) // 2, "trips; first", got[0], got[1])
     subprocess.run(["import", "-window", "root", os.path.join(shots, "analyser-from-player.png")])
+finally:
+    os.kill(analyser_pid, 15)
 PY
-  { cat "$work/analyser.log"; fail "the analyser did not show the card's month"; }
+  { tail -20 "$work/player.log"; fail "the analyser did not show the card's month"; }
 echo "analyser from the player: ok"

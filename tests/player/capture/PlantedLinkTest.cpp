@@ -19,6 +19,7 @@
 #include "player/device/DashcamCard.h"
 #include "settingstool/DeviceSettingsFile.h"
 #include "tests/support/TestSupport.h"
+#include "tools/make-recording/RecordingWriter.h"
 
 namespace {
 
@@ -89,6 +90,17 @@ TEST(PlantedLink, NoWriterWritesThroughALink) {
        [](const QString&, const QString& target, QString*) {
          return platform::SettingsStore(target).WriteString(
              QStringLiteral("K7_QX_DATA"), QStringLiteral("Volume"), QStringLiteral("5"));
+       }},
+      {"demo card and make-recording", "NORMAL/NORM140503_083000.mp4", false, Outcome::kReplaced,
+       [](const QString&, const QString& target, QString* message) {
+         recording::RecordingOrder order;
+         order.output = QFile::encodeName(target).toStdString();
+         order.front.kind = recording::VideoSource::Kind::Pattern;
+         order.durationSeconds = 0.2;
+         std::string why;
+         const bool ok = recording::WriteRecording(order, &why);
+         *message = QString::fromStdString(why);
+         return ok;
        }},
       {"whole-file write (tools, logs, skin packs)", "Park.txt", false, Outcome::kReplaced,
        [](const QString&, const QString& target, QString* message) {

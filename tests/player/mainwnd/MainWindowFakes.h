@@ -67,7 +67,7 @@ class FakeEngine : public mainwnd::IEngine {
     position = std::max<int64_t>(0, position - by.count());
   }
   void SkipForward(milliseconds by) override { position += by.count(); }
-  void StepFrames() override { Note("step"); }
+  void StepFrame(int direction) override { Note(direction < 0 ? "step back" : "step"); }
   void SetRate(float r) override { rates.push_back(r); }
   void SetBrightness(int32_t v) override { brightness.push_back(v); }
   // With frames given, one stream per frame (as the grabs answer).

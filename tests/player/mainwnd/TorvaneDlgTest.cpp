@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QUrl>
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/SettingsStore.h"
@@ -51,7 +52,7 @@ class TorvaneDlgTest : public ::testing::Test {
 };
 
 TEST_F(TorvaneDlgTest, EveryKeyOfTheWindowHasItsNumberedControl) {
-  ASSERT_EQ(MainWindowKeys().size(), 50u);
+  ASSERT_EQ(MainWindowKeys().size(), 51u);
   for (const skin::ControlBinding& k : MainWindowKeys()) {
     controls::VxControl* c = dlg_->SkinControl(skin::SkinKey(k.key));
     ASSERT_NE(c, nullptr) << k.key;
@@ -105,6 +106,48 @@ TEST_F(TorvaneDlgTest, EnterAndEscapeNeverEndTheWindow) {
     EXPECT_TRUE(dlg_->isVisible()) << key;
     EXPECT_EQ(dlg_->result(), 0) << key;
   }
+}
+
+// Tab walks the skinned controls in reading order, never into the map, and
+// a click gives no skinned control the focus.
+TEST_F(TorvaneDlgTest, TabGoesInReadingOrderAndNeverIntoTheMap) {
+  dlg_->activateWindow();
+  QApplication::processEvents();
+  QWidget* exit = dlg_->Control(kCtlExit);
+  ASSERT_NE(exit, nullptr);
+  exit->setFocus(Qt::TabFocusReason);
+  std::vector<QWidget*> seen;
+  for (int i = 0; i < 80; ++i) {
+    QWidget* w = QApplication::focusWidget();
+    ASSERT_NE(w, nullptr);
+    if (!seen.empty() && w == seen.front()) break;
+    seen.push_back(w);
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(w, &tab);
+  }
+  // With nothing open: the title bar's four buttons and Open (the disabled
+  // ones are passed over).
+  ASSERT_GE(seen.size(), 5u);
+  EXPECT_NE(std::find(seen.begin(), seen.end(), dlg_->Control(kCtlOpen)), seen.end());
+  QWidget* map = dlg_->Control(kCtlMap);
+  // Around the circle the regions (title bar, left column, right column)
+  // fall back only once: where the last control wraps to the first.
+  int drops = 0;
+  for (size_t i = 0; i < seen.size(); ++i) {
+    QWidget* w = seen[i];
+    EXPECT_TRUE(qobject_cast<controls::VxControl*>(w)) << w->metaObject()->className();
+    EXPECT_FALSE(map && map->isAncestorOf(w)) << "Tab reached the map";
+    auto region = [](const QWidget* c) {
+      const QRect r = c->geometry();
+      return r.center().y() < 44 ? 0 : r.center().x() < 660 ? 1 : 2;
+    };
+    drops += region(seen[(i + 1) % seen.size()]) < region(w);
+  }
+  EXPECT_EQ(drops, 1);
+  // The ring shows on the control Tab reached.
+  auto* focused = qobject_cast<controls::VxControl*>(QApplication::focusWidget());
+  ASSERT_NE(focused, nullptr);
+  EXPECT_TRUE(focused->FocusRingVisible());
 }
 
 TEST_F(TorvaneDlgTest, MaximisedGeometryOfBothSurfaces) {

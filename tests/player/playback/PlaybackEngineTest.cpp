@@ -736,6 +736,47 @@ TEST(PlaybackFrames, StepFramesResumesDeliveryWhileStatePaused) {
   EXPECT_LE(rig.front.FrameCount(), stopped + 1);
 }
 
+// A frame step is an accurate seek to the next or the previous frame's time:
+// the picture is exactly that frame, the engine stays paused and no further
+// frame arrives; steps asked for in a row add up; the start holds.
+TEST(PlaybackFrames, StepFrameLandsOnTheNeighbouringFrameAndStaysPaused) {
+  Rig rig;
+  ASSERT_TRUE(rig.engine.Open(Media("two.mp4")));
+  rig.engine.Pause();
+  ASSERT_TRUE(rig.engine.SeekTo(std::chrono::milliseconds(700)));
+  ASSERT_TRUE(SeekLanded(rig.engine));
+  const int64_t at = rig.front.LastFrame().Timestamp();
+  ASSERT_NEAR(static_cast<double>(at), 0.7 * kSecond, kFrame);
+  EXPECT_NEAR(static_cast<double>(rig.front.LastFrame().Duration()), kFrame, 1);
+
+  ASSERT_TRUE(rig.engine.StepFrame(-1));
+  ASSERT_TRUE(SeekLanded(rig.engine));
+  ASSERT_TRUE(PollUntil([&] { return rig.front.LastFrame().Timestamp() != at; }, 3000));
+  EXPECT_NEAR(static_cast<double>(rig.front.LastFrame().Timestamp()), double(at - kFrame), 2);
+  EXPECT_EQ(rig.engine.State(), PlayState::kPaused);
+  const int frames = rig.front.FrameCount();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_LE(rig.front.FrameCount(), frames + 1) << "frames went on after the step";
+
+  // Three forward steps in a row, without waiting: three frames on.
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(rig.engine.StepFrame(+1));
+  ASSERT_TRUE(SeekLanded(rig.engine));
+  ASSERT_TRUE(PollUntil(
+      [&] { return std::llabs(rig.front.LastFrame().Timestamp() - (at + 2 * kFrame)) <= 2; }, 3000))
+      << rig.front.LastFrame().Timestamp() << " wanted " << at + 2 * kFrame;
+  EXPECT_EQ(rig.engine.State(), PlayState::kPaused);
+
+  // At the start a step back stays on the first frame.
+  ASSERT_TRUE(rig.engine.SeekTo(std::chrono::milliseconds(0)));
+  ASSERT_TRUE(SeekLanded(rig.engine));
+  ASSERT_TRUE(rig.engine.StepFrame(-1));
+  ASSERT_TRUE(SeekLanded(rig.engine));
+  EXPECT_EQ(rig.engine.GetPosition().count(), 0);
+
+  PlaybackEngine none;
+  EXPECT_FALSE(none.StepFrame(1));
+}
+
 TEST(PlaybackFrames, RefreshStillRepaintsWhatTheSurfacesHold) {
   Rig rig;
   ASSERT_TRUE(rig.engine.Open(Media("two.mp4")));

@@ -1,0 +1,64 @@
+#pragma once
+// The main window's keys: which key runs which command, which control's
+// state says whether the command is available now, and the key table F1
+// shows and --help prints. Display-free (Qt's key codes only), tested
+// without a window.
+//
+// The keys act at window level, whatever has the focus in the window, except
+// the keys a skinned control answers itself while its focus ring shows
+// (VxControl::WantsKey). A key whose control is missing, hidden or disabled
+// does nothing (and goes nowhere else). Keys with Ctrl, Alt or Meta held are
+// not the window's; Shift tells N (next event) from Shift+N (the event before).
+
+#include <QRect>
+#include <Qt>
+#include <cstddef>
+#include <vector>
+
+namespace mainwnd {
+
+enum class KeyCommand {
+  kNone,
+  kPlayPause,
+  kSkipBack,
+  kSkipForward,
+  kFrameBack,
+  kFrameForward,
+  kVolumeUp,
+  kVolumeDown,
+  kPrevious,
+  kNext,
+  kMute,
+  kMaximise,
+  kStart,
+  kEnd,
+  kSlower,
+  kFaster,
+  kNextEvent,
+  kPreviousEvent,
+  kKeyTable,
+};
+
+struct KeyBinding {
+  KeyCommand command;
+  int key;              // Qt::Key
+  const char* control;  // the skin control whose state decides; null: always available
+  bool repeats;         // a held key acts again (sliders, skips, steps)
+  const char* keyName;  // as the key table names it
+  const char* what;     // what it does, in the window's words
+};
+
+// Every binding, in the key table's order.
+const std::vector<KeyBinding>& MainKeyBindings();
+// The binding of a key press, or null when the key is not the window's.
+const KeyBinding* MainKeyFor(int key, Qt::KeyboardModifiers modifiers);
+
+// The Tab order of the window's controls, as a reader goes through the
+// window: the title bar (above `titleBarBottom`) left to right, then the left
+// column (left of `columnSplitX`) and then the right one, each top to bottom
+// and a row (tops within 12 pixels) left to right. Returns indices into
+// `places`; empty rectangles go last, in their given order.
+std::vector<size_t> ReadingOrder(const std::vector<QRect>& places, int columnSplitX,
+                                 int titleBarBottom);
+
+}  // namespace mainwnd
