@@ -6,6 +6,9 @@
 #   vx_program(NAME SOURCES ... [LIBS ...])   a program in bin/, installed
 #       (unless VX_NO_INSTALL is set in its folder: benchmarks, test helpers).
 #   vx_tool(NAME SOURCES ... [LIBS ...])      a tool in bin/, installed.
+#   vx_build_tool(NAME SOURCES ... [LIBS ...])
+#       a program the build runs to make its own files (pictures, resource
+#       lists), in build/buildtools: never installed, never beside the programs.
 #   vx_bin_data(TARGET FILES ... [DESTINATION DATA|DOC] [SUBDIR dir])
 #       data copied beside the programs in the build tree; installed in the
 #       data folder (DATA, the default) or the documents folder (DOC).
@@ -119,6 +122,14 @@ endfunction()
 
 function(vx_tool name)
   vx_program(${name} ${ARGN})
+endfunction()
+
+function(vx_build_tool name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  _vx_common(${name})
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/buildtools)
 endfunction()
 
 # Data files the programs read (packs, map pages, documents): in the build

@@ -47,6 +47,11 @@ int ValidSequence(const unsigned char* p, qsizetype n, char32_t* code) {
 }  // namespace
 
 QString PathFromBytes(const char* bytes, qsizetype size) {
+  // Most names are ASCII (a camera's always): those take the library's fast
+  // conversion.
+  bool ascii = true;
+  for (qsizetype i = 0; i < size && ascii; ++i) ascii = static_cast<unsigned char>(bytes[i]) < 0x80;
+  if (ascii) return QString::fromLatin1(bytes, size);
   QString out;
   out.reserve(size);
   const auto* p = reinterpret_cast<const unsigned char*>(bytes);
@@ -106,6 +111,9 @@ QByteArray PathBytes(const QString& path) {
 }
 
 QString DisplayText(const QString& path) {
+  bool escaped = false;
+  for (QChar c : path) escaped = escaped || IsEscape(c.unicode());
+  if (!escaped) return path;  // shared, not copied
   QString out = path;
   for (qsizetype i = 0; i < out.size(); ++i) {
     const char16_t c = out[i].unicode();

@@ -1,8 +1,13 @@
 #pragma once
+// Where the running program and the suite's other folders are. Everything
+// here may be called from any thread and before a QCoreApplication exists;
+// nothing is written. Paths are absolute; a folder name that is not UTF-8
+// comes back as Qt decodes local file names.
 #include <QString>
 
 namespace platform {
-// The folder of the running program file, without a trailing "/". The programs
+// The folder of the running program file itself (a link to the program is
+// followed), without a trailing "/". The programs
 // find the companion programs here (the player starts the analyser and the
 // settings tool from its own folder). Works before a QCoreApplication exists
 // (reads /proc/self/exe).
@@ -27,7 +32,8 @@ struct SuiteFolders {
   QString docs;     // README.md
 };
 SuiteFolders SuiteFoldersFor(const QString& programFolder);
-// SuiteFoldersFor(ProgramFolder()), worked out once per process.
+// SuiteFoldersFor(ProgramFolder()), worked out once per process (the first
+// call, from whichever thread, decides; a folder made later is not seen).
 const SuiteFolders& Folders();
 inline QString DataFolder() { return Folders().data; }
 inline QString ModuleFolder() { return Folders().modules; }

@@ -348,5 +348,163 @@
         <source>証拠パックを作れませんでした。</source>
         <translation>The evidence pack could not be made.</translation>
     </message>
+    <message>
+        <source>不明</source>
+        <translation>unknown</translation>
+    </message>
+    <message>
+        <source>あり</source>
+        <translation>yes</translation>
+    </message>
+    <message>
+        <source>なし</source>
+        <translation>no</translation>
+    </message>
+    <message>
+        <source>%1
+開始: %2
+長さ: %3
+パスワード保護: %4</source>
+        <translation>%1
+Start: %2
+Length: %3
+Password protected: %4</translation>
+    </message>
+    <message>
+        <source>開始 %1、長さ %2、パスワード保護%3</source>
+        <translation>Start %1, length %2, password protected: %3</translation>
+    </message>
+    <message>
+        <source>撮影時刻 %1 (UTC+9)</source>
+        <translation>Picture taken %1 (UTC+9)</translation>
+    </message>
+    <message>
+        <source>撮影時刻 不明 (GPSの記録なし)</source>
+        <translation>Picture time unknown (no GPS record)</translation>
+    </message>
+    <message>
+        <source>キー操作</source>
+        <translation>Keys</translation>
+    </message>
+    <message>
+        <source>キー一覧</source>
+        <translation>Key table</translation>
+    </message>
+    <message>
+        <source>キー</source>
+        <translation>Key</translation>
+    </message>
+    <message>
+        <source>操作</source>
+        <translation>Action</translation>
+    </message>
+    <message>
+        <source>閉じる</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>メイン画面のどこにフォーカスがあっても使えます。使えない操作のキーは何もしません。</source>
+        <translation>The keys work wherever the focus is in the main window. A key whose command is not available does nothing.</translation>
+    </message>
+    <message>
+        <source>再生 / 一時停止</source>
+        <translation>Play / pause</translation>
+    </message>
+    <message>
+        <source>1秒戻る</source>
+        <translation>One second back</translation>
+    </message>
+    <message>
+        <source>1秒進む</source>
+        <translation>One second on</translation>
+    </message>
+    <message>
+        <source>1コマ戻る (一時停止)</source>
+        <translation>One frame back (paused)</translation>
+    </message>
+    <message>
+        <source>1コマ進む (一時停止)</source>
+        <translation>One frame on (paused)</translation>
+    </message>
+    <message>
+        <source>音量を上げる</source>
+        <translation>Volume up</translation>
+    </message>
+    <message>
+        <source>音量を下げる</source>
+        <translation>Volume down</translation>
+    </message>
+    <message>
+        <source>前のファイル</source>
+        <translation>Previous recording</translation>
+    </message>
+    <message>
+        <source>次のファイル</source>
+        <translation>Next recording</translation>
+    </message>
+    <message>
+        <source>録画の最初へ</source>
+        <translation>Start of the recording</translation>
+    </message>
+    <message>
+        <source>録画の最後へ</source>
+        <translation>End of the recording</translation>
+    </message>
+    <message>
+        <source>再生速度を下げる</source>
+        <translation>Slower</translation>
+    </message>
+    <message>
+        <source>再生速度を上げる</source>
+        <translation>Faster</translation>
+    </message>
+    <message>
+        <source>次のイベントへ</source>
+        <translation>Next event</translation>
+    </message>
+    <message>
+        <source>前のイベントへ</source>
+        <translation>Previous event</translation>
+    </message>
+    <message>
+        <source>消音 / 解除</source>
+        <translation>Mute / unmute</translation>
+    </message>
+    <message>
+        <source>大画面表示 / 元に戻す</source>
+        <translation>Maximise / restore</translation>
+    </message>
+    <message>
+        <source>このキー一覧</source>
+        <translation>This key table</translation>
+    </message>
+    <message>
+        <source>現在のログインパスワード</source>
+        <translation>Current login password</translation>
+    </message>
+    <message>
+        <source>新しいログインパスワード</source>
+        <translation>New login password</translation>
+    </message>
+    <message>
+        <source>新しいログインパスワード（確認）</source>
+        <translation>New login password (again)</translation>
+    </message>
+    <message>
+        <source>現在のオプションカメラのパスワード</source>
+        <translation>Current option camera password</translation>
+    </message>
+    <message>
+        <source>新しいオプションカメラのパスワード</source>
+        <translation>New option camera password</translation>
+    </message>
+    <message>
+        <source>新しいオプションカメラのパスワード（確認）</source>
+        <translation>New option camera password (again)</translation>
+    </message>
+    <message>
+        <source>パスワードで保護されています</source>
+        <translation>Protected by a password</translation>
+    </message>
 </context>
 </TS>

@@ -20,7 +20,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 bin="${VX_BENCH_BIN:-$root/build-bench/bin}"
 data="$root/build-bench/bench-data"
-rec="$data/drive-1080p-720p-420.mp4"
+rec="$data/drive-baseline.mp4"
 cores=${VX_BENCH_CORES:-0,1}
 runs=${VX_BENCH_RUNS:-3}
 [ -s "$rec" ] || { echo "maximised: no recording (run 'bash bench/run playback' once first)"; exit 1; }

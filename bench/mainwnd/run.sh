@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
-# Main-window benchmarks on the playback benchmark's recording (60 s, front
-# 1080p30 + rear 720p30 H.264, AAC), offscreen with real decoding:
+# Main-window benchmarks on the playback benchmark's camera-like recording (60 s,
+# road scene with noise, front 1080p30 + rear 720p30 Constrained Baseline H.264,
+# AAC), offscreen with real decoding:
 #  1. the UI-thread cost of one update tick while both streams play
 #     (read-outs, time slider, map call, G-sensor); target p99 < 1 ms;
 #  2. double-click → first frame of both video views in the main window,
 #     beside the engine's own open → first frame of both surfaces measured in
 #     the same process; target ≤ 1.2×;
-#  3. the maximised window on a 1920 × 1080 X screen playing the recording
+#  3. the first map: how long the map's browser engine and page take when made
+#     with the control (as the window did at its start) and when made on the
+#     map's first showing (as now);
+#  4. the maximised window on a 1920 × 1080 X screen playing the recording
 #     beside mpv windows of the same pictures (maximised.sh); target ≤ 1.1×.
+#     The recording has no positions: the map is never shown, and its browser
+#     engine never made.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 bin="${VX_BENCH_BIN:-$root/build-bench/bin}"
-rec="$root/build-bench/bench-data/drive-1080p-720p-420.mp4"
+rec="$root/build-bench/bench-data/drive-baseline.mp4"
 if [ ! -s "$rec" ]; then
   echo "bench/mainwnd: run 'bash bench/run playback' once first: it makes $rec" >&2
   exit 1
@@ -31,5 +37,18 @@ printf 'update tick while 1080p + 720p play (2 cores, %s ticks): p50 %s µs, p99
 read -r _ _ w _ e < <(taskset -c "$cores" "$bin/bench_mainwnd" open "$dir/NORM140503_083000.mp4" 7)
 printf 'double-click → both first frames (median of 7): main window %s ms, engine alone %s ms, ratio %s (target ≤ 1.2)\n' \
   "$w" "$e" "$(echo "scale=2; $w / $e" | bc -l)"
+
+# The first map: the engine and page made with the control (as the window
+# did at its start) against made when the map is first shown (now), 5 runs
+# each in turns, offscreen, the player's own map page with no tiles.
+page="$bin/web/map.html"
+ahead=(); shown=(); amem=(); smem=()
+for _ in 1 2 3 4 5; do
+  read -r _ ms _ mb < <(taskset -c "$cores" "$bin/bench_map_first" "$page" ahead 2>/dev/null); ahead+=("$ms"); amem+=("$mb")
+  read -r _ ms _ mb < <(taskset -c "$cores" "$bin/bench_map_first" "$page" shown 2>/dev/null); shown+=("$ms"); smem+=("$mb")
+done
+mmm() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {printf "%s/%s/%s", a[1], a[3], a[5]}'; }
+printf 'first map (min/median/max of 5, ms): engine and page made with the control %s (what the start paid); shown, then made %s (what a user now waits on first showing the map); the process with the map loaded, peak %s / %s MB (the page'"'"'s renderer process not counted)\n' \
+  "$(mmm "${ahead[@]}")" "$(mmm "${shown[@]}")" "$(mmm "${amem[@]}")" "$(mmm "${smem[@]}")"
 
 bash "$root/bench/mainwnd/maximised.sh"

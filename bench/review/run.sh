@@ -46,3 +46,35 @@ printf '  ffmpeg  %6.3f / %6.3f / %6.3f s  (%.1f ms a recording at the median)\n
 printf '  ratio of our median time to ffmpeg'"'"'s %.2f (target <= 1.0)\n' "$(echo "$omed / $pmed" | bc -l)"
 read -r _ ctime cdecodes <<<"$cachedLine"
 printf '  second listing from the cache: %.3f s, %d decodes\n' "$ctime" "$cdecodes"
+
+# The trip's hand-over: three consecutive 10 s recordings (1080p30 front at
+# 12 Mbit/s with noise, 720p rear) played through the trip player on cores
+# VX_BENCH_CORES, the longest wall time between pictures at each hand-over
+# beside the plain frame interval of one 30 s recording played alone, in the
+# same run (target: a hand-over within one frame interval, 33.3 ms).
+mkdir -p "$data/trip"
+for n in 100000 100010 100020; do
+  f="$data/trip/NORM260323_$n.mp4"
+  [ -s "$f" ] || "$bin/make-recording" -o "$f" --pattern 1920x1080 --rear-pattern 1280x720 \
+    --style road --noise --bitrate 12000 --duration 10 >/dev/null
+done
+single="$data/trip/single.mp4"
+[ -s "$single" ] || "$bin/make-recording" -o "$single" --pattern 1920x1080 --rear-pattern 1280x720 \
+  --style road --noise --bitrate 12000 --duration 30 >/dev/null
+hands=() frames=() singles=()
+for _ in $(seq "$runs"); do
+  out=$(taskset -c "$cores" "$bin/bench_handover" "$single" "$data"/trip/NORM*.mp4 2>/dev/null)
+  singles+=("$(echo "$out" | awk '$1 == "single" {print $5}')")
+  frames+=("$(echo "$out" | awk '$1 == "trip" {print $3}')")
+  for h in $(echo "$out" | awk '$1 == "trip" {for (i = 4; i < NF; i += 2) print $(i + 1)}'); do
+    hands+=("$h")
+  done
+done
+read -r hmin hmed hmax < <(printf '%s\n' "${hands[@]}" | stats)
+read -r fmin fmed fmax < <(printf '%s\n' "${frames[@]}" | stats)
+read -r smin smed smax < <(printf '%s\n' "${singles[@]}" | stats)
+printf 'trip hand-over (3 x 10 s, 1080p + 720p) on cores %s, %d runs, %d hand-overs:\n' "$cores" "$runs" "${#hands[@]}"
+printf '  longest gap at a hand-over  %6.1f / %6.1f / %6.1f ms (min / median / max)\n' "$hmin" "$hmed" "$hmax"
+printf '  median frame interval       %6.1f / %6.1f / %6.1f ms in the trip\n' "$fmin" "$fmed" "$fmax"
+printf '  longest gap, one recording  %6.1f / %6.1f / %6.1f ms (the peer: no hand-over)\n' "$smin" "$smed" "$smax"
+printf '  ratio of the median hand-over gap to the frame interval %.2f (target <= 1.0)\n' "$(echo "$hmed / $fmed" | bc -l)"

@@ -116,7 +116,8 @@ bool CInitsetDlg::OnInitDialog() {
       }
     }
     for (const FieldName& f : kChangeNames)
-      if (QLineEdit* e = Entry(f.number)) e->setAccessibleName(QString::fromUtf8(f.name));
+      if (QLineEdit* e = Entry(f.number))
+        e->setAccessibleName(QCoreApplication::translate("Torvane", f.name));
     // The check buttons are named by the heading beside them.
     for (const auto& [check, heading] :
          {std::pair{"initset.button.chkstart", "initset.text.subtitlestart"},

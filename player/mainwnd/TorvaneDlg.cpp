@@ -216,9 +216,10 @@ bool CTorvaneDlg::OnInitDialog() {
     // The pack's lock picture and text for a locked rear camera.
     const skin::MessageText* locked =
         description_.FindMessage(skin::SkinKey("state-locked-camera"));
-    const QString text = locked && !locked->title.isEmpty()
-                             ? locked->title
-                             : QStringLiteral("パスワードで保護されています");
+    const QString text =
+        locked && !locked->title.isEmpty()
+            ? locked->title
+            : QCoreApplication::translate("Torvane", "パスワードで保護されています");
     lockPane_ = new LockPane(this, skin::ImageCache::Instance().Acquire(skin::SkinKey("lock.png")),
                              text, locked ? locked->comment : QString());
     lockPane_->hide();

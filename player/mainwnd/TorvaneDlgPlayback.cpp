@@ -283,10 +283,10 @@ void CTorvaneDlg::DrawTime(milliseconds at) {
   // picture's own clock time, from the telemetry as the overlay gives it.
   const QString clock =
       textData_.GpsCount() > 0
-          ? QStringLiteral("撮影時刻 ") +
-                capture::PictureClockText(textData_, uint32_t(std::max<int64_t>(0, at.count()))) +
-                QStringLiteral(" (UTC+9)")
-          : QStringLiteral("撮影時刻 不明 (GPSの記録なし)");
+          ? QCoreApplication::translate("Torvane", "撮影時刻 %1 (UTC+9)")
+                .arg(capture::PictureClockText(textData_,
+                                               uint32_t(std::max<int64_t>(0, at.count()))))
+          : QCoreApplication::translate("Torvane", "撮影時刻 不明 (GPSの記録なし)");
   if (timeReadOut_->toolTip() != clock) timeReadOut_->setToolTip(clock);
   // A screen reader reads the drawn time as the pictures show it.
   const int64_t s = std::min<int64_t>(std::max<int64_t>(0, at.count()) / 1000, 99 * 3600 + 3599);
@@ -448,7 +448,7 @@ void CTorvaneDlg::RunKey(KeyCommand command) {
 
 void CTorvaneDlg::ShowKeyTable() {
   QDialog table(this);
-  table.setWindowTitle(QStringLiteral("キー操作"));
+  table.setWindowTitle(QCoreApplication::translate("Torvane", "キー操作"));
   table.setObjectName(QStringLiteral("vxKeyTable"));
   table.setStyleSheet(QStringLiteral(
       "QDialog#vxKeyTable { background: #1a1f26; }"
@@ -462,21 +462,24 @@ void CTorvaneDlg::ShowKeyTable() {
       "QDialog#vxKeyTable QPushButton:focus { border: 2px solid #3d9be9; }"));
   auto* layout = new QVBoxLayout(&table);
   auto* note = new QLabel(
-      QStringLiteral(
+      QCoreApplication::translate(
+          "Torvane",
           "メイン画面のどこにフォーカスがあっても使えます。使えない操作のキーは何もしません。"),
       &table);
   note->setWordWrap(true);
   layout->addWidget(note);
   const std::vector<KeyBinding>& keys = MainKeyBindings();
   auto* grid = new QTableWidget(int(keys.size()), 2, &table);
-  grid->setAccessibleName(QStringLiteral("キー一覧"));
-  grid->setHorizontalHeaderLabels({QStringLiteral("キー"), QStringLiteral("操作")});
+  grid->setAccessibleName(QCoreApplication::translate("Torvane", "キー一覧"));
+  grid->setHorizontalHeaderLabels({QCoreApplication::translate("Torvane", "キー"),
+                                   QCoreApplication::translate("Torvane", "操作")});
   grid->verticalHeader()->hide();
   grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid->setSelectionMode(QAbstractItemView::NoSelection);
   for (int i = 0; i < int(keys.size()); ++i) {
     grid->setItem(i, 0, new QTableWidgetItem(QString::fromUtf8(keys[size_t(i)].keyName)));
-    grid->setItem(i, 1, new QTableWidgetItem(QString::fromUtf8(keys[size_t(i)].what)));
+    grid->setItem(
+        i, 1, new QTableWidgetItem(QCoreApplication::translate("Torvane", keys[size_t(i)].what)));
   }
   grid->resizeColumnsToContents();
   grid->horizontalHeader()->setStretchLastSection(true);
@@ -486,7 +489,7 @@ void CTorvaneDlg::ShowKeyTable() {
   grid->setMinimumSize(360, grid->verticalHeader()->length() + grid->horizontalHeader()->height() +
                                 2 * grid->frameWidth() + 2);
   layout->addWidget(grid);
-  auto* close = new QPushButton(QStringLiteral("閉じる"), &table);
+  auto* close = new QPushButton(QCoreApplication::translate("Torvane", "閉じる"), &table);
   close->setDefault(true);
   connect(close, &QPushButton::clicked, &table, &QDialog::accept);
   layout->addWidget(close, 0, Qt::AlignRight);

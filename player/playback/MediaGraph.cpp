@@ -397,14 +397,17 @@ Result MediaGraph::BuildVideoTail(int index, GstPad* pad) {
   if (!balance || !convert || !sink) return kBuildNoElement;
   balances_[index] = balance;
   converters_[index] = convert;
-  g_object_set(balance, "brightness", brightness_, nullptr);
+  g_object_set(balance, "brightness", brightness_, "qos", FALSE, nullptr);
+  g_object_set(convert, "qos", FALSE, nullptr);
   // The frame sink takes the decoder's own raw formats so that frames nobody
   // looks at are never converted; the converter steps in for anything else.
   CapsRef sinkCaps(gst_caps_from_string(
       "video/x-raw,format={I420,YV12,NV12,Y42B,Y444,BGRx,BGRA,RGBx,RGBA,xRGB,ARGB}"));
   // QoS reports go upstream so that a decoder that falls behind learns it
   // (and takes more threads, or skips pictures nothing predicts from); the
-  // sink itself still shows every picture it gets, however late.
+  // sink itself still shows every picture it gets, however late, and so do
+  // the elements between (their own QoS is off: they pass the reports on
+  // and drop nothing).
   g_object_set(sink, "caps", sinkCaps.get(), "sync", TRUE, "enable-last-sample", FALSE,
                "max-buffers", 1u, "drop", FALSE, "qos", TRUE, "max-lateness", G_GINT64_CONSTANT(-1),
                nullptr);
@@ -448,6 +451,11 @@ Result MediaGraph::ConnectVideo(int index, GstPad* pad) {
   }
   if (g_object_class_find_property(G_OBJECT_GET_CLASS(decoder), "max-threads"))
     g_object_set(decoder, "max-threads", DecoderThreads(width, height, AllowedCpus()), nullptr);
+  // A picture once decoded is shown, however late: the decoder's own QoS
+  // would drop it at its output. The lateness still reaches the decoder,
+  // which then skips the pictures nothing predicts from, before decoding.
+  if (g_object_class_find_property(G_OBJECT_GET_CLASS(decoder), "qos"))
+    g_object_set(decoder, "qos", FALSE, nullptr);
   GstElement* queue = videoQueues_[index];
   const bool chained = LinkByTemplates(queue, parser ? parser : decoder) &&
                        (!parser || LinkByTemplates(parser, decoder)) &&

@@ -1,5 +1,6 @@
 #include "player/recordings/RecordingFacts.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -18,19 +19,21 @@ int Pair(const QString& s, int at) {
 }
 
 QString StartText(const RecordingFacts& f) {
-  if (!f.start.isValid()) return QStringLiteral("不明");
+  if (!f.start.isValid()) return QCoreApplication::translate("Torvane", "不明");
   QString text = f.start.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
   if (f.startSource == StartSource::kFirstFix) text += QStringLiteral(" (GPS)");
   return text;
 }
 
 QString LengthText(const RecordingFacts& f) {
-  return f.durationMs >= 0 ? FormatLength(f.durationMs) : QStringLiteral("不明");
+  return f.durationMs >= 0 ? FormatLength(f.durationMs)
+                           : QCoreApplication::translate("Torvane", "不明");
 }
 
 QString PasswordText(const RecordingFacts& f) {
-  if (!f.readable) return QStringLiteral("不明");
-  return f.passwordProtected ? QStringLiteral("あり") : QStringLiteral("なし");
+  if (!f.readable) return QCoreApplication::translate("Torvane", "不明");
+  return f.passwordProtected ? QCoreApplication::translate("Torvane", "あり")
+                             : QCoreApplication::translate("Torvane", "なし");
 }
 
 }  // namespace
@@ -100,13 +103,13 @@ QString FormatLength(int64_t ms) {
 }
 
 QString RowToolTip(const QString& fileName, const RecordingFacts& facts) {
-  return fileName + QStringLiteral("\n開始: ") + StartText(facts) + QStringLiteral("\n長さ: ") +
-         LengthText(facts) + QStringLiteral("\nパスワード保護: ") + PasswordText(facts);
+  return QCoreApplication::translate("Torvane", "%1\n開始: %2\n長さ: %3\nパスワード保護: %4")
+      .arg(fileName, StartText(facts), LengthText(facts), PasswordText(facts));
 }
 
 QString RowDescription(const RecordingFacts& facts) {
-  return QStringLiteral("開始 ") + StartText(facts) + QStringLiteral("、長さ ") +
-         LengthText(facts) + QStringLiteral("、パスワード保護") + PasswordText(facts);
+  return QCoreApplication::translate("Torvane", "開始 %1、長さ %2、パスワード保護%3")
+      .arg(StartText(facts), LengthText(facts), PasswordText(facts));
 }
 
 }  // namespace recordings

@@ -5,15 +5,24 @@
 #include <QDir>
 #include <QFile>
 #include <QUuid>
+#include <cstdlib>
 
 namespace vxtest {
 
-TempDir::TempDir() {
+namespace {
+
+QString TestTmpBase() {
 #ifdef VX_TEST_TMP
-  const QString base = QStringLiteral(VX_TEST_TMP);
+  return QStringLiteral(VX_TEST_TMP);
 #else
-  const QString base = QDir::tempPath() + QStringLiteral("/vx-test-tmp");
+  return QDir::tempPath() + QStringLiteral("/vx-test-tmp");
 #endif
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+  const QString base = TestTmpBase();
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   QString name =
       info ? QString::fromUtf8(info->test_suite_name()) + u'.' + QString::fromUtf8(info->name())
@@ -25,6 +34,15 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() {
   if (qEnvironmentVariableIsEmpty("VX_KEEP_TEST_TMP")) QDir(path_).removeRecursively();
+}
+
+int MakeTempFile(const char* stem, std::string* path) {
+  const QString base = TestTmpBase();
+  QDir().mkpath(base);
+  std::string name = QFile::encodeName(base).toStdString() + '/' + stem + "-XXXXXX";
+  const int fd = ::mkstemp(name.data());
+  *path = fd >= 0 ? name : std::string();
+  return fd;
 }
 
 std::string ReadFileBytes(const QString& path) {

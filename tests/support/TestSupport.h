@@ -21,6 +21,12 @@ class TempDir {
   QString path_;
 };
 
+// A new empty file of its own in the build tree's test-tmp/ (not the shared
+// /tmp, where runs of other trees meet), open for writing, for a child
+// program's output: its descriptor (the caller closes it and removes the
+// file), or -1. *path gets its name.
+int MakeTempFile(const char* stem, std::string* path);
+
 std::string ReadFileBytes(const QString& path);
 bool WriteFileBytes(const QString& path, const std::string& bytes);
 // bin/ of the build, where the programs, tools and data files are.

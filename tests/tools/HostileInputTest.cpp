@@ -36,8 +36,8 @@ ToolRun RunTool(const std::string& program, std::vector<std::string> args, long 
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  char errPath[] = "/tmp/vx-hostile-err-XXXXXX";
-  const int errFd = mkstemp(errPath);
+  std::string errPath;
+  const int errFd = vxtest::MakeTempFile("vx-hostile-err", &errPath);
   const int nullFd = open("/dev/null", O_WRONLY);
   const pid_t pid = fork();
   if (pid == 0) {
@@ -68,8 +68,8 @@ ToolRun RunTool(const std::string& program, std::vector<std::string> args, long 
   if (!r.hung && WIFEXITED(status)) r.code = WEXITSTATUS(status);
   close(errFd);
   close(nullFd);
-  r.err = vxtest::ReadFileBytes(QString::fromLatin1(errPath));
-  unlink(errPath);
+  r.err = vxtest::ReadFileBytes(QString::fromStdString(errPath));
+  unlink(errPath.c_str());
   return r;
 }
 

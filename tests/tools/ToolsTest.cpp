@@ -40,9 +40,10 @@ Result RunTool(const std::string& program, const std::vector<std::string>& args)
   std::vector<char*> argv;
   for (std::string& a : argv8) argv.push_back(a.data());
   argv.push_back(nullptr);
-  char outPath[] = "/tmp/vx-tool-out-XXXXXX";
-  char errPath[] = "/tmp/vx-tool-err-XXXXXX";
-  int outFd = mkstemp(outPath), errFd = mkstemp(errPath);
+  std::string outPath;
+  std::string errPath;
+  int outFd = vxtest::MakeTempFile("vx-tool-out", &outPath),
+      errFd = vxtest::MakeTempFile("vx-tool-err", &errPath);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, outFd, 1);
@@ -55,10 +56,10 @@ Result RunTool(const std::string& program, const std::vector<std::string>& args)
   if (rc == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.code = WEXITSTATUS(status);
   close(outFd);
   close(errFd);
-  r.out = vxtest::ReadFileBytes(QString::fromLatin1(outPath));
-  r.err = vxtest::ReadFileBytes(QString::fromLatin1(errPath));
-  unlink(outPath);
-  unlink(errPath);
+  r.out = vxtest::ReadFileBytes(QString::fromStdString(outPath));
+  r.err = vxtest::ReadFileBytes(QString::fromStdString(errPath));
+  unlink(outPath.c_str());
+  unlink(errPath.c_str());
   return r;
 }
 

@@ -63,6 +63,14 @@ class MapPage : public QWebEnginePage {
 VxWebBrowser::VxWebBrowser(QWidget* parent) : QWidget(parent) {
   ChooseSoftwareDrawing();
   setAccessibleName(QCoreApplication::translate("Torvane", "地図"));
+  // The browser engine is made when the map is first shown (EnsureView):
+  // it holds more memory than both video streams' decoding, and many
+  // recordings are watched without the map ever being shown.
+  KeepFocusToClicks();
+}
+
+void VxWebBrowser::EnsureView() {
+  if (view_) return;
   profile_ = MapProfile();
   view_ = new QWebEngineView(this);
   view_->setPage(new MapPage(profile_, this));
@@ -77,11 +85,38 @@ VxWebBrowser::VxWebBrowser(QWidget* parent) : QWidget(parent) {
   layout->addWidget(view_);
   connect(view_->page(), &QWebEnginePage::loadingChanged, this, &VxWebBrowser::OnLoading);
   view_->installEventFilter(this);
+  view_->show();
+  if (offlineLabel_) offlineLabel_->raise();
   KeepFocusToClicks();
 }
 
+QWebEngineView* VxWebBrowser::View() {
+  EnsureView();
+  return view_;
+}
+
+bool VxWebBrowser::Shown() const { return isVisible() && width() > 0 && height() > 0; }
+
+bool VxWebBrowser::Needed() const {
+  // A recording without positions never puts anything on the map.
+  return Shown() && (!data_ || data_->GpsCount() > 0);
+}
+
+void VxWebBrowser::LoadDeferred() {
+  if (deferred_.isEmpty() || !Needed()) return;
+  EnsureView();
+  const QUrl url = deferred_;
+  deferred_ = QUrl();
+  view_->load(url);
+}
+
+void VxWebBrowser::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  LoadDeferred();
+}
+
 VxWebBrowser::~VxWebBrowser() {
-  delete view_;
+  delete view_;  // null when the map was never shown
   view_ = nullptr;
 }
 
@@ -142,6 +177,7 @@ void VxWebBrowser::KeepFocusToClicks() {
   // never walks into a map the window may have shrunk to nothing, nor gets
   // caught in it.
   setFocusPolicy(Qt::ClickFocus);
+  if (!view_) return;  // not made yet: EnsureView comes back here
   view_->setFocusPolicy(Qt::ClickFocus);
   for (QWidget* w : view_->findChildren<QWidget*>())
     if (w->focusPolicy() & Qt::TabFocus) w->setFocusPolicy(Qt::ClickFocus);
@@ -189,6 +225,7 @@ void VxWebBrowser::UpdateOfflineLabel() {
 void VxWebBrowser::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   if (offlineLabel_) offlineLabel_->setGeometry(rect());
+  LoadDeferred();
 }
 
 bool VxWebBrowser::Navigate(const QUrl& given) {
@@ -205,8 +242,11 @@ bool VxWebBrowser::Navigate(const QUrl& given) {
   // Calls queued for the previous document do not belong to the new one.
   pending_.clear();
   documentReady_ = false;
-  loading_ = true;
-  view_->load(url);
+  loading_ = true;  // calls wait for the document, as while it loads
+  // Not shown yet (no place on screen, or hidden): the page loads once the
+  // map is shown.
+  deferred_ = url;
+  LoadDeferred();
   return true;
 }
 
@@ -269,6 +309,7 @@ ScriptResult VxWebBrowser::RunScript(const QString& function, const QVariantList
   if (loading_) {
     pending_.push_back(call);
     while (pending_.size() > size_t(kMaxPendingCalls)) pending_.pop_front();
+    LoadDeferred();  // the positions may have come since the page was asked for
     return ScriptResult::kQueued;
   }
   if (!documentReady_) return ScriptResult::kFailed;
@@ -324,6 +365,7 @@ double VxWebBrowser::SpeedAt(uint32_t t) const { return data_ ? data_->SpeedAt(t
 MapTick VxWebBrowser::UpdateMap(const platform::InternetConnection& net, bool mapVisible,
                                 bool running, uint32_t t, const QUrl& page) {
   if (!net.IsOnline() || !mapVisible) return MapTick::kNothing;
+  LoadDeferred();  // shown now, with the positions of a recording
   if (!pageLoaded_) {
     // The connection is asked once more right before the page is loaded.
     if (!net.IsOnline()) return MapTick::kNothing;

@@ -79,7 +79,12 @@ class VxWebBrowser : public QWidget, public skin::ISkinControl {
   const telemetry::CTextData* Data() const { return data_; }
 
   // Starts loading the URL; returns at once (the page loads in the
-  // background). False for an empty or invalid URL (nothing happens).
+  // background). The browser engine is made, and the page loaded, only once
+  // the map is needed: the control shown (not hidden, with a size) and its
+  // telemetry (when SetData gave one) holding positions. Until then script
+  // calls are kept as while a page loads, and the page loads as soon as the
+  // map is needed (when shown, resized, called or updated). False for an
+  // empty or invalid URL (nothing happens).
   bool Navigate(const QUrl& url);
   // A local page path (the application description's map page) as a URL.
   static QUrl PageUrl(const QString& localPath);
@@ -131,7 +136,10 @@ class VxWebBrowser : public QWidget, public skin::ISkinControl {
   // version, so a tile server can tell who is asking.
   static QString UserAgent();
 
-  QWebEngineView* View() const { return view_; }
+  // The browser view, made now if the map was never shown.
+  QWebEngineView* View();
+  // Whether the browser engine has been made for this control (tests).
+  bool HasView() const { return view_ != nullptr; }
   // The software renderer for the program's Qt Quick drawing, unless
   // QT_QUICK_BACKEND names one; the constructor calls it. Effective only
   // before the first Qt Quick window or widget of the program is made.
@@ -164,9 +172,14 @@ class VxWebBrowser : public QWidget, public skin::ISkinControl {
   ScriptResult Run(const QString& call, QVariant* result, int waitMs);
 
   void UpdateOfflineLabel();
+  void EnsureView();
+  bool Shown() const;
+  bool Needed() const;
+  void LoadDeferred();
   void KeepFocusToClicks();
   bool eventFilter(QObject* watched, QEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
   const telemetry::CTextData* data_ = nullptr;
   QString offlineText_;
@@ -175,6 +188,7 @@ class VxWebBrowser : public QWidget, public skin::ISkinControl {
   bool loading_ = false;
   bool documentReady_ = false;
   std::deque<QString> pending_;
+  QUrl deferred_;  // the page to load once the control is shown
   QWebEngineProfile* profile_ = nullptr;
   QWebEngineView* view_ = nullptr;
 };

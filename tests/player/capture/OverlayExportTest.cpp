@@ -51,8 +51,8 @@ ToolRun RunTool(const char* program, const std::vector<std::string>& args,
   std::vector<char*> argv;
   for (std::string& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
-  char errPath[] = "/tmp/vx-export-err-XXXXXX";
-  const int errFd = mkstemp(errPath);
+  std::string errPath;
+  const int errFd = vxtest::MakeTempFile("vx-export-err", &errPath);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -70,8 +70,8 @@ ToolRun RunTool(const char* program, const std::vector<std::string>& args,
   }
   posix_spawn_file_actions_destroy(&actions);
   close(errFd);
-  r.err = vxtest::ReadFileBytes(QString::fromLatin1(errPath));
-  unlink(errPath);
+  r.err = vxtest::ReadFileBytes(QString::fromStdString(errPath));
+  unlink(errPath.c_str());
   return r;
 }
 

@@ -211,6 +211,45 @@ TEST(PlaybackGraph, DecodersTakeMoreThreadsOnlyWhenFaster) {
   EXPECT_EQ(n, std::min(2, AllowedCpus()));
 }
 
+// Lateness the frame sink reports reaches the decoder through the elements
+// between (which drop nothing themselves): the decoder takes more threads.
+TEST(PlaybackGraph, TheSinksLatenessReachesTheDecoder) {
+  if (AllowedCpus() < 2) GTEST_SKIP() << "one CPU: one thread whatever the lateness";
+  Rig rig;
+  ASSERT_TRUE(rig.engine.Open(Media("remuxed.mkv")));  // a key frame a second, 4 s
+  GstElement* pipeline = PlaybackEngineTestAccess::Pipeline(rig.engine);
+  GstRef<GstElement> decoder(gst_bin_get_by_name(GST_BIN(pipeline), "video-decoder-1"));
+  GstRef<GstElement> sink(gst_bin_get_by_name(GST_BIN(pipeline), "video-renderer-1"));
+  ASSERT_TRUE(decoder && sink);
+  if (!g_object_class_find_property(G_OBJECT_GET_CLASS(decoder.get()), "threads"))
+    GTEST_SKIP() << "not the engine's own decoder";
+  // Every picture that reaches the sink is reported a second late (the
+  // sink's own reports, which would say each is in time, are off).
+  g_object_set(sink.get(), "qos", FALSE, nullptr);
+  GstRef<GstPad> in(gst_element_get_static_pad(sink.get(), "sink"));
+  gst_pad_add_probe(
+      in.get(), GST_PAD_PROBE_TYPE_BUFFER,
+      [](GstPad* pad, GstPadProbeInfo* info, gpointer) {
+        gst_pad_push_event(pad, gst_event_new_qos(GST_QOS_TYPE_UNDERFLOW, 2.0, GST_SECOND,
+                                                  GST_BUFFER_PTS(GST_PAD_PROBE_INFO_BUFFER(info))));
+        return GST_PAD_PROBE_OK;
+      },
+      nullptr, nullptr);
+  const int before = rig.front.FrameCount();
+  ASSERT_GE(rig.engine.Play(), 0);
+  int n = 0;
+  for (int i = 0; i < 60; ++i) {
+    g_object_get(decoder.get(), "threads", &n, nullptr);
+    if (n > 1) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(n, std::min(2, AllowedCpus()));
+  // Late as they are, the pictures still come (none of this file's can be
+  // skipped: every one is a reference).
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_GT(rig.front.FrameCount() - before, 20);
+}
+
 TEST(PlaybackRules, ConstructionWritesTheMachineWideMarker) {
   vxtest::TempDir dir;
   QByteArray old = qgetenv("VX_SYSTEM_CONFIG_DIR");
@@ -1001,14 +1040,16 @@ TEST(PlaybackSeeks, ADragOfSeeksIsCoalescedAndTheLastLands) {
   ASSERT_TRUE(rig.engine.Open(Media("remuxed.mkv")));
   MediaGraph* g = Graph(rig.engine);
   const int before = g->SeeksIssued();
-  // A slider drag: a notification every few milliseconds, each a new target.
+  // A slider drag: a notification every half millisecond, each a new
+  // target (a seek on this small file lands within a few milliseconds with
+  // one decoder thread: a slower pace would let most of them land alone).
   int32_t last = 0;
   for (int i = 1; i <= 40; ++i) {
     last = 50 * i + 7;
     ASSERT_TRUE(rig.engine.SeekTo(std::chrono::milliseconds(last)));
     // The position reads as the newest target at once.
     ASSERT_EQ(rig.engine.GetPosition().count(), last * 10000LL);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
   ASSERT_TRUE(SeekLanded(rig.engine));
   const int issued = g->SeeksIssued() - before;

@@ -219,6 +219,53 @@ TEST_F(WebBrowserTest, MapUpdateFollowsTheConditionsOfEachTick) {
   EXPECT_TRUE(web_.PageLoaded());
 }
 
+// The browser engine is made only once the map is needed: a page asked for
+// while the control is hidden or has no size, or while its recording has no
+// positions, waits with the calls made meanwhile, and loads when the
+// control is shown with positions to show.
+TEST_F(WebBrowserTest, TheBrowserEngineIsMadeWhenTheMapIsFirstNeeded) {
+  QWidget parent;
+  parent.resize(800, 600);
+  parent.show();
+  // Shown, but the recording has no positions (or none is open yet).
+  telemetry::CTextData data;
+  VxWebBrowser idle(&parent);
+  idle.SetData(&data);
+  idle.setGeometry(0, 0, 320, 240);
+  idle.show();
+  ASSERT_TRUE(idle.Navigate(VxWebBrowser::PageUrl(tmp_.file("probe.html"))));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(idle.HasView());
+  // A recording with positions: its first call makes the engine.
+  data = SeoulDrive();
+  EXPECT_EQ(idle.RunScript("DrawCurrent", {"1", "2"}), ScriptResult::kQueued);
+  EXPECT_TRUE(idle.HasView());
+
+  VxWebBrowser map(&parent);
+  map.setGeometry(0, 0, 0, 0);  // the layout's place for a map nobody sees
+  map.show();
+  EXPECT_FALSE(map.HasView());
+  map.SetData(&data);
+  QSignalSpy loaded(&map, &VxWebBrowser::DocumentLoaded);
+  ASSERT_TRUE(map.Navigate(VxWebBrowser::PageUrl(tmp_.file("probe.html"))));
+  EXPECT_EQ(map.RunScript("DrawCurrent", {"1", "2"}), ScriptResult::kQueued);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(map.HasView());
+  EXPECT_FALSE(loaded.wait(300));
+
+  map.hide();
+  map.setGeometry(10, 10, 300, 200);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(map.HasView());  // a size, but hidden
+  map.show();
+  EXPECT_TRUE(map.HasView());
+  ASSERT_TRUE(loaded.wait(20000));
+  EXPECT_TRUE(loaded.at(0).at(0).toBool());
+  QVariant got;
+  ASSERT_EQ(map.RunScript("Received", {}, &got), ScriptResult::kRan);
+  EXPECT_EQ(got.toList().size(), 1);  // the call made while it waited
+}
+
 TEST_F(WebBrowserTest, FollowsTheSkinLikeEveryControl) {
   QWidget parent;
   parent.resize(800, 600);

@@ -1,17 +1,13 @@
-// Build step of the settings tool: draws every picture of the window from its
-// SVG source (art/pictures.txt says which) into PNGs and writes the resource
-// list that rcc compiles into the program.
-//
-//   quillon-render-art <art folder> <output folder>
+// vx-render-art settings ARTDIR OUTDIR [TEXTS LANGUAGE]: every picture of
+// the settings tool's window drawn from its SVG source (art/pictures.txt says
+// which) into PNGs, and the resource list rcc compiles into the tool.
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
-#include <QSvgRenderer>
 #include <QTextStream>
-#include <cstdio>
-#include <cstdlib>
+
+#include "tools/render-art/RenderArt.h"
+
+namespace renderart {
 
 namespace {
 
@@ -31,17 +27,7 @@ const Family kFamilies[] = {
 QString XmlEscaped(const QString& s) { return s.toHtmlEscaped(); }
 
 bool Render(const QByteArray& svg, int w, int h, const QString& png) {
-  QSvgRenderer renderer(svg);
-  if (!renderer.isValid()) return false;
-  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  {
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    renderer.render(&p, QRectF(0, 0, w, h));
-  }
-  return image.save(png, "PNG");
+  return RenderSvg(svg, QSize(w, h), png, Drawing::Smooth);
 }
 
 // Fills a template's placeholders for a picture of w x h with the text.
@@ -67,29 +53,17 @@ QByteArray Instantiate(QString svg, int w, int h, const QString& text, int inset
   return svg.toUtf8();
 }
 
-int Fail(const QString& what) {
-  std::fprintf(stderr, "quillon-render-art: %s\n", qPrintable(what));
-  return 1;
-}
+int Fail(const QString& what) { return renderart::Fail("settings", what); }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // Fonts need a GUI application; no display is needed to draw into images.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  if (argc != 3 && argc != 5)
-    return Fail("usage: quillon-render-art <art folder> <output folder> [<texts> <language>]");
+int RenderSettings(int argc, char** argv) {
+  if (argc != 3 && argc != 5) return Fail("usage: settings ARTDIR OUTDIR [TEXTS LANGUAGE]");
   const QString artDir = QString::fromLocal8Bit(argv[1]);
   const QString outDir = QString::fromLocal8Bit(argv[2]);
   QDir().mkpath(outDir);
 
-  auto readFile = [](const QString& path, QByteArray* out) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    *out = f.readAll();
-    return true;
-  };
+  const auto readFile = ReadWhole;
 
   // A language's pictures: every text drawn in them (a button's label, the
   // texts of a whole picture) replaced by its line in the texts table
@@ -183,3 +157,5 @@ int main(int argc, char** argv) {
   s << "</qresource>\n</RCC>\n";
   return 0;
 }
+
+}  // namespace renderart

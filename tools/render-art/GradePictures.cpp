@@ -1,43 +1,25 @@
-// Build step of the analyser: draws the score sheet's grade pictures (one
-// SVG, the letter and colours filled in) and the window icon into PNGs, and
-// writes the resource list rcc compiles into the program.
-//
-//   verdo-render-art <art folder> <output folder>
+// vx-render-art grades ARTDIR OUTDIR: the analyser's score sheet grade
+// pictures (one SVG, the letter and colours filled in) and its window icon
+// drawn into PNGs, and the resource list rcc compiles into the analyser.
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
-#include <QSvgRenderer>
-#include <cstdio>
+
+#include "tools/render-art/RenderArt.h"
+
+namespace renderart {
 
 namespace {
 
-bool Render(const QByteArray& svg, int w, int h, const QString& png) {
-  QSvgRenderer renderer(svg);
-  if (!renderer.isValid()) return false;
-  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  {
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    renderer.render(&p, QRectF(0, 0, w, h));
-  }
-  return image.save(png, "PNG");
-}
+int Fail(const QString& what) { return renderart::Fail("grades", what); }
 
-int Fail(const QString& what) {
-  std::fprintf(stderr, "verdo-render-art: %s\n", qPrintable(what));
-  return 1;
+bool Render(const QByteArray& svg, int w, int h, const QString& png) {
+  return RenderSvg(svg, QSize(w, h), png, Drawing::Smooth);
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  if (argc != 3) return Fail(QStringLiteral("usage: verdo-render-art <art> <out>"));
+int RenderGrades(int argc, char** argv) {
+  if (argc != 3) return Fail(QStringLiteral("usage: grades ARTDIR OUTDIR"));
   const QString art = QString::fromLocal8Bit(argv[1]), out = QString::fromLocal8Bit(argv[2]);
   QDir().mkpath(out);
   QFile f(art + QStringLiteral("/grade.svg"));
@@ -74,3 +56,5 @@ int main(int argc, char** argv) {
     return Fail(QStringLiteral("cannot write the resource list"));
   return 0;
 }
+
+}  // namespace renderart
