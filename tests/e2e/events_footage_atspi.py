@@ -197,6 +197,7 @@ def test():
                 % (when, status_text()))
     ax.check(pwin.find_all(where=lambda n: n.name == recording and n.role != "list item"),
              "the player kept its recording")
+    screenshot("events-footage-analyser.png")
 
     # 3. No player running: the double-click starts one, which logs in first.
     player.stop()
