@@ -9,6 +9,7 @@
 #include <QLocalSocket>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "platform/PlatformLog.h"
 
@@ -42,7 +43,7 @@ QString SingleInstance::SocketName() const {
          QStringLiteral(".sock");
 }
 
-SingleInstance::Result SingleInstance::Acquire() {
+SingleInstance::Result SingleInstance::Acquire(const QByteArray& request) {
   if (lockFd_ >= 0) return Result::First;
   const QByteArray lockPath = QFile::encodeName(LockPath());
   const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -58,7 +59,10 @@ SingleInstance::Result SingleInstance::Acquire() {
     QLocalSocket sock;
     sock.connectToServer(SocketName());
     if (sock.waitForConnected(1000)) {
-      sock.write(kActivate);
+      QByteArray message(kActivate);
+      if (!request.isEmpty() && request.size() <= kMaxRequest && !request.contains('\n'))
+        message += request + '\n';
+      sock.write(message);
       sock.waitForBytesWritten(1000);
       sock.disconnectFromServer();
     }
@@ -72,11 +76,29 @@ SingleInstance::Result SingleInstance::Acquire() {
   if (server_->listen(SocketName())) {
     connect(server_.get(), &QLocalServer::newConnection, this, [this] {
       while (QLocalSocket* c = server_->nextPendingConnection()) {
-        connect(c, &QLocalSocket::readyRead, this, [this, c] {
-          if (c->readAll().contains("activate")) emit ActivationRequested();
-          c->disconnectFromServer();
+        // The whole message is read before it is looked at: a request can
+        // arrive in several pieces, and the sender closes when it is done.
+        auto buffer = std::make_shared<QByteArray>();
+        auto handle = [this, buffer] {
+          const QList<QByteArray> lines = buffer->split('\n');
+          if (lines.isEmpty() || lines.first() != "activate") return;
+          emit ActivationRequested();
+          if (lines.size() >= 2 && !lines.at(1).isEmpty()) emit RequestReceived(lines.at(1));
+        };
+        connect(c, &QLocalSocket::readyRead, this, [c, buffer] {
+          *buffer += c->readAll();
+          // More than an activation and one request: not ours, dropped.
+          if (buffer->size() > kMaxRequest + 64) {
+            buffer->clear();
+            c->abort();
+          }
         });
-        connect(c, &QLocalSocket::disconnected, c, &QObject::deleteLater);
+        connect(c, &QLocalSocket::disconnected, this, [c, buffer, handle] {
+          *buffer += c->readAll();
+          if (buffer->size() <= kMaxRequest + 64) handle();
+          buffer->clear();
+          c->deleteLater();
+        });
       }
     });
   }

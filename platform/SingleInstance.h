@@ -3,8 +3,9 @@
 //
 // A named lock file (flock, so a crash releases it) decides who is first; the
 // first instance also listens on a local socket of the same name. A second
-// start asks the first, over that socket, to come to the foreground and then
-// ends with exit code 0. A lock left behind by a crashed instance is not held
+// start asks the first, over that socket, to come to the foreground, hands it
+// one request line of its own (what to open, for the player) and then ends
+// with exit code 0. A lock left behind by a crashed instance is not held
 // by anyone and so does not block the next start.
 
 #include <QObject>
@@ -26,7 +27,11 @@ class SingleInstance : public QObject {
   // Takes the lock. AnotherRunning: the running instance was asked to come
   // forward (when it already listens); the caller should exit with code 0.
   // Failed: the lock could not be created (the caller ends silently).
-  Result Acquire();
+  // `request`: one line (no line break, at most kMaxRequest bytes) handed to
+  // the running instance after the activation; empty: none. The receiver
+  // must check it: anyone of this user can connect and send any bytes.
+  Result Acquire(const QByteArray& request = QByteArray());
+  static constexpr int kMaxRequest = 8192;
 
   // Where the lock and socket live: $XDG_RUNTIME_DIR, else the temp folder.
   QString LockPath() const;
@@ -35,6 +40,9 @@ class SingleInstance : public QObject {
  signals:
   // Another start asked this instance to come to the foreground.
   void ActivationRequested();
+  // The request line another start handed over (without its line break),
+  // after ActivationRequested. Longer messages are dropped unread.
+  void RequestReceived(const QByteArray& request);
 
  private:
   QString name_;

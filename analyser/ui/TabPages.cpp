@@ -16,6 +16,7 @@
 #include "analyser/analysis/EventFiles.h"
 #include "analyser/analysis/Report.h"
 #include "analyser/analysis/TextRules.h"
+#include "analyser/ui/FootageLink.h"
 #include "platform/TextFile8.h"
 
 namespace analysisui {
@@ -595,7 +596,17 @@ void CTabTourDiaryDlg::RowClicked(int row) {
 
 CTabEventPage::CTabEventPage(QWidget* parent, const ListPageLayout& layout,
                              const QString& pageFolder, const char* fileName)
-    : CTabListPage(parent, layout, pageFolder), fileName_(fileName) {}
+    : CTabListPage(parent, layout, pageFolder), fileName_(fileName) {
+  connect(List(), &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+    const QDateTime moment = RowMoment(Model()->FilledIndex(index.row()));
+    if (moment.isValid()) emit footageRequested(moment);
+  });
+}
+
+QDateTime CTabEventPage::RowMoment(int row) const {
+  if (row < 0 || size_t(row) >= moments_.size()) return {};
+  return moments_[size_t(row)];
+}
 
 void CTabEventPage::RowClicked(int row) {
   if (row < 0 || size_t(row) >= positions_.size()) return;
@@ -609,10 +620,13 @@ void CTabParkDlg::Fill(const analysis::AnalysisResult& shown) {
   shown_ = &shown;
   BeginFill(shown.headings.parking, shown.headings.period);
   positions_.clear();
+  moments_.clear();
   if (shown.counters.parkingCount == 0) return;
   std::vector<analysis::ParkEvent> events;
   analysis::ReadParkEvents(shown.TempFolder(), events);
   for (analysis::ParkEvent e : events) {
+    // The footage of a stop starts where the car came to rest.
+    moments_.push_back(CameraMoment(shown.kind, e.startDate, e.startTime).value_or(QDateTime()));
     analysis::ApplyDisplayOffset(shown.kind, e);
     AddRow({MonthDayStamp(e.startDate, e.startTime), MonthDayStamp(e.endDate, e.endTime),
             e.duration == "00:00:00" ? QStringLiteral("Stopping") : Latin1(e.duration)});
@@ -625,10 +639,12 @@ void CTabParkDlg::Fill(const analysis::AnalysisResult& shown) {
 namespace {
 void FillPoints(const analysis::AnalysisResult& shown, const char* fileName, bool marked,
                 std::vector<std::pair<std::string, std::string>>& positions,
+                std::vector<QDateTime>& moments,
                 const std::function<void(const std::vector<QString>&)>& add) {
   std::vector<analysis::PointEvent> events;
   analysis::ReadPointEvents(shown.TempFolder(), fileName, events);
   for (analysis::PointEvent e : events) {
+    moments.push_back(CameraMoment(shown.kind, e.date, e.time).value_or(QDateTime()));
     analysis::ApplyDisplayOffset(shown.kind, e);
     QString date = DashedDateText(e.date);
     if (marked) date = (e.marker == 'S' ? kStart : kEnd) + date;
@@ -645,8 +661,9 @@ void CTabOverSpeedDlg::Fill(const analysis::AnalysisResult& shown) {
   shown_ = &shown;
   BeginFill(std::string(), shown.headings.period);  // no criteria for over speed
   positions_.clear();
+  moments_.clear();
   if (shown.counters.overspeedLines == 0) return;
-  FillPoints(shown, fileName_, true, positions_, [this](const auto& c) { AddRow(c); });
+  FillPoints(shown, fileName_, true, positions_, moments_, [this](const auto& c) { AddRow(c); });
   EndFill();
   if (!positions_.empty()) ShowPosition(positions_[0].first, positions_[0].second);
 }
@@ -658,8 +675,9 @@ void CTabAccelDlg::Fill(const analysis::AnalysisResult& shown) {
   shown_ = &shown;
   BeginFill(shown.headings.acceleration, shown.headings.period);
   positions_.clear();
+  moments_.clear();
   if (shown.counters.accelerationCount == 0) return;
-  FillPoints(shown, fileName_, false, positions_, [this](const auto& c) { AddRow(c); });
+  FillPoints(shown, fileName_, false, positions_, moments_, [this](const auto& c) { AddRow(c); });
   EndFill();
   if (!positions_.empty()) ShowPosition(positions_[0].first, positions_[0].second);
 }
@@ -671,8 +689,9 @@ void CTabDecelDlg::Fill(const analysis::AnalysisResult& shown) {
   shown_ = &shown;
   BeginFill(shown.headings.braking, shown.headings.period);
   positions_.clear();
+  moments_.clear();
   if (shown.counters.brakingCount == 0) return;
-  FillPoints(shown, fileName_, false, positions_, [this](const auto& c) { AddRow(c); });
+  FillPoints(shown, fileName_, false, positions_, moments_, [this](const auto& c) { AddRow(c); });
   EndFill();
   if (!positions_.empty()) ShowPosition(positions_[0].first, positions_[0].second);
 }

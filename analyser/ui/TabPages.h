@@ -8,6 +8,7 @@
 // UI thread only; the pages are owned by the tab control.
 
 #include <QAbstractTableModel>
+#include <QDateTime>
 #include <QString>
 #include <QWidget>
 #include <string>
@@ -154,10 +155,19 @@ class CTabEventPage : public CTabListPage {
   CTabEventPage(QWidget* parent, const ListPageLayout& layout, const QString& pageFolder,
                 const char* fileName);
   void RowClicked(int row) override;
+  // The moment of a filled row on the camera's clock (invalid when none).
+  QDateTime RowMoment(int row) const;
+
+ signals:
+  // A row was double-clicked: the footage of its moment (camera's clock) is
+  // wanted.
+  void footageRequested(const QDateTime& moment);
 
  protected:
   // The position of each filled row, in row order.
   std::vector<std::pair<std::string, std::string>> positions_;
+  // The moment of each filled row, in row order.
+  std::vector<QDateTime> moments_;
   const char* fileName_;
 };
 

@@ -26,6 +26,7 @@
 
 #include "analyser/analysis/ExportTab.h"
 #include "analyser/analysis/Report.h"
+#include "analyser/ui/FootageLink.h"
 #include "analyser/ui/HelperPrint.h"
 #include "analyser/ui/LogDays.h"
 #include "analyser/ui/ProgramInfoDlg.h"
@@ -180,6 +181,8 @@ CVerdo_VavudDlg::CVerdo_VavudDlg(QString workdir, QString pageFolder, QWidget* p
   bridge_.SetHost(analysis::MapHost::Acceleration, accel_->Map());
   bridge_.SetHost(analysis::MapHost::Braking, decel_->Map());
   bridge_.SetHost(analysis::MapHost::Report, report_->Map());
+  for (CTabEventPage* page : std::initializer_list<CTabEventPage*>{park_, over_, accel_, decel_})
+    connect(page, &CTabEventPage::footageRequested, this, &CVerdo_VavudDlg::ShowFootage);
   connect(scoreSheet_, &CTabVerdoVavudIndexDlg::criteriaRequested, this,
           &CVerdo_VavudDlg::OpenSettings);
   // The score sheet has no list to convert: the button says so there.
@@ -441,6 +444,21 @@ void CVerdo_VavudDlg::RunAnalysis() {
   QApplication::setOverrideCursor(Qt::BusyCursor);
   worker_->start();
 }
+
+void CVerdo_VavudDlg::ShowFootage(const QDateTime& moment) {
+  if (IsRunning()) return;  // the status line shows the run's progress
+  // The folder of the run that filled the lists, where the events came from.
+  const QString card = CardOfLogFolder(runFolder_.isEmpty() ? settings_.DataPath : runFolder_);
+  const std::optional<CoveringRecording> found = FindCoveringRecording(card, moment);
+  bool started = false;
+  if (found)
+    started = AskPlayerToShow(playerProgram_.isEmpty() ? PlayerProgram() : playerProgram_, *found);
+  const QString text = FootageStatusText(found, moment, started);
+  reading_->setText(text);
+  reading_->setToolTip(found ? found->path : text);
+}
+
+QString CVerdo_VavudDlg::StatusText() const { return reading_->text(); }
 
 void CVerdo_VavudDlg::OnFileStarted(int index, int count, const QString& fileName) {
   progress_->setRange(0, count);

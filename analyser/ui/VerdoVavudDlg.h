@@ -12,6 +12,7 @@
 // UI thread only.
 
 #include <QDate>
+#include <QDateTime>
 #include <QDialog>
 #include <QPointer>
 #include <QString>
@@ -79,6 +80,16 @@ class CVerdo_VavudDlg : public QDialog {
   // Draws the report on a printer the print dialog set up (a PDF file when
   // the user chose "Print to file"). False, with a message, when it fails.
   bool PrintReport(const ReportContent& content, QPrinter& printer);
+
+  // A double-clicked event row: the recording on the card (the folder above
+  // the log folder) that covers the moment is shown in the player, started
+  // or asked through its single-instance channel; the status line says which
+  // file and time, or that none covers it.
+  void ShowFootage(const QDateTime& moment);
+  // The player program ShowFootage starts (tests point it elsewhere).
+  void SetPlayerProgram(const QString& program) { playerProgram_ = program; }
+  // The status line's text (the label beside the progress bar).
+  QString StatusText() const;
 
   bool IsRunning() const { return worker_ != nullptr; }
   const analysis::AnalysisSettings& Settings() const { return settings_; }
@@ -149,6 +160,7 @@ class CVerdo_VavudDlg : public QDialog {
   int runKind_ = 0;
   QDate runFrom_, runTo_;
   bool showMessages_ = true;
+  QString playerProgram_;
 };
 
 }  // namespace analysisui

@@ -9,6 +9,10 @@
 //
 //   Torvane [RECORDING|FOLDER]   a recording is played, a folder listed,
 //                                both only after the login succeeded
+//   Torvane --open-at SECONDS RECORDING
+//                                the recording is played from SECONDS; with a
+//                                player already running, that one is asked
+//                                to do it and this start ends with code 0
 #include <unistd.h>
 
 #include <QApplication>
@@ -16,6 +20,7 @@
 #include <QLoggingCategory>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/BugReportLog.h"
 #include "platform/Language.h"
@@ -24,9 +29,11 @@
 #include "platform/SingleInstance.h"
 #include "platform/StandardOptions.h"
 #include "platform/Volumes.h"
+#include "player/app/OpenAtRequest.h"
 #include "player/app/PlayerServices.h"
 #include "player/app/PlayerStartup.h"
 #include "player/device/Passwords.h"
+#include "player/mainwnd/MainKeys.h"
 #include "player/mainwnd/TorvaneDlg.h"
 #include "player/playback/PlaybackEngine.h"
 #include "player/skin/ApplicationDescription.h"
@@ -34,13 +41,19 @@
 
 namespace {
 
-constexpr const char* kUsage = "Usage: Torvane [RECORDING|FOLDER]";
+constexpr const char* kUsage =
+    "Usage: Torvane [RECORDING|FOLDER]\n       Torvane --open-at SECONDS RECORDING";
 
 constexpr const char* kHelp =
     "Usage: Torvane [RECORDING|FOLDER]\n"
+    "       Torvane --open-at SECONDS RECORDING\n"
     "Plays the front and rear recordings of the dashcam's SD card with their map,\n"
     "speed and G-sensor read-outs. A RECORDING is played and a FOLDER listed (the\n"
     "root of a removable volume as the card) once the login has succeeded.\n"
+    "  --open-at SECONDS RECORDING  plays RECORDING from SECONDS after the login;\n"
+    "                     with a player already running, that player is asked to\n"
+    "                     (the recording must lie on a card or in a folder it was\n"
+    "                     given) and this start ends at once\n"
     "\n"
     "Keys (in the main window, whatever has focus; a key acts only when its\n"
     "command is available):\n"
@@ -89,12 +102,38 @@ void QuietBrowserEngine() {
   QLoggingCategory::setFilterRules(QStringLiteral("qt.webengine*=false\njs=false"));
 }
 
+// Plays the requested recording from its position: the window's own open
+// (its folder listed, the file played) and the time slider's own seek.
+void OpenAt(mainwnd::CTorvaneDlg& window, const app::OpenAtRequest& request) {
+  if (!window.OpenDroppedFile(request.file)) return;
+  mainwnd::IEngine& engine = static_cast<mainwnd::IMainWindow&>(window).Playback();
+  const std::chrono::milliseconds duration = engine.Duration();
+  if (duration <= std::chrono::milliseconds(0)) return;
+  const std::chrono::milliseconds at = std::min(request.at, duration);
+  window.Commands().SliderMoved(mainwnd::key::kSliderTime, at.count());
+}
+
+// The folders a handed-over recording may lie in: the removable volumes (the
+// card) and the folder or recording's folder this player was started on.
+QStringList AllowedRoots(const platform::VolumeSource& volumes, const QString& given) {
+  QStringList roots;
+  for (const platform::VolumeInfo& v : volumes.List())
+    if (v.removable) roots << QString::fromStdString(v.root);
+  if (!given.isEmpty()) {
+    const QFileInfo info(given);
+    roots << (info.isDir() ? info.absoluteFilePath() : info.absolutePath());
+  }
+  return roots;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (auto code = platform::HandleStandardOptions(argc, argv, "Torvane", VX_VERSION, kHelp))
     return *code;
-  if (auto code = platform::RejectUnknownOptions(argc, argv, "Torvane", kUsage)) return *code;
+  if (auto code =
+          platform::RejectUnknownOptions(argc, argv, "Torvane", kUsage, {app::kOpenAtOption}))
+    return *code;
   if (RootWithoutSandboxSwitch()) {
     std::fprintf(stderr,
                  "Torvane: run as an ordinary user; as root the map's browser engine starts only "
@@ -111,9 +150,23 @@ int main(int argc, char** argv) {
   QGuiApplication::setDesktopFileName(QStringLiteral("Torvane"));
   platform::StartBugReportLog(QStringLiteral("Torvane"));
 
-  // One player per user: a second start brings the running one forward and ends.
+  // --open-at SECONDS RECORDING: checked before anything is asked of a
+  // running player, so a wrong pair fails here with the usage.
+  bool openAtGiven = false;
+  QString openAtWhy;
+  const std::optional<app::OpenAtRequest> openAt =
+      app::FindOpenAtArguments(qapp.arguments(), &openAtGiven, &openAtWhy);
+  if (openAtGiven && !openAt) {
+    std::fprintf(stderr, "Torvane: %s\n%s\n", qPrintable(openAtWhy), kUsage);
+    return 2;
+  }
+
+  // One player per user: a second start brings the running one forward (and
+  // hands it the recording to open) and ends.
   platform::SingleInstance instance(QString::fromLatin1(app::kInstanceName));
-  switch (instance.Acquire()) {
+  switch (
+      instance.Acquire(openAt ? app::FormatOpenAt(openAt->file, double(openAt->at.count()) / 1000.0)
+                              : QByteArray())) {
     case platform::SingleInstance::Result::AnotherRunning:
       return 0;
     case platform::SingleInstance::Result::Failed:
@@ -169,12 +222,35 @@ int main(int argc, char** argv) {
       // as a browsed one.
       const QStringList args = qapp.arguments();
       QString given;
-      for (int i = 1; i < args.size(); ++i)
+      for (int i = 1; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String(app::kOpenAtOption)) {
+          i += 2;  // its SECONDS and RECORDING
+          continue;
+        }
         if (!args.at(i).startsWith(u'-') || args.at(i) == QLatin1String("-")) {
           given = args.at(i);
           break;
         }
-      if (!given.isEmpty()) {
+      }
+      // A recording another start hands over: checked, then opened after the
+      // login like one named on the command line.
+      const QString startedOn = openAt ? openAt->file : given;
+      QObject::connect(&instance, &platform::SingleInstance::RequestReceived, &window,
+                       [&window, &services, volumes, startedOn](const QByteArray& line) {
+                         QString why;
+                         const std::optional<app::OpenAtRequest> request =
+                             app::ParseOpenAt(line, AllowedRoots(*volumes, startedOn), &why);
+                         if (!request) {
+                           qWarning("Torvane: a handed-over request was refused: %s",
+                                    qPrintable(why));
+                           return;
+                         }
+                         services.Passwords().AfterLogin(
+                             &window, [&window, r = *request] { OpenAt(window, r); });
+                       });
+      if (openAt)
+        services.Passwords().AfterLogin(&window, [&window, r = *openAt] { OpenAt(window, r); });
+      if (!given.isEmpty() && !openAt) {
         const QString target = QFileInfo(given).absoluteFilePath();
         QString cardRoot;
         for (const platform::VolumeInfo& v : volumes->List())

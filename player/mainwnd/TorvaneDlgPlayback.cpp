@@ -288,6 +288,11 @@ void CTorvaneDlg::DrawTime(milliseconds at) {
                                                uint32_t(std::max<int64_t>(0, at.count()))))
           : QCoreApplication::translate("Torvane", "撮影時刻 不明 (GPSの記録なし)");
   if (timeReadOut_->toolTip() != clock) timeReadOut_->setToolTip(clock);
+  // A screen reader reads the drawn time as the pictures show it.
+  const int64_t s = std::min<int64_t>(std::max<int64_t>(0, at.count()) / 1000, 99 * 3600 + 3599);
+  const QString shown =
+      QString::asprintf("%02d:%02d:%02d/", int(s / 3600), int(s / 60 % 60), int(s % 60));
+  if (timeReadOut_->accessibleName() != shown) timeReadOut_->setAccessibleName(shown);
   const QSize monitor = LayoutMode() == 1 ? MonitorSize() : QSize();
   timeReadOut_->Show(TimeReadOut(at, TimeReadOutOrigin(LayoutMode(), monitor)));
 }

@@ -1,10 +1,13 @@
 // Second process for the platform tests.
 //   get INI SECTION NAME          prints the value
 //   set INI SECTION NAME VALUE    writes it
-//   instance NAME SECONDS         takes the single-instance lock; prints
+//   instance NAME SECONDS [REQUEST]
+//                                 takes the single-instance lock; prints
 //                                 "first" and stays SECONDS (printing
-//                                 "activated" when asked to come forward),
-//                                 or prints "another" and exits 0
+//                                 "activated" when asked to come forward and
+//                                 "request LINE" for a handed-over request),
+//                                 or hands REQUEST over, prints "another"
+//                                 and exits 0
 //   crash-holding NAME            takes the lock and dies by SIGKILL
 #include <unistd.h>
 
@@ -32,9 +35,9 @@ int main(int argc, char** argv) {
                ? 0
                : 1;
   }
-  if (argc == 4 && std::strcmp(argv[1], "instance") == 0) {
+  if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "instance") == 0) {
     platform::SingleInstance inst(QString::fromUtf8(argv[2]));
-    const auto r = inst.Acquire();
+    const auto r = inst.Acquire(argc == 5 ? QByteArray(argv[4]) : QByteArray());
     if (r == platform::SingleInstance::Result::AnotherRunning) {
       std::printf("another\n");
       std::fflush(stdout);
@@ -43,6 +46,10 @@ int main(int argc, char** argv) {
     if (r == platform::SingleInstance::Result::Failed) return 3;
     QObject::connect(&inst, &platform::SingleInstance::ActivationRequested, [] {
       std::printf("activated\n");
+      std::fflush(stdout);
+    });
+    QObject::connect(&inst, &platform::SingleInstance::RequestReceived, [](const QByteArray& l) {
+      std::printf("request %s\n", l.constData());
       std::fflush(stdout);
     });
     std::printf("first\n");
