@@ -344,5 +344,101 @@
         <source>証拠パックを作れませんでした。</source>
         <translation>The evidence pack could not be made.</translation>
     </message>
+    <message>
+        <source>キー操作</source>
+        <translation>Keys</translation>
+    </message>
+    <message>
+        <source>メイン画面のどこにフォーカスがあっても使えます。使えない操作のキーは何もしません。</source>
+        <translation>These keys work wherever the focus is in the main window. A key whose command is not available does nothing.</translation>
+    </message>
+    <message>
+        <source>キー一覧</source>
+        <translation>Key table</translation>
+    </message>
+    <message>
+        <source>キー</source>
+        <translation>Key</translation>
+    </message>
+    <message>
+        <source>操作</source>
+        <translation>Action</translation>
+    </message>
+    <message>
+        <source>閉じる</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>再生 / 一時停止</source>
+        <translation>Play / pause</translation>
+    </message>
+    <message>
+        <source>1秒戻る</source>
+        <translation>Back 1 second</translation>
+    </message>
+    <message>
+        <source>1秒進む</source>
+        <translation>Forward 1 second</translation>
+    </message>
+    <message>
+        <source>1コマ戻る (一時停止)</source>
+        <translation>One frame back (paused)</translation>
+    </message>
+    <message>
+        <source>1コマ進む (一時停止)</source>
+        <translation>One frame forward (paused)</translation>
+    </message>
+    <message>
+        <source>音量を上げる</source>
+        <translation>Volume up</translation>
+    </message>
+    <message>
+        <source>音量を下げる</source>
+        <translation>Volume down</translation>
+    </message>
+    <message>
+        <source>前のファイル</source>
+        <translation>Previous file</translation>
+    </message>
+    <message>
+        <source>次のファイル</source>
+        <translation>Next file</translation>
+    </message>
+    <message>
+        <source>録画の最初へ</source>
+        <translation>Start of the recording</translation>
+    </message>
+    <message>
+        <source>録画の最後へ</source>
+        <translation>End of the recording</translation>
+    </message>
+    <message>
+        <source>再生速度を下げる</source>
+        <translation>Slower</translation>
+    </message>
+    <message>
+        <source>再生速度を上げる</source>
+        <translation>Faster</translation>
+    </message>
+    <message>
+        <source>次のイベントへ</source>
+        <translation>Next event</translation>
+    </message>
+    <message>
+        <source>前のイベントへ</source>
+        <translation>Previous event</translation>
+    </message>
+    <message>
+        <source>消音 / 解除</source>
+        <translation>Mute / unmute</translation>
+    </message>
+    <message>
+        <source>大画面表示 / 元に戻す</source>
+        <translation>Full screen / restore</translation>
+    </message>
+    <message>
+        <source>このキー一覧</source>
+        <translation>This key table</translation>
+    </message>
 </context>
 </TS>
