@@ -92,7 +92,7 @@ bool PasswordCommands::UnlockOptionCamera(int controlNumber) {
     MarkUnlocked(state_);
     host_->SetLock(state_.lock);
     if (controlNumber == kCmdFrontShowsRear || controlNumber == kCmdRearShowsRear)
-      host_->ShowOpened();
+      host_->ShowOpened(wasRunning);
   }
   if (wasRunning) host_->Playback().Play();
   return ok;

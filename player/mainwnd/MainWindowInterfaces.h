@@ -141,8 +141,9 @@ class IMainWindow : public recordings::PlaylistView {
   virtual QString CurrentRowPath() const = 0;
   // Hands the option-camera lock to the layout.
   virtual void SetLock(int lock) = 0;
-  // The open recording's look again, as right after it was opened.
-  virtual void ShowOpened() = 0;
+  // The open recording's look again, as right after it was opened; with
+  // `playing` false the play button and the skips show it paused.
+  virtual void ShowOpened(bool playing) = 0;
   // Stops playback and closes the recording (update timer off).
   virtual void StopAndClose() = 0;
   // Ends the main window with a result, from the event loop.

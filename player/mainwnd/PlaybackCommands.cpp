@@ -252,9 +252,11 @@ void PlaybackCommands::DriveRemoved(const QString& root) {
   window_->Notify("error-remove-disk");
 }
 
-void PlaybackCommands::ShowOpened() {
+void PlaybackCommands::ShowOpened(bool playing) {
   layout_->Apply(MainLayout::kCmdAfterOpen);
   RefreshOpenControls();
+  // A recording unlocked while paused stays paused: its look says so.
+  if (!playing) layout_->Apply(MainLayout::kCmdPausedLook);
 }
 
 void PlaybackCommands::RefreshOpenControls() {

@@ -53,7 +53,7 @@ class PlaybackCommands {
   // The look of a recording just opened: the layout's after-open command,
   // then the open-recording controls (duration, time-slider range,
   // brightness, rate and the play button). Also after an unlock.
-  void ShowOpened();
+  void ShowOpened(bool playing = true);
 
   bool Paused() const { return paused_; }
   bool SpeedUnitMph() const { return speedUnitMph_; }

@@ -415,7 +415,7 @@ void CTorvaneDlg::UnlockFromLockPane() {
   SyncLockPane();
 }
 
-void CTorvaneDlg::ShowOpened() { commands_->ShowOpened(); }
+void CTorvaneDlg::ShowOpened(bool playing) { commands_->ShowOpened(playing); }
 
 void CTorvaneDlg::StopAndClose() { commands_->StopPlayback(); }
 

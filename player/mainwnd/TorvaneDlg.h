@@ -171,7 +171,7 @@ class CTorvaneDlg : public controls::VxDialog, public IMainWindow {
   int CurrentIndex() const override;
   QString CurrentRowPath() const override;
   void SetLock(int lock) override;
-  void ShowOpened() override;
+  void ShowOpened(bool playing) override;
   void StopAndClose() override;
   void EndWindow(int result) override;
   // IMainWindow's playlist part (recordings::PlaylistView).

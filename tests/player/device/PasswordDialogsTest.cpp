@@ -294,6 +294,13 @@ TEST_F(PasswordCommandsTest, UnlockPausesAsksAndResumes) {
   Answer({{{{1092, "zzzzzz"}}}});
   EXPECT_TRUE(commands.UnlockOptionCamera(1032));
   EXPECT_EQ(host_.log, QStringList({"pause", "lock2"}));
+  // Unlocked while paused to see the rear: the look stays paused (the play
+  // button and the skips said playing while the picture stood still).
+  EXPECT_EQ(commands.UpdateLock(true, QStringLiteral("xxxxxx")), device::kLockLocked);
+  host_.log.clear();
+  Answer({{{{1092, "xxxxxx"}}}});
+  EXPECT_TRUE(commands.UnlockOptionCamera(1033));
+  EXPECT_EQ(host_.log, QStringList({"pause", "lock2", "opened-look-paused"}));
   // Stopped: nothing is asked.
   EXPECT_EQ(commands.UpdateLock(true, QStringLiteral("yyyyyy")), device::kLockLocked);
   host_.Engine().state = playback::PlayState::kStopped;

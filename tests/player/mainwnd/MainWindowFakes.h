@@ -181,7 +181,9 @@ class FakeMainWindow : public mainwnd::IMainWindow {
     lock = l;
     log << QStringLiteral("lock%1").arg(l);
   }
-  void ShowOpened() override { log << "opened-look"; }
+  void ShowOpened(bool playing) override {
+    log << (playing ? "opened-look" : "opened-look-paused");
+  }
   void StopAndClose() override {
     log << "stop-and-close";
     Engine().state = PlayState::kNone;
