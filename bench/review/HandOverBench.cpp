@@ -33,10 +33,7 @@ Gaps Play(const std::vector<QString>& files) {
   Gaps g;
   if (trips.empty()) return g;
   playback::HeadlessSurface front(QSize(320, 180)), rear(QSize(320, 180));
-  playback::PlaybackEngine engine;
-  engine.SetAudioOutputs({"fakesink"});
-  engine.Initialise(&front, &rear);
-  review::TripPlayer player(engine);
+  review::TripPlayer player(&front, &rear, {"fakesink"});
   if (!player.Load(trips.front())) return g;
   player.Play();
   QElapsedTimer t;
@@ -75,7 +72,6 @@ Gaps Play(const std::vector<QString>& files) {
       break;
     QThread::usleep(500);
   }
-  engine.Close();
   return g;
 }
 

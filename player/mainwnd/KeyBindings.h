@@ -45,8 +45,19 @@ struct KeyBinding {
   const char* control;  // the skin control whose state decides; null: always available
   bool repeats;         // a held key acts again (sliders, skips, steps)
   const char* keyName;  // as the key table names it
-  const char* what;     // what it does, in the window's words
+  const char* what;     // what it does, in the window's words (Japanese, the
+                        // source text of the player's catalog, context "Torvane")
 };
+
+// The key table window's own texts, Japanese like `what`: shown through the
+// player's catalog so that an English window gets an English table.
+inline constexpr const char* kKeyTableTitle = "キー操作";
+inline constexpr const char* kKeyTableNote =
+    "メイン画面のどこにフォーカスがあっても使えます。使えない操作のキーは何もしません。";
+inline constexpr const char* kKeyTableName = "キー一覧";
+inline constexpr const char* kKeyTableKeyHeading = "キー";
+inline constexpr const char* kKeyTableWhatHeading = "操作";
+inline constexpr const char* kKeyTableClose = "閉じる";
 
 // Every binding, in the key table's order.
 const std::vector<KeyBinding>& MainKeyBindings();

@@ -448,7 +448,7 @@ void CTorvaneDlg::RunKey(KeyCommand command) {
 
 void CTorvaneDlg::ShowKeyTable() {
   QDialog table(this);
-  table.setWindowTitle(QCoreApplication::translate("Torvane", "キー操作"));
+  table.setWindowTitle(QCoreApplication::translate("Torvane", kKeyTableTitle));
   table.setObjectName(QStringLiteral("vxKeyTable"));
   table.setStyleSheet(QStringLiteral(
       "QDialog#vxKeyTable { background: #1a1f26; }"
@@ -461,18 +461,14 @@ void CTorvaneDlg::ShowKeyTable() {
       " border: 1px solid #44505e; border-radius: 3px; padding: 4px 16px; }"
       "QDialog#vxKeyTable QPushButton:focus { border: 2px solid #3d9be9; }"));
   auto* layout = new QVBoxLayout(&table);
-  auto* note = new QLabel(
-      QCoreApplication::translate(
-          "Torvane",
-          "メイン画面のどこにフォーカスがあっても使えます。使えない操作のキーは何もしません。"),
-      &table);
+  auto* note = new QLabel(QCoreApplication::translate("Torvane", kKeyTableNote), &table);
   note->setWordWrap(true);
   layout->addWidget(note);
   const std::vector<KeyBinding>& keys = MainKeyBindings();
   auto* grid = new QTableWidget(int(keys.size()), 2, &table);
-  grid->setAccessibleName(QCoreApplication::translate("Torvane", "キー一覧"));
-  grid->setHorizontalHeaderLabels({QCoreApplication::translate("Torvane", "キー"),
-                                   QCoreApplication::translate("Torvane", "操作")});
+  grid->setAccessibleName(QCoreApplication::translate("Torvane", kKeyTableName));
+  grid->setHorizontalHeaderLabels({QCoreApplication::translate("Torvane", kKeyTableKeyHeading),
+                                   QCoreApplication::translate("Torvane", kKeyTableWhatHeading)});
   grid->verticalHeader()->hide();
   grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid->setSelectionMode(QAbstractItemView::NoSelection);
@@ -489,7 +485,7 @@ void CTorvaneDlg::ShowKeyTable() {
   grid->setMinimumSize(360, grid->verticalHeader()->length() + grid->horizontalHeader()->height() +
                                 2 * grid->frameWidth() + 2);
   layout->addWidget(grid);
-  auto* close = new QPushButton(QCoreApplication::translate("Torvane", "閉じる"), &table);
+  auto* close = new QPushButton(QCoreApplication::translate("Torvane", kKeyTableClose), &table);
   close->setDefault(true);
   connect(close, &QPushButton::clicked, &table, &QDialog::accept);
   layout->addWidget(close, 0, Qt::AlignRight);

@@ -53,7 +53,7 @@ check() { # program caption
 # and the settings files.
 help=$(DISPLAY= "$VX_BIN_DIR/Torvane" --help)
 [ "$(grep -c '^Usage:' <<<"$help")" = 1 ] || { echo "FAIL: Torvane --help usage count"; exit 1; }
-for want in "PageUp / PageDown" "F11" "F1 " "QT_LOGGING_RULES" "VX_INTERNET" "VX_SIMULATED_VOLUMES" \
+for want in "PageUp / PageDown" "N / Shift+N" "F11" "F1 " "Ctrl+E" "QT_LOGGING_RULES" "VX_INTERNET" "VX_SIMULATED_VOLUMES" \
   "VOZeriv Viewer/Torvane.ini" "/etc/xdg/VOZeriv Viewer/Torvane.ini"; do
   grep -qF -- "$want" <<<"$help" || { echo "FAIL: Torvane --help lacks '$want'"; exit 1; }
 done

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +16,7 @@
 
 #include "player/recordings/Trips.h"
 #include "player/review/EvidencePack.h"
+#include "tools/common/ToolCommandLine.h"
 
 namespace {
 
@@ -32,24 +32,7 @@ const char kUsage[] =
     "OUT_DIR is the pack folder to make; it must not exist. It appears complete or\n"
     "not at all; `sha256sum -c SHA256SUMS` inside it checks every file.\n";
 
-std::atomic<bool> gInterrupted{false};
-
-void OnInterrupt(int) { gInterrupted = true; }
-
-bool ParseSeconds(const char* s, double* out) {
-  char* end = nullptr;
-  errno = 0;
-  const double v = std::strtod(s, &end);
-  if (!*s || *end != '\0' || errno != 0 || !std::isfinite(v) || v < 0) return false;
-  *out = v;
-  return true;
-}
-
-int Usage(const char* why) {
-  std::fputs(kUsage, stderr);
-  std::fprintf(stderr, "evidence-pack: %s\n", why);
-  return 2;
-}
+int Usage(const std::string& why) { return toolcli::UsageError("evidence-pack", kUsage, why); }
 
 }  // namespace
 
@@ -64,8 +47,8 @@ int main(int argc, char** argv) {
       return 0;
     } else if (a == "--from" || a == "--to") {
       double v = 0;
-      if (i + 1 >= argc || !ParseSeconds(argv[i + 1], &v))
-        return Usage((a + " needs a time in seconds (0 or more)").c_str());
+      if (i + 1 >= argc || !toolcli::ParseSeconds(argv[i + 1], &v))
+        return Usage(a + " needs a time in seconds (0 or more)");
       ++i;
       if (a == "--from") {
         request.fromSeconds = v;
@@ -77,7 +60,7 @@ int main(int argc, char** argv) {
     } else if (a == "--trip") {
       trip = true;
     } else if (!a.empty() && a[0] == '-') {
-      return Usage(("unknown option '" + a + "'").c_str());
+      return Usage("unknown option '" + a + "'");
     } else {
       positional.push_back(a);
     }
@@ -123,17 +106,14 @@ int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
 
-  struct sigaction sa {};
-  sa.sa_handler = &OnInterrupt;
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
+  toolcli::CatchInterrupts();
   // A file size limit makes a write fail (and the pack be removed) instead of
   // ending the program with the pack half made.
   signal(SIGXFSZ, SIG_IGN);
 
   QString error;
   const review::PackResult r = review::MakeEvidencePack(
-      request, [](double) { return !gInterrupted.load(); }, &error);
+      request, [](double) { return !toolcli::Interrupted(); }, &error);
   if (r == review::PackResult::kCancelled) {
     std::fprintf(stderr, "evidence-pack: interrupted; %s was not made\n",
                  positional.back().c_str());

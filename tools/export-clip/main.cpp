@@ -2,11 +2,9 @@
 // the rear as a picture in the front's, whole or a time range, with the
 // recording's time, speed and position burnt in or cut unchanged, as the
 // player's export does it.
-#include <signal.h>
 #include <sys/stat.h>
 
 #include <QGuiApplication>
-#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +14,7 @@
 
 #include "platform/PathBytes.h"
 #include "player/capture/OverlayExport.h"
+#include "tools/common/ToolCommandLine.h"
 
 namespace {
 
@@ -34,24 +33,7 @@ const char kUsage[] =
     "The sound goes along in every case. OUT is an MP4 file; it is written in full or\n"
     "not at all.\n";
 
-std::atomic<bool> gInterrupted{false};
-
-void OnInterrupt(int) { gInterrupted = true; }
-
-bool ParseSeconds(const char* s, double* out) {
-  char* end = nullptr;
-  errno = 0;
-  const double v = std::strtod(s, &end);
-  if (!*s || *end != '\0' || errno != 0 || !std::isfinite(v) || v < 0) return false;
-  *out = v;
-  return true;
-}
-
-int Usage(const char* why) {
-  std::fputs(kUsage, stderr);
-  std::fprintf(stderr, "export-clip: %s\n", why);
-  return 2;
-}
+int Usage(const std::string& why) { return toolcli::UsageError("export-clip", kUsage, why); }
 
 }  // namespace
 
@@ -68,8 +50,8 @@ int main(int argc, char** argv) {
       request.overlay = true;
     } else if (a == "--from" || a == "--to") {
       double v = 0;
-      if (i + 1 >= argc || !ParseSeconds(argv[i + 1], &v))
-        return Usage((a + " needs a time in seconds (0 or more)").c_str());
+      if (i + 1 >= argc || !toolcli::ParseSeconds(argv[i + 1], &v))
+        return Usage(a + " needs a time in seconds (0 or more)");
       ++i;
       if (a == "--from") {
         request.fromSeconds = v;
@@ -82,23 +64,22 @@ int main(int argc, char** argv) {
       if (i + 1 >= argc) return Usage("--channel needs front, rear, both or pip");
       const std::string c = argv[++i];
       if (!capture::ParseExportChannel(QString::fromLocal8Bit(c.c_str()), &request.channel))
-        return Usage(("unknown channel '" + c + "' (front, rear, both or pip)").c_str());
+        return Usage("unknown channel '" + c + "' (front, rear, both or pip)");
     } else if (a == "--corner") {
       if (i + 1 >= argc)
         return Usage("--corner needs top-left, top-right, bottom-left or bottom-right");
       const std::string c = argv[++i];
       if (!capture::ParseOverlayCorner(QString::fromLocal8Bit(c.c_str()), &request.corner))
-        return Usage(
-            ("unknown corner '" + c + "' (top-left, top-right, bottom-left or bottom-right)")
-                .c_str());
+        return Usage("unknown corner '" + c +
+                     "' (top-left, top-right, bottom-left or bottom-right)");
     } else if (!a.empty() && a[0] == '-' && a != "-") {
-      return Usage(("unknown option '" + a + "'").c_str());
+      return Usage("unknown option '" + a + "'");
     } else if (file.empty()) {
       file = a;
     } else if (out.empty()) {
       out = a;
     } else {
-      return Usage(("one recording and one output only ('" + a + "')").c_str());
+      return Usage("one recording and one output only ('" + a + "')");
     }
   }
   if (file.empty() || out.empty()) return Usage("a recording and an output file are needed");
@@ -119,10 +100,7 @@ int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
 
-  struct sigaction sa {};
-  sa.sa_handler = &OnInterrupt;
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
+  toolcli::CatchInterrupts();
 
   // The names as bytes, whatever they are: a recording named with bytes
   // that are not UTF-8 is opened by exactly those bytes.
@@ -130,7 +108,7 @@ int main(int argc, char** argv) {
   request.target = platform::PathFromBytes(out.c_str(), qsizetype(out.size()));
   QString error;
   const capture::ExportResult r = capture::ExportRecording(
-      request, [](double) { return !gInterrupted.load(); }, &error);
+      request, [](double) { return !toolcli::Interrupted(); }, &error);
   if (r == capture::ExportResult::kCancelled) {
     std::fprintf(stderr, "export-clip: interrupted; %s was not written\n", out.c_str());
     return 1;

@@ -1040,20 +1040,22 @@ TEST(PlaybackSeeks, ADragOfSeeksIsCoalescedAndTheLastLands) {
   ASSERT_TRUE(rig.engine.Open(Media("remuxed.mkv")));
   MediaGraph* g = Graph(rig.engine);
   const int before = g->SeeksIssued();
-  // A slider drag: a notification every half millisecond, each a new
-  // target (a seek on this small file lands within a few milliseconds with
-  // one decoder thread: a slower pace would let most of them land alone).
+  // A slider drag, each notification a new target, asked back to back: a
+  // seek on this small file can land within half a millisecond on an idle
+  // machine with one decoder thread, so any pause between the asks would let
+  // them land one by one and test nothing of the coalescing.
   int32_t last = 0;
   for (int i = 1; i <= 40; ++i) {
     last = 50 * i + 7;
     ASSERT_TRUE(rig.engine.SeekTo(std::chrono::milliseconds(last)));
     // The position reads as the newest target at once.
     ASSERT_EQ(rig.engine.GetPosition().count(), last * 10000LL);
-    std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
   ASSERT_TRUE(SeekLanded(rig.engine));
   const int issued = g->SeeksIssued() - before;
-  EXPECT_GE(issued, 2) << "the first and the last target are issued";
+  // Asked this fast, the seek worker may wake only after the last ask, and
+  // then the last target alone is issued.
+  EXPECT_GE(issued, 1) << "the last target is issued";
   EXPECT_LT(issued, 40) << "seeks asked for while one was in flight waited and were replaced";
   EXPECT_NEAR(static_cast<double>(rig.front.LastFrame().Timestamp()), last * 10000.0, kFrame);
   EXPECT_NEAR(static_cast<double>(rig.rear.LastFrame().Timestamp()), last * 10000.0, kFrame);

@@ -48,10 +48,7 @@ TEST(TripPlayer, ASeekAcrossAFileBoundaryLandsOnThatTimesPicture) {
   ASSERT_EQ(trips.size(), 1u);
 
   playback::HeadlessSurface front, rear;
-  playback::PlaybackEngine engine;
-  engine.SetAudioOutputs({"fakesink"});
-  engine.Initialise(&front, &rear);
-  review::TripPlayer player(engine);
+  review::TripPlayer player(&front, &rear, {"fakesink"});
   ASSERT_TRUE(player.Load(trips.front()));
   EXPECT_EQ(player.CurrentIndex(), 0);
   EXPECT_NEAR(player.Duration(), 9.0, 0.1);
@@ -68,7 +65,7 @@ TEST(TripPlayer, ASeekAcrossAFileBoundaryLandsOnThatTimesPicture) {
     const double local = c.at - trips.front().offsets[size_t(c.index)];
     ASSERT_TRUE(WaitFor(
         [&] {
-          return !engine.SeekPending() &&
+          return !player.Current().SeekPending() &&
                  std::abs(front.LastFrame().Timestamp() / 1e7 - local) < 1.0 / 30 + 0.005;
         },
         5000))
@@ -78,16 +75,29 @@ TEST(TripPlayer, ASeekAcrossAFileBoundaryLandsOnThatTimesPicture) {
 
   // Playing from 2.5 s goes on into the second recording.
   ASSERT_TRUE(player.SeekTo(2.5));
-  ASSERT_TRUE(WaitFor([&] { return !engine.SeekPending(); }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return !player.Current().SeekPending(); }, 5000));
   player.Play();
+  // Every picture the surface gets lies on the trip's clock after the one
+  // before: the recording cued behind shows none of its own before its turn.
+  double last = -1.0;
+  int frames = front.FrameCount();
+  bool ordered = true;
   ASSERT_TRUE(WaitFor(
       [&] {
         player.Tick();
-        return player.CurrentIndex() == 1 && player.Position() > 3.2;
+        if (front.FrameCount() != frames) {
+          frames = front.FrameCount();
+          const double at = trips.front().offsets[size_t(player.CurrentIndex())] +
+                            front.LastFrame().Timestamp() / 1e7;
+          ordered &= at >= last - 1e-3;
+          last = at;
+        }
+        return player.CurrentIndex() == 1 && player.Position() > 3.5;
       },
       8000));
+  EXPECT_TRUE(ordered);
+  EXPECT_GT(last, 3.2);
   player.Pause();
-  engine.Close();
 }
 
 }  // namespace
