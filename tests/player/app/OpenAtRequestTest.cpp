@@ -77,8 +77,9 @@ TEST_F(OpenAtFixture, BadRequestsAreRefused) {
   };
   for (const Case& c : cases) {
     QString why;
-    // "outsid" is a prefix of "outside" but not its folder.
+    // "outsid" (a folder of its own) is a prefix of "outside" but not its folder.
     const QStringList roots = {card_, dir_.filePath("outsid")};
+    ASSERT_TRUE(QDir().mkpath(roots.at(1)));
     EXPECT_FALSE(app::ParseOpenAt(c.line, roots, &why)) << c.what;
     EXPECT_FALSE(why.isEmpty()) << c.what;
   }
