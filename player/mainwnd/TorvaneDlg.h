@@ -15,6 +15,7 @@
 // window polls it on its update timer (id 100, every 100 ms).
 
 #include <QImage>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QTimer>
@@ -32,6 +33,7 @@
 #include "player/playback/PlaybackEngine.h"
 #include "player/recordings/Playlist.h"
 #include "player/recordings/RecordingFacts.h"
+#include "player/review/Thumbnails.h"
 #include "player/telemetry/TextData.h"
 
 namespace platform {
@@ -207,6 +209,10 @@ class CTorvaneDlg : public controls::VxDialog, public IMainWindow {
   void SetUpTabOrder();
   void UpdatePlayToolTip();
   void CreateReadOuts();
+  // The list rows' thumbnails: asked for when the list is filled, taken in
+  // on their own timer while any are being made.
+  void RequestThumbnails(int first, int last);
+  void TakeThumbnails();
 
   const skin::ApplicationDescription& description_;
   platform::SettingsStore* settings_;
@@ -233,6 +239,11 @@ class CTorvaneDlg : public controls::VxDialog, public IMainWindow {
   std::unique_ptr<platform::InternetConnection> net_;
   std::unique_ptr<telemetry::GSensorWindow> gsensor_;
   std::shared_ptr<platform::VolumeSource> volumes_;
+  // The maker goes before its cache (it decodes into it on its thread).
+  review::ThumbnailCache thumbnailCache_;
+  std::unique_ptr<review::ThumbnailMaker> thumbnailMaker_;
+  QHash<QString, QImage> thumbnails_;  // by recording path; null: cannot be made
+  QTimer thumbnailTimer_;
 };
 
 }  // namespace mainwnd
