@@ -332,8 +332,8 @@ void VxListCtrl::Draw(QPainter& p) {
       skin::PaintListRow(*props, p, *font_, r.adjusted(inset, 0, 0, 0), widths, texts.constData(),
                          int(texts.size()), row == selected_);
     } else {
-      skin::PaintListRow(*props, p, *font_, r, columnWidths_, texts.constData(),
-                         int(texts.size()), row == selected_);
+      skin::PaintListRow(*props, p, *font_, r, columnWidths_, texts.constData(), int(texts.size()),
+                         row == selected_);
     }
     ++lastPaintedRows_;
   }

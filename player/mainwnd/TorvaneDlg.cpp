@@ -327,7 +327,8 @@ void CTorvaneDlg::TakeThumbnails() {
     QHash<QString, int> rowOf;
     if (list) {
       // Only the rows in view are repainted; the rest draw theirs when shown.
-      const int top = list->TopIndex(), end = std::min(list->ItemCount(), top + list->CountPerPage() + 1);
+      const int top = list->TopIndex(),
+                end = std::min(list->ItemCount(), top + list->CountPerPage() + 1);
       for (int row = top; row < end; ++row) rowOf.insert(playlist_->PathAt(row), row);
     }
     for (auto& [path, picture] : ready) {

@@ -14,8 +14,8 @@
 // User-interface thread only. The engine never calls into the window; the
 // window polls it on its update timer (id 100, every 100 ms).
 
-#include <QImage>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QPointer>
 #include <QTimer>

@@ -6,9 +6,9 @@
 #include <QKeyEvent>
 #include <QSignalSpy>
 #include <QStringListModel>
-#include <map>
 #include <QTest>
 #include <QToolTip>
+#include <map>
 
 #include "player/controls/VxListCtrl.h"
 #include "player/controls/VxSlider.h"
