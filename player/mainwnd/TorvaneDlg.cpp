@@ -319,6 +319,16 @@ void CTorvaneDlg::RequestThumbnails(int first, int last) {
   if (!thumbnailTimer_.isActive()) thumbnailTimer_.start();
 }
 
+QImage CTorvaneDlg::RowSized(const QImage& picture) const {
+  // Kept at twice the row's height (sharp on a display of twice the pixel
+  // density), not the cached size: a card of 1 000 recordings holds a few
+  // megabytes of pictures rather than tens.
+  const controls::VxListCtrl* list = List();
+  const int h = list ? 2 * std::max(1, list->RowHeight() - 2) : 0;
+  if (picture.isNull() || h <= 0 || picture.height() <= h) return picture;
+  return picture.scaledToHeight(h, Qt::SmoothTransformation);
+}
+
 void CTorvaneDlg::TakeThumbnails() {
   if (!thumbnailMaker_) return;
   auto ready = thumbnailMaker_->TakeReady();
@@ -332,13 +342,14 @@ void CTorvaneDlg::TakeThumbnails() {
       for (int row = top; row < end; ++row) rowOf.insert(playlist_->PathAt(row), row);
     }
     for (auto& [path, picture] : ready) {
-      thumbnails_.insert(path, picture);
+      thumbnails_.insert(path, RowSized(picture));
       if (auto it = rowOf.constFind(path); it != rowOf.constEnd()) list->RowPictureChanged(*it);
     }
   }
   if (thumbnailMaker_->Idle()) {
     // Pictures finished between the take above and the idle check.
-    for (auto& [path, picture] : thumbnailMaker_->TakeReady()) thumbnails_.insert(path, picture);
+    for (auto& [path, picture] : thumbnailMaker_->TakeReady())
+      thumbnails_.insert(path, RowSized(picture));
     thumbnailTimer_.stop();
     if (list) list->update();
   }

@@ -213,6 +213,7 @@ class CTorvaneDlg : public controls::VxDialog, public IMainWindow {
   // on their own timer while any are being made.
   void RequestThumbnails(int first, int last);
   void TakeThumbnails();
+  QImage RowSized(const QImage& picture) const;
 
   const skin::ApplicationDescription& description_;
   platform::SettingsStore* settings_;
