@@ -200,6 +200,21 @@ TEST_F(DeviceDialogsTest, ReasonWordsUseThePacksWordsAndKeepTheCodec) {
     EXPECT_EQ(device::ReasonWords(*app_, c.reason).toStdString(), c.shown.toStdString())
         << c.reason.toStdString();
 
+  // The codec refusal under the open failure's message, as the window shows it.
+  QString comment;
+  device::SetNotifyRunnerForTesting([&](CNotifyDlg& dlg) {
+    dlg.Create();
+    if (auto* c = dlg.SkinControl(skin::SkinKey("notify.text.comment"))) comment = c->WindowText();
+    vxtest::SaveScreenshot(&dlg, vxtest::ScreenshotDir() + "/notice-codec-refused.png");
+    return 1;
+  });
+  EXPECT_EQ(device::ShowMessageByKey(*app_, skin::SkinKey("error-invalid-stream"), 0, nullptr, -99,
+                                     vp9Refusal),
+            1);
+  EXPECT_TRUE(comment.endsWith(QStringLiteral("\\n") + words("reason-no-decoder") +
+                               QStringLiteral(" VP9 (video/x-vp9)")))
+      << comment.toStdString();
+
   // A pack without words for the codec refusal shows the engine's whole text:
   // cut at its last colon it would lose the codec's name.
   std::string text = Description({});

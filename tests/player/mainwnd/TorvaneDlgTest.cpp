@@ -229,6 +229,8 @@ TEST_F(TorvaneDlgTest, UnreadableRecordingIsRefusedWithTheReason) {
     dlg.Create();
     auto* comment = dlg.SkinControl(skin::SkinKey("notify.text.comment"));
     comments << (comment ? comment->WindowText() : QString());
+    // For a look at the two lines as the user sees them.
+    vxtest::SaveScreenshot(&dlg, vxtest::ScreenshotDir() + "/notice-unreadable-recording.png");
     return 1;
   });
   dlg_->ShowFolder(folder.path());
