@@ -184,7 +184,7 @@ OverlayExporter OverlayExportWithProgress() {
   // The front camera re-encoded with the recording's time, speed and
   // position drawn into every picture, under the same progress dialog as a
   // copy.
-  return [](const QString& source, const QString& target, QWidget* parent) {
+  return [](const QString& source, const QString& target, QWidget* parent, QString* reason) {
     OverlayExport job;
     ExportRequest request;
     request.source = source;
@@ -195,24 +195,30 @@ OverlayExporter OverlayExportWithProgress() {
     progress.fraction = [&job] { return job.Fraction(); };
     progress.finished = [&job] { return job.Finished(); };
     progress.cancel = [&job] { job.Cancel(); };
-    return RunWithProgress(
+    const CopyResult result = RunWithProgress(
         QCoreApplication::translate("Torvane", "時刻・速度・位置を入れて保存しています…"), progress,
         parent);
+    if (result == CopyResult::kFailed || result == CopyResult::kReadFailed)
+      *reason = job.ErrorText();
+    return result;
   };
 }
 
 ClipExporter ClipExportWithProgress() {
-  return [](const ExportRequest& request, QWidget* parent) {
+  return [](const ExportRequest& request, QWidget* parent, QString* reason) {
     OverlayExport job;
     if (!job.Start(request)) return CopyResult::kFailed;
     ProgressJob progress;
     progress.fraction = [&job] { return job.Fraction(); };
     progress.finished = [&job] { return job.Finished(); };
     progress.cancel = [&job] { job.Cancel(); };
-    return RunWithProgress(
+    const CopyResult result = RunWithProgress(
         request.overlay ? QStringLiteral("時刻・速度・位置を入れて保存しています…")
                         : QCoreApplication::translate("Torvane", "録画ファイルを書き出しています…"),
         progress, parent);
+    if (result == CopyResult::kFailed || result == CopyResult::kReadFailed)
+      *reason = job.ErrorText();
+    return result;
   };
 }
 
@@ -440,9 +446,9 @@ QString CaptureCommands::ExportClip() {
       export_.fromSeconds = choice.fromSeconds;
       export_.toSeconds = choice.toSeconds;
       const CopyResult result =
-          clip ? clip_(export_, host_->DialogParent())
+          clip ? clip_(export_, host_->DialogParent(), &reason)
           : withOverlay
-              ? overlay_(source, target, host_->DialogParent())
+              ? overlay_(source, target, host_->DialogParent(), &reason)
               : CopyWithProgress(source, target, host_->DialogParent(), progressHook_, &reason);
       message = ExportCopyMessage(result);
       if (result == CopyResult::kDone) done = target;

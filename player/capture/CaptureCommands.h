@@ -74,12 +74,16 @@ using SaveDialog = std::function<SaveChoice(const SaveRequest&)>;
 SaveChoice RunSaveDialog(const SaveRequest& request);
 
 // The export with the recording's time, speed and position drawn into the
-// pictures (a re-encode, not a copy). Returns as a copy does.
-using OverlayExporter =
-    std::function<CopyResult(const QString& source, const QString& target, QWidget* parent)>;
+// pictures (a re-encode, not a copy). Returns as a copy does; on kFailed and
+// kReadFailed *reason (never null) gets why, in the system's words (empty
+// when there is nothing more to say).
+using OverlayExporter = std::function<CopyResult(const QString& source, const QString& target,
+                                                 QWidget* parent, QString* reason)>;
 // The export of a range, a camera or both, with or without the overlay (a
-// key-frame cut of one camera without it, a re-encode otherwise).
-using ClipExporter = std::function<CopyResult(const ExportRequest& request, QWidget* parent)>;
+// key-frame cut of one camera without it, a re-encode otherwise). *reason as
+// for the overlay exporter.
+using ClipExporter =
+    std::function<CopyResult(const ExportRequest& request, QWidget* parent, QString* reason)>;
 
 // A job running on its own thread, as the progress dialog polls it (UI
 // thread): the fraction done, how it ended once it has, and its cancel.

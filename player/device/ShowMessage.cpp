@@ -1,5 +1,6 @@
 #include "player/device/ShowMessage.h"
 
+#include <QRegularExpression>
 #include <cerrno>
 #include <cstring>
 
@@ -17,8 +18,37 @@ NotifyRunner& Runner() {
 
 void SetNotifyRunnerForTesting(NotifyRunner runner) { Runner() = std::move(runner); }
 
+namespace {
+
+// The comment drawing reads "\n" and "/n" as line breaks: a zero-width
+// space between them keeps a path in the reason on its line.
+QString OneLine(QString words) {
+  words.replace(QStringLiteral("/n"), QStringLiteral("/") + QChar(0x200B) + u'n');
+  words.replace(QStringLiteral("\\n"), QStringLiteral("\\") + QChar(0x200B) + u'n');
+  return words;
+}
+
+// The playback engine's refusal of a recording whose video no decoder takes:
+// the codec's name, or empty for any other reason.
+QString RefusedCodec(const QString& reason) {
+  static const QRegularExpression refusal(QStringLiteral(
+      "^(?:no decoder for the video codec (.+)|the video codec (.+?) cannot be played: .*)$"));
+  const QRegularExpressionMatch m = refusal.match(reason);
+  if (!m.hasMatch()) return {};
+  return m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
+}
+
+}  // namespace
+
 QString ReasonWords(const skin::ApplicationDescription& app, const QString& reason) {
   if (reason.isEmpty()) return {};
+  // A codec refusal keeps the codec's name, which sits before the decoder's
+  // own words: the user learns which kind of file it was.
+  const QString codec = RefusedCodec(reason);
+  if (!codec.isEmpty()) {
+    const skin::MessageText* m = app.FindMessage(skin::SkinKey("reason-no-decoder"));
+    return OneLine(m && !m->comment.isEmpty() ? m->comment + u' ' + codec : reason);
+  }
   const qsizetype colon = reason.lastIndexOf(QStringLiteral(": "));
   QString words = colon < 0 ? reason : reason.mid(colon + 2);
   const struct {
@@ -26,15 +56,14 @@ QString ReasonWords(const skin::ApplicationDescription& app, const QString& reas
     const char* key;
   } known[] = {{ENOSPC, "reason-no-space"}, {EACCES, "reason-permission-denied"}};
   for (const auto& k : known) {
-    if (words != QString::fromLocal8Bit(std::strerror(k.err))) continue;
+    // The engine says "permission denied" in lower case, the system with a
+    // capital: both are the same reason.
+    if (words.compare(QString::fromLocal8Bit(std::strerror(k.err)), Qt::CaseInsensitive) != 0)
+      continue;
     const skin::MessageText* m = app.FindMessage(skin::SkinKey(k.key));
     if (m && !m->comment.isEmpty()) return m->comment;
   }
-  // The comment's drawing reads "\n" and "/n" as line breaks: a zero-width
-  // space between them keeps a path in the reason on its line.
-  words.replace(QStringLiteral("/n"), QStringLiteral("/") + QChar(0x200B) + u'n');
-  words.replace(QStringLiteral("\\n"), QStringLiteral("\\") + QChar(0x200B) + u'n');
-  return words;
+  return OneLine(words);
 }
 
 int ShowMessageByKey(const skin::ApplicationDescription& app, const skin::SkinKey& key, int form,

@@ -34,8 +34,12 @@ int ShowMessageByKey(const skin::ApplicationDescription& app, const skin::SkinKe
 // done, in the program's words); "No space left on device" and "Permission
 // denied" (the system's own texts, whatever its language) become the pack's
 // "reason-no-space" and "reason-permission-denied" comments when the pack
-// has them. Escapes the comment drawing would read ("\n", "/n") are broken
-// up, so a reason always stays one line.
+// has them, whatever their case. The playback engine's refusal of a
+// recording no decoder takes ("no decoder for the video codec NAME", "the
+// video codec NAME cannot be played: …") becomes the pack's
+// "reason-no-decoder" comment followed by NAME, the codec's own name. Escapes
+// the comment drawing would read ("\n", "/n") are broken up, so a reason
+// always stays one line.
 QString ReasonWords(const skin::ApplicationDescription& app, const QString& reason);
 
 // Tests and tools may answer the dialog instead of a user: the hook gets the

@@ -33,6 +33,10 @@ class IEngine {
  public:
   virtual ~IEngine() = default;
   virtual bool Open(const QString& path) = 0;
+  // Why the last open failed, or why the recording it opened cannot be
+  // played (no decoder for its codec, no read permission); empty when it
+  // opened usable.
+  virtual QString LastOpenError() const = 0;
   virtual void Close() = 0;
   virtual playback::PlayState State() const = 0;
   virtual void Play() = 0;
@@ -103,6 +107,9 @@ class IMainWindow : public recordings::PlaylistView {
   virtual void KillTimer() = 0;
   // Shows a catalogue message as a notice (nothing when its texts are empty).
   virtual void Notify(const char* key) = 0;
+  // The same with the failure's reason on a line of its own under the
+  // message (nothing added when it is empty).
+  virtual void NotifyReason(const char* key, const QString& reason) = 0;
   // Loads the open recording's telemetry (from the engine's text source) and
   // recomputes the option-camera lock from its recording text.
   virtual RecordingFacts LoadTelemetry() = 0;

@@ -31,16 +31,20 @@ PlaybackCommands::PlaybackCommands(IEngine* engine, IMainWindow* window,
     : engine_(engine), window_(window), playlist_(playlist), layout_(layout) {}
 
 bool PlaybackCommands::OpenRecording(const QString& path) {
+  // The engine knows why a recording is unusable (the codec no decoder
+  // takes, a missing read permission): the notice says it under the message.
   if (!engine_->Open(path)) {
-    window_->Notify("error-invalid-stream");
+    window_->NotifyReason("error-invalid-stream", engine_->LastOpenError());
     return false;
   }
   if (engine_->Duration() == milliseconds(0)) {
+    // Read before the close, which ends what the open left behind.
+    const QString reason = engine_->LastOpenError();
     // Each stop acts only while running or paused.
     engine_->Stop();
     engine_->Stop();
     engine_->Close();
-    window_->Notify("error-invalid-stream");
+    window_->NotifyReason("error-invalid-stream", reason);
     return false;
   }
   // Every open starts at full volume, whatever the volume slider shows.

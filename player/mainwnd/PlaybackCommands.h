@@ -25,7 +25,8 @@ class PlaybackCommands {
                    MainLayout* layout);
 
   // Opens a recording and prepares everything but playback. False (after
-  // the notice "error-invalid-stream") when it cannot be played.
+  // the notice "error-invalid-stream", with the engine's reason on its
+  // second line) when it cannot be played.
   bool OpenRecording(const QString& path);
   // Ends playback and closes the recording: timer off, current index −1,
   // closed look.

@@ -154,6 +154,7 @@ class CTorvaneDlg : public controls::VxDialog, public IMainWindow {
   void ArmTimer() override;
   void KillTimer() override;
   void Notify(const char* key) override;
+  void NotifyReason(const char* key, const QString& reason) override;
   RecordingFacts LoadTelemetry() override;
   void ShowEventMarks(const QString& path) override;
   QImage ZoomedPicture(int channel) override;

@@ -18,6 +18,7 @@ class EngineAdapter : public IEngine {
  public:
   explicit EngineAdapter(playback::PlaybackEngine* engine) : engine_(engine) {}
   bool Open(const QString& path) override;
+  QString LastOpenError() const override;
   void Close() override;
   playback::PlayState State() const override;
   void Play() override;

@@ -50,6 +50,9 @@ uint32_t TelemetryTime(milliseconds at) {
 // --- EngineAdapter -------------------------------------------------------------
 
 bool EngineAdapter::Open(const QString& path) { return engine_->Open(path); }
+QString EngineAdapter::LastOpenError() const {
+  return QString::fromStdString(engine_->LastOpenError());
+}
 void EngineAdapter::Close() { engine_->Close(); }
 playback::PlayState EngineAdapter::State() const { return engine_->State(); }
 void EngineAdapter::Play() { engine_->Play(); }
@@ -164,6 +167,11 @@ void CTorvaneDlg::RunTick() {
 
 void CTorvaneDlg::Notify(const char* key) {
   device::ShowMessageByKey(description_, skin::SkinKey(key), device::CNotifyDlg::kNotice, this, 1);
+}
+
+void CTorvaneDlg::NotifyReason(const char* key, const QString& reason) {
+  device::ShowMessageByKey(description_, skin::SkinKey(key), device::CNotifyDlg::kNotice, this, 1,
+                           reason);
 }
 
 RecordingFacts CTorvaneDlg::LoadTelemetry() {

@@ -23,7 +23,11 @@ def start(work, recording, tag):
     os.mkdir(run, 0o700)
     env = {"XDG_CONFIG_HOME": os.path.join(work, "config-" + tag), "XDG_RUNTIME_DIR": run,
            "HOME": work, "VX_INTERNET": "off", "VX_AUDIO_OUTPUT": "vxrecordsink",
-           "GST_PLUGIN_PATH": PLUGINS, "VX_RECORD_SINK_FILE": sink}
+           "GST_PLUGIN_PATH": PLUGINS, "VX_RECORD_SINK_FILE": sink,
+           # The recording sink is scanned in the player's own process: in a
+           # sanitizer build the separate scanner program, which has no
+           # sanitizer runtime, cannot load the instrumented plugin.
+           "GST_REGISTRY_FORK": "no"}
     if os.geteuid() == 0:
         env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
     app = ax.launch([os.path.join(BIN, "Torvane"), recording], env=env)

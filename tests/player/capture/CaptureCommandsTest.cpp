@@ -22,7 +22,9 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/SettingsStore.h"
 #include "platform/Volumes.h"
@@ -351,7 +353,7 @@ TEST_F(ExportTest, OverlayChoiceGoesToTheInstalledExporterUnderAnMp4Name) {
       return capture::SaveChoice{dir_.file(chosen), true};
     });
     QStringList exported;
-    commands.SetOverlayExporter([&](const QString& s, const QString& t, QWidget*) {
+    commands.SetOverlayExporter([&](const QString& s, const QString& t, QWidget*, QString*) {
       exported << s << t;
       return capture::CopyResult::kFailed;
     });
@@ -391,6 +393,69 @@ TEST_F(ExportTest, PlayersOverlayExporterWritesAReEncodedFrontStream) {
   EXPECT_EQ(QDir(dir_.file("out")).entryList(QDir::Files | QDir::Hidden), QStringList({"ov.mp4"}));
 }
 
+// A failed overlay or clip export says why on a line of its own under the
+// message, as the plain copy does: the system's reason in the pack's words
+// where the pack has them, otherwise the exporter's own words.
+TEST_F(ExportTest, FailedOverlayAndClipExportsShowTheirReason) {
+  using capture::CopyResult;
+  const QString noSpace = QString::fromLocal8Bit(std::strerror(ENOSPC));
+  const struct {
+    bool clip;  // else the overlay exporter
+    CopyResult result;
+    QString reason;
+    const char* message;
+    QString line;  // what the message's last line shows
+  } cases[] = {
+      {false, CopyResult::kFailed, "write the overlay export: " + noSpace, "error-copy-file",
+       app_->FindMessage(skin::SkinKey("reason-no-space"))->comment},
+      {false, CopyResult::kReadFailed, "Could not multiplex stream", "error-read-recording",
+       "Could not multiplex stream"},
+      {true, CopyResult::kFailed, "encode the rear camera: Internal data stream error",
+       "error-copy-file", "Internal data stream error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason.toStdString());
+    auto commands = Commands(dir_.file("out/ov.mp4"));
+    commands.SetSaveDialog([&](const capture::SaveRequest&) {
+      return capture::SaveChoice{dir_.file("out/ov.mp4"), true};
+    });
+    commands.SetOverlayExporter([&](const QString&, const QString&, QWidget*, QString* reason) {
+      *reason = c.reason;
+      return c.result;
+    });
+    if (c.clip)
+      commands.SetClipExporter([&](const capture::ExportRequest&, QWidget*, QString* reason) {
+        *reason = c.reason;
+        return c.result;
+      });
+    shown_.clear();
+    comments_.clear();
+    EXPECT_TRUE(commands.ExportClip().isEmpty());
+    EXPECT_EQ(shown_, QStringList({c.message}));
+    ASSERT_EQ(comments_.size(), 1);
+    EXPECT_EQ(comments_[0].toStdString(), (app_->FindMessage(skin::SkinKey(c.message))->comment +
+                                           QStringLiteral("\\n") + c.line)
+                                              .toStdString());
+  }
+}
+
+// The exporter the player installs hands its job's reason on: a "recording"
+// that is no video at all fails with a second line under the message.
+TEST_F(ExportTest, PlayersOverlayExporterReportsWhyItFailed) {
+  auto commands = Commands(dir_.file("out/ov.mp4"));
+  commands.SetSaveDialog([&](const capture::SaveRequest&) {
+    return capture::SaveChoice{dir_.file("out/ov.mp4"), true};
+  });
+  commands.SetOverlayExporter(capture::OverlayExportWithProgress());
+  EXPECT_TRUE(commands.ExportClip().isEmpty());
+  ASSERT_EQ(shown_.size(), 1);
+  ASSERT_EQ(comments_.size(), 1);
+  const QString lead = app_->FindMessage(skin::SkinKey(shown_[0]))->comment + QStringLiteral("\\n");
+  EXPECT_TRUE(comments_[0].startsWith(lead)) << comments_[0].toStdString();
+  EXPECT_GT(comments_[0].size(), lead.size()) << "no reason under the message";
+  EXPECT_TRUE(QDir(dir_.file("out")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
 // The overlay choice of each dialog is remembered in the player's settings
 // for the next time that dialog opens, and each dialog keeps its own.
 TEST_F(ExportTest, EachDialogRemembersItsOverlayChoice) {
@@ -400,7 +465,7 @@ TEST_F(ExportTest, EachDialogRemembersItsOverlayChoice) {
   commands.SetSettings(store_.get());
   commands.SetOverlayText([] { return QStringLiteral("2014/05/03 08:30:05  41 km/h"); });
   int n = 0;
-  commands.SetOverlayExporter([&](const QString&, const QString& target, QWidget*) {
+  commands.SetOverlayExporter([&](const QString&, const QString& target, QWidget*, QString*) {
     return vxtest::WriteFileBytes(target, "re-encoded") ? capture::CopyResult::kDone
                                                         : capture::CopyResult::kFailed;
   });
@@ -435,8 +500,9 @@ TEST_F(ExportTest, EachDialogRemembersItsOverlayChoice) {
   }
   // Without a settings store every dialog opens unticked.
   capture::CaptureCommands forgetful(*app_, &host_);
-  forgetful.SetOverlayExporter(
-      [](const QString&, const QString&, QWidget*) { return capture::CopyResult::kFailed; });
+  forgetful.SetOverlayExporter([](const QString&, const QString&, QWidget*, QString*) {
+    return capture::CopyResult::kFailed;
+  });
   forgetful.SetSaveDialog([&](const capture::SaveRequest& r) {
     requests_.push_back(r);
     return capture::SaveChoice{dir_.file("out/g.mp4"), true};
@@ -505,11 +571,11 @@ TEST_F(ExportTest, ClipChoicesGoToTheClipExporterAndArePickedUpNextTime) {
     return answer;
   });
   bool overlayCalled = false;
-  commands.SetOverlayExporter([&](const QString&, const QString&, QWidget*) {
+  commands.SetOverlayExporter([&](const QString&, const QString&, QWidget*, QString*) {
     overlayCalled = true;
     return capture::CopyResult::kFailed;
   });
-  commands.SetClipExporter([&](const capture::ExportRequest& r, QWidget*) {
+  commands.SetClipExporter([&](const capture::ExportRequest& r, QWidget*, QString*) {
     exported.push_back(r);
     return vxtest::WriteFileBytes(r.target, "clip") ? capture::CopyResult::kDone
                                                     : capture::CopyResult::kFailed;

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/Volumes.h"
 #include "player/controls/VxButton.h"
@@ -166,6 +168,63 @@ TEST_F(DeviceDialogsTest, MessageWithoutCommentOrSkinShowsNothing) {
   ASSERT_TRUE(bare.LoadText(Description({"NOTIFY"}).c_str(), pack_, QStringLiteral(VX_BIN_DIR)));
   EXPECT_EQ(device::ShowMessageByKey(bare, skin::SkinKey("error-invalid-stream"), 0, nullptr, 44),
             44);
+}
+
+// The reason under a message: the system's texts the pack has words for,
+// whatever their case, become those words; the playback engine's codec
+// refusals become the pack's words with the codec's name kept (it sits before
+// the decoder's own words); any other reason shows its last part.
+TEST_F(DeviceDialogsTest, ReasonWordsUseThePacksWordsAndKeepTheCodec) {
+  const auto words = [](const char* key) { return app_->FindMessage(skin::SkinKey(key))->comment; };
+  const QString denied = QString::fromLocal8Bit(std::strerror(EACCES));
+  const QString noSpace = QString::fromLocal8Bit(std::strerror(ENOSPC));
+  const QString h265 = QStringLiteral("H.265 (Main Profile) (video/x-h265)");
+  const QString vp9Refusal = QStringLiteral(
+      "the video codec VP9 (video/x-vp9) cannot be played: Internal data stream error");
+  const struct {
+    QString reason;
+    QString shown;
+  } cases[] = {
+      {QString(), QString()},
+      {QStringLiteral("permission denied"), words("reason-permission-denied")},
+      {QStringLiteral("open the copy: ") + denied, words("reason-permission-denied")},
+      {QStringLiteral("write the copy: ") + noSpace, words("reason-no-space")},
+      {QStringLiteral("no decoder for the video codec ") + h265,
+       words("reason-no-decoder") + u' ' + h265},
+      {vp9Refusal, words("reason-no-decoder") + QStringLiteral(" VP9 (video/x-vp9)")},
+      {QStringLiteral("cannot read the file: Input/output error"),
+       QStringLiteral("Input/output error")},
+      {QStringLiteral("not a regular file"), QStringLiteral("not a regular file")},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(device::ReasonWords(*app_, c.reason).toStdString(), c.shown.toStdString())
+        << c.reason.toStdString();
+
+  // The codec refusal under the open failure's message, as the window shows it.
+  QString comment;
+  device::SetNotifyRunnerForTesting([&](CNotifyDlg& dlg) {
+    dlg.Create();
+    if (auto* c = dlg.SkinControl(skin::SkinKey("notify.text.comment"))) comment = c->WindowText();
+    vxtest::SaveScreenshot(&dlg, vxtest::ScreenshotDir() + "/notice-codec-refused.png");
+    return 1;
+  });
+  EXPECT_EQ(device::ShowMessageByKey(*app_, skin::SkinKey("error-invalid-stream"), 0, nullptr, -99,
+                                     vp9Refusal),
+            1);
+  EXPECT_TRUE(comment.endsWith(QStringLiteral("\\n") + words("reason-no-decoder") +
+                               QStringLiteral(" VP9 (video/x-vp9)")))
+      << comment.toStdString();
+
+  // A pack without words for the codec refusal shows the engine's whole text:
+  // cut at its last colon it would lose the codec's name.
+  std::string text = Description({});
+  const size_t at = text.find("<message id=\"reason-no-decoder\">");
+  ASSERT_NE(at, std::string::npos);
+  text.erase(at, text.find("</message>", at) + 10 - at);
+  skin::ApplicationDescription wordless;
+  ASSERT_TRUE(wordless.LoadText(text.c_str(), pack_, QStringLiteral(VX_BIN_DIR)));
+  ASSERT_EQ(wordless.FindMessage(skin::SkinKey("reason-no-decoder")), nullptr);
+  EXPECT_EQ(device::ReasonWords(wordless, vp9Refusal).toStdString(), vp9Refusal.toStdString());
 }
 
 TEST_F(DeviceDialogsTest, NoticeTextsReachTheirControls) {

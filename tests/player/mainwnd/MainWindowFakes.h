@@ -22,6 +22,7 @@ class FakeEngine : public mainwnd::IEngine {
 
   bool Open(const QString& path) override {
     Note("open " + path);
+    lastOpenError = openErrors.value(path);
     if (path.isEmpty() || broken.contains(path)) {
       state = PlayState::kNone;
       return false;
@@ -31,6 +32,7 @@ class FakeEngine : public mainwnd::IEngine {
     duration = durations.value(path, 60000);
     return true;
   }
+  QString LastOpenError() const override { return lastOpenError; }
   void Close() override {
     Note("close");
     state = PlayState::kNone;
@@ -94,8 +96,10 @@ class FakeEngine : public mainwnd::IEngine {
   }
 
   QStringList log;
-  QStringList* echo = nullptr;  // every logged call is also appended here
-  QStringList broken;           // paths whose open fails
+  QStringList* echo = nullptr;        // every logged call is also appended here
+  QStringList broken;                 // paths whose open fails
+  QMap<QString, QString> openErrors;  // what LastOpenError says after opening a path
+  QString lastOpenError;
   QMap<QString, int64_t> durations;
   PlayState state = PlayState::kNone;
   // How often each query was asked since ForgetReads.
@@ -151,7 +155,11 @@ class FakeMainWindow : public mainwnd::IMainWindow {
     armed = false;
     log << "kill";
   }
-  void Notify(const char* key) override { notices << key; }
+  void Notify(const char* key) override { NotifyReason(key, QString()); }
+  void NotifyReason(const char* key, const QString& reason) override {
+    notices << key;
+    noticeReasons << reason;
+  }
   mainwnd::RecordingFacts LoadTelemetry() override { return facts; }
   bool GSensorExists() const override { return gsensorExists; }
   void GSensorTakeTelemetry() override { ++gsensorHandOvers; }
@@ -194,6 +202,7 @@ class FakeMainWindow : public mainwnd::IMainWindow {
   FakeEngine ownEngine;
   QStringList log;
   QStringList notices;
+  QStringList noticeReasons;  // beside each notice, its reason line (empty: none)
   bool online = true;
   bool pageLoaded = true;
   int navigations = 0;

@@ -86,16 +86,46 @@ TEST_F(PlaybackCommandsTest, OpenPreparesEverythingButPlayback) {
   EXPECT_FALSE(window_.armed);
 }
 
-TEST_F(PlaybackCommandsTest, OpenFailures) {
-  engine_.broken << "/bad.mp4";
-  EXPECT_FALSE(commands_.OpenRecording("/bad.mp4"));
-  EXPECT_EQ(window_.notices, QStringList{"error-invalid-stream"});
-  // A recording of no length: stopped twice, closed, the same notice.
+// A recording the engine cannot use gets the "error-invalid-stream" notice
+// with the engine's reason on its second line: one it refuses to open, and
+// one it opens with no length (no decoder for its codec), which is stopped
+// twice and closed.
+TEST_F(PlaybackCommandsTest, OpenFailuresNoticeTheEnginesReason) {
+  engine_.broken << "/locked.mp4"
+                 << "/bad.mp4";
+  engine_.openErrors["/locked.mp4"] = QStringLiteral("permission denied");
+  engine_.durations["/h265.mp4"] = 0;
+  engine_.openErrors["/h265.mp4"] =
+      QStringLiteral("no decoder for the video codec H.265 (Main Profile) (video/x-h265)");
   engine_.durations["/empty.mp4"] = 0;
-  engine_.log.clear();
-  EXPECT_FALSE(commands_.OpenRecording("/empty.mp4"));
-  EXPECT_EQ(engine_.log, (QStringList{"open /empty.mp4", "stop", "stop", "close"}));
-  EXPECT_EQ(window_.notices.size(), 2);
+  const struct {
+    const char* path;
+    QStringList engineCalls;
+    QString reason;
+  } cases[] = {
+      {"/locked.mp4", {"open /locked.mp4"}, QStringLiteral("permission denied")},
+      {"/h265.mp4",
+       {"open /h265.mp4", "stop", "stop", "close"},
+       QStringLiteral("no decoder for the video codec H.265 (Main Profile) (video/x-h265)")},
+      // Nothing known: the notice alone.
+      {"/bad.mp4", {"open /bad.mp4"}, QString()},
+      {"/empty.mp4", {"open /empty.mp4", "stop", "stop", "close"}, QString()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    engine_.log.clear();
+    window_.notices.clear();
+    window_.noticeReasons.clear();
+    EXPECT_FALSE(commands_.OpenRecording(QString::fromLatin1(c.path)));
+    EXPECT_EQ(engine_.log, c.engineCalls);
+    EXPECT_EQ(window_.notices, QStringList{"error-invalid-stream"});
+    EXPECT_EQ(window_.noticeReasons, QStringList{c.reason});
+    EXPECT_TRUE(window_.texts["main.text.file"].isEmpty()) << "nothing shown as opened";
+  }
+  // A usable recording after them says nothing.
+  window_.notices.clear();
+  EXPECT_TRUE(commands_.OpenRecording(rows_[0]));
+  EXPECT_TRUE(window_.notices.isEmpty());
 }
 
 TEST_F(PlaybackCommandsTest, PlayWithNothingSelectedStartsRowZero) {

@@ -1,6 +1,7 @@
 // The main window over the shipped pack, offscreen: its controls, tooltips,
 // keys and maximised geometry.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include "player/mainwnd/TorvaneDlg.h"
 #include "player/review/Thumbnails.h"
 #include "player/skin/ApplicationDescription.h"
+#include "tests/support/FileAccessOverride.h"
 #include "tests/support/QtTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -214,6 +216,40 @@ TEST_F(TorvaneDlgTest, BrokenRecordingsAreListedAndRefusedWithTheNotice) {
   dlg_->Commands().DoubleClick(0);
   EXPECT_EQ(notices, 4);
   device::SetNotifyRunnerForTesting({});
+}
+
+// A recording the user may not read: the window's notice says why on its
+// second line, in the pack's words, not only that the file is unusable.
+TEST_F(TorvaneDlgTest, UnreadableRecordingIsRefusedWithTheReason) {
+  vxtest::ScopedFileAccessOverrideOff asUser;
+  if (!asUser.active()) GTEST_SKIP() << "file permissions cannot be enforced here";
+  vxtest::TempDir folder;
+  const QString path = folder.file("NORM140503_083000.mp4");
+  ASSERT_TRUE(vxtest::WriteFileBytes(path, std::string("\0\0\0\x18"
+                                                       "ftypisom",
+                                                       12) +
+                                               std::string(500, 'x')));
+  ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
+  QStringList comments;
+  device::SetNotifyRunnerForTesting([&](device::CNotifyDlg& dlg) {
+    dlg.Create();
+    auto* comment = dlg.SkinControl(skin::SkinKey("notify.text.comment"));
+    comments << (comment ? comment->WindowText() : QString());
+    // For a look at the two lines as the user sees them.
+    vxtest::SaveScreenshot(&dlg, vxtest::ScreenshotDir() + "/notice-unreadable-recording.png");
+    return 1;
+  });
+  dlg_->ShowFolder(folder.path());
+  ASSERT_EQ(dlg_->Playlist().RowCount(), 1);
+  dlg_->Commands().DoubleClick(0);
+  device::SetNotifyRunnerForTesting({});
+  ::chmod(QFile::encodeName(path).constData(), 0644);
+  EXPECT_EQ(dlg_->Engine().State(), playback::PlayState::kNone);
+  const QString expected =
+      description_.FindMessage(skin::SkinKey("error-invalid-stream"))->comment +
+      QStringLiteral("\\n") +
+      description_.FindMessage(skin::SkinKey("reason-permission-denied"))->comment;
+  EXPECT_EQ(comments, QStringList{expected});
 }
 
 // A recording dragged onto the window: its folder becomes the browsed list

@@ -111,7 +111,7 @@ TEST_P(DefaultPack, ApplicationDescription) {
         "reason-no-space",        "reason-permission-denied", "question-want-quit",
         "question-want-settime",  "error-no-validpass",       "error-no-passsize",
         "question-verdo-program", "question-verdo-install",   "question-verdo-cancel",
-        "error-verdo-program",    "error-verdo-path"}) {
+        "error-verdo-program",    "error-verdo-path",         "reason-no-decoder"}) {
     const MessageText* m = app_.FindMessage(SkinKey(key));
     ASSERT_NE(m, nullptr) << key;
     EXPECT_TRUE(m->IsPresent()) << key;
