@@ -9,6 +9,7 @@
 #include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 
 #include "player/skin/SkinDescription.h"
 #include "player/skin/SkinPainting.h"
@@ -322,10 +323,45 @@ void VxListCtrl::Draw(QPainter& p) {
     texts.clear();
     for (int c = 0; c < columns; ++c)
       texts << model_->data(model_->index(row, c), Qt::DisplayRole).toString();
-    skin::PaintListRow(*props, p, *font_, r, columnWidths_, texts.constData(), int(texts.size()),
-                       row == selected_);
+    const QImage picture = rowPicture_ ? rowPicture_(row) : QImage();
+    const int inset = picture.isNull() || columnWidths_.empty() ? 0 : DrawRowPicture(p, r, picture);
+    if (inset > 0) {
+      // The first column gives up the picture's room; the others keep their place.
+      std::vector<int32_t> widths = columnWidths_;
+      widths[0] = std::max(0, widths[0] - inset);
+      skin::PaintListRow(*props, p, *font_, r.adjusted(inset, 0, 0, 0), widths, texts.constData(),
+                         int(texts.size()), row == selected_);
+    } else {
+      skin::PaintListRow(*props, p, *font_, r, columnWidths_, texts.constData(), int(texts.size()),
+                         row == selected_);
+    }
     ++lastPaintedRows_;
   }
+}
+
+int VxListCtrl::DrawRowPicture(QPainter& p, const QRect& row, const QImage& picture) const {
+  // One pixel above and below so neighbouring rows' pictures never touch.
+  const int h = std::max(1, row.height() - 2);
+  const int w = std::max(1, int(std::lround(double(h) * picture.width() / picture.height())));
+  const int room = std::min(w, columnWidths_.empty() ? 0 : int(columnWidths_[0]) / 2);
+  if (room <= 0) return 0;
+  const QRect box(row.left(), row.top() + 1, room, h);
+  p.save();
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.setClipRect(box, Qt::IntersectClip);
+  p.drawImage(QRect(box.topLeft(), QSize(w, h)), picture);
+  p.restore();
+  return room + 2;
+}
+
+void VxListCtrl::SetRowPicture(RowImage picture) {
+  rowPicture_ = std::move(picture);
+  if (redraw_) update();
+}
+
+void VxListCtrl::RowPictureChanged(int row) {
+  if (!redraw_ || row < TopIndex() || row > TopIndex() + CountPerPage()) return;
+  update(RowRect(row));
 }
 
 QString VxListCtrl::RowToolTip(int row) const {

@@ -16,6 +16,7 @@
 // User-interface thread only.
 
 #include <QFont>
+#include <QImage>
 #include <QPointer>
 #include <QStringList>
 #include <functional>
@@ -99,6 +100,16 @@ class VxListCtrl : public VxControl {
   QString RowToolTip(int row) const;
   QString RowDescription(int row) const;
 
+  // A row's small picture (the recording's thumbnail), drawn at the left of
+  // the row, the row's height high with its proportions kept, the first
+  // column's text moved right of it; the other columns stay where they are.
+  // A null image: no picture yet, the row draws as without one. The owner
+  // answers from what it has at hand (never decodes while asked), and calls
+  // RowPictureChanged when a row's picture arrives.
+  using RowImage = std::function<QImage(int row)>;
+  void SetRowPicture(RowImage picture);
+  void RowPictureChanged(int row);
+
   // Moving the selection (arrows, PageUp/PageDown, Home/End) and Enter, while
   // the focus ring shows.
   bool WantsKey(const QKeyEvent& e) const override;
@@ -135,6 +146,8 @@ class VxListCtrl : public VxControl {
   void RowsInserted(int first, int last);
   void RowsRemoved(int first, int last);
   void RowsReset();
+  // Draws a row's picture at its left; the width it took (0: none).
+  int DrawRowPicture(QPainter& p, const QRect& row, const QImage& picture) const;
 
   std::vector<int32_t> columnWidths_;
   QStringList columnTitles_;
@@ -150,6 +163,7 @@ class VxListCtrl : public VxControl {
   std::optional<QFont> font_;
   int lastPaintedRows_ = 0;
   RowText rowToolTip_, rowDescription_;
+  RowImage rowPicture_;
 };
 
 }  // namespace controls

@@ -1,5 +1,6 @@
 #include "player/mainwnd/TorvaneDlg.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -150,6 +151,8 @@ void CTorvaneDlg::SetCommands(device::PasswordCommands* passwords,
 CTorvaneDlg::~CTorvaneDlg() {
   // The engine's graph holds the video views; it goes before the views do.
   timer_.stop();
+  thumbnailTimer_.stop();
+  thumbnailMaker_.reset();
   engine_.Close();
 }
 
@@ -247,6 +250,24 @@ bool CTorvaneDlg::OnInitDialog() {
       const QString path = playlist_->PathAt(row);
       return path.isEmpty() ? QString() : recordings::RowDescription(rowFacts_.Get(path));
     });
+    // Each row shows its recording's thumbnail once the maker has it; the
+    // listing never waits for one.
+    list->SetRowPicture([this](int row) { return thumbnails_.value(playlist_->PathAt(row)); });
+    thumbnailMaker_ = std::make_unique<review::ThumbnailMaker>(thumbnailCache_);
+    thumbnailTimer_.setInterval(100);
+    connect(&thumbnailTimer_, &QTimer::timeout, this, [this] { TakeThumbnails(); });
+    QAbstractItemModel* rows = playlist_->Model();
+    connect(rows, &QAbstractItemModel::modelReset, this, [this, rows] {
+      // A rebuilt list asks afresh, its first rows first; what was asked for
+      // the old list and not begun is dropped.
+      thumbnailMaker_->Clear();
+      RequestThumbnails(0, rows->rowCount() - 1);
+    });
+    connect(rows, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex& parent, int first, int last) {
+              if (!parent.isValid()) RequestThumbnails(first, last);
+            });
+    RequestThumbnails(0, rows->rowCount() - 1);
   }
 
   layout_->Apply(MainLayout::kCmdInitial);
@@ -283,6 +304,55 @@ bool CTorvaneDlg::OnInitDialog() {
   // A refused login ends the player with its own code.
   if (passwords_ && !passwords_->LoginAtStartup(this)) EndWindow(device::kLoginRefusedExitCode);
   return true;
+}
+
+void CTorvaneDlg::RequestThumbnails(int first, int last) {
+  if (!thumbnailMaker_ || last < first) return;
+  std::vector<QString> paths;
+  paths.reserve(size_t(last - first + 1));
+  for (int row = first; row <= last; ++row) {
+    const QString path = playlist_->PathAt(row);
+    if (!path.isEmpty() && !thumbnails_.contains(path)) paths.push_back(path);
+  }
+  if (paths.empty()) return;
+  thumbnailMaker_->Request(paths);
+  if (!thumbnailTimer_.isActive()) thumbnailTimer_.start();
+}
+
+QImage CTorvaneDlg::RowSized(const QImage& picture) const {
+  // Kept at twice the row's height (sharp on a display of twice the pixel
+  // density), not the cached size: a card of 1 000 recordings holds a few
+  // megabytes of pictures rather than tens.
+  const controls::VxListCtrl* list = List();
+  const int h = list ? 2 * std::max(1, list->RowHeight() - 2) : 0;
+  if (picture.isNull() || h <= 0 || picture.height() <= h) return picture;
+  return picture.scaledToHeight(h, Qt::SmoothTransformation);
+}
+
+void CTorvaneDlg::TakeThumbnails() {
+  if (!thumbnailMaker_) return;
+  auto ready = thumbnailMaker_->TakeReady();
+  controls::VxListCtrl* list = List();
+  if (!ready.empty()) {
+    QHash<QString, int> rowOf;
+    if (list) {
+      // Only the rows in view are repainted; the rest draw theirs when shown.
+      const int top = list->TopIndex(),
+                end = std::min(list->ItemCount(), top + list->CountPerPage() + 1);
+      for (int row = top; row < end; ++row) rowOf.insert(playlist_->PathAt(row), row);
+    }
+    for (auto& [path, picture] : ready) {
+      thumbnails_.insert(path, RowSized(picture));
+      if (auto it = rowOf.constFind(path); it != rowOf.constEnd()) list->RowPictureChanged(*it);
+    }
+  }
+  if (thumbnailMaker_->Idle()) {
+    // Pictures finished between the take above and the idle check.
+    for (auto& [path, picture] : thumbnailMaker_->TakeReady())
+      thumbnails_.insert(path, RowSized(picture));
+    thumbnailTimer_.stop();
+    if (list) list->update();
+  }
 }
 
 controls::VxControl* CTorvaneDlg::Find(const char* key) const {

@@ -14,6 +14,7 @@
 // User-interface thread only. The engine never calls into the window; the
 // window polls it on its update timer (id 100, every 100 ms).
 
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QPointer>
@@ -32,6 +33,7 @@
 #include "player/playback/PlaybackEngine.h"
 #include "player/recordings/Playlist.h"
 #include "player/recordings/RecordingFacts.h"
+#include "player/review/Thumbnails.h"
 #include "player/telemetry/TextData.h"
 
 namespace platform {
@@ -208,6 +210,11 @@ class CTorvaneDlg : public controls::VxDialog, public IMainWindow {
   void SetUpTabOrder();
   void UpdatePlayToolTip();
   void CreateReadOuts();
+  // The list rows' thumbnails: asked for when the list is filled, taken in
+  // on their own timer while any are being made.
+  void RequestThumbnails(int first, int last);
+  void TakeThumbnails();
+  QImage RowSized(const QImage& picture) const;
 
   const skin::ApplicationDescription& description_;
   platform::SettingsStore* settings_;
@@ -234,6 +241,11 @@ class CTorvaneDlg : public controls::VxDialog, public IMainWindow {
   std::unique_ptr<platform::InternetConnection> net_;
   std::unique_ptr<telemetry::GSensorWindow> gsensor_;
   std::shared_ptr<platform::VolumeSource> volumes_;
+  // The maker goes before its cache (it decodes into it on its thread).
+  review::ThumbnailCache thumbnailCache_;
+  std::unique_ptr<review::ThumbnailMaker> thumbnailMaker_;
+  QHash<QString, QImage> thumbnails_;  // by recording path; null: cannot be made
+  QTimer thumbnailTimer_;
 };
 
 }  // namespace mainwnd

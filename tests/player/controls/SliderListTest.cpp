@@ -8,6 +8,7 @@
 #include <QStringListModel>
 #include <QTest>
 #include <QToolTip>
+#include <map>
 
 #include "player/controls/VxListCtrl.h"
 #include "player/controls/VxSlider.h"
@@ -411,6 +412,61 @@ TEST_F(SliderListTest, ListDrawsTheRowsOfTheModelItIsGiven) {
   list_->SetModel(nullptr);
   EXPECT_EQ(list_->Model(), nullptr);
   EXPECT_EQ(list_->ItemText(3, 0), u"file 3");
+}
+
+TEST_F(SliderListTest, ARowShowsItsPictureOnceItArrivesLeftOfTheNameWithTheColumnsInPlace) {
+  for (int i = 0; i < 3; ++i) {
+    list_->InsertItem(i, QStringLiteral("WWWW %1").arg(i));
+    list_->SetItemText(i, 1, QStringLiteral("MM"));
+  }
+  // A 16:9 picture, yellow with a blue right half: drawn 18 high (the row
+  // less a pixel above and below), so 32 wide, from the row's left edge.
+  QImage picture(160, 90, QImage::Format_RGB32);
+  picture.fill(QColor(255, 255, 0));
+  for (int y = 0; y < 90; ++y)
+    for (int x = 80; x < 160; ++x) picture.setPixel(x, y, qRgb(0, 0, 255));
+  std::map<int, QImage> made;
+  list_->SetRowPicture([&](int row) {
+    auto it = made.find(row);
+    return it == made.end() ? QImage() : it->second;
+  });
+  const QImage pending = ctltest::Shot(list_);
+
+  made[1] = picture;
+  list_->RowPictureChanged(1);
+  const QImage shown = ctltest::Shot(list_);
+
+  auto count = [](const QImage& img, QRect area, auto pred) {
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x)
+        if (pred(QColor(img.pixel(x, y)))) ++n;
+    return n;
+  };
+  auto yellow = [](QColor c) { return c.red() > 200 && c.green() > 200 && c.blue() < 60; };
+  auto blue = [](QColor c) { return c.blue() > 200 && c.red() < 60 && c.green() < 60; };
+  auto red = [](QColor c) { return c.red() > 150 && c.green() < 60 && c.blue() < 60; };
+  const QRect row1(0, 20, 300, 20);
+  // Nothing of the picture before it is made, in any row.
+  EXPECT_EQ(count(pending, pending.rect(), yellow), 0);
+  // Then row 1 only, proportions kept: yellow left half, blue right half.
+  EXPECT_GE(count(shown, QRect(1, 22, 14, 16), yellow), 14 * 16 - 4);
+  EXPECT_GE(count(shown, QRect(17, 22, 14, 16), blue), 14 * 16 - 4);
+  EXPECT_EQ(count(shown, QRect(0, 0, 300, 20), yellow), 0);
+  EXPECT_EQ(count(shown, QRect(0, 40, 300, 20), yellow), 0);
+  EXPECT_EQ(Px(shown, 34, 21), Rgb(kBg)) << "nothing drawn beyond the picture's width";
+  // The name moved right of the picture; without one it starts at the edge.
+  EXPECT_GT(count(pending, QRect(0, 20, 30, 20), red), 10);
+  EXPECT_EQ(count(shown, QRect(0, 20, 33, 20), red), 0);
+  EXPECT_GT(count(shown, QRect(34, 20, 86, 20), red), 10);
+  // The second column stays where it was.
+  EXPECT_EQ(shown.copy(120, 0, 180, 60), pending.copy(120, 0, 180, 60));
+  EXPECT_EQ(shown.copy(row1.adjusted(0, -20, 0, -20)), pending.copy(row1.adjusted(0, -20, 0, -20)));
+
+  // A null picture (one that could not be made) draws the row as without one.
+  made[1] = QImage();
+  list_->RowPictureChanged(1);
+  EXPECT_EQ(ctltest::Shot(list_), pending);
 }
 
 TEST_F(SliderListTest, AModelDestroyedWhileShownLeavesTheListOnItsOwnRows) {

@@ -6,20 +6,24 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QUrl>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "platform/SettingsStore.h"
 #include "player/app/PlayerStartup.h"
 #include "player/controls/VxButton.h"
+#include "player/controls/VxListCtrl.h"
 #include "player/controls/VxSlider.h"
 #include "player/device/NotifyDlg.h"
 #include "player/device/ShowMessage.h"
 #include "player/mainwnd/TorvaneDlg.h"
+#include "player/review/Thumbnails.h"
 #include "player/skin/ApplicationDescription.h"
 #include "tests/support/FileAccessOverride.h"
 #include "tests/support/QtTestSupport.h"
@@ -36,6 +40,8 @@ class TorvaneDlgTest : public ::testing::Test {
     // The window's map is a browser engine, whose sandbox cannot run as root
     // (tests only).
     if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The list's thumbnails are cached in the test's own folder.
+    qputenv("XDG_CACHE_HOME", dir_.file("cache").toLocal8Bit());
     dlg_.reset();
     const char* main = nullptr;
     ASSERT_EQ(app::LoadPlayerResources(vxtest::BinDir(), &description_, &main),
@@ -338,6 +344,66 @@ TEST_F(TorvaneDlgTest, TheTimeSliderMarksTheEventsAndNJumpsToThem) {
   dlg_->Commands().StopPlayback();
   EXPECT_TRUE(slider->Marks().empty());
   device::SetNotifyRunnerForTesting({});
+}
+
+// Two recordings of the project's recording maker listed: the listing is
+// back with no pictures yet (the maker works on its own thread and the
+// window takes pictures in only on its timer); then each row draws its
+// recording's picture at its left, the picture the cache holds for it.
+TEST_F(TorvaneDlgTest, TheListIsShownAtOnceAndItsRowsFillInWithTheirThumbnails) {
+  vxtest::TempDir folder;
+  for (const char* name : {"NORM260323_213500.mp4", "NORM260323_213600.mp4"})
+    ASSERT_EQ(std::system(QString("'%1/make-recording' -o '%2' --pattern 320x180 --duration 2 "
+                                  ">/dev/null 2>&1")
+                              .arg(vxtest::BinDir(), folder.file(name))
+                              .toLocal8Bit()
+                              .constData()),
+              0);
+  auto* list = qobject_cast<controls::VxListCtrl*>(dlg_->Control(kCtlFileList));
+  ASSERT_NE(list, nullptr);
+  dlg_->ShowFolder(folder.path());
+  ASSERT_EQ(dlg_->Playlist().RowCount(), 2);
+  const QImage pending = list->grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+  const review::ThumbnailCache cache(dir_.file("cache") + QStringLiteral("/Torvane/thumbnails"));
+  const QRect row0 = list->RowRect(0);
+  const int h = row0.height() - 2, w = int(std::lround(h * 16.0 / 9.0));
+  const QRect box(row0.left(), row0.top() + 1, w, h);
+  // The mean difference of the row's picture area from the cached picture
+  // scaled to it, colour by colour.
+  auto off = [&](const QImage& shot, const QString& path) {
+    const QImage cached = cache.Cached(path);
+    if (cached.isNull()) return 1e9;
+    const QImage want = cached.scaled(w, h).convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const QRgb a = shot.pixel(box.left() + x, box.top() + y), b = want.pixel(x, y);
+        sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+               std::abs(qBlue(a) - qBlue(b));
+      }
+    return sum / (3.0 * w * h);
+  };
+
+  QElapsedTimer clock;
+  clock.start();
+  QImage shown;
+  while (clock.elapsed() < 30000) {
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+    shown = list->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (off(shown, dlg_->Playlist().PathAt(0)) < 12 && off(shown, dlg_->Playlist().PathAt(1)) < 12)
+      break;
+  }
+  const QString first = dlg_->Playlist().PathAt(0);
+  ASSERT_FALSE(cache.Cached(first).isNull()) << "the maker cached the recording's picture";
+  EXPECT_GT(off(pending, first), 30) << "no picture while the maker is at work";
+  EXPECT_LT(off(shown, first), 12);
+  // The second row's picture sits in its own row.
+  const QRect row1 = list->RowRect(1);
+  EXPECT_NE(shown.copy(row1.left(), row1.top() + 1, w, h),
+            pending.copy(row1.left(), row1.top() + 1, w, h));
+  QDir().mkpath(vxtest::ScreenshotDir());
+  dlg_->grab().save(vxtest::ScreenshotDir() + QStringLiteral("/main-list-thumbnails.png"));
 }
 
 }  // namespace
