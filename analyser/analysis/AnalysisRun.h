@@ -84,10 +84,9 @@ struct AnalysisResult {
 // thread; bridge and observer are called from it. observer may be null.
 struct RunOptions {
   bool keepSpeedPoints = false;  // fill AnalysisResult::daySpeedPoints
-  // Keep every file's distance steps and ask for them all in one batch at
-  // the run's end (AnalysisEngine::SetDeferDistances): worth it when each
-  // call to the bridge is a round trip to a page on another thread, a waste
-  // of memory otherwise.
+  // Ask for each file's distances without waiting and collect them at the
+  // run's end (AnalysisEngine::SetDeferDistances): worth it when the bridge
+  // answers later (a page on another thread), a waste of memory otherwise.
   bool deferDistances = false;
 };
 // The sentence for a capped run, for the command line and the window's

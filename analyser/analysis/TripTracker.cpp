@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <iterator>
 
 #include "analyser/analysis/AnalysisLog.h"
 #include "analyser/analysis/RunFolder.h"
@@ -160,10 +159,9 @@ void TripTracker::ResolveDistances() {
     PendingFile file;
     file.trip = size_t(tripCount_);
     file.day = size_t(dayIndex_);
-    file.firstStep = deferredSteps_.size();
     file.flushEnds = std::move(pendingFlushEnds_);
-    deferredSteps_.insert(deferredSteps_.end(), std::make_move_iterator(pendingSteps_.begin()),
-                          std::make_move_iterator(pendingSteps_.end()));
+    if (!pendingSteps_.empty())
+      file.values = bridge_.InvokeBatchLater(MapHost::TravelLog, "getDistance", pendingSteps_);
     pendingFiles_.push_back(std::move(file));
   } else {
     std::vector<ScriptValue> values;
@@ -176,17 +174,9 @@ void TripTracker::ResolveDistances() {
 }
 
 void TripTracker::FinishDistances() {
-  std::vector<ScriptValue> all;
-  if (!deferredSteps_.empty())
-    all = bridge_.InvokeBatch(MapHost::TravelLog, "getDistance", deferredSteps_);
-  // An answer cut short counts its missing steps as nothing, as a file
-  // measured on its own did.
-  all.resize(deferredSteps_.size());
-  for (size_t i = 0; i < pendingFiles_.size(); ++i) {
-    const PendingFile& file = pendingFiles_[i];
-    const size_t end = i + 1 < pendingFiles_.size() ? pendingFiles_[i + 1].firstStep : all.size();
-    const std::vector<ScriptValue> values(all.begin() + std::ptrdiff_t(file.firstStep),
-                                          all.begin() + std::ptrdiff_t(end));
+  for (PendingFile& file : pendingFiles_) {
+    const std::vector<ScriptValue> values =
+        file.values ? file.values() : std::vector<ScriptValue>();
     if (file.trip >= trips_.size()) continue;
     Trip& t = trips_[file.trip];
     t.SetDistance(TripDistance(t.distance, file.flushEnds, values));
@@ -194,7 +184,6 @@ void TripTracker::FinishDistances() {
     if (file.day < rows_.size()) rows_[file.day].distance = FormatFixed(t.distanceKm, 2);
   }
   pendingFiles_.clear();
-  deferredSteps_.clear();
 }
 
 void TripTracker::MakeReportRow(const DayFigures& day) {

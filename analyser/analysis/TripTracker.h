@@ -115,16 +115,12 @@ class TripTracker {
   // Steps waiting for the bridge, and where each flush's steps end.
   std::vector<std::vector<std::string>> pendingSteps_;
   std::vector<size_t> pendingFlushEnds_;
-  // With deferral every file's steps join one run-wide batch, sent to the
-  // page once at the run's end (one round trip per run, not per day); each
-  // file remembers where its steps start in it.
   struct PendingFile {
     size_t trip = 0, day = 0;
-    size_t firstStep = 0;
-    std::vector<size_t> flushEnds;  // relative to firstStep
+    std::vector<size_t> flushEnds;
+    MapScriptBridge::PendingValues values;
   };
   std::vector<PendingFile> pendingFiles_;
-  std::vector<std::vector<std::string>> deferredSteps_;
   bool deferDistances_ = false;
   bool keepSpeedPoints_ = false;
   void WriteFailure(int err) {

@@ -432,7 +432,7 @@ void CVerdo_VavudDlg::RunAnalysis() {
   worker_ = QThread::create([=] {
     analysis::RunOptions options;
     options.keepSpeedPoints = true;  // the travel log's map draws the trips by speed
-    options.deferDistances = true;   // one page round trip for the whole run
+    options.deferDistances = true;   // the page measures a file while the next is read
     *result = analysis::RunAnalysis(settings, from, to, *bridge, workdir, observer.get(), options);
   });
   worker_->setObjectName(QStringLiteral("analysis run"));

@@ -116,12 +116,8 @@ TEST(Trips, DistanceNumberMatchesItsTextWithAndWithoutDeferral) {
     // Deferred figures are only there once the run collects them.
     if (defer) {
       EXPECT_EQ(r.engine.Trips()[0].distance, "");
-      EXPECT_EQ(r.bridge.batchCalls, 0);
     }
     r.engine.FinishDistances();
-    // Deferred, the whole run's steps go to the page in one batch; measured
-    // at once, each file is its own.
-    EXPECT_EQ(r.bridge.batchCalls, defer ? 1 : 2);
     ASSERT_EQ(r.engine.Trips().size(), 2u);
     EXPECT_EQ(r.engine.Trips()[0].distance, "3.69");
     EXPECT_DOUBLE_EQ(r.engine.Trips()[0].distanceKm, 3.69);

@@ -303,12 +303,10 @@ TEST(Window, DistancesAreTheSameWithAndWithoutTheBatchFunction) {
     EXPECT_EQ(a[i].distance, b[i].distance) << i;
     EXPECT_NE(a[i].distance, "0.00") << i;
   }
-  // One getDistances call for the whole run's seven log files, one round
-  // trip to the page; the other page got every pair alone.
+  // One getDistances call per log file; the other page got every pair alone.
   CExplorer* pa = batch.dlg->ListPage(0)->Map();
   CExplorer* pb = single.dlg->ListPage(0)->Map();
-  EXPECT_EQ(uitest::PageNumber(pa, "batchCount"), 1);
-  EXPECT_EQ(batch.dlg->Bridge().RoundTrips(), 1);
+  EXPECT_EQ(uitest::PageNumber(pa, "batchCount"), 7);
   EXPECT_EQ(uitest::PageNumber(pb, "batchCount"), 0);
   EXPECT_GT(uitest::PageNumber(pb, "singleCount"), 7 * 100);
   // The distances are those of the command line's native formula.
