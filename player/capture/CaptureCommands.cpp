@@ -382,14 +382,20 @@ QStringList CaptureCommands::CaptureStill() {
   return written;
 }
 
-QString CaptureCommands::ExportClip() {
-  if (!host_) return {};
+bool CaptureCommands::BeginSaveFromRow(bool* wasRunning) {
+  if (!host_) return false;
   if (host_->CurrentIndex() == -1) {
     device::ShowMessageByKey(app_, skin::SkinKey(kErrorNoSelectFile), 0, host_->DialogParent(), 1);
-    return {};
+    return false;
   }
-  const bool wasRunning = host_->Playback().State() == playback::PlayState::kRunning;
-  if (wasRunning) host_->Playback().Pause();
+  *wasRunning = host_->Playback().State() == playback::PlayState::kRunning;
+  if (*wasRunning) host_->Playback().Pause();
+  return true;
+}
+
+QString CaptureCommands::ExportClip() {
+  bool wasRunning = false;
+  if (!BeginSaveFromRow(&wasRunning)) return {};
   QString done;
   const QString source = host_->CurrentRowPath();
   SaveRequest request;
@@ -468,13 +474,8 @@ QString CaptureCommands::ExportClip() {
 }
 
 QString CaptureCommands::SaveEvidencePack() {
-  if (!host_) return {};
-  if (host_->CurrentIndex() == -1) {
-    device::ShowMessageByKey(app_, skin::SkinKey(kErrorNoSelectFile), 0, host_->DialogParent(), 1);
-    return {};
-  }
-  const bool wasRunning = host_->Playback().State() == playback::PlayState::kRunning;
-  if (wasRunning) host_->Playback().Pause();
+  bool wasRunning = false;
+  if (!BeginSaveFromRow(&wasRunning)) return {};
   const QString source = host_->CurrentRowPath();
   SaveRequest request;
   request.caption = QCoreApplication::translate("Torvane", "証拠パックの保存");

@@ -168,6 +168,10 @@ class CaptureCommands {
   int RemoveStaleExportFiles() const;
 
  private:
+  // The start the export and the evidence pack share: false (after the
+  // no-selection message) when no recording is chosen; else playback is
+  // paused and `wasRunning` says whether to resume it afterwards.
+  bool BeginSaveFromRow(bool* wasRunning);
   const skin::ApplicationDescription& app_;
   mainwnd::IMainWindow* host_;
   SaveDialog saveDialog_;
