@@ -24,6 +24,25 @@ bool ParseSeconds(const char* text, double* seconds) {
   return true;
 }
 
+RangeOption TakeRangeOption(int argc, char** argv, int* index, TimeRange* range, std::string* why) {
+  const std::string a = argv[*index];
+  if (a != "--from" && a != "--to") return RangeOption::kNotARange;
+  double v = 0;
+  if (*index + 1 >= argc || !ParseSeconds(argv[*index + 1], &v)) {
+    *why = a + " needs a time in seconds (0 or more)";
+    return RangeOption::kWrong;
+  }
+  ++*index;
+  if (a == "--from") {
+    range->from = v;
+    range->hasFrom = true;
+  } else {
+    range->to = v;
+    range->hasTo = true;
+  }
+  return RangeOption::kTaken;
+}
+
 int UsageError(const char* program, const char* usage, const std::string& why) {
   std::fputs(usage, stderr);
   std::fprintf(stderr, "%s: %s\n", program, why.c_str());

@@ -14,6 +14,20 @@ namespace toolcli {
 // A whole or decimal number of seconds, 0 or more, nothing after it.
 bool ParseSeconds(const char* text, double* seconds);
 
+// The --from/--to range of a command line, as far as it was given.
+struct TimeRange {
+  double from = 0, to = 0;
+  bool hasFrom = false, hasTo = false;
+  // Both given, and --to does not lie after --from.
+  bool Backwards() const { return hasFrom && hasTo && to <= from; }
+};
+
+// A --from or --to option and its value, at argv[*index]: kNotARange for any
+// other argument; kTaken with `range` set and *index moved onto the value;
+// kWrong with `why` set when the value is missing or not seconds.
+enum class RangeOption { kNotARange, kTaken, kWrong };
+RangeOption TakeRangeOption(int argc, char** argv, int* index, TimeRange* range, std::string* why);
+
 // Prints `usage` and "PROGRAM: WHY" on stderr; returns 2, the tools' exit
 // code for a wrong command line.
 int UsageError(const char* program, const char* usage, const std::string& why);

@@ -39,24 +39,17 @@ int Usage(const std::string& why) { return toolcli::UsageError("evidence-pack", 
 int main(int argc, char** argv) {
   review::PackRequest request;
   std::vector<std::string> positional;
-  bool hasFrom = false, hasTo = false, trip = false;
+  toolcli::TimeRange range;
+  bool trip = false;
   for (int i = 1; i < argc; ++i) {
+    std::string why;
+    const toolcli::RangeOption ranged = toolcli::TakeRangeOption(argc, argv, &i, &range, &why);
+    if (ranged == toolcli::RangeOption::kWrong) return Usage(why);
+    if (ranged == toolcli::RangeOption::kTaken) continue;
     const std::string a = argv[i];
     if (a == "-h" || a == "--help") {
       std::fputs(kUsage, stdout);
       return 0;
-    } else if (a == "--from" || a == "--to") {
-      double v = 0;
-      if (i + 1 >= argc || !toolcli::ParseSeconds(argv[i + 1], &v))
-        return Usage(a + " needs a time in seconds (0 or more)");
-      ++i;
-      if (a == "--from") {
-        request.fromSeconds = v;
-        hasFrom = true;
-      } else {
-        request.toSeconds = v;
-        hasTo = true;
-      }
     } else if (a == "--trip") {
       trip = true;
     } else if (!a.empty() && a[0] == '-') {
@@ -66,8 +59,10 @@ int main(int argc, char** argv) {
     }
   }
   if (positional.size() < 2) return Usage("a recording and a pack folder are needed");
-  if (hasFrom && hasTo && request.toSeconds <= request.fromSeconds)
-    return Usage("--to must lie after --from");
+  // Only what was given: the request's own defaults mean the whole recording.
+  if (range.hasFrom) request.fromSeconds = range.from;
+  if (range.hasTo) request.toSeconds = range.to;
+  if (range.Backwards()) return Usage("--to must lie after --from");
   if (trip && positional.size() != 2) return Usage("--trip takes one recording");
   for (size_t i = 0; i + 1 < positional.size(); ++i)
     request.recordings.push_back(QString::fromLocal8Bit(positional[i].c_str()));

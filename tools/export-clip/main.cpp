@@ -40,26 +40,18 @@ int Usage(const std::string& why) { return toolcli::UsageError("export-clip", kU
 int main(int argc, char** argv) {
   capture::ExportRequest request;
   std::string file, out;
-  bool hasFrom = false, hasTo = false;
+  toolcli::TimeRange range;
   for (int i = 1; i < argc; ++i) {
+    std::string why;
+    const toolcli::RangeOption ranged = toolcli::TakeRangeOption(argc, argv, &i, &range, &why);
+    if (ranged == toolcli::RangeOption::kWrong) return Usage(why);
+    if (ranged == toolcli::RangeOption::kTaken) continue;
     const std::string a = argv[i];
     if (a == "-h" || a == "--help") {
       std::fputs(kUsage, stdout);
       return 0;
     } else if (a == "--overlay") {
       request.overlay = true;
-    } else if (a == "--from" || a == "--to") {
-      double v = 0;
-      if (i + 1 >= argc || !toolcli::ParseSeconds(argv[i + 1], &v))
-        return Usage(a + " needs a time in seconds (0 or more)");
-      ++i;
-      if (a == "--from") {
-        request.fromSeconds = v;
-        hasFrom = true;
-      } else {
-        request.toSeconds = v;
-        hasTo = true;
-      }
     } else if (a == "--channel") {
       if (i + 1 >= argc) return Usage("--channel needs front, rear, both or pip");
       const std::string c = argv[++i];
@@ -83,8 +75,10 @@ int main(int argc, char** argv) {
     }
   }
   if (file.empty() || out.empty()) return Usage("a recording and an output file are needed");
-  if (hasFrom && hasTo && request.toSeconds <= request.fromSeconds)
-    return Usage("--to must lie after --from");
+  // Only what was given: the request's own defaults mean the whole recording.
+  if (range.hasFrom) request.fromSeconds = range.from;
+  if (range.hasTo) request.toSeconds = range.to;
+  if (range.Backwards()) return Usage("--to must lie after --from");
 
   struct stat st {};
   if (::stat(file.c_str(), &st) != 0) {
