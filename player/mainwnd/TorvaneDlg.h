@@ -8,8 +8,10 @@
 // command does is `PlaybackCommands`'s and the selection rules are the
 // playlist's; this class realises IMainWindow over the skinned controls, and
 // its EngineAdapter realises IEngine over the engine. Split over
-// TorvaneDlg.cpp (set-up, controls, window commands, painting) and
-// TorvaneDlgPlayback.cpp (engine adapter, timer, read-outs, keyboard, drops).
+// TorvaneDlg.cpp (set-up, controls, window commands, painting),
+// TorvaneDlgPlayback.cpp (engine adapter, timer, read-outs, keyboard, drops)
+// and TorvaneDlgReview.cpp (the export range's keys and the seek bar's
+// preview).
 //
 // User-interface thread only. The engine never calls into the window; the
 // window polls it on its update timer (id 100, every 100 ms).
@@ -112,6 +114,9 @@ class CTorvaneDlg : public controls::VxDialog, public IMainWindow {
   // The map control (null when the skin has none).
   controls::VxWebBrowser* Map() const { return map_; }
 
+  // The open recording's export range, as I and O marked it.
+  RangeMarks MarkedRange() const override { return range_; }
+
   // The window commands, also used by the keyboard.
   void Maximise(bool full);
   void Restore();
@@ -201,6 +206,10 @@ class CTorvaneDlg : public controls::VxDialog, public IMainWindow {
   bool HandleWindowKey(QKeyEvent* e);
   bool KeyAvailable(const KeyBinding& binding) const;
   void RunKey(KeyCommand command);
+  // I, O and Esc: the export range at the playback position, shown on the
+  // time slider (TorvaneDlgReview.cpp).
+  void MarkRange(KeyCommand command);
+  void ShowRange();
   void ShowKeyTable();
   void UpdateRateText();
   void ApplyMaximisedGeometry(bool full);
@@ -246,6 +255,7 @@ class CTorvaneDlg : public controls::VxDialog, public IMainWindow {
   std::unique_ptr<review::ThumbnailMaker> thumbnailMaker_;
   QHash<QString, QImage> thumbnails_;  // by recording path; null: cannot be made
   QTimer thumbnailTimer_;
+  RangeMarks range_;  // the open recording's export range
 };
 
 }  // namespace mainwnd

@@ -198,6 +198,9 @@ QImage CTorvaneDlg::ZoomedPicture(int channel) {
 }
 
 void CTorvaneDlg::ShowEventMarks(const QString& path) {
+  // A recording opened or closed: the range marked on the one before goes.
+  range_.Clear();
+  ShowRange();
   controls::VxSlider* slider = FindSlider(key::kSliderTime);
   if (!slider) return;
   std::vector<controls::SliderMark> marks;
@@ -445,6 +448,11 @@ void CTorvaneDlg::RunKey(KeyCommand command) {
         Restore();
       else
         Maximise(true);
+      break;
+    case KeyCommand::kMarkIn:
+    case KeyCommand::kMarkOut:
+    case KeyCommand::kClearRange:
+      MarkRange(command);
       break;
     case KeyCommand::kKeyTable:
       ShowKeyTable();
