@@ -35,6 +35,7 @@
 #include "player/playback/PlaybackEngine.h"
 #include "player/recordings/Playlist.h"
 #include "player/recordings/RecordingFacts.h"
+#include "player/review/SeekPreview.h"
 #include "player/review/Thumbnails.h"
 #include "player/telemetry/TextData.h"
 
@@ -73,6 +74,7 @@ namespace mainwnd {
 
 class ReadOutView;
 class EngineAdapter;
+class PreviewPane;
 
 class CTorvaneDlg : public controls::VxDialog, public IMainWindow {
   Q_OBJECT
@@ -120,6 +122,13 @@ class CTorvaneDlg : public controls::VxDialog, public IMainWindow {
   // The window commands, also used by the keyboard.
   void Maximise(bool full);
   void Restore();
+
+  // The hover preview as shown now: its key frame's time (-1 when hidden)
+  // and picture (tests).
+  int64_t PreviewShownMs() const;
+  QImage PreviewPicture() const;
+  // The previews' maker (tests count its decodes).
+  const review::SeekPreviews* Previews() const { return previews_.get(); }
 
   // Whether the update timer is armed (tests).
   bool TimerArmed() const { return timer_.isActive(); }
@@ -210,6 +219,14 @@ class CTorvaneDlg : public controls::VxDialog, public IMainWindow {
   // time slider (TorvaneDlgReview.cpp).
   void MarkRange(KeyCommand command);
   void ShowRange();
+  // The time slider's hover preview: the front camera's key frame nearest to
+  // the hovered time, over the slider, made off this thread and taken in on
+  // its own timer while one is being made (TorvaneDlgReview.cpp).
+  void SetUpPreview();
+  void PreviewHovered(int position, QPoint at);
+  void HidePreview();
+  void TakePreviews();
+  void ShowPreview(const review::SeekPreview& preview);
   void ShowKeyTable();
   void UpdateRateText();
   void ApplyMaximisedGeometry(bool full);
@@ -256,6 +273,11 @@ class CTorvaneDlg : public controls::VxDialog, public IMainWindow {
   QHash<QString, QImage> thumbnails_;  // by recording path; null: cannot be made
   QTimer thumbnailTimer_;
   RangeMarks range_;  // the open recording's export range
+  std::unique_ptr<review::SeekPreviews> previews_;
+  QPointer<PreviewPane> previewPane_;
+  QTimer previewTimer_;
+  int64_t hoveredMs_ = -1;  // the time under the pointer, -1 when it is off the slider
+  QPoint hoverPoint_;       // where, in the slider
 };
 
 }  // namespace mainwnd
