@@ -153,6 +153,8 @@ CTorvaneDlg::~CTorvaneDlg() {
   timer_.stop();
   thumbnailTimer_.stop();
   thumbnailMaker_.reset();
+  previewTimer_.stop();
+  previews_.reset();
   engine_.Close();
 }
 
@@ -291,6 +293,7 @@ bool CTorvaneDlg::OnInitDialog() {
   QToolTip::setPalette(tips);
   pictures_.Load();
   CreateReadOuts();
+  SetUpPreview();
   SetUpToolTips();
   SetUpTabOrder();
 

@@ -198,6 +198,11 @@ QImage CTorvaneDlg::ZoomedPicture(int channel) {
 }
 
 void CTorvaneDlg::ShowEventMarks(const QString& path) {
+  // A recording opened or closed: the range marked on the one before goes,
+  // and so does a preview of it.
+  range_.Clear();
+  ShowRange();
+  HidePreview();
   controls::VxSlider* slider = FindSlider(key::kSliderTime);
   if (!slider) return;
   std::vector<controls::SliderMark> marks;
@@ -445,6 +450,11 @@ void CTorvaneDlg::RunKey(KeyCommand command) {
         Restore();
       else
         Maximise(true);
+      break;
+    case KeyCommand::kMarkIn:
+    case KeyCommand::kMarkOut:
+    case KeyCommand::kClearRange:
+      MarkRange(command);
       break;
     case KeyCommand::kKeyTable:
       ShowKeyTable();
