@@ -158,7 +158,6 @@ CTorvaneDlg::~CTorvaneDlg() {
   thumbnailTimer_.stop();
   handoverTimer_.stop();
   thumbnailMaker_.reset();
-  tripRecording_.reset();
   tripEngine_.reset();
   engine_.Close();
 }
@@ -401,7 +400,8 @@ controls::VxSlider* CTorvaneDlg::FindSlider(const char* key) const {
 IEngine& CTorvaneDlg::Playback() {
   // In trip mode the commands on the open recording act on the trip's
   // current one, on its own clock.
-  return tripMode_ && tripRecording_ && PlayingTrip() ? *tripRecording_ : *engineAdapter_;
+  if (TripEngine* trip = tripMode_ ? PlayingTrip() : nullptr) return trip->CurrentRecording();
+  return *engineAdapter_;
 }
 
 bool CTorvaneDlg::IsOnline() const { return net_->IsOnline(); }
@@ -471,9 +471,17 @@ QString CTorvaneDlg::RecordingPath() const {
   return playlist_->CurrentPath();
 }
 
-int CTorvaneDlg::CurrentIndex() const { return playlist_->CurrentIndex(); }
+// In trip mode the trip's row is the current one, and its recording that
+// plays now the one a clip is saved from.
+int CTorvaneDlg::CurrentIndex() const {
+  if (tripMode_) return PlayingTrip() ? tripRow_ : -1;
+  return playlist_->CurrentIndex();
+}
 
-QString CTorvaneDlg::CurrentRowPath() const { return playlist_->PathAt(playlist_->CurrentIndex()); }
+QString CTorvaneDlg::CurrentRowPath() const {
+  if (tripMode_) return RecordingPath();
+  return playlist_->PathAt(playlist_->CurrentIndex());
+}
 
 void CTorvaneDlg::SetLock(int lock) {
   layout_->SetLock(lock);

@@ -286,9 +286,6 @@ class CTorvaneDlg : public controls::VxDialog, public IMainWindow {
   // Trip mode.
   std::unique_ptr<recordings::TripList> trips_;
   std::unique_ptr<TripEngine> tripEngine_;
-  // The current recording of the trip in IEngine's terms, for the commands
-  // that act on the open recording (capture, export, passwords).
-  std::unique_ptr<EngineAdapter> tripRecording_;
   bool tripMode_ = false;
   int tripRow_ = -1;
   // The current recording's start on the trip's clock: its telemetry's

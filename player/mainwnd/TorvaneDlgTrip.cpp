@@ -80,7 +80,6 @@ void CTorvaneDlg::StopTrip() {
   // Closed first, so the stop below has no graph to rewind (a rewind of a
   // trip would open its first recording only to close it).
   if (tripEngine_) tripEngine_->Close();
-  tripRecording_.reset();
   tripShift_ = milliseconds(0);
   commands_->StopPlayback();
 }
@@ -131,7 +130,6 @@ void CTorvaneDlg::ShowTripRecording() {
   if (!trip || trip->CurrentIndex() < 0) return;
   const size_t i = size_t(trip->CurrentIndex());
   tripShift_ = milliseconds(std::llround(trip->Trip().offsets[i] * 1000.0));
-  tripRecording_ = std::make_unique<EngineAdapter>(&trip->Current());
   const int lockBefore = layout_->Lock();
   const int streamsBefore = layout_->StreamCount();
   const RecordingFacts facts = LoadTelemetry();

@@ -11,14 +11,59 @@ milliseconds FromSeconds(double s) { return milliseconds(int64_t(std::floor(s * 
 
 }  // namespace
 
+class TripEngine::RecordingView : public IEngine {
+ public:
+  explicit RecordingView(TripEngine* trip) : trip_(trip) {}
+  bool Open(const QString&) override { return false; }
+  QString LastOpenError() const override { return trip_->LastOpenError(); }
+  void Close() override { trip_->Close(); }
+  playback::PlayState State() const override { return trip_->State(); }
+  void Play() override { trip_->Play(); }
+  void Pause() override { trip_->Pause(); }
+  void Stop() override { trip_->Stop(); }
+  void SeekTo(milliseconds position) override { trip_->SeekTo(Start() + position); }
+  milliseconds Position() override { return trip_->RecordingPosition(); }
+  milliseconds Duration() override {
+    if (!trip_->Loaded()) return milliseconds(0);
+    return std::chrono::duration_cast<milliseconds>(trip_->Current().GetDuration());
+  }
+  void SkipBack(milliseconds by) override { trip_->SkipBack(by); }
+  void SkipForward(milliseconds by) override { trip_->SkipForward(by); }
+  void StepFrame(int direction) override { trip_->StepFrame(direction); }
+  void SetRate(float rate) override { trip_->SetRate(rate); }
+  void SetBrightness(int32_t value) override { trip_->SetBrightness(value); }
+  int32_t StreamCount() const override { return trip_->StreamCount(); }
+  bool GrabFrame(int channel, QImage* picture) override {
+    return trip_->GrabFrame(channel, picture);
+  }
+  void SetOutputLevel(uint32_t packed) override { trip_->SetOutputLevel(packed); }
+  int32_t AudioDeviceCount() override { return trip_->AudioDeviceCount(); }
+  float RateForPosition(int32_t position) const override {
+    return trip_->RateForPosition(position);
+  }
+  uint32_t PackedVolume(int32_t position) const override { return trip_->PackedVolume(position); }
+
+ private:
+  // Where the current recording starts on the trip's clock.
+  milliseconds Start() const {
+    const int i = trip_->CurrentIndex();
+    return i < 0 ? milliseconds(0) : FromSeconds(trip_->Trip().offsets[size_t(i)]);
+  }
+  TripEngine* trip_;
+};
+
 TripEngine::TripEngine(playback::VideoSurface* front, playback::VideoSurface* rear,
                        std::vector<std::string> audioOutputs)
-    : player_(std::make_unique<review::TripPlayer>(front, rear, std::move(audioOutputs))) {}
+    : player_(std::make_unique<review::TripPlayer>(front, rear, std::move(audioOutputs))),
+      recording_(std::make_unique<RecordingView>(this)) {}
 
 TripEngine::~TripEngine() = default;
 
+IEngine& TripEngine::CurrentRecording() { return *recording_; }
+
 bool TripEngine::Load(const recordings::Trip& trip) {
   loaded_ = player_->Load(trip);
+  playing_ = false;
   followed_ = loaded_ ? player_->CurrentIndex() : -1;
   if (loaded_) ApplySettings();
   return loaded_;
@@ -62,19 +107,28 @@ QString TripEngine::LastOpenError() const {
 void TripEngine::Close() {
   player_->Load(recordings::Trip{});
   loaded_ = false;
+  playing_ = false;
   followed_ = -1;
 }
 
 playback::PlayState TripEngine::State() const {
-  return loaded_ ? player_->Current().State() : playback::PlayState::kNone;
+  if (!loaded_) return playback::PlayState::kNone;
+  const playback::PlayState s = player_->Current().State();
+  if (!playing_ && (s == playback::PlayState::kStopped || s == playback::PlayState::kCreated))
+    return playback::PlayState::kPaused;
+  return s;
 }
 
 void TripEngine::Play() {
-  if (loaded_) player_->Play();
+  if (!loaded_) return;
+  playing_ = true;
+  player_->Play();
 }
 
 void TripEngine::Pause() {
-  if (loaded_) player_->Pause();
+  if (!loaded_) return;
+  playing_ = false;
+  player_->Pause();
 }
 
 void TripEngine::Stop() { Pause(); }

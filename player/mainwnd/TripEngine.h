@@ -47,12 +47,19 @@ class TripEngine : public IEngine {
   bool Follow();
   // The last recording has played out (its last picture shown).
   bool AtEnd();
+  // The recording that plays now as one recording: times on its own clock,
+  // everything else the trip's (play and pause go through the trip). The
+  // commands that act on the open recording (still, export, passwords) use
+  // it with the window's recording path.
+  IEngine& CurrentRecording();
 
   // IEngine. Open plays no single file: a trip is loaded with Load.
   bool Open(const QString& path) override;
   QString LastOpenError() const override;
   // Closes both engines; Loaded() turns false.
   void Close() override;
+  // A recording cued behind, or opened by a seek while paused, is still
+  // stopped at its start: paused, to the commands.
   playback::PlayState State() const override;
   void Play() override;
   void Pause() override;
@@ -75,10 +82,13 @@ class TripEngine : public IEngine {
   uint32_t PackedVolume(int32_t position) const override;
 
  private:
+  class RecordingView;
   void ApplySettings();
 
   std::unique_ptr<review::TripPlayer> player_;
+  std::unique_ptr<RecordingView> recording_;
   bool loaded_ = false;
+  bool playing_ = false;
   int followed_ = -1;  // the recording Follow last saw
   float rate_ = 1.0f;
   int32_t brightness_ = 0;
