@@ -31,6 +31,7 @@
 #include "player/device/ShowMessage.h"
 #include "player/mainwnd/PlaybackTick.h"
 #include "player/mainwnd/TorvaneDlgParts.h"
+#include "player/mainwnd/TripEngine.h"
 #include "player/recordings/RecordingFacts.h"
 #include "player/skin/ApplicationDescription.h"
 #include "player/skin/ImageCache.h"
@@ -137,6 +138,9 @@ CTorvaneDlg::CTorvaneDlg(const skin::ApplicationDescription& description,
   net_ = std::make_unique<platform::SystemInternetConnection>();
   timer_.setInterval(kUpdateTimerPeriodMs);
   connect(&timer_, &QTimer::timeout, this, &CTorvaneDlg::RunTick);
+  trips_ = std::make_unique<recordings::TripList>();
+  handoverTimer_.setInterval(kHandoverPollMs);
+  connect(&handoverTimer_, &QTimer::timeout, this, &CTorvaneDlg::FollowTrip);
   setAcceptDrops(true);
   setWindowTitle(QStringLiteral("Torvane"));
 }
@@ -152,9 +156,11 @@ CTorvaneDlg::~CTorvaneDlg() {
   // The engine's graph holds the video views; it goes before the views do.
   timer_.stop();
   thumbnailTimer_.stop();
+  handoverTimer_.stop();
   thumbnailMaker_.reset();
   previewTimer_.stop();
   previews_.reset();
+  tripEngine_.reset();
   engine_.Close();
 }
 
@@ -165,6 +171,7 @@ void CTorvaneDlg::RegisterSkinControls() {
                                                    layout_.get());
   }
   RegisterBindings(MainWindowKeys());
+  RegisterBindings(TripModeKeys());
 }
 
 bool CTorvaneDlg::OnInitDialog() {
@@ -181,7 +188,11 @@ bool CTorvaneDlg::OnInitDialog() {
   // Card arrival and removal reach the window through the volume watcher.
   if (watcher_) {
     connect(watcher_.get(), &platform::VolumeWatcher::VolumeRemoved, this,
-            [this](const QString& root) { commands_->DriveRemoved(root); });
+            [this](const QString& root) {
+              // The trips of a removed card go with it.
+              if (!root.isEmpty() && root == playlist_->SourceRoot()) LeaveTripMode();
+              commands_->DriveRemoved(root);
+            });
     watcher_->Start();
   }
 
@@ -244,17 +255,26 @@ bool CTorvaneDlg::OnInitDialog() {
     // Each row says when its recording started, how long it runs and
     // whether a password guards it, read from the file when asked.
     list->SetRowToolTip([this, list](int row) {
+      if (tripMode_) {
+        const recordings::Trip* trip = trips_->TripAt(row);
+        return trip ? recordings::TripToolTip(*trip) : QString();
+      }
       const QString path = playlist_->PathAt(row);
       if (path.isEmpty()) return QString();
       return recordings::RowToolTip(list->ItemText(row, 0), rowFacts_.Get(path));
     });
     list->SetRowDescription([this](int row) {
+      if (tripMode_) {
+        const recordings::Trip* trip = trips_->TripAt(row);
+        return trip ? recordings::TripDescription(*trip) : QString();
+      }
       const QString path = playlist_->PathAt(row);
       return path.isEmpty() ? QString() : recordings::RowDescription(rowFacts_.Get(path));
     });
     // Each row shows its recording's thumbnail once the maker has it; the
     // listing never waits for one.
-    list->SetRowPicture([this](int row) { return thumbnails_.value(playlist_->PathAt(row)); });
+    // A trip row shows its first recording's.
+    list->SetRowPicture([this](int row) { return thumbnails_.value(RowPath(row)); });
     thumbnailMaker_ = std::make_unique<review::ThumbnailMaker>(thumbnailCache_);
     thumbnailTimer_.setInterval(100);
     connect(&thumbnailTimer_, &QTimer::timeout, this, [this] { TakeThumbnails(); });
@@ -270,6 +290,10 @@ bool CTorvaneDlg::OnInitDialog() {
               if (!parent.isValid()) RequestThumbnails(first, last);
             });
     RequestThumbnails(0, rows->rowCount() - 1);
+    QAbstractItemModel* tripRows = trips_->Model();
+    connect(tripRows, &QAbstractItemModel::modelReset, this, [this, tripRows] {
+      if (tripMode_) RequestThumbnails(0, tripRows->rowCount() - 1);
+    });
   }
 
   layout_->Apply(MainLayout::kCmdInitial);
@@ -314,7 +338,7 @@ void CTorvaneDlg::RequestThumbnails(int first, int last) {
   std::vector<QString> paths;
   paths.reserve(size_t(last - first + 1));
   for (int row = first; row <= last; ++row) {
-    const QString path = playlist_->PathAt(row);
+    const QString path = RowPath(row);
     if (!path.isEmpty() && !thumbnails_.contains(path)) paths.push_back(path);
   }
   if (paths.empty()) return;
@@ -342,7 +366,7 @@ void CTorvaneDlg::TakeThumbnails() {
       // Only the rows in view are repainted; the rest draw theirs when shown.
       const int top = list->TopIndex(),
                 end = std::min(list->ItemCount(), top + list->CountPerPage() + 1);
-      for (int row = top; row < end; ++row) rowOf.insert(playlist_->PathAt(row), row);
+      for (int row = top; row < end; ++row) rowOf.insert(RowPath(row), row);
     }
     for (auto& [path, picture] : ready) {
       thumbnails_.insert(path, RowSized(picture));
@@ -376,7 +400,12 @@ controls::VxSlider* CTorvaneDlg::FindSlider(const char* key) const {
 
 // --- IMainWindow: controls, map, the open recording --------------------------
 
-IEngine& CTorvaneDlg::Playback() { return *engineAdapter_; }
+IEngine& CTorvaneDlg::Playback() {
+  // In trip mode the commands on the open recording act on the trip's
+  // current one, on its own clock.
+  if (TripEngine* trip = tripMode_ ? PlayingTrip() : nullptr) return trip->CurrentRecording();
+  return *engineAdapter_;
+}
 
 bool CTorvaneDlg::IsOnline() const { return net_->IsOnline(); }
 
@@ -436,11 +465,26 @@ void CTorvaneDlg::ClearList() {
 
 QWidget* CTorvaneDlg::DialogParent() { return this; }
 
-QString CTorvaneDlg::RecordingPath() const { return playlist_->CurrentPath(); }
+QString CTorvaneDlg::RecordingPath() const {
+  if (tripMode_) {
+    const TripEngine* trip = PlayingTrip();
+    const int i = trip ? trip->CurrentIndex() : -1;
+    return i >= 0 ? trip->Trip().recordings[size_t(i)].path : QString();
+  }
+  return playlist_->CurrentPath();
+}
 
-int CTorvaneDlg::CurrentIndex() const { return playlist_->CurrentIndex(); }
+// In trip mode the trip's row is the current one, and its recording that
+// plays now the one a clip is saved from.
+int CTorvaneDlg::CurrentIndex() const {
+  if (tripMode_) return PlayingTrip() ? tripRow_ : -1;
+  return playlist_->CurrentIndex();
+}
 
-QString CTorvaneDlg::CurrentRowPath() const { return playlist_->PathAt(playlist_->CurrentIndex()); }
+QString CTorvaneDlg::CurrentRowPath() const {
+  if (tripMode_) return RecordingPath();
+  return playlist_->PathAt(playlist_->CurrentIndex());
+}
 
 void CTorvaneDlg::SetLock(int lock) {
   layout_->SetLock(lock);
@@ -501,6 +545,7 @@ void CTorvaneDlg::EndWindow(int result) {
 // --- Sources ----------------------------------------------------------------
 
 bool CTorvaneDlg::ShowCard(const QString& root) {
+  LeaveTripMode();
   layout_->Apply(MainLayout::kCmdNothing);
   layout_->Apply(MainLayout::kCmdTab0);
   if (!playlist_->ShowCard(root)) return false;
@@ -509,6 +554,7 @@ bool CTorvaneDlg::ShowCard(const QString& root) {
 }
 
 void CTorvaneDlg::ShowFolder(const QString& folder) {
+  LeaveTripMode();
   playlist_->ShowFolder(folder);
   layout_->Apply(MainLayout::kCmdFolderBrowsed);
 }
@@ -625,19 +671,22 @@ void CTorvaneDlg::PictureCommand(int layoutCommand, bool unlockFirst) {
 void CTorvaneDlg::OnCommand(int number) {
   switch (number) {
     case kCtlPlay:
-      commands_->Play();
+      TransportPlay();
       break;
     case kCtlStop:
-      commands_->StopPlayback();
+      if (tripMode_)
+        StopTrip();
+      else
+        commands_->StopPlayback();
       break;
     case kCtlPrev:
-      commands_->Previous();
+      TransportNext(-1);
       break;
     case kCtlNext:
-      commands_->Next();
+      TransportNext(1);
       break;
     case kCtlRew:
-      commands_->Rewind();
+      TransportRewind();
       break;
     case kCtlFf:
       commands_->Forward();
@@ -655,11 +704,16 @@ void CTorvaneDlg::OnCommand(int number) {
             kDataSection, kSpeedUnitValue,
             commands_->SpeedUnitMph() ? QStringLiteral("1") : QStringLiteral("0"));
       break;
+    case kCtlTabTrip:
+      EnterTripMode();
+      break;
     case kCtlTabNormal:
+      LeaveTripMode();
       layout_->Apply(MainLayout::kCmdTab0);
       playlist_->ShowCategory(recordings::RecordingCategory::kNormal);
       break;
     case kCtlTabEvent:
+      LeaveTripMode();
       layout_->Apply(MainLayout::kCmdTab0 + 1);
       playlist_->ShowCategory(recordings::RecordingCategory::kEvent);
       break;
@@ -749,7 +803,11 @@ void CTorvaneDlg::OnSliderNotify(controls::VxSlider* slider, int position) {
 }
 
 void CTorvaneDlg::OnListDoubleClick(controls::VxListCtrl* list, int row) {
-  if (list && list == List()) commands_->DoubleClick(row);
+  if (!list || list != List()) return;
+  if (tripMode_)
+    PlayTrip(row);
+  else
+    commands_->DoubleClick(row);
 }
 
 // --- Tooltips and painting ----------------------------------------------------
@@ -770,7 +828,7 @@ void CTorvaneDlg::SetUpToolTips() {
 void CTorvaneDlg::UpdatePlayToolTip() {
   // The play button tells what a click does now: pause while running.
   if (QWidget* w = Control(kCtlPlay))
-    w->setToolTip(WithShortcut(kCtlPlay, engine_.State() == playback::PlayState::kRunning
+    w->setToolTip(WithShortcut(kCtlPlay, ShownEngine().State() == playback::PlayState::kRunning
                                              ? QCoreApplication::translate("Torvane", "一時停止")
                                              : QCoreApplication::translate("Torvane", "再生")));
 }
@@ -789,15 +847,16 @@ bool CTorvaneDlg::event(QEvent* e) {
   // anywhere has the paused picture drawn again.
   if (commands_ && commands_->Paused() && LayoutMode() == 0 &&
       (e->type() == QEvent::MouseMove || e->type() == QEvent::MouseButtonPress))
-    engine_.RefreshStill();
+    ShownEngine().RefreshStill();
   return controls::VxDialog::event(e);
 }
 
 void CTorvaneDlg::resizeEvent(QResizeEvent* e) {
   controls::VxDialog::resizeEvent(e);
   // The still picture is drawn again at the new size.
-  const playback::PlayState state = engine_.State();
-  if (playback::HasGraph(state) && state != playback::PlayState::kRunning) engine_.RefreshStill();
+  playback::PlaybackEngine& shown = ShownEngine();
+  const playback::PlayState state = shown.State();
+  if (playback::HasGraph(state) && state != playback::PlayState::kRunning) shown.RefreshStill();
   PlaceReadOuts();
 }
 
