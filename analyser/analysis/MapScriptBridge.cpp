@@ -31,6 +31,10 @@ std::string ScriptResultText(const ScriptValue& v) {
 void MapScriptBridge::CallScript(MapHost host, const std::string& function, int n,
                                  const std::string& args, std::string& result) {
   if (function.empty()) return;
+  result = ScriptResultText(Invoke(host, function, SplitArguments(n, args)));
+}
+
+std::vector<std::string> MapScriptBridge::SplitArguments(int n, const std::string& args) {
   std::vector<std::string> list;
   if (n > 0) {
     // Exactly n texts: the first n - 1 commas separate, the rest stays in the
@@ -51,7 +55,7 @@ void MapScriptBridge::CallScript(MapHost host, const std::string& function, int 
       }
     }
   }
-  result = ScriptResultText(Invoke(host, function, list));
+  return list;
 }
 
 std::vector<std::string> MapScriptBridge::DistanceSteps(

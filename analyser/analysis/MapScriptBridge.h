@@ -53,6 +53,9 @@ class MapScriptBridge {
   // function name leaves the result as it was.
   void CallScript(MapHost host, const std::string& function, int n, const std::string& args,
                   std::string& result);
+  // CallScript's arguments: exactly n texts (0-4), the first n - 1 commas
+  // separating, the rest in the last one.
+  static std::vector<std::string> SplitArguments(int n, const std::string& args);
 
   // getDistance for every step of a route-point batch (point i to i + 1), each
   // as the kilometres text CallScript gives.

@@ -55,10 +55,13 @@ analysis::MapScriptBridge::PendingValues PageBridge::InvokeBatchLater(
   auto slot = std::make_shared<Slot>();
   QPointer<CExplorer> explorer = hosts_[size_t(host)];
   QString script = BatchCallScript(function, argLists);  // made here, off the UI thread
+  const RunMarks* marks = marks_;
   QMetaObject::invokeMethod(
       context_.data(),
-      [slot, explorer, script = std::move(script), n] {
-        auto finish = [slot](std::vector<analysis::ScriptValue> v) {
+      [slot, explorer, script = std::move(script), n, marks] {
+        if (marks) marks->Mark("page batch sent");
+        auto finish = [slot, marks](std::vector<analysis::ScriptValue> v) {
+          if (marks) marks->Mark("page batch answered");
           std::lock_guard<std::mutex> lock(slot->m);
           slot->values = std::move(v);
           slot->done = true;

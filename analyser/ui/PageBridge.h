@@ -13,6 +13,7 @@
 
 #include "analyser/analysis/MapScriptBridge.h"
 #include "analyser/ui/Explorer.h"
+#include "analyser/ui/RunMarks.h"
 
 namespace analysisui {
 
@@ -41,12 +42,15 @@ class PageBridge : public analysis::MapScriptBridge {
   void SetCancelled(bool on) { cancelled_ = on; }
   // Round trips to a page so far (for the benchmark and tests).
   int RoundTrips() const { return roundTrips_; }
+  // Where the page's answers are marked (the window's run marks; may be null).
+  void SetMarks(const RunMarks* marks) { marks_ = marks; }
 
  private:
   QPointer<QObject> context_;
   std::array<QPointer<CExplorer>, 6> hosts_;
   std::atomic<bool> cancelled_{false};
   std::atomic<int> roundTrips_{0};
+  const RunMarks* marks_ = nullptr;
 };
 
 }  // namespace analysisui

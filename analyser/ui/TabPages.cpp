@@ -11,7 +11,10 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
+#include <QTimer>
 #include <algorithm>
+#include <charconv>
+#include <memory>
 
 #include "analyser/analysis/EventFiles.h"
 #include "analyser/analysis/Report.h"
@@ -364,6 +367,33 @@ void CTabListPage::ShowPosition(const std::string& latitude, const std::string& 
                       QString::fromUtf8(address.data(), qsizetype(address.size())));
 }
 
+void CTabListPage::CallScriptLater(const std::string& function, int n, const std::string& args) {
+  map_->CallLater(function, analysis::MapScriptBridge::SplitArguments(n, args));
+}
+
+void CTabListPage::ShowPositionThenFilled(const std::string& latitude,
+                                          const std::string& longitude) {
+  const std::string both = latitude + ',' + longitude;
+  CallScriptLater("updateMap", 2, both);
+  // The answer or the time-out, whichever comes first, ends the fill.
+  auto answered = std::make_shared<bool>(false);
+  QPointer<CTabListPage> self(this);
+  auto finish = [self, answered](const std::string& address) {
+    if (*answered || !self) return;
+    *answered = true;
+    if (self->address_)
+      self->address_->setText(QStringLiteral("Address : ") +
+                              QString::fromUtf8(address.data(), qsizetype(address.size())));
+    emit self->filled();
+  };
+  map_->CallLater(
+      "getAddress", analysis::MapScriptBridge::SplitArguments(2, both),
+      [finish](const analysis::ScriptValue& v) { finish(analysis::ScriptResultText(v)); });
+  const int wait = CExplorer::kCallTimeoutMs +
+                   (map_->State() == CExplorer::LoadState::Loading ? CExplorer::kLoadTimeoutMs : 0);
+  QTimer::singleShot(wait, this, [finish] { finish(std::string()); });
+}
+
 void CTabListPage::BeginFill(const std::string& criteria, const std::string& period) {
   filling_.clear();
   model_->SetRows({});
@@ -532,10 +562,22 @@ void CTabTourDiaryDlg::Fill(const analysis::AnalysisResult& shown) {
   AddRow({}, -1, true);
   AddRow({QString(), QStringLiteral("Total"), Latin1(analysis::FormatFixed(total, 2))}, -1, true);
   EndFill();
-  DrawTripsBySpeed(shown);
+  // The address first: the page draws the trips after answering it.
   if (!shown.trips.empty())
-    ShowPosition(shown.trips[0].startLatitude, shown.trips[0].startLongitude);
+    ShowPositionThenFilled(shown.trips[0].startLatitude, shown.trips[0].startLongitude);
+  DrawTripsBySpeed(shown);
+  if (shown.trips.empty()) emit filled();
 }
+
+namespace {
+// A number as QString::arg(v, 0, 'f', 5) writes it (both round the double
+// exactly), without making a QString per number.
+void AppendFixed5(std::string& out, double v) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 5);
+  out.append(buf, r.ptr);
+}
+}  // namespace
 
 QString TripsBySpeedScript(const analysis::AnalysisResult& shown, size_t maxPoints) {
   size_t total = 0;
@@ -543,15 +585,18 @@ QString TripsBySpeedScript(const analysis::AnalysisResult& shown, size_t maxPoin
   if (total == 0) return QString();
   // Thinned evenly so a month of 1 Hz logs stays quick to draw.
   const size_t stride = (total + maxPoints - 1) / maxPoints;
-  QString lists;
+  std::string lists;
+  lists.reserve(std::min(total, maxPoints + 2 * shown.daySpeedPoints.size()) * 28);
+  std::string points;
   int top = 0;
   for (const auto& day : shown.daySpeedPoints) {
-    QString points;
     int segment = day.empty() ? 0 : day.front().segment;
     auto flush = [&] {
-      if (points.isEmpty()) return;
-      if (!lists.isEmpty()) lists += u',';
-      lists += QStringLiteral("{\"points\":[") + points + QStringLiteral("]}");
+      if (points.empty()) return;
+      if (!lists.empty()) lists += ',';
+      lists += "{\"points\":[";
+      lists += points;
+      lists += "]}";
       points.clear();
     };
     for (size_t i = 0; i < day.size(); ++i) {
@@ -562,22 +607,27 @@ QString TripsBySpeedScript(const analysis::AnalysisResult& shown, size_t maxPoin
       }
       if (i % stride != 0 && i + 1 != day.size()) continue;
       top = std::max(top, int(p.kmh));
-      if (!points.isEmpty()) points += u',';
-      points += QStringLiteral("[%1,%2,%3]")
-                    .arg(double(p.latitude), 0, 'f', 5)
-                    .arg(double(p.longitude), 0, 'f', 5)
-                    .arg(int(p.kmh));
+      if (!points.empty()) points += ',';
+      points += '[';
+      AppendFixed5(points, double(p.latitude));
+      points += ',';
+      AppendFixed5(points, double(p.longitude));
+      points += ',';
+      points += std::to_string(int(p.kmh));
+      points += ']';
     }
     flush();
   }
   // Numbers only, made here: no outside text reaches the script.
-  return QStringLiteral("typeof vxDrawTrips==='function'&&vxDrawTrips([%1],%2)")
-      .arg(lists)
-      .arg(std::max(60, (top + 19) / 20 * 20));
+  return QStringLiteral("typeof vxDrawTrips==='function'&&vxDrawTrips([") +
+         QString::fromLatin1(lists.data(), qsizetype(lists.size())) + QStringLiteral("],") +
+         QString::number(std::max(60, (top + 19) / 20 * 20)) + u')';
 }
 
 void CTabTourDiaryDlg::DrawTripsBySpeed(const analysis::AnalysisResult& shown) {
-  const QString script = TripsBySpeedScript(shown);
+  const QString script = haveScript_ ? std::move(tripsScript_) : TripsBySpeedScript(shown);
+  tripsScript_.clear();
+  haveScript_ = false;
   if (!script.isEmpty()) Map()->RunOwnScript(script);
 }
 
@@ -608,6 +658,13 @@ QDateTime CTabEventPage::RowMoment(int row) const {
   return moments_[size_t(row)];
 }
 
+void CTabEventPage::ShowFirstPosition() {
+  if (positions_.empty())
+    emit filled();
+  else
+    ShowPositionThenFilled(positions_[0].first, positions_[0].second);
+}
+
 void CTabEventPage::RowClicked(int row) {
   if (row < 0 || size_t(row) >= positions_.size()) return;
   ShowPosition(positions_[size_t(row)].first, positions_[size_t(row)].second);
@@ -621,7 +678,10 @@ void CTabParkDlg::Fill(const analysis::AnalysisResult& shown) {
   BeginFill(shown.headings.parking, shown.headings.period);
   positions_.clear();
   moments_.clear();
-  if (shown.counters.parkingCount == 0) return;
+  if (shown.counters.parkingCount == 0) {
+    emit filled();
+    return;
+  }
   std::vector<analysis::ParkEvent> events;
   analysis::ReadParkEvents(shown.TempFolder(), events);
   for (analysis::ParkEvent e : events) {
@@ -633,7 +693,7 @@ void CTabParkDlg::Fill(const analysis::AnalysisResult& shown) {
     positions_.emplace_back(e.latitude, e.longitude);
   }
   EndFill();
-  if (!positions_.empty()) ShowPosition(positions_[0].first, positions_[0].second);
+  ShowFirstPosition();
 }
 
 namespace {
@@ -662,10 +722,13 @@ void CTabOverSpeedDlg::Fill(const analysis::AnalysisResult& shown) {
   BeginFill(std::string(), shown.headings.period);  // no criteria for over speed
   positions_.clear();
   moments_.clear();
-  if (shown.counters.overspeedLines == 0) return;
+  if (shown.counters.overspeedLines == 0) {
+    emit filled();
+    return;
+  }
   FillPoints(shown, fileName_, true, positions_, moments_, [this](const auto& c) { AddRow(c); });
   EndFill();
-  if (!positions_.empty()) ShowPosition(positions_[0].first, positions_[0].second);
+  ShowFirstPosition();
 }
 
 CTabAccelDlg::CTabAccelDlg(QWidget* parent, const QString& pageFolder)
@@ -676,10 +739,13 @@ void CTabAccelDlg::Fill(const analysis::AnalysisResult& shown) {
   BeginFill(shown.headings.acceleration, shown.headings.period);
   positions_.clear();
   moments_.clear();
-  if (shown.counters.accelerationCount == 0) return;
+  if (shown.counters.accelerationCount == 0) {
+    emit filled();
+    return;
+  }
   FillPoints(shown, fileName_, false, positions_, moments_, [this](const auto& c) { AddRow(c); });
   EndFill();
-  if (!positions_.empty()) ShowPosition(positions_[0].first, positions_[0].second);
+  ShowFirstPosition();
 }
 
 CTabDecelDlg::CTabDecelDlg(QWidget* parent, const QString& pageFolder)
@@ -690,10 +756,13 @@ void CTabDecelDlg::Fill(const analysis::AnalysisResult& shown) {
   BeginFill(shown.headings.braking, shown.headings.period);
   positions_.clear();
   moments_.clear();
-  if (shown.counters.brakingCount == 0) return;
+  if (shown.counters.brakingCount == 0) {
+    emit filled();
+    return;
+  }
   FillPoints(shown, fileName_, false, positions_, moments_, [this](const auto& c) { AddRow(c); });
   EndFill();
-  if (!positions_.empty()) ShowPosition(positions_[0].first, positions_[0].second);
+  ShowFirstPosition();
 }
 
 // ---------------------------------------------------------------- report
@@ -704,7 +773,10 @@ CTabTourReportDlg::CTabTourReportDlg(QWidget* parent, const QString& pageFolder)
 void CTabTourReportDlg::Fill(const analysis::AnalysisResult& shown) {
   shown_ = &shown;
   BeginFill(shown.headings.report, shown.headings.period);
-  if (shown.rows.empty()) return;
+  if (shown.rows.empty()) {
+    emit filled();
+    return;
+  }
   for (const analysis::ReportRow& r : shown.rows)
     AddRow({MonthDayStamp(r.startDate, r.startTime), MonthDayStamp(r.endDate, r.endTime),
             Latin1(r.distance), Latin1(r.averageSpeed), Latin1(r.accelerations),
@@ -717,21 +789,19 @@ void CTabTourReportDlg::Fill(const analysis::AnalysisResult& shown) {
           Latin1(analysis::FormatInt(s.totalBrakings))},
          -1, true);
   EndFill();
-  if (!shown.trips.empty()) {
-    std::string ignored;
-    CallScript("updateMap", 2, shown.trips[0].startLatitude + ',' + shown.trips[0].startLongitude,
-               ignored);
-  }
+  if (!shown.trips.empty())
+    CallScriptLater("updateMap", 2,
+                    shown.trips[0].startLatitude + ',' + shown.trips[0].startLongitude);
   DrawRoute(0);
+  emit filled();  // the report shows nothing the page answers
 }
 
 void CTabTourReportDlg::DrawRoute(int day) {
   if (!shown_ || day < 0) return;
-  std::string ignored;
-  CallScript("Polylineclear", 0, std::string(), ignored);
+  CallScriptLater("Polylineclear", 0, std::string());
   const int segments =
       size_t(day) < shown_->daySegments.size() ? shown_->daySegments[size_t(day)] : 0;
-  for (int i = 0; i < segments + 1; ++i) CallScript("drawPolyline", 0, std::string(), ignored);
+  for (int i = 0; i < segments + 1; ++i) CallScriptLater("drawPolyline", 0, std::string());
   std::vector<std::string> lines;
   platform::ReadLines8(analysis::TempFiles::RouteFileIn(shown_->TempFolder(), day), lines);
   // One addPolyLatLng call per point, as CallScript would make them (the
@@ -751,7 +821,7 @@ void CTabTourReportDlg::DrawRoute(int day) {
     }
     points.push_back({line.substr(0, a), line.substr(a + 1, b - a - 1), line.substr(b + 1)});
   }
-  if (!points.empty()) Map()->InvokeBatch("addPolyLatLng", points);
+  if (!points.empty()) Map()->InvokeBatchAsync("addPolyLatLng", points, {});
 }
 
 void CTabTourReportDlg::RowClicked(int row) {

@@ -85,7 +85,10 @@ class CTabListPage : public QWidget {
   QLabel* Period() const { return period_; }
   QLabel* Address() const { return address_; }
 
-  // Clears the list, sets the labels and fills the rows from the run.
+  // Clears the list, sets the labels and fills the rows from the run. The
+  // page calls of the fill are made without waiting: filled() follows when
+  // the page has answered what the tab shows (its address label), at once
+  // when it shows nothing from the page.
   virtual void Fill(const analysis::AnalysisResult& shown) = 0;
   // A click on row (as filled: after a sort by a header click, the list's
   // click handler passes the row's filled index).
@@ -98,8 +101,18 @@ class CTabListPage : public QWidget {
   // The row's texts as tab-separated lines (the clipboard copy).
   QString RowsAsText(bool selectedOnly) const;
 
+ signals:
+  // The fill's answers from the page are in (see Fill).
+  void filled();
+
  protected:
   void BeginFill(const std::string& criteria, const std::string& period);
+  // As ShowPosition without waiting for the page: the address label is set
+  // when the page answers (empty after CExplorer::kCallTimeoutMs), then
+  // filled() is emitted.
+  void ShowPositionThenFilled(const std::string& latitude, const std::string& longitude);
+  // The page calls with the arguments CallScript makes of args, not waiting.
+  void CallScriptLater(const std::string& function, int n, const std::string& args);
   void AddRow(const std::vector<QString>& cells, int group = -1, bool pinned = false);
   // Hands the rows of the fill to the list, in one go, and fits the columns.
   void EndFill();
@@ -143,6 +156,13 @@ class CTabTourDiaryDlg : public CTabListPage {
   // Every trip of the period on the map, coloured by speed (green slow, red
   // fast) with a legend, when the page offers vxDrawTrips.
   void DrawTripsBySpeed(const analysis::AnalysisResult& shown);
+  // The next Fill draws the trips with this script, made beforehand off the
+  // UI thread by TripsBySpeedScript for the same result.
+  void UseTripsScript(QString script) { tripsScript_ = std::move(script), haveScript_ = true; }
+
+ private:
+  QString tripsScript_;
+  bool haveScript_ = false;
 };
 
 // The page call that draws the trips by speed: at most maxPoints points.
@@ -164,6 +184,8 @@ class CTabEventPage : public CTabListPage {
   void footageRequested(const QDateTime& moment);
 
  protected:
+  // After the fill: the first row's place and address, then filled().
+  void ShowFirstPosition();
   // The position of each filled row, in row order.
   std::vector<std::pair<std::string, std::string>> positions_;
   // The moment of each filled row, in row order.
@@ -206,7 +228,8 @@ class CTabTourReportDlg : public CTabListPage {
   void Fill(const analysis::AnalysisResult& shown) override;
   void RowClicked(int row) override;
   // Polylineclear, drawPolyline once per segment, then the day's route file
-  // point by point (a line equal to the one before is skipped).
+  // point by point (a line equal to the one before is skipped); the page
+  // draws while the window goes on.
   void DrawRoute(int day);
 };
 
