@@ -16,8 +16,7 @@ std::vector<ScriptValue> MapScriptBridge::InvokeBatch(
 }
 
 MapScriptBridge::PendingValues MapScriptBridge::InvokeBatchLater(
-    MapHost host, const std::string& function,
-    const std::vector<std::vector<std::string>>& argLists) {
+    MapHost host, const std::string& function, std::vector<std::vector<std::string>> argLists) {
   auto values = InvokeBatch(host, function, argLists);
   return [values = std::move(values)] { return values; };
 }

@@ -9,12 +9,16 @@
 
 #include <QAbstractTableModel>
 #include <QDateTime>
+#include <QFont>
 #include <QString>
 #include <QWidget>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "analyser/analysis/AnalysisRun.h"
+#include "analyser/analysis/EventFiles.h"
 #include "analyser/analysis/MapScriptBridge.h"
 #include "analyser/ui/Explorer.h"
 
@@ -41,6 +45,7 @@ class ListModel : public QAbstractTableModel {
     bool pinned = false;
   };
   void SetRows(std::vector<Row> rows);
+  const std::vector<Row>& Rows() const { return rows_; }
   int FilledIndex(int row) const;
   QString Text(int row, int column) const;
 
@@ -61,6 +66,28 @@ class ListModel : public QAbstractTableModel {
   QStringList headings_, shown_;
   std::vector<Row> rows_;
 };
+
+// An event list's rows made ahead of its fill (see EventRowMaker): the
+// cells, each row's position and moment, and the widest cell of each column
+// in font (empty: not measured).
+struct EventListRows {
+  std::vector<ListModel::Row> rows;
+  std::vector<std::pair<std::string, std::string>> positions;
+  std::vector<QDateTime> moments;
+  QFont font;
+  std::vector<int> widest;
+};
+
+// The rows of the parking list and of the point lists (over speed: marked)
+// from their events, appended to out; any thread.
+void AddParkRows(analysis::LogKind kind, std::vector<analysis::ParkEvent> events,
+                 EventListRows& out);
+void AddPointRows(analysis::LogKind kind, bool marked, std::vector<analysis::PointEvent> events,
+                  EventListRows& out);
+// Per column, the widest cell's advance in font (-1 for a column of no
+// rows); any thread.
+std::vector<int> WidestCells(const QFont& font, const std::vector<ListModel::Row>& rows,
+                             size_t columns);
 
 // The list tab's template numbers and texts.
 struct ListPageLayout {
@@ -116,6 +143,9 @@ class CTabListPage : public QWidget {
   void AddRow(const std::vector<QString>& cells, int group = -1, bool pinned = false);
   // Hands the rows of the fill to the list, in one go, and fits the columns.
   void EndFill();
+  // The same with rows made elsewhere; widest as WidestCells gives it in the
+  // list's font (empty: measured here).
+  void TakeRows(std::vector<ListModel::Row> rows, std::vector<int> widest);
 
  public:
   // The room the window has beyond its designed size: the list takes all of
@@ -140,6 +170,8 @@ class CTabListPage : public QWidget {
   QTableView* list_;
   ListModel* model_;
   std::vector<ListModel::Row> filling_;
+  std::vector<int> widest_;  // per column, the widest cell shown (-1: none)
+  QFont widestFont_;         // what widest_ was measured in
   QLabel *criteria_, *period_, *address_ = nullptr;
   void PlaceMapAndList();
   QRect mapRect_, listRect_, addressRect_, criteriaRect_, periodRect_;
@@ -175,8 +207,13 @@ class CTabEventPage : public CTabListPage {
   CTabEventPage(QWidget* parent, const ListPageLayout& layout, const QString& pageFolder,
                 const char* fileName);
   void RowClicked(int row) override;
+  // The next Fill takes these rows instead of reading its event file (made
+  // by EventRowMaker from the same run's event lines).
+  void UseRows(EventListRows rows) { prepared_ = std::move(rows); }
   // The moment of a filled row on the camera's clock (invalid when none).
   QDateTime RowMoment(int row) const;
+  // The position of a filled row, as the map is given it (empty when none).
+  std::pair<std::string, std::string> RowPosition(int row) const;
 
  signals:
   // A row was double-clicked: the footage of its moment (camera's clock) is
@@ -184,6 +221,10 @@ class CTabEventPage : public CTabListPage {
   void footageRequested(const QDateTime& moment);
 
  protected:
+  // The fill: the labels, then (when any is set) the rows given by UseRows
+  // or else made by fromFile, then the first row's place and address.
+  void FillEvents(const analysis::AnalysisResult& shown, const std::string& criteria, bool any,
+                  const std::function<EventListRows()>& fromFile);
   // After the fill: the first row's place and address, then filled().
   void ShowFirstPosition();
   // The position of each filled row, in row order.
@@ -191,6 +232,7 @@ class CTabEventPage : public CTabListPage {
   // The moment of each filled row, in row order.
   std::vector<QDateTime> moments_;
   const char* fileName_;
+  std::optional<EventListRows> prepared_;
 };
 
 class CTabParkDlg : public CTabEventPage {

@@ -21,11 +21,13 @@
 #include <QScrollArea>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTableView>
 #include <QThread>
 #include <QVBoxLayout>
 
 #include "analyser/analysis/ExportTab.h"
 #include "analyser/analysis/Report.h"
+#include "analyser/ui/EventRows.h"
 #include "analyser/ui/FootageLink.h"
 #include "analyser/ui/HelperPrint.h"
 #include "analyser/ui/LogDays.h"
@@ -51,22 +53,26 @@ W* Numbered(W* w, int id) {
 class WindowObserver : public analysis::RunObserver {
  public:
   WindowObserver(QPointer<CVerdo_VavudDlg> dlg, std::shared_ptr<std::atomic<bool>> cancel,
-                 std::function<void(int, int, QString)> report, const RunMarks* marks)
+                 std::function<void(int, int, QString)> report, const RunMarks* marks,
+                 std::shared_ptr<EventRowMaker> rows)
       : dlg_(std::move(dlg)),
         cancel_(std::move(cancel)),
         report_(std::move(report)),
-        marks_(marks) {}
+        marks_(marks),
+        rows_(std::move(rows)) {}
   void FileStarted(int index, int count, const QString& fileName) override {
     if (marks_) marks_->Mark(qPrintable(QStringLiteral("file %1 started").arg(index)));
     report_(index, count, fileName);
   }
   bool Cancelled() override { return cancel_->load(); }
+  void EventsWritten(analysis::EventText text) override { rows_->Add(std::move(text)); }
 
  private:
   QPointer<CVerdo_VavudDlg> dlg_;
   std::shared_ptr<std::atomic<bool>> cancel_;
   std::function<void(int, int, QString)> report_;
   const RunMarks* marks_;
+  std::shared_ptr<EventRowMaker> rows_;
 };
 
 }  // namespace
@@ -427,6 +433,10 @@ void CVerdo_VavudDlg::RunAnalysis() {
   runFrom_ = from;
   runTo_ = to;
   QPointer<CVerdo_VavudDlg> self(this);
+  // The event lists' rows are made while the run reads on.
+  auto rows = std::make_shared<EventRowMaker>(
+      settings.CSV_File == 0 ? analysis::LogKind::Gps : analysis::LogKind::Csv,
+      park_->List()->font());
   auto observer = std::make_shared<WindowObserver>(
       self, cancel_,
       [self](int index, int count, QString name) {
@@ -437,7 +447,7 @@ void CVerdo_VavudDlg::RunAnalysis() {
             },
             Qt::QueuedConnection);
       },
-      &marks_);
+      &marks_, rows);
   PageBridge* bridge = &bridge_;
   const QString workdir = tempRoot_;
   const RunMarks* marks = &marks_;
@@ -446,14 +456,17 @@ void CVerdo_VavudDlg::RunAnalysis() {
     analysis::RunOptions options;
     options.keepSpeedPoints = true;  // the travel log's map draws the trips by speed
     options.deferDistances = true;   // the page measures a file while the next is read
+    options.handOverEvents = true;   // the event lists are made while the run reads on
     *result = analysis::RunAnalysis(settings, from, to, *bridge, workdir, observer.get(), options);
     marks->Mark("run ended (worker)");
     // The travel log's drawing, made here rather than on the UI thread.
     if (result->hadData && result->message.empty()) *tripsScript = TripsBySpeedScript(*result);
   });
   worker_->setObjectName(QStringLiteral("analysis run"));
-  connect(worker_, &QThread::finished, this,
-          [this, result, tripsScript] { OnRunFinished(result, std::move(*tripsScript)); });
+  connect(worker_, &QThread::finished, this, [this, result, tripsScript, rows] {
+    // By value: deleting the worker in there ends this connection.
+    OnRunFinished(result, std::move(*tripsScript), rows);
+  });
   progress_->setRange(0, 0);
   progress_->setValue(0);
   progress_->show();
@@ -484,7 +497,7 @@ void CVerdo_VavudDlg::OnFileStarted(int index, int count, const QString& fileNam
 }
 
 void CVerdo_VavudDlg::OnRunFinished(std::shared_ptr<analysis::AnalysisResult> result,
-                                    QString tripsScript) {
+                                    QString tripsScript, std::shared_ptr<EventRowMaker> rows) {
   worker_->wait();
   delete worker_;
   worker_ = nullptr;
@@ -516,6 +529,10 @@ void CVerdo_VavudDlg::OnRunFinished(std::shared_ptr<analysis::AnalysisResult> re
       // score sheet and the labels are set.
       tabsFilling_ = 6 + 1;
       travel_->UseTripsScript(std::move(tripsScript));
+      EventRowMaker::Lists lists = rows->Take();
+      marks_.Mark("event rows taken");
+      CTabEventPage* events[] = {park_, over_, accel_, decel_};
+      for (size_t i = 0; i < 4; ++i) events[i]->UseRows(std::move(lists[i]));
       travel_->Fill(*shown_);
       marks_.Mark("travel log filled");
       park_->Fill(*shown_);

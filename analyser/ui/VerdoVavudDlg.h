@@ -39,6 +39,7 @@ class QThread;
 namespace analysisui {
 
 struct ReportContent;
+class EventRowMaker;
 class CTabListPage;
 class CTabTourDiaryDlg;
 class CTabParkDlg;
@@ -126,7 +127,8 @@ class CVerdo_VavudDlg : public QDialog {
  private:
   // The designed size, or less when the screen is smaller.
   QSize FittingSize() const;
-  void OnRunFinished(std::shared_ptr<analysis::AnalysisResult> result, QString tripsScript);
+  void OnRunFinished(std::shared_ptr<analysis::AnalysisResult> result, QString tripsScript,
+                     std::shared_ptr<EventRowMaker> rows);
   // A list tab has its page's answers; the last one ends the run.
   void OnTabFilled();
   void EndRun();
