@@ -141,6 +141,10 @@ CTorvaneDlg::CTorvaneDlg(const skin::ApplicationDescription& description,
   trips_ = std::make_unique<recordings::TripList>();
   handoverTimer_.setInterval(kHandoverPollMs);
   connect(&handoverTimer_, &QTimer::timeout, this, &CTorvaneDlg::FollowTrip);
+  tripListTimer_.setInterval(100);
+  connect(&tripListTimer_, &QTimer::timeout, this, [this] {
+    if (!trips_->Poll()) tripListTimer_.stop();
+  });
   setAcceptDrops(true);
   setWindowTitle(QStringLiteral("Torvane"));
 }
@@ -157,6 +161,8 @@ CTorvaneDlg::~CTorvaneDlg() {
   timer_.stop();
   thumbnailTimer_.stop();
   handoverTimer_.stop();
+  tripListTimer_.stop();
+  trips_->Clear();
   thumbnailMaker_.reset();
   tripEngine_.reset();
   engine_.Close();

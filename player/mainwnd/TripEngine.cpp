@@ -131,7 +131,9 @@ void TripEngine::Pause() {
   player_->Pause();
 }
 
-void TripEngine::Stop() { Pause(); }
+// The window's stop rewinds and closes; a trip's rewind would open its first
+// recording only to close it, so the stop closes at once.
+void TripEngine::Stop() { Close(); }
 
 void TripEngine::SeekTo(milliseconds position) {
   if (!loaded_) return;
@@ -181,7 +183,10 @@ bool TripEngine::GrabFrame(int channel, QImage* picture) {
 
 void TripEngine::SetOutputLevel(uint32_t packed) {
   level_ = packed;
-  if (loaded_) Current().SetOutputLevel(packed);
+  // The engine keeps its level over its opens: the recording cued behind
+  // starts at it too (a muted trip stays silent over a hand-over).
+  Current().SetOutputLevel(packed);
+  player_->Cued().SetOutputLevel(packed);
 }
 
 int32_t TripEngine::AudioDeviceCount() { return Current().AudioDeviceCount(); }

@@ -63,7 +63,7 @@ class TripEngine : public IEngine {
   playback::PlayState State() const override;
   void Play() override;
   void Pause() override;
-  // Pauses where it is: the window's stop closes the trip next.
+  // Closes the trip (the window's stop closes it next anyway).
   void Stop() override;
   void SeekTo(milliseconds position) override;
   milliseconds Position() override;

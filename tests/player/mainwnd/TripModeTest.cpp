@@ -131,6 +131,8 @@ TEST_F(TripModeTest, ATripPlaysOnOneClockAndItsRecordingsFollowOneAnother) {
   EXPECT_TRUE(tripTab->IsVisible());
   tripTab->Click();
   ASSERT_TRUE(dlg_->InTripMode());
+  // The rows come in as the recordings are examined.
+  ASSERT_TRUE(vxtest::WaitFor([&] { return !dlg_->Trips().Examining(); }, 10000));
   EXPECT_TRUE(tripTab->IsChecked());
   EXPECT_FALSE(Button(key::kButtonTabnormal)->IsChecked());
   ASSERT_EQ(list->ItemCount(), 2);
@@ -236,6 +238,7 @@ TEST_F(TripModeTest, NoTripTabForAFolderAndAnUnplayableTripIsRefused) {
   ASSERT_TRUE(dlg_->ShowCard(card + u'/'));
   EXPECT_TRUE(Button(key::kButtonTabtrip)->IsVisible());
   Button(key::kButtonTabtrip)->Click();
+  ASSERT_TRUE(vxtest::WaitFor([&] { return !dlg_->Trips().Examining(); }, 10000));
   auto* list = qobject_cast<controls::VxListCtrl*>(dlg_->Control(kCtlFileList));
   ASSERT_EQ(list->ItemCount(), 1);
   // The recording is damaged after the listing: the trip cannot start.
