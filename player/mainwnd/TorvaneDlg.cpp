@@ -81,6 +81,8 @@ constexpr Tip kToolTips[] = {
     {kCtlFrontVideo, "映像表示画面 (大)"},
     {kCtlRearVideo, "映像表示画面 (小)"},
     {kCtlFileList, "プレイリスト"},
+    // Its first line names it as its caption does.
+    {kCtlTabTrip, "トリップ\n一続きの録画をまとめて再生"},
 };
 
 // Names for the controls the tooltip table leaves without one, so a screen
