@@ -389,6 +389,12 @@ Recordings: %5</translation>
         <translation>%1 %2, length %3, distance %4, %5 recordings</translation>
     </message>
     <message>
+        <source>トリップ
+一続きの録画をまとめて再生</source>
+        <translation>Trips
+Consecutive recordings played as one</translation>
+    </message>
+    <message>
         <source>撮影時刻 %1 (UTC+9)</source>
         <translation>Picture taken %1 (UTC+9)</translation>
     </message>

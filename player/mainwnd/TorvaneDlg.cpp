@@ -83,6 +83,8 @@ constexpr Tip kToolTips[] = {
     {kCtlFrontVideo, "映像表示画面 (大)"},
     {kCtlRearVideo, "映像表示画面 (小)"},
     {kCtlFileList, "プレイリスト"},
+    // Its first line names it as its caption does.
+    {kCtlTabTrip, "トリップ\n一続きの録画をまとめて再生"},
 };
 
 // Names for the controls the tooltip table leaves without one, so a screen
@@ -143,6 +145,10 @@ CTorvaneDlg::CTorvaneDlg(const skin::ApplicationDescription& description,
   trips_ = std::make_unique<recordings::TripList>();
   handoverTimer_.setInterval(kHandoverPollMs);
   connect(&handoverTimer_, &QTimer::timeout, this, &CTorvaneDlg::FollowTrip);
+  tripListTimer_.setInterval(100);
+  connect(&tripListTimer_, &QTimer::timeout, this, [this] {
+    if (!trips_->Poll()) tripListTimer_.stop();
+  });
   setAcceptDrops(true);
   setWindowTitle(QStringLiteral("Torvane"));
 }
@@ -159,6 +165,8 @@ CTorvaneDlg::~CTorvaneDlg() {
   timer_.stop();
   thumbnailTimer_.stop();
   handoverTimer_.stop();
+  tripListTimer_.stop();
+  trips_->Clear();
   thumbnailMaker_.reset();
   previewTimer_.stop();
   previews_.reset();

@@ -331,6 +331,8 @@ class CTorvaneDlg : public controls::VxDialog, public IMainWindow {
   milliseconds tripShift_{0};
   // Polls the trip for its hand-over more often than the update timer.
   QTimer handoverTimer_;
+  // Takes the trips in while the card's recordings are examined.
+  QTimer tripListTimer_;
 };
 
 }  // namespace mainwnd

@@ -6,7 +6,6 @@
 // trip mode swaps the list's rows and the commands' engine, and takes the
 // commands that pick a row (play with nothing open, previous, next, rewind
 // at the start, the end of playback) itself.
-#include <QApplication>
 #include <QFileInfo>
 
 #include "player/controls/VxListCtrl.h"
@@ -58,9 +57,9 @@ void CTorvaneDlg::EnterTripMode() {
   std::vector<QString> paths;
   paths.reserve(size_t(playlist_->RowCount()));
   for (const recordings::PlaylistRow& r : playlist_->Rows()) paths.push_back(r.path);
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  trips_->Build(paths);
-  QApplication::restoreOverrideCursor();
+  // The rows come in as the recordings are examined, off this thread.
+  trips_->Start(std::move(paths));
+  tripListTimer_.start();
   if (!tripEngine_)
     tripEngine_ =
         std::make_unique<TripEngine>(dynamic_cast<playback::VideoSurface*>(Find(key::kVideoFront)),
@@ -69,7 +68,6 @@ void CTorvaneDlg::EnterTripMode() {
   tripRow_ = -1;
   commands_->SetEngine(tripEngine_.get());
   list->SetModel(trips_->Model());
-  RequestThumbnails(0, trips_->RowCount() - 1);
   SetChecked(skin::SkinKey(key::kButtonTabnormal), false);
   SetChecked(skin::SkinKey(key::kButtonTabevent), false);
   SetChecked(tab, true);
@@ -91,6 +89,7 @@ void CTorvaneDlg::LeaveTripMode() {
   tripMode_ = false;
   tripRow_ = -1;
   if (controls::VxListCtrl* list = List()) list->SetModel(playlist_->Model());
+  tripListTimer_.stop();
   trips_->Clear();
   SetChecked(skin::SkinKey(key::kButtonTabtrip), false);
 }

@@ -96,6 +96,17 @@ void TripEngine::ApplySettings() {
   if (playback::HasGraph(e.State()) && e.Stats().rate != rate_) e.SetRate(rate_);
   e.SetBrightness(brightness_);
   e.SetOutputLevel(level_);
+  ApplyToCued();
+}
+
+void TripEngine::ApplyToCued() {
+  // The recording cued behind takes over at the user's brightness and rate,
+  // not at the engine's defaults that a later change would restart. At the
+  // normal rate the cued graph is left as the trip player cued it.
+  playback::PlaybackEngine& cued = player_->Cued();
+  if (!playback::HasGraph(cued.State())) return;
+  cued.SetBrightness(brightness_);
+  if (cued.Stats().rate != rate_) cued.SetRate(rate_);
 }
 
 bool TripEngine::Open(const QString&) { return false; }
@@ -131,13 +142,16 @@ void TripEngine::Pause() {
   player_->Pause();
 }
 
-void TripEngine::Stop() { Pause(); }
+// The window's stop rewinds and closes; a trip's rewind would open its first
+// recording only to close it, so the stop closes at once.
+void TripEngine::Stop() { Close(); }
 
 void TripEngine::SeekTo(milliseconds position) {
   if (!loaded_) return;
   // A seek into another recording makes it the current one; Follow tells
-  // the window.
+  // the window. The recording cued behind may be another now.
   player_->SeekTo(double(position.count()) / 1000.0);
+  ApplyToCued();
 }
 
 milliseconds TripEngine::Position() {
@@ -162,13 +176,17 @@ void TripEngine::StepFrame(int direction) {
 
 void TripEngine::SetRate(float rate) {
   rate_ = rate;
-  if (loaded_ && playback::HasGraph(Current().State()) && Current().Stats().rate != rate)
+  if (!loaded_) return;
+  if (playback::HasGraph(Current().State()) && Current().Stats().rate != rate)
     Current().SetRate(rate);
+  ApplyToCued();
 }
 
 void TripEngine::SetBrightness(int32_t value) {
   brightness_ = value;
-  if (loaded_) Current().SetBrightness(value);
+  if (!loaded_) return;
+  Current().SetBrightness(value);
+  ApplyToCued();
 }
 
 int32_t TripEngine::StreamCount() const {
@@ -181,7 +199,10 @@ bool TripEngine::GrabFrame(int channel, QImage* picture) {
 
 void TripEngine::SetOutputLevel(uint32_t packed) {
   level_ = packed;
-  if (loaded_) Current().SetOutputLevel(packed);
+  // The engine keeps its level over its opens: the recording cued behind
+  // starts at it too (a muted trip stays silent over a hand-over).
+  Current().SetOutputLevel(packed);
+  player_->Cued().SetOutputLevel(packed);
 }
 
 int32_t TripEngine::AudioDeviceCount() { return Current().AudioDeviceCount(); }

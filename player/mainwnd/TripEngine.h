@@ -6,8 +6,8 @@
 // duration at its end); the recording that plays now is Current().
 //
 // The trip player's second engine cues the next recording with the engine's
-// defaults; the rate, brightness and output level the user set are applied
-// to each recording again when it takes over (Follow).
+// defaults; the rate, brightness and output level the user set are given to
+// it while it is cued and again when it takes over (Follow).
 //
 // User-interface thread only, as the engines. Owns the trip player; the
 // surfaces must outlive it.
@@ -63,7 +63,7 @@ class TripEngine : public IEngine {
   playback::PlayState State() const override;
   void Play() override;
   void Pause() override;
-  // Pauses where it is: the window's stop closes the trip next.
+  // Closes the trip (the window's stop closes it next anyway).
   void Stop() override;
   void SeekTo(milliseconds position) override;
   milliseconds Position() override;
@@ -83,7 +83,10 @@ class TripEngine : public IEngine {
 
  private:
   class RecordingView;
+  // The user's rate, brightness and level on the current recording and the
+  // one cued behind it.
   void ApplySettings();
+  void ApplyToCued();
 
   std::unique_ptr<review::TripPlayer> player_;
   std::unique_ptr<RecordingView> recording_;

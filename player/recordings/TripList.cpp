@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <cmath>
+#include <iterator>
 
 namespace recordings {
 
@@ -84,21 +85,69 @@ class TripList::RowsModel : public QAbstractTableModel {
 };
 
 TripList::TripList() : model_(std::make_unique<RowsModel>(trips_)) {}
-TripList::~TripList() = default;
+
+TripList::~TripList() { StopExamining(); }
+
+void TripList::StopExamining() {
+  cancel_ = true;
+  if (worker_.joinable()) worker_.join();
+  cancel_ = false;
+  examined_.clear();
+  finished_ = false;
+  examining_ = false;
+}
+
+void TripList::Start(std::vector<QString> paths) {
+  Clear();
+  examining_ = true;
+  worker_ = std::thread([this, paths = std::move(paths)] {
+    for (const QString& path : paths) {
+      if (cancel_) break;
+      RecordingSpan s;
+      if (!ExamineRecording(path, &s)) continue;
+      const std::lock_guard<std::mutex> lock(mutex_);
+      examined_.push_back(std::move(s));
+    }
+    const std::lock_guard<std::mutex> lock(mutex_);
+    finished_ = true;
+  });
+}
+
+bool TripList::Poll() {
+  if (!examining_) return false;
+  std::vector<RecordingSpan> fresh;
+  bool finished = false;
+  {
+    // What was examined before the end was told is taken with it.
+    const std::lock_guard<std::mutex> lock(mutex_);
+    fresh.swap(examined_);
+    finished = finished_;
+  }
+  if (!fresh.empty()) {
+    spans_.insert(spans_.end(), std::make_move_iterator(fresh.begin()),
+                  std::make_move_iterator(fresh.end()));
+    model_->BeginReset();
+    trips_ = GroupTrips(spans_);
+    model_->EndReset();
+  }
+  if (finished) {
+    if (worker_.joinable()) worker_.join();
+    finished_ = false;
+    examining_ = false;
+  }
+  return examining_;
+}
 
 void TripList::Build(const std::vector<QString>& paths) {
-  std::vector<RecordingSpan> spans;
-  spans.reserve(paths.size());
-  for (const QString& path : paths) {
-    RecordingSpan s;
-    if (ExamineRecording(path, &s)) spans.push_back(std::move(s));
-  }
-  model_->BeginReset();
-  trips_ = GroupTrips(std::move(spans));
-  model_->EndReset();
+  Start(paths);
+  if (worker_.joinable()) worker_.join();
+  Poll();
 }
 
 void TripList::Clear() {
+  StopExamining();
+  spans_.clear();
+  if (trips_.empty()) return;
   model_->BeginReset();
   trips_.clear();
   model_->EndReset();

@@ -4,11 +4,16 @@
 // length and the distance its telemetry covers.
 //
 // No Qt Widgets: the list control draws the rows from Model(), as it draws
-// the playlist's. Threads: the user-interface thread (Build reads every
-// recording's index and text track, about a millisecond a recording warm).
+// the playlist's. Threads: every call on the user-interface thread; the
+// recordings are examined (each one's index and text track, about a
+// millisecond a recording warm, far more from a slow card) on a thread of
+// the list's own, so the window never waits for a card's files.
 
 #include <QString>
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "player/recordings/Trips.h"
@@ -37,9 +42,19 @@ class TripList {
   TripList(const TripList&) = delete;
   TripList& operator=(const TripList&) = delete;
 
-  // Groups the recordings at `paths` into trips (files that are no readable
-  // recording are left out) and shows them as the rows, in time order.
+  // Examines the recordings at `paths` (in this order, the list's) on the
+  // list's thread; Poll shows their trips as they come. Files that are no
+  // readable recording are left out. An examination under way is stopped
+  // first, and the rows are emptied.
+  void Start(std::vector<QString> paths);
+  // Takes the recordings examined since the last call and, when there are
+  // any, shows the trips of all examined so far as the rows, in time order
+  // (one model reset). True while the examination goes on.
+  bool Poll();
+  bool Examining() const { return examining_; }
+  // Start, then waits for the whole examination and shows every trip.
   void Build(const std::vector<QString>& paths);
+  // Stops an examination under way and empties the rows.
   void Clear();
 
   int RowCount() const { return int(trips_.size()); }
@@ -54,8 +69,18 @@ class TripList {
 
  private:
   class RowsModel;
+  void StopExamining();
+
   std::vector<Trip> trips_;
+  std::vector<RecordingSpan> spans_;  // examined and shown
   std::unique_ptr<RowsModel> model_;
+  bool examining_ = false;
+  // Between the list's thread and Poll.
+  std::mutex mutex_;
+  std::vector<RecordingSpan> examined_;  // examined, not yet taken
+  bool finished_ = false;
+  std::atomic<bool> cancel_{false};
+  std::thread worker_;
 };
 
 }  // namespace recordings

@@ -131,6 +131,8 @@ TEST_F(TripModeTest, ATripPlaysOnOneClockAndItsRecordingsFollowOneAnother) {
   EXPECT_TRUE(tripTab->IsVisible());
   tripTab->Click();
   ASSERT_TRUE(dlg_->InTripMode());
+  // The rows come in as the recordings are examined.
+  ASSERT_TRUE(vxtest::WaitFor([&] { return !dlg_->Trips().Examining(); }, 10000));
   EXPECT_TRUE(tripTab->IsChecked());
   EXPECT_FALSE(Button(key::kButtonTabnormal)->IsChecked());
   ASSERT_EQ(list->ItemCount(), 2);
@@ -198,10 +200,17 @@ TEST_F(TripModeTest, ATripPlaysOnOneClockAndItsRecordingsFollowOneAnother) {
   EXPECT_NEAR(slider->Pos(), 12000, 150);
   EXPECT_EQ(Text(key::kTextFile), QStringLiteral("NORM260323_100008.mp4"));
   EXPECT_EQ(dlg_->Playlist().CurrentIndex(), -1);
+  // Space plays it again from its start.
+  list->clearFocus();
+  Key(dlg_.get(), Qt::Key_Space);
+  EXPECT_EQ(dlg_->Engine().State(), playback::PlayState::kRunning);
+  ASSERT_TRUE(vxtest::WaitFor(
+      [&] { return Text(key::kTextFile) == QStringLiteral("NORM260323_100000.mp4"); }, 5000));
+  dlg_->RunTick();
+  EXPECT_LT(slider->Pos(), 1500);
 
   // PageDown plays the next trip (the list, without the focus, leaves the
   // key to the window).
-  list->clearFocus();
   Key(dlg_.get(), Qt::Key_PageDown);
   ASSERT_NE(dlg_->PlayingTrip(), nullptr);
   EXPECT_EQ(Text(key::kTextFile), QStringLiteral("NORM260323_100500.mp4"));
@@ -236,6 +245,7 @@ TEST_F(TripModeTest, NoTripTabForAFolderAndAnUnplayableTripIsRefused) {
   ASSERT_TRUE(dlg_->ShowCard(card + u'/'));
   EXPECT_TRUE(Button(key::kButtonTabtrip)->IsVisible());
   Button(key::kButtonTabtrip)->Click();
+  ASSERT_TRUE(vxtest::WaitFor([&] { return !dlg_->Trips().Examining(); }, 10000));
   auto* list = qobject_cast<controls::VxListCtrl*>(dlg_->Control(kCtlFileList));
   ASSERT_EQ(list->ItemCount(), 1);
   // The recording is damaged after the listing: the trip cannot start.

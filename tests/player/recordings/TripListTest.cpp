@@ -5,6 +5,7 @@
 
 #include <QAbstractItemModel>
 #include <QProcess>
+#include <QThread>
 #include <functional>
 
 #include "player/recordings/TripList.h"
@@ -78,6 +79,20 @@ TEST(TripList, ThreeConsecutiveMinutesAreOneRowWhicheverToolWroteThem) {
     list.Clear();
     EXPECT_EQ(list.Model()->rowCount(), 0);
     EXPECT_EQ(resets, 2);
+
+    // Examined on the list's thread: an examination stopped half-way leaves
+    // no rows; one polled to its end the same row as the built one.
+    list.Start(paths);
+    list.Clear();
+    EXPECT_FALSE(list.Examining());
+    EXPECT_EQ(list.RowCount(), 0);
+    list.Start(paths);
+    EXPECT_TRUE(list.Examining());
+    for (int i = 0; list.Poll() && i < 2000; ++i) QThread::msleep(5);
+    EXPECT_FALSE(list.Examining());
+    ASSERT_EQ(list.RowCount(), 1);
+    EXPECT_EQ(Cell(list, 0, 0), QStringLiteral("10:00:00 – 10:03:00"));
+    EXPECT_EQ(list.TripAt(0)->recordings.size(), 3u);
   }
 }
 
