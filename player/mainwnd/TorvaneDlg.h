@@ -266,6 +266,15 @@ class CTorvaneDlg : public controls::VxDialog, public IMainWindow {
   // the hovered time, over the slider, made off this thread and taken in on
   // its own timer while one is being made (TorvaneDlgReview.cpp).
   void SetUpPreview();
+  // The recording and its own time a slider time stands for (a trip's
+  // slider spans its recordings), and where that recording starts on the
+  // slider's clock; no recording when none is open there.
+  struct PreviewTarget {
+    QString recording;
+    int64_t ms = 0;
+    int64_t shiftMs = 0;
+  };
+  PreviewTarget PreviewAt(int64_t sliderMs) const;
   void PreviewHovered(int position, QPoint at);
   void HidePreview();
   void TakePreviews();
@@ -319,8 +328,10 @@ class CTorvaneDlg : public controls::VxDialog, public IMainWindow {
   std::unique_ptr<review::SeekPreviews> previews_;
   QPointer<PreviewPane> previewPane_;
   QTimer previewTimer_;
-  int64_t hoveredMs_ = -1;  // the time under the pointer, -1 when it is off the slider
-  QPoint hoverPoint_;       // where, in the slider
+  int64_t hoveredMs_ = -1;    // the time under the pointer, -1 when it is off the slider
+  QPoint hoverPoint_;         // where, in the slider
+  QString shownRecording_;    // the recording the preview shown is of
+  int64_t shownShiftMs_ = 0;  // and where it starts on the slider's clock
   // Trip mode.
   std::unique_ptr<recordings::TripList> trips_;
   std::unique_ptr<TripEngine> tripEngine_;

@@ -129,6 +129,10 @@ void CTorvaneDlg::ShowTripRecording() {
   if (!trip || trip->CurrentIndex() < 0) return;
   const size_t i = size_t(trip->CurrentIndex());
   tripShift_ = milliseconds(std::llround(trip->Trip().offsets[i] * 1000.0));
+  // An export range belongs to the recording it was marked on, which has
+  // just handed over (the export and the pack cut the current recording).
+  range_.Clear();
+  ShowRange();
   const int lockBefore = layout_->Lock();
   const int streamsBefore = layout_->StreamCount();
   const RecordingFacts facts = LoadTelemetry();
