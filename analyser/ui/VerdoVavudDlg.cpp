@@ -23,6 +23,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "analyser/analysis/ExportTab.h"
@@ -533,34 +534,52 @@ void CVerdo_VavudDlg::OnRunFinished(std::shared_ptr<analysis::AnalysisResult> re
       marks_.Mark("event rows taken");
       CTabEventPage* events[] = {park_, over_, accel_, decel_};
       for (size_t i = 0; i < 4; ++i) events[i]->UseRows(std::move(lists[i]));
-      travel_->Fill(*shown_);
+      // In three turns of the event loop, so no one of them holds up input
+      // for long; the result stays alive through them even if a close lets
+      // the window's own reference go.
+      travel_->Fill(*result);
       marks_.Mark("travel log filled");
-      park_->Fill(*shown_);
-      marks_.Mark("parking filled");
-      over_->Fill(*shown_);
-      marks_.Mark("over speed filled");
-      accel_->Fill(*shown_);
-      marks_.Mark("acceleration filled");
-      decel_->Fill(*shown_);
-      marks_.Mark("braking filled");
-      report_->Fill(*shown_);
-      marks_.Mark("report filled");
-      scoreSheet_->ShowScoreSheet(settings_, *shown_);
-      marks_.Mark("score sheet filled");
-      // A period longer than a run reads says which part was analysed.
-      const std::string span = analysis::AnalysedSpanText(*shown_, runFrom_, runTo_);
-      if (!span.empty())
-        for (int i = 0; i < 6; ++i) {
-          QLabel* period = ListPage(i)->Period();
-          period->setText(period->text() + u'\n' + QString::fromStdString(span));
-        }
-      OnTabFilled();
+      OnLaterTurn([this, result] {
+        park_->Fill(*result);
+        over_->Fill(*result);
+        accel_->Fill(*result);
+        decel_->Fill(*result);
+        marks_.Mark("event lists filled");
+        report_->Fill(*result);
+        marks_.Mark("report filled");
+        OnLaterTurn([this, result] {
+          scoreSheet_->ShowScoreSheet(settings_, *result);
+          marks_.Mark("score sheet filled");
+          // A period longer than a run reads says which part was analysed.
+          const std::string span = analysis::AnalysedSpanText(*result, runFrom_, runTo_);
+          if (!span.empty())
+            for (int i = 0; i < 6; ++i) {
+              QLabel* period = ListPage(i)->Period();
+              period->setText(period->text() + u'\n' + QString::fromStdString(span));
+            }
+          OnTabFilled();
+        });
+      });
       return;  // ended by the last tab's answer
     } else {
       lastRunHadData_ = false;  // files without a usable line: the tabs stay
     }
   }
   EndRun();
+}
+
+void CVerdo_VavudDlg::OnLaterTurn(std::function<void()> step) {
+  // A zero-interval timer rather than a queued call: queued calls posted
+  // while posted events are being delivered run in the same go, a timer waits
+  // for the input and the timers already due.
+  auto* timer = new QTimer(this);
+  timer->setSingleShot(true);
+  timer->setInterval(0);
+  connect(timer, &QTimer::timeout, this, [timer, step = std::move(step)] {
+    timer->deleteLater();
+    step();
+  });
+  timer->start();
 }
 
 void CVerdo_VavudDlg::OnTabFilled() {

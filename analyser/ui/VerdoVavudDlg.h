@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "analyser/analysis/AnalysisRun.h"
@@ -129,6 +130,8 @@ class CVerdo_VavudDlg : public QDialog {
   QSize FittingSize() const;
   void OnRunFinished(std::shared_ptr<analysis::AnalysisResult> result, QString tripsScript,
                      std::shared_ptr<EventRowMaker> rows);
+  // Runs step on a later turn of the event loop, after the input waiting.
+  void OnLaterTurn(std::function<void()> step);
   // A list tab has its page's answers; the last one ends the run.
   void OnTabFilled();
   void EndRun();

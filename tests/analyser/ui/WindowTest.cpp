@@ -576,6 +576,21 @@ TEST(Window, ClosingDuringARunCancelsItAndLeavesNoFiles) {
   EXPECT_FALSE(QDir(w.work + QStringLiteral("/Temp")).exists());
 }
 
+TEST(Window, ClosingAsTheRunEndsLetsTheFillFinish) {
+  Month& m = SharedMonth();
+  Window w;
+  // Closed as the worker ends: the tabs still fill over later turns of the
+  // event loop, from the rows in memory, and the run ends once.
+  int finished = 0;
+  QObject::connect(w.dlg.get(), &CVerdo_VavudDlg::runEnded, w.dlg.get(), [&] { w.dlg->close(); });
+  QObject::connect(w.dlg.get(), &CVerdo_VavudDlg::runFinished, w.dlg.get(), [&] { ++finished; });
+  ASSERT_TRUE(w.Run(m.logs, 1, QDate(2014, 3, 1), QDate(2014, 3, 5)));
+  EXPECT_EQ(finished, 1);
+  EXPECT_FALSE(w.dlg->isVisible());
+  EXPECT_GT(w.dlg->ListPage(2)->RowCount(), 0);
+  EXPECT_TRUE(w.dlg->findChild<QPushButton*>("1007")->isEnabled());
+}
+
 TEST(Window, APageWithoutItsFunctionsGivesZeroDistancesAndEmptyAddresses) {
   Month& m = SharedMonth();
   Window w(false);
