@@ -62,7 +62,8 @@ class WindowObserver : public analysis::RunObserver {
         marks_(marks),
         rows_(std::move(rows)) {}
   void FileStarted(int index, int count, const QString& fileName) override {
-    if (marks_) marks_->Mark(qPrintable(QStringLiteral("file %1 started").arg(index)));
+    if (marks_ && marks_->On())
+      marks_->Mark(qPrintable(QStringLiteral("file %1 started").arg(index)));
     report_(index, count, fileName);
   }
   bool Cancelled() override { return cancel_->load(); }
@@ -413,7 +414,7 @@ bool CVerdo_VavudDlg::PrintReport(const ReportContent& content, QPrinter& printe
 }
 
 void CVerdo_VavudDlg::RunAnalysis() {
-  if (worker_) return;
+  if (IsRunning()) return;  // reading, or the tabs still filling
   // Verdo stays off while the run lasts; the kind chosen goes into the run's
   // settings.
   verdo_->setEnabled(false);
