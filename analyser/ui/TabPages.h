@@ -123,7 +123,9 @@ class CTabListPage : public QWidget {
 
   // CallScript on this page's host: n arguments joined by commas.
   void CallScript(const std::string& function, int n, const std::string& args, std::string& result);
-  // updateMap and getAddress at a position, and the address label.
+  // updateMap and getAddress at a position without waiting: the address
+  // label shows the answer when the page gives it (a later call's answer
+  // comes later, so the label ends with the last position asked for).
   void ShowPosition(const std::string& latitude, const std::string& longitude);
   // The row's texts as tab-separated lines (the clipboard copy).
   QString RowsAsText(bool selectedOnly) const;
@@ -174,6 +176,7 @@ class CTabListPage : public QWidget {
   QFont widestFont_;         // what widest_ was measured in
   QLabel *criteria_, *period_, *address_ = nullptr;
   void PlaceMapAndList();
+  void LookUpPosition(const std::string& latitude, const std::string& longitude, bool fill);
   QRect mapRect_, listRect_, addressRect_, criteriaRect_, periodRect_;
   QSize extra_{0, 0};  // room beyond the designed size
   int borrowed_ = 0;   // width the list took from the map
