@@ -582,7 +582,7 @@ void CTabTourDiaryDlg::Fill(const analysis::AnalysisResult& shown) {
   // The address first: the page draws the trips after answering it.
   if (!shown.trips.empty())
     ShowPositionThenFilled(shown.trips[0].startLatitude, shown.trips[0].startLongitude);
-  DrawTripsBySpeed(shown);
+  if (fillDrawsTrips_) DrawTripsBySpeed(shown);
   if (shown.trips.empty()) emit filled();
 }
 
@@ -643,9 +643,10 @@ QString TripsBySpeedScript(const analysis::AnalysisResult& shown, size_t maxPoin
 }
 
 void CTabTourDiaryDlg::DrawTripsBySpeed(const analysis::AnalysisResult& shown) {
-  const QString script = haveScript_ ? std::move(tripsScript_) : TripsBySpeedScript(shown);
-  tripsScript_.clear();
-  haveScript_ = false;
+  DrawTrips(TripsBySpeedScript(shown));
+}
+
+void CTabTourDiaryDlg::DrawTrips(const QString& script) {
   if (!script.isEmpty()) Map()->RunOwnScript(script);
 }
 

@@ -191,16 +191,18 @@ class CTabTourDiaryDlg : public CTabListPage {
   // Every trip of the period on the map, coloured by speed (green slow, red
   // fast) with a legend, when the page offers vxDrawTrips.
   void DrawTripsBySpeed(const analysis::AnalysisResult& shown);
-  // The next Fill draws the trips with this script, made beforehand off the
-  // UI thread by TripsBySpeedScript for the same result.
-  void UseTripsScript(QString script) { tripsScript_ = std::move(script), haveScript_ = true; }
+  // Off: Fill leaves the trips to DrawTrips (the window makes their script
+  // off the UI thread and sends it once the lists are filled).
+  void SetFillDrawsTrips(bool on) { fillDrawsTrips_ = on; }
+  // Sends a script TripsBySpeedScript made for the shown result.
+  void DrawTrips(const QString& script);
 
  private:
-  QString tripsScript_;
-  bool haveScript_ = false;
+  bool fillDrawsTrips_ = true;
 };
 
 // The page call that draws the trips by speed: at most maxPoints points.
+// Reads the result's daySpeedPoints only (any thread).
 QString TripsBySpeedScript(const analysis::AnalysisResult& shown, size_t maxPoints = 20000);
 
 // The four event lists share their shape: one row per line of their file.

@@ -608,6 +608,31 @@ TEST(Window, ClosingAsTheRunEndsLetsTheFillFinish) {
   EXPECT_TRUE(w.dlg->findChild<QPushButton*>("1007")->isEnabled());
 }
 
+TEST(Window, TheTravelLogsMapGetsTheTripsBySpeedOnceTheListsAreFilled) {
+  Month& m = SharedMonth();
+  Window w(false);
+  vxtest::TempDir pages;
+  ASSERT_TRUE(uitest::WriteRecordingPages(
+      pages.path(), true,
+      QStringLiteral("window.vxNumber=function(n){return window[n];};"
+                     "var dt=window.vxDrawTrips;window.vxDrawTrips=function(l,top){"
+                     "window.tripsDrawn=(window.tripsDrawn||0)+1;window.tripLines=l.length;"
+                     "window.tripTop=top;return dt.apply(window,arguments);};")));
+  w.dlg = std::make_unique<CVerdo_VavudDlg>(w.work, pages.path());
+  w.dlg->SetShowMessages(false);
+  w.dlg->show();
+  ASSERT_TRUE(w.Run(m.logs, 1, QDate(2014, 3, 1), QDate(2014, 3, 3)));
+  ASSERT_NE(w.dlg->Shown(), nullptr);
+  const QString script = TripsBySpeedScript(*w.dlg->Shown());
+  CExplorer* travel = w.dlg->ListPage(0)->Map();
+  EXPECT_EQ(uitest::PageNumber(travel, "tripsDrawn"), 1);
+  EXPECT_EQ(uitest::PageNumber(travel, "tripLines"), script.count(QStringLiteral("{\"points\"")));
+  EXPECT_TRUE(
+      script.endsWith(QStringLiteral(",%1)").arg(int(uitest::PageNumber(travel, "tripTop")))));
+  // Only the travel log draws them.
+  EXPECT_EQ(uitest::PageNumber(w.dlg->ListPage(1)->Map(), "tripsDrawn"), -1);
+}
+
 TEST(Window, APageWithoutItsFunctionsGivesZeroDistancesAndEmptyAddresses) {
   Month& m = SharedMonth();
   Window w(false);
