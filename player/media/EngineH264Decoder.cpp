@@ -205,9 +205,18 @@ struct VxH264Dec {
   guint onTimeRun;   // frames in a row that came in time
   guint64 skipped;   // late pictures not decoded, since the element was made
   std::shared_ptr<FrameTracker>* tracker;
-  gint64 handling;    // the frame being decoded now (kNoFrameNow while draining)
-  bool upstreamSite;  // the container's caps name the chroma site
-  bool lentPictures;  // downstream reads pictures laid out as their meta says
+  gint64 handling;  // the frame being decoded now (kNoFrameNow while draining)
+  // Decoding in bursts (see WaitForNeed). Under waitLock: the flags and the
+  // clock wait in progress.
+  GstClockTime runAhead;  // 0: no waits
+  GMutex waitLock;
+  GCond waitCond;
+  GstClockID waitId;
+  bool playing;           // the element is PLAYING
+  bool flushing;          // a flush or a stop is under way
+  bool pushedSinceFlush;  // a picture went downstream since the last flush
+  bool upstreamSite;      // the container's caps name the chroma site
+  bool lentPictures;      // downstream reads pictures laid out as their meta says
 };
 
 struct VxH264DecClass {
@@ -218,7 +227,7 @@ G_DEFINE_TYPE(VxH264Dec, vx_h264_dec, GST_TYPE_VIDEO_DECODER)
 
 namespace {
 
-enum { kPropMaxThreads = 1, kPropThreads, kPropSkipped };
+enum { kPropMaxThreads = 1, kPropThreads, kPropSkipped, kPropRunAhead };
 
 // One thread decodes a camera's 1080p30 many times faster than it plays, and
 // every further thread costs wake-ups and pictures in flight for nothing. The
@@ -540,9 +549,124 @@ void FollowNeed(VxH264Dec* self, GstVideoDecoder* decoder, GstVideoCodecFrame* f
   self->codec->Close();
 }
 
+// Decoding in bursts. Decoding each picture only when it is due (as a sink
+// that waits for the clock makes a decoder do) costs about half as much
+// again as decoding the same pictures back to back: between two pictures
+// 33 ms apart the references leave the processor's caches and the core
+// sleeps. With a queue after it, the decoder may instead run up to
+// `run-ahead` ahead of the clock, rest until the next picture is due within
+// a quarter of that, and decode the next few in one go. While paused it
+// decodes until one picture has gone downstream (the sinks' preroll after a
+// seek) and then rests until it plays, so that a seek decodes no pictures
+// beyond the one it shows.
+//
+// Called with the stream lock held (a flush cannot complete meanwhile: its
+// start wakes the wait first). False when a flush or a stop ended the wait:
+// the frame is not decoded.
+bool WaitForNeed(VxH264Dec* self, GstVideoCodecFrame* frame) {
+  if (self->runAhead == 0) return true;
+  GstElement* element = GST_ELEMENT(self);
+  g_mutex_lock(&self->waitLock);
+  bool go = true;
+  for (;;) {
+    if (self->flushing) {
+      go = false;
+      break;
+    }
+    if (!self->playing) {
+      if (!self->pushedSinceFlush) break;
+      g_cond_wait(&self->waitCond, &self->waitLock);
+      continue;
+    }
+    if (!GST_CLOCK_TIME_IS_VALID(frame->deadline)) break;  // before the segment: clipped anyway
+    GstClock* clock = gst_element_get_clock(element);
+    if (!clock) break;
+    const GstClockTime base = gst_element_get_base_time(element);
+    const GstClockTime now = gst_clock_get_time(clock);
+    const GstClockTimeDiff ahead =
+        GST_CLOCK_DIFF(now, base + frame->deadline);  // how long until it is due
+    if (ahead <= static_cast<GstClockTimeDiff>(self->runAhead)) {
+      gst_object_unref(clock);
+      break;
+    }
+    self->waitId = gst_clock_new_single_shot_id(clock, base + frame->deadline - self->runAhead / 4);
+    gst_object_unref(clock);
+    GstClockID id = self->waitId;
+    g_mutex_unlock(&self->waitLock);
+    gst_clock_id_wait(id, nullptr);
+    g_mutex_lock(&self->waitLock);
+    self->waitId = nullptr;
+    gst_clock_id_unref(id);
+  }
+  g_mutex_unlock(&self->waitLock);
+  return go;
+}
+
+// Ends any wait at once; with `flushing`, the waiting frame is not decoded.
+void WakeWait(VxH264Dec* self, bool flushing) {
+  g_mutex_lock(&self->waitLock);
+  if (flushing) self->flushing = true;
+  if (self->waitId) gst_clock_id_unschedule(self->waitId);
+  g_cond_broadcast(&self->waitCond);
+  g_mutex_unlock(&self->waitLock);
+}
+
+GstPadProbeReturn NotePushed(GstPad*, GstPadProbeInfo*, gpointer data) {
+  auto* self = static_cast<VxH264Dec*>(data);
+  g_mutex_lock(&self->waitLock);
+  self->pushedSinceFlush = true;
+  g_mutex_unlock(&self->waitLock);
+  return GST_PAD_PROBE_OK;
+}
+
+gboolean H264SinkEvent(GstVideoDecoder* decoder, GstEvent* event) {
+  VxH264Dec* self = H264(decoder);
+  const GstEventType type = GST_EVENT_TYPE(event);
+  if (type == GST_EVENT_FLUSH_START) WakeWait(self, true);
+  const gboolean r = GST_VIDEO_DECODER_CLASS(vx_h264_dec_parent_class)->sink_event(decoder, event);
+  if (type == GST_EVENT_FLUSH_STOP) {
+    g_mutex_lock(&self->waitLock);
+    self->flushing = false;
+    self->pushedSinceFlush = false;
+    g_mutex_unlock(&self->waitLock);
+  }
+  return r;
+}
+
+GstStateChangeReturn H264ChangeState(GstElement* element, GstStateChange transition) {
+  VxH264Dec* self = reinterpret_cast<VxH264Dec*>(element);
+  if (transition == GST_STATE_CHANGE_PLAYING_TO_PAUSED) {
+    g_mutex_lock(&self->waitLock);
+    self->playing = false;
+    g_mutex_unlock(&self->waitLock);
+    WakeWait(self, false);
+  } else if (transition == GST_STATE_CHANGE_PAUSED_TO_READY) {
+    WakeWait(self, true);  // the streaming thread must leave before the pads go
+  }
+  const GstStateChangeReturn r =
+      GST_ELEMENT_CLASS(vx_h264_dec_parent_class)->change_state(element, transition);
+  if (transition == GST_STATE_CHANGE_READY_TO_PAUSED) {
+    g_mutex_lock(&self->waitLock);
+    self->flushing = false;
+    self->pushedSinceFlush = false;
+    self->playing = false;
+    g_mutex_unlock(&self->waitLock);
+  } else if (transition == GST_STATE_CHANGE_PAUSED_TO_PLAYING) {
+    g_mutex_lock(&self->waitLock);
+    self->playing = true;
+    g_cond_broadcast(&self->waitCond);
+    g_mutex_unlock(&self->waitLock);
+  }
+  return r;
+}
+
 GstFlowReturn H264HandleFrame(GstVideoDecoder* decoder, GstVideoCodecFrame* frame) {
   VxH264Dec* self = H264(decoder);
   CodecState* codec = self->codec;
+  if (!WaitForNeed(self, frame)) {
+    gst_video_codec_frame_unref(frame);  // the flush drops it with the others
+    return GST_FLOW_FLUSHING;
+  }
   self->handling = frame->system_frame_number;
   const bool late = NoteLateness(self, decoder, frame);
   FollowNeed(self, decoder, frame);
@@ -625,6 +749,8 @@ gboolean H264Start(GstVideoDecoder* decoder) { return TheCodecs() != nullptr; }
 void H264SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spec) {
   if (id == kPropMaxThreads)
     reinterpret_cast<VxH264Dec*>(object)->maxThreads = g_value_get_int(value);
+  else if (id == kPropRunAhead)
+    reinterpret_cast<VxH264Dec*>(object)->runAhead = g_value_get_uint64(value);
   else
     G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
 }
@@ -636,6 +762,8 @@ void H264GetProperty(GObject* object, guint id, GValue* value, GParamSpec* spec)
     g_value_set_int(value, reinterpret_cast<VxH264Dec*>(object)->threadsNow);
   else if (id == kPropSkipped)
     g_value_set_uint64(value, reinterpret_cast<VxH264Dec*>(object)->skipped);
+  else if (id == kPropRunAhead)
+    g_value_set_uint64(value, reinterpret_cast<VxH264Dec*>(object)->runAhead);
   else
     G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
 }
@@ -646,6 +774,8 @@ void H264Finalize(GObject* object) {
   delete self->codec;
   delete self->shown;
   delete self->tracker;
+  g_mutex_clear(&self->waitLock);
+  g_cond_clear(&self->waitCond);
   if (self->input) gst_video_codec_state_unref(self->input);
   G_OBJECT_CLASS(vx_h264_dec_parent_class)->finalize(object);
 }
@@ -675,7 +805,17 @@ static void vx_h264_dec_class_init(VxH264DecClass* klass) {
                           "Late pictures that no other picture predicts from, not decoded", 0,
                           G_MAXUINT64, 0,
                           static_cast<GParamFlags>(G_PARAM_READABLE | G_PARAM_STATIC_STRINGS)));
+  g_object_class_install_property(
+      object, kPropRunAhead,
+      g_param_spec_uint64(
+          "run-ahead", "Run ahead",
+          "While playing, how far ahead of the clock the decoder may run (ns; 0: no waits): it "
+          "then rests until the next picture is due within a quarter of that and decodes the "
+          "following ones in one go, and while paused it decodes only the picture a seek shows. "
+          "Needs a queue after it that holds that much",
+          0, G_MAXUINT64, 0, static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS)));
   GstElementClass* element = GST_ELEMENT_CLASS(klass);
+  element->change_state = H264ChangeState;
   gst_element_class_add_static_pad_template(element, &gH264Sink);
   gst_element_class_add_static_pad_template(element, &gH264Src);
   gst_element_class_set_static_metadata(element, "H.264 decoder (libavcodec)",
@@ -689,6 +829,7 @@ static void vx_h264_dec_class_init(VxH264DecClass* klass) {
   video->flush = H264Flush;
   video->decide_allocation = H264DecideAllocation;
   video->drain = H264Drain;
+  video->sink_event = H264SinkEvent;
   video->finish = H264Drain;
 }
 
@@ -697,6 +838,15 @@ static void vx_h264_dec_init(VxH264Dec* self) {
   self->shown = new PictureKind;
   self->tracker = new std::shared_ptr<FrameTracker>(std::make_shared<FrameTracker>());
   self->handling = kNoFrameNow;
+  self->runAhead = 0;
+  g_mutex_init(&self->waitLock);
+  g_cond_init(&self->waitCond);
+  self->waitId = nullptr;
+  self->playing = false;
+  self->flushing = false;
+  self->pushedSinceFlush = false;
+  gst_pad_add_probe(GST_VIDEO_DECODER_SRC_PAD(self), GST_PAD_PROBE_TYPE_BUFFER, NotePushed, self,
+                    nullptr);
   self->codec->getBuffer = StartPicture;
   self->codec->owner = self->tracker;
   self->input = nullptr;
