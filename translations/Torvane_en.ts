@@ -487,6 +487,26 @@ Consecutive recordings played as one</translation>
         <translation>Previous event</translation>
     </message>
     <message>
+        <source>書き出す範囲の始めを現在位置に</source>
+        <translation>Set the export range's start here</translation>
+    </message>
+    <message>
+        <source>書き出す範囲の終わりを現在位置に</source>
+        <translation>Set the export range's end here</translation>
+    </message>
+    <message>
+        <source>書き出す範囲を消す</source>
+        <translation>Clear the export range</translation>
+    </message>
+    <message>
+        <source>最後</source>
+        <translation>the end</translation>
+    </message>
+    <message>
+        <source>書き出す範囲 %1〜%2</source>
+        <translation>Export range %1 to %2</translation>
+    </message>
+    <message>
         <source>消音 / 解除</source>
         <translation>Mute / unmute</translation>
     </message>

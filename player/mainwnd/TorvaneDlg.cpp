@@ -166,6 +166,8 @@ CTorvaneDlg::~CTorvaneDlg() {
   tripListTimer_.stop();
   trips_->Clear();
   thumbnailMaker_.reset();
+  previewTimer_.stop();
+  previews_.reset();
   tripEngine_.reset();
   engine_.Close();
 }
@@ -323,6 +325,7 @@ bool CTorvaneDlg::OnInitDialog() {
   QToolTip::setPalette(tips);
   pictures_.Load();
   CreateReadOuts();
+  SetUpPreview();
   SetUpToolTips();
   SetUpTabOrder();
 

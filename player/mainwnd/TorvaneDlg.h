@@ -8,8 +8,10 @@
 // command does is `PlaybackCommands`'s and the selection rules are the
 // playlist's; this class realises IMainWindow over the skinned controls, and
 // its EngineAdapter realises IEngine over the engine. Split over
-// TorvaneDlg.cpp (set-up, controls, window commands, painting) and
-// TorvaneDlgPlayback.cpp (engine adapter, timer, read-outs, keyboard, drops).
+// TorvaneDlg.cpp (set-up, controls, window commands, painting),
+// TorvaneDlgPlayback.cpp (engine adapter, timer, read-outs, keyboard, drops)
+// and TorvaneDlgReview.cpp (the export range's keys and the seek bar's
+// preview).
 //
 // User-interface thread only. The engine never calls into the window; the
 // window polls it on its update timer (id 100, every 100 ms).
@@ -35,6 +37,7 @@
 #include "player/recordings/RecordingFacts.h"
 #include "player/recordings/TripList.h"
 #include "player/review/EventMarkers.h"
+#include "player/review/SeekPreview.h"
 #include "player/review/Thumbnails.h"
 #include "player/telemetry/TextData.h"
 
@@ -73,6 +76,7 @@ namespace mainwnd {
 
 class ReadOutView;
 class EngineAdapter;
+class PreviewPane;
 class TripEngine;
 
 class CTorvaneDlg : public controls::VxDialog, public IMainWindow {
@@ -117,10 +121,19 @@ class CTorvaneDlg : public controls::VxDialog, public IMainWindow {
   // The map control (null when the skin has none).
   controls::VxWebBrowser* Map() const { return map_; }
 
+  // The open recording's export range, as I and O marked it.
+  RangeMarks MarkedRange() const override { return range_; }
+
   // The window commands, also used by the keyboard.
   void Maximise(bool full);
   void Restore();
 
+  // The hover preview as shown now: its key frame's time (-1 when hidden)
+  // and picture (tests).
+  int64_t PreviewShownMs() const;
+  QImage PreviewPicture() const;
+  // The previews' maker (tests count its decodes).
+  const review::SeekPreviews* Previews() const { return previews_.get(); }
   // Trip mode of the list (TorvaneDlgTrip.cpp): one row per trip of the
   // card's continuous recordings; a trip plays on one clock over the time
   // slider. Entered with the trip tab, left with the other tabs or a new
@@ -238,6 +251,18 @@ class CTorvaneDlg : public controls::VxDialog, public IMainWindow {
   bool HandleWindowKey(QKeyEvent* e);
   bool KeyAvailable(const KeyBinding& binding) const;
   void RunKey(KeyCommand command);
+  // I, O and Esc: the export range at the playback position, shown on the
+  // time slider (TorvaneDlgReview.cpp).
+  void MarkRange(KeyCommand command);
+  void ShowRange();
+  // The time slider's hover preview: the front camera's key frame nearest to
+  // the hovered time, over the slider, made off this thread and taken in on
+  // its own timer while one is being made (TorvaneDlgReview.cpp).
+  void SetUpPreview();
+  void PreviewHovered(int position, QPoint at);
+  void HidePreview();
+  void TakePreviews();
+  void ShowPreview(const review::SeekPreview& preview);
   void ShowKeyTable();
   void UpdateRateText();
   void ApplyMaximisedGeometry(bool full);
@@ -283,6 +308,12 @@ class CTorvaneDlg : public controls::VxDialog, public IMainWindow {
   std::unique_ptr<review::ThumbnailMaker> thumbnailMaker_;
   QHash<QString, QImage> thumbnails_;  // by recording path; null: cannot be made
   QTimer thumbnailTimer_;
+  RangeMarks range_;  // the open recording's export range
+  std::unique_ptr<review::SeekPreviews> previews_;
+  QPointer<PreviewPane> previewPane_;
+  QTimer previewTimer_;
+  int64_t hoveredMs_ = -1;  // the time under the pointer, -1 when it is off the slider
+  QPoint hoverPoint_;       // where, in the slider
   // Trip mode.
   std::unique_ptr<recordings::TripList> trips_;
   std::unique_ptr<TripEngine> tripEngine_;

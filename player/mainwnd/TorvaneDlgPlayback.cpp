@@ -201,6 +201,11 @@ QImage CTorvaneDlg::ZoomedPicture(int channel) {
 }
 
 void CTorvaneDlg::ShowEventMarks(const QString& path) {
+  // A recording opened or closed: the range marked on the one before goes,
+  // and so does a preview of it.
+  range_.Clear();
+  ShowRange();
+  HidePreview();
   if (path.isEmpty())
     SetMarks({});
   else
@@ -451,6 +456,11 @@ void CTorvaneDlg::RunKey(KeyCommand command) {
         Restore();
       else
         Maximise(true);
+      break;
+    case KeyCommand::kMarkIn:
+    case KeyCommand::kMarkOut:
+    case KeyCommand::kClearRange:
+      MarkRange(command);
       break;
     case KeyCommand::kKeyTable:
       ShowKeyTable();
