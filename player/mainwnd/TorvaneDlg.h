@@ -236,6 +236,15 @@ class CTorvaneDlg : public controls::VxDialog, public IMainWindow {
   // load and each hand-over).
   void ShowTripRecording();
   void SetMarks(const std::vector<review::Marker>& markers);
+  // Where a time on the time slider lies: the recording and the time into
+  // it, and where that recording starts on the slider (in trip mode the
+  // trip's recording at that time; else the open recording, from 0).
+  struct SliderPlace {
+    QString path;
+    int64_t ms = 0;
+    int64_t startMs = 0;
+  };
+  SliderPlace PlaceOnSlider(int64_t position) const;
 
   void PicturesPlaced() override;
 

@@ -250,7 +250,7 @@ TEST_F(TripModeTest, NoTripTabForAFolderAndAnUnplayableTripIsRefused) {
   ASSERT_EQ(list->ItemCount(), 1);
   // The recording is damaged after the listing: the trip cannot start.
   ASSERT_TRUE(vxtest::WriteFileBytes(card + "/NORMAL/NORM260323_100000.mp4", "not a recording"));
-  dlg_->Commands().Play();  // no trip open yet: the trip command plays the first row
+  Key(dlg_.get(), Qt::Key_Space);  // no trip open yet: Space plays the first row
   EXPECT_EQ(dlg_->PlayingTrip(), nullptr);
   EXPECT_EQ(notices_, 1);
   EXPECT_EQ(dlg_->Engine().State(), playback::PlayState::kNone);
