@@ -46,6 +46,8 @@ namespace {
 const QString kDataSection = QStringLiteral("K7_QX_DATA");
 const QString kFolderPathValue = QStringLiteral("Folder_Path");
 const QString kSpeedUnitValue = QStringLiteral("SpeedUnitMph");
+// "0": the list rows show no thumbnails (none are made).
+const QString kThumbnailsValue = QStringLiteral("ListThumbnails");
 
 // The tooltips of the main window's controls (black boxes with white text,
 // the platform's own tooltip look restyled below). Keys the window answers
@@ -279,6 +281,10 @@ bool CTorvaneDlg::OnInitDialog() {
       const QString path = playlist_->PathAt(row);
       return path.isEmpty() ? QString() : recordings::RowDescription(rowFacts_.Get(path));
     });
+  }
+  const bool thumbnails =
+      !settings_ || settings_->GetString(kDataSection, kThumbnailsValue) != QLatin1String("0");
+  if (controls::VxListCtrl* list = List(); list && thumbnails) {
     // Each row shows its recording's thumbnail once the maker has it; the
     // listing never waits for one.
     // A trip row shows its first recording's.

@@ -132,6 +132,13 @@ class CTorvaneDlg : public controls::VxDialog, public IMainWindow {
   // and picture (tests).
   int64_t PreviewShownMs() const;
   QImage PreviewPicture() const;
+  // The list rows' thumbnails: how many rows' pictures the window holds,
+  // and how many the cache had to decode (not read back) so far. With the
+  // player's setting ListThumbnails=0 no row has one and none is made.
+  int ThumbnailsHeld() const { return int(thumbnails_.size()); }
+  int ThumbnailDecodes() const { return thumbnailCache_.Decodes(); }
+  bool ThumbnailsIdle() const { return !thumbnailMaker_ || thumbnailMaker_->Idle(); }
+
   // The previews' maker (tests count its decodes).
   const review::SeekPreviews* Previews() const { return previews_.get(); }
   // Trip mode of the list (TorvaneDlgTrip.cpp): one row per trip of the

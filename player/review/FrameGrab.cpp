@@ -3,6 +3,10 @@
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 #include <gst/video/video.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,11 +17,90 @@
 #include "player/media/GStreamerStart.h"
 #include "player/media/GstHandles.h"
 
+// The picture pipeline's threads: its own, one per task, each running at
+// the priority of the thread that started it (and so, down the chain, of
+// the caller). GStreamer's default pool takes threads from GLib's shared
+// pool, which runs them at normal priority whoever asks: a thumbnail maker
+// at idle priority would still have decoded in competition with playback.
+struct VxGrabThreads {
+  GstTaskPool parent;
+};
+struct VxGrabThreadsClass {
+  GstTaskPoolClass parent_class;
+};
+G_DEFINE_TYPE(VxGrabThreads, vx_grab_threads, GST_TYPE_TASK_POOL)
+
+namespace {
+
+struct GrabJob {
+  GstTaskPoolFunction func;
+  gpointer data;
+  int policy;  // the starting thread's scheduling class and nice value
+  int nice;
+};
+
+gpointer RunGrabJob(gpointer p) {
+  auto* job = static_cast<GrabJob*>(p);
+  // Only ever lowered: a thread may always give up priority.
+  if (job->policy == SCHED_IDLE) {
+    sched_param none{};
+    pthread_setschedparam(pthread_self(), SCHED_IDLE, &none);
+  }
+  const id_t self = id_t(::syscall(SYS_gettid));
+  if (job->nice > ::getpriority(PRIO_PROCESS, self)) ::setpriority(PRIO_PROCESS, self, job->nice);
+  job->func(job->data);
+  delete job;
+  return nullptr;
+}
+
+gpointer PushGrabJob(GstTaskPool*, GstTaskPoolFunction func, gpointer data, GError** error) {
+  int policy = SCHED_OTHER;
+  sched_param param{};
+  pthread_getschedparam(pthread_self(), &policy, &param);
+  auto* job =
+      new GrabJob{func, data, policy, ::getpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)))};
+  GThread* thread = g_thread_try_new("vx-grab", &RunGrabJob, job, error);
+  if (!thread) delete job;
+  return thread;
+}
+
+void JoinGrabJob(GstTaskPool*, gpointer id) {
+  if (id) g_thread_join(static_cast<GThread*>(id));
+}
+
+void PrepareGrabThreads(GstTaskPool*, GError**) {}
+void CleanupGrabThreads(GstTaskPool*) {}
+
+}  // namespace
+
+static void vx_grab_threads_class_init(VxGrabThreadsClass* klass) {
+  GstTaskPoolClass* pool = GST_TASK_POOL_CLASS(klass);
+  pool->prepare = &PrepareGrabThreads;
+  pool->cleanup = &CleanupGrabThreads;
+  pool->push = &PushGrabJob;
+  pool->join = &JoinGrabJob;
+}
+
+static void vx_grab_threads_init(VxGrabThreads*) {}
+
 namespace review {
 
 namespace {
 
 using media::Adopt;
+
+// Every task of the pipeline gets its thread from `pool` (data).
+GstBusSyncReply OwnThreads(GstBus*, GstMessage* message, gpointer pool) {
+  if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_STREAM_STATUS) return GST_BUS_PASS;
+  GstStreamStatusType type;
+  GstElement* owner = nullptr;
+  gst_message_parse_stream_status(message, &type, &owner);
+  if (type != GST_STREAM_STATUS_TYPE_CREATE) return GST_BUS_PASS;
+  const GValue* value = gst_message_get_stream_status_object(message);
+  if (value && G_VALUE_HOLDS_OBJECT(value) && GST_IS_TASK(g_value_get_object(value)))
+    gst_task_set_pool(GST_TASK(g_value_get_object(value)), static_cast<GstTaskPool*>(pool));
+  return GST_BUS_PASS;
+}
 using media::CapsRef;
 using media::GstRef;
 
@@ -125,6 +208,14 @@ bool Grab(const QString& path, std::vector<Shot>& shots, QString* error) {
     *error = demux ? QStringLiteral("GStreamer lacks its core elements")
                    : QStringLiteral("the file is no video GStreamer can read");
     return false;
+  }
+  {
+    // The bus holds the pool; each task it hands a thread to holds it too.
+    GstRef<GstTaskPool> threads(
+        GST_TASK_POOL(gst_object_ref_sink(g_object_new(vx_grab_threads_get_type(), nullptr))));
+    GstRef<GstBus> bus(gst_pipeline_get_bus(GST_PIPELINE(pipeline.get())));
+    gst_bus_set_sync_handler(bus.get(), &OwnThreads, gst_object_ref(threads.get()),
+                             &gst_object_unref);
   }
   gst_bin_add_many(GST_BIN(pipeline.get()), src, demux, g.decode, g.convert, filter, sink, nullptr);
   g_object_set(src, "location", path.toLocal8Bit().constData(), nullptr);

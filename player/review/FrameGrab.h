@@ -4,8 +4,10 @@
 // has, the engine's own among them (media::EnsureGStreamer registers them), as a 32-bit picture of
 // the stream's full size.
 //
-// Threads: any thread; each call builds and ends its own pipeline. Bounded:
-// a file that does not give its picture within 10 s is a failure.
+// Threads: any thread; each call builds and ends its own pipeline, whose
+// threads are its own and run at the calling thread's priority (a caller at
+// idle priority decodes at idle priority). Bounded: a file that does not
+// give its picture within 10 s is a failure.
 
 #include <QImage>
 #include <QString>

@@ -496,6 +496,40 @@ TEST_F(TorvaneDlgTest, TheListIsShownAtOnceAndItsRowsFillInWithTheirThumbnails) 
             pending.copy(row1.left(), row1.top() + 1, w, h));
   QDir().mkpath(vxtest::ScreenshotDir());
   dlg_->grab().save(vxtest::ScreenshotDir() + QStringLiteral("/main-list-thumbnails.png"));
+  ASSERT_TRUE(vxtest::WaitFor([&] { return dlg_->ThumbnailsIdle(); }, 10000));
+  EXPECT_EQ(dlg_->ThumbnailDecodes(), 2);
+
+  // The next start lists the same recordings: every row gets its picture
+  // from the cache, none is decoded.
+  SetUp();
+  dlg_->ShowFolder(folder.path());
+  ASSERT_TRUE(vxtest::WaitFor([&] { return dlg_->ThumbnailsHeld() == 2 && dlg_->ThumbnailsIdle(); },
+                              10000));
+  EXPECT_EQ(dlg_->ThumbnailDecodes(), 0);
+  list = qobject_cast<controls::VxListCtrl*>(dlg_->Control(kCtlFileList));
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(vxtest::WaitFor(
+      [&] {
+        const QImage again = list->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        return off(again, first) < 12;
+      },
+      5000));
+
+  // Turned off in the settings: no row has a picture and none is made.
+  settings_->WriteString(QStringLiteral("K7_QX_DATA"), QStringLiteral("ListThumbnails"),
+                         QStringLiteral("0"));
+  SetUp();
+  dlg_->ShowFolder(folder.path());
+  for (QElapsedTimer t; !t.isValid() || t.elapsed() < 300;) {
+    if (!t.isValid()) t.start();
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  EXPECT_TRUE(dlg_->ThumbnailsIdle());
+  EXPECT_EQ(dlg_->ThumbnailsHeld(), 0);
+  EXPECT_EQ(dlg_->ThumbnailDecodes(), 0);
+  list = qobject_cast<controls::VxListCtrl*>(dlg_->Control(kCtlFileList));
+  ASSERT_NE(list, nullptr);
+  EXPECT_GT(off(list->grab().toImage().convertToFormat(QImage::Format_RGB32), first), 30);
 }
 
 }  // namespace

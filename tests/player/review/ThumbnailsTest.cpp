@@ -3,6 +3,8 @@
 // key frame nearest to a hovered time; on recordings made at test time (the
 // recording maker puts a key frame at every whole second).
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -11,6 +13,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <atomic>
+#include <map>
+#include <thread>
 
 #include "player/review/FrameGrab.h"
 #include "player/review/SeekPreview.h"
@@ -204,6 +209,53 @@ TEST(SeekPreviews, TheKeyFrameNearestToTheTimeAndItsPicture) {
   QString error;
   EXPECT_FALSE(review::GrabKeyFrame(dir.file("missing.mp4"), 1.0, &picture, &key, &error));
   EXPECT_FALSE(error.isEmpty());
+}
+
+// The picture's pipeline decodes on threads of its own at the caller's
+// priority: a maker at idle priority never decodes in competition with
+// playback. (GStreamer's default threads come from GLib's shared pool, at
+// normal priority whoever starts the pipeline.)
+TEST(FrameGrab, ThePipelineRunsAtTheCallersPriority) {
+  vxtest::TempDir dir;
+  const QString rec = dir.file(QStringLiteral("NORM260323_213500.mp4"));
+  QProcess p;
+  p.start(QStringLiteral(VX_BIN_DIR "/make-recording"),
+          {"-o", rec, "--pattern", "1280x720", "--style", "road", "--noise", "--duration", "2"});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  ASSERT_EQ(p.exitCode(), 0);
+  std::atomic<bool> done{false};
+  std::atomic<int> grabbed{0};
+  std::thread maker([&] {
+    sched_param none{};
+    pthread_setschedparam(pthread_self(), SCHED_IDLE, &none);
+    for (int i = 0; i < 20 && !done; ++i) {
+      QImage picture;
+      QString error;
+      if (review::GrabPicture(rec, 1.0, &picture, &error)) ++grabbed;
+    }
+    done = true;
+  });
+  // The demuxer's streaming thread ("qtdemuxN:sink"), seen while it runs.
+  std::map<QString, int> policies;
+  QElapsedTimer t;
+  t.start();
+  while (!done) {
+    for (const QString& task :
+         QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+      QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+      if (!comm.open(QIODevice::ReadOnly)) continue;
+      const QString name = QString::fromUtf8(comm.readAll()).trimmed();
+      if (!name.startsWith(QStringLiteral("qtdemux"))) continue;
+      const pid_t tid = pid_t(task.toInt());
+      const int policy = sched_getscheduler(tid);
+      if (policy >= 0) policies[name + QStringLiteral(" ") + task] = policy;
+    }
+    if (policies.size() >= 3 || t.elapsed() > 30000) done = true;
+  }
+  maker.join();
+  EXPECT_GT(grabbed.load(), 0);
+  ASSERT_FALSE(policies.empty()) << "no streaming thread was seen";
+  for (const auto& [name, policy] : policies) EXPECT_EQ(policy, SCHED_IDLE) << name.toStdString();
 }
 
 std::vector<review::SeekPreview> WaitForPreview(review::SeekPreviews& previews) {
