@@ -81,6 +81,7 @@ bool TripEngine::Follow() {
   if (now == followed_) return false;
   followed_ = now;
   ApplySettings();
+  if (changed_) changed_();
   return true;
 }
 
@@ -148,10 +149,10 @@ void TripEngine::Stop() { Close(); }
 
 void TripEngine::SeekTo(milliseconds position) {
   if (!loaded_) return;
-  // A seek into another recording makes it the current one; Follow tells
-  // the window. The recording cued behind may be another now.
+  // A seek into another recording makes it the current one: told at once,
+  // so what is shown follows before the next command.
   player_->SeekTo(double(position.count()) / 1000.0);
-  ApplyToCued();
+  if (!Follow()) ApplyToCued();  // the recording cued behind may be another now
 }
 
 milliseconds TripEngine::Position() {

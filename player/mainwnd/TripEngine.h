@@ -12,6 +12,7 @@
 // User-interface thread only, as the engines. Owns the trip player; the
 // surfaces must outlive it.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,8 +44,12 @@ class TripEngine : public IEngine {
   // Hands over to the next recording when the current one has played out
   // (the trip player's tick) and gives the recording that took over the
   // user's rate, brightness and level. True when the current recording
-  // changed since the last call.
+  // changed since the last call (a hand-over or a seek into another one);
+  // the change is told to RecordingChanged's function first.
   bool Follow();
+  // Called (on this thread, from Follow and from a seek) whenever another
+  // recording of the trip becomes the current one; not on Load.
+  void SetRecordingChanged(std::function<void()> changed) { changed_ = std::move(changed); }
   // The last recording has played out (its last picture shown).
   bool AtEnd();
   // The recording that plays now as one recording: times on its own clock,
@@ -93,6 +98,7 @@ class TripEngine : public IEngine {
   bool loaded_ = false;
   bool playing_ = false;
   int followed_ = -1;  // the recording Follow last saw
+  std::function<void()> changed_;
   float rate_ = 1.0f;
   int32_t brightness_ = 0;
   uint32_t level_ = 0xFFFFFFFFu;

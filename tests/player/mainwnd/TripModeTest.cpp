@@ -250,14 +250,12 @@ TEST_F(TripModeTest, NoTripTabForAFolderAndAnUnplayableTripIsRefused) {
   ASSERT_EQ(list->ItemCount(), 1);
   // The recording is damaged after the listing: the trip cannot start.
   ASSERT_TRUE(vxtest::WriteFileBytes(card + "/NORMAL/NORM260323_100000.mp4", "not a recording"));
-  dlg_->Commands().Play();  // no trip open yet: the trip command plays the first row
+  Key(dlg_.get(), Qt::Key_Space);  // no trip open yet: Space plays the first row
   EXPECT_EQ(dlg_->PlayingTrip(), nullptr);
   EXPECT_EQ(notices_, 1);
   EXPECT_EQ(dlg_->Engine().State(), playback::PlayState::kNone);
   EXPECT_TRUE(Window().RecordingPath().isEmpty());
 }
-
-}  // namespace
 
 // The export range and the seek bar's preview on a trip's slider: I and O
 // mark the current recording on its own clock (what the export and the pack
@@ -306,5 +304,7 @@ TEST_F(TripModeTest, TheRangeAndThePreviewFollowTheTripsClock) {
   EXPECT_EQ(slider->BandFrom(), -1);
   EXPECT_EQ(notices_, 0);
 }
+
+}  // namespace
 
 }  // namespace mainwnd
