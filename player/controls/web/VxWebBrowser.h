@@ -14,9 +14,14 @@
 // is still loading is kept (the newest kMaxPendingCalls) and run, in order,
 // once the page has loaded, so the first position of a run is not lost.
 //
-// The browser draws with Qt Quick's software renderer (chosen by the first
-// map control of the program, before any Qt Quick drawing; QT_QUICK_BACKEND,
-// when set, decides instead). Drawn through the GPU, the browser would be a
+// The browser engine (Qt WebEngine) lives in a module of its own (MapEngine.h),
+// loaded from the suite's module folder when a map is first needed, or ahead
+// of that by PrepareEngine: a run that shows no map never loads it. Without
+// the module the control shows its not-connected text and no map.
+//
+// The browser draws with Qt Quick's software renderer (chosen by the module
+// before its first view, before any Qt Quick drawing; QT_QUICK_BACKEND, when
+// set, decides instead). Drawn through the GPU, the browser would be a
 // texture of the window it sits in, and Qt would then compose that whole
 // window with OpenGL at every repaint of any of its parts, each video frame
 // included: without a GPU (a virtual or remote display, software OpenGL)
@@ -27,8 +32,8 @@
 //
 // Threads: the user-interface thread only. Ownership: the telemetry given to
 // SetData is the main window's and must outlive its use here; the browser
-// view is a child of this widget; the profile is shared (MapProfile) and
-// belongs to the application object. Needs a QApplication.
+// view is a child of this widget; the profile is shared by every map control
+// and belongs to the application object. Needs a QApplication.
 
 #include <QString>
 #include <QUrl>
@@ -40,10 +45,12 @@
 #include "player/skin/SkinControl.h"
 #include "player/telemetry/TextData.h"
 
-class QWebEngineView;
 class QLabel;
-class QWebEngineLoadingInfo;
-class QWebEngineProfile;
+
+namespace mapengine {
+class MapView;
+enum class LoadStatus : int;
+}  // namespace mapengine
 
 namespace platform {
 class InternetConnection;
@@ -129,6 +136,8 @@ class VxWebBrowser : public QWidget, public skin::ISkinControl {
   // One tick of the map update: online and map visible; then, the first
   // time, navigate to `page`, set the loaded flag and show the position;
   // afterwards show the position only while the recording is `running`.
+  // Map not visible, online, and the telemetry holding positions: the
+  // engine is readied ahead (PrepareEngine), once per control.
   MapTick UpdateMap(const platform::InternetConnection& net, bool mapVisible, bool running,
                     uint32_t t, const QUrl& page);
 
@@ -136,18 +145,27 @@ class VxWebBrowser : public QWidget, public skin::ISkinControl {
   // version, so a tile server can tell who is asking.
   static QString UserAgent();
 
-  // The browser view, made now if the map was never shown.
-  QWebEngineView* View();
+  // The browser view's widget, made now if the map was never shown; null
+  // when the engine's module cannot be loaded.
+  QWidget* View();
   // Whether the browser engine has been made for this control (tests).
   bool HasView() const { return view_ != nullptr; }
-  // The software renderer for the program's Qt Quick drawing, unless
-  // QT_QUICK_BACKEND names one; the constructor calls it. Effective only
-  // before the first Qt Quick window or widget of the program is made.
-  static void ChooseSoftwareDrawing();
-  // The browser profile every map control shares (created on first use,
-  // owned by the application object): disk cache for tiles under
-  // <XDG cache>/<program>/map, no cookies kept, the user agent above.
-  static QWebEngineProfile* MapProfile();
+  // The URL of the browser's document (empty before its first load or
+  // without a view).
+  QUrl Url() const;
+
+  // Loads the engine's module on a thread of its own and then, on this
+  // thread, starts the engine's set-up without a page: for when a map is
+  // likely to be shown soon (a recording with positions open, the machine
+  // online), so the first map comes sooner. Once per process; nothing when
+  // the module is already loading or loaded.
+  static void PrepareEngine();
+  // Whether the engine's module has been loaded in this process.
+  static bool EngineLoaded();
+  // The folder the module is loaded from instead of the suite's module
+  // folder (tests and benchmarks run from other folders). Effective only
+  // before the first load.
+  static void SetEngineFolder(const QString& folder);
 
   // skin::ISkinControl
   QRect Geometry() const override { return geometry(); }
@@ -168,11 +186,11 @@ class VxWebBrowser : public QWidget, public skin::ISkinControl {
   void ExternalLinkRequested(const QUrl& url);
 
  private:
-  void OnLoading(const QWebEngineLoadingInfo& info);
+  void OnLoading(mapengine::LoadStatus status);
   ScriptResult Run(const QString& call, QVariant* result, int waitMs);
 
   void UpdateOfflineLabel();
-  void EnsureView();
+  bool EnsureView();
   bool Shown() const;
   bool Needed() const;
   void LoadDeferred();
@@ -189,8 +207,10 @@ class VxWebBrowser : public QWidget, public skin::ISkinControl {
   bool documentReady_ = false;
   std::deque<QString> pending_;
   QUrl deferred_;  // the page to load once the control is shown
-  QWebEngineProfile* profile_ = nullptr;
-  QWebEngineView* view_ = nullptr;
+  bool engineMissing_ = false;
+  bool prepareAsked_ =
+      false;  // UpdateMap has readied the engine once  // the module could not be loaded
+  mapengine::MapView* view_ = nullptr;
 };
 
 }  // namespace controls
