@@ -17,14 +17,16 @@
 //       frames each view received and took for painting ("frames front
 //       received F drawn D paints P rear received ..."), so a peer can be
 //       given the same windows and its frames set beside ours.
-//   bench_mainwnd window REC [map]
-//       the same in the window at its normal size (no F11); with "map", the
-//       map is shown in the rear picture's area as soon as the recording is
-//       open (the rear camera's button of the map, as the user clicks it),
+//   bench_mainwnd window REC map|nomap [SECONDS]
+//       the same in the window at its normal size (no F11), for SECONDS of
+//       the recording when given (else to its end); with "map", the
+//       map is shown in the rear picture's area 2 s after the recording was
+//       opened (the rear area's map button, as the user clicks it),
 //       and the views and the map are printed once it has loaded ("map
 //       loaded 1 ms M": M from showing it); without, the map is never shown.
-//       At the end also "engine loaded 0|1": whether the map's browser
-//       engine module was loaded in the process.
+//       At the end also "engine loaded 0|1 map made 0|1": whether the map's
+//       browser engine module was loaded in the process, and whether the map's
+//       browser view was made.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -231,7 +233,7 @@ bool Maximise(Window& w) {
 
 // Plays REC to its end in a real window: maximised with F11 as the user does,
 // or at the window's normal size with the map shown or not.
-int RealWindow(const QString& rec, bool maximise, bool showMap) {
+int RealWindow(const QString& rec, bool maximise, bool showMap, int seconds) {
   if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
     std::fprintf(stderr, "bench_mainwnd: a real window needs an X server (run under xvfb-run)\n");
     return 2;
@@ -254,6 +256,9 @@ int RealWindow(const QString& rec, bool maximise, bool showMap) {
       std::fprintf(stderr, "bench_mainwnd: no map to show (online? VX_INTERNET=on)\n");
       return 1;
     }
+    // The user looks at the pictures for a moment first: the window has
+    // readied the map's engine meanwhile (a recording with positions, online).
+    WaitFor([] { return false; }, 2000);
     QElapsedTimer shown;
     shown.start();
     button->Click();
@@ -275,9 +280,19 @@ int RealWindow(const QString& rec, bool maximise, bool showMap) {
               .count()) +
       30000);
   QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+  QTimer part;  // SECONDS of the recording, from the window's start of playing
+  part.setSingleShot(true);
+  QObject::connect(&part, &QTimer::timeout, [&] {
+    watch.ended = true;
+    PrintFrames(front, rear);
+    w.dlg->Commands().StopPlayback();
+    QCoreApplication::quit();
+  });
+  if (seconds > 0) part.start(seconds * 1000);
   const int code = QCoreApplication::exec();
   qApp->removeEventFilter(&watch);
-  std::printf("engine loaded %d\n", controls::VxWebBrowser::EngineLoaded() ? 1 : 0);
+  std::printf("engine loaded %d map made %d\n", controls::VxWebBrowser::EngineLoaded() ? 1 : 0,
+              w.dlg->Map() && w.dlg->Map()->HasView() ? 1 : 0);
   if (!watch.ended) {
     std::fprintf(stderr, "bench_mainwnd: the recording did not end in time\n");
     PrintFrames(front, rear);
@@ -297,7 +312,9 @@ int main(int argc, char** argv) {
   app::SetGraphicsAttributes();  // as the player sets them
   QApplication app(argc, argv);
   if (argc < 3) {
-    std::fprintf(stderr, "usage: bench_mainwnd tick|open|maximised|window REC [N|map]\n");
+    std::fprintf(stderr,
+                 "usage: bench_mainwnd tick|open|maximised REC [N]\n"
+                 "       bench_mainwnd window REC map|nomap [SECONDS]\n");
     return 2;
   }
   const QString mode = QString::fromLocal8Bit(argv[1]);
@@ -305,8 +322,8 @@ int main(int argc, char** argv) {
   const int n = argc > 3 ? std::atoi(argv[3]) : 0;
   if (mode == QLatin1String("tick")) return Tick(rec, n > 0 ? n : 20);
   if (mode == QLatin1String("open")) return Open(rec, n > 0 ? n : 7);
-  if (mode == QLatin1String("maximised")) return RealWindow(rec, true, false);
-  if (mode == QLatin1String("window"))
-    return RealWindow(rec, false, argc > 3 && std::string(argv[3]) == "map");
+  if (mode == QLatin1String("maximised")) return RealWindow(rec, true, false, 0);
+  if (mode == QLatin1String("window") && argc > 3)
+    return RealWindow(rec, false, std::string(argv[3]) == "map", argc > 4 ? std::atoi(argv[4]) : 0);
   return 2;
 }

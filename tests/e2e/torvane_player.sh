@@ -107,8 +107,13 @@ shot 03-playing-later
 [ "$(differ 02-playing 03-playing-later "$speed_readout")" -gt 20 ] || fail "speed read-out did not change"
 [ "$(differ 02-playing 03-playing-later "$time_readout")" -gt 5 ] || fail "time read-out did not change"
 echo "ok: front, rear, time and speed change while playing"
-# A recording with positions plays online: the engine is readied for its map.
+# A recording with positions plays online, its map not shown: the engine's
+# library is readied for a map that may come, but no map is made (no page,
+# no browser processes).
 [ "$(mapped Torvane_map.so)" -gt 0 ] || fail "the map's engine was not readied for a recording with positions"
+browsers() { ps --ppid "$pid" -o comm= | grep -c QtWebEngine || true; }
+[ "$(browsers)" = 0 ] || fail "the map's browser was made though no map is shown"
+echo "ok: the map's engine readied, no browser made while the map is not shown"
 
 # --- Next, then previous: the file name shown follows the row.
 click 249 491
@@ -130,6 +135,7 @@ sleep 2
 shot 06b-one-camera-later
 [ "$(differ 05-previous 06-one-camera "$rear_area")" -gt 5000 ] || fail "rear area still shows a camera"
 [ "$(differ 06-one-camera 06b-one-camera-later "$rear_area")" -gt 50 ] || fail "the map did not follow the recording"
+[ "$(browsers)" -gt 0 ] || fail "the map shows without its browser processes"
 echo "ok: one-camera recording shows the map in the small area, following the drive"
 
 # --- Maximise and restore.

@@ -4,11 +4,12 @@
 // so a run that never shows a map never loads them (their relocated pages,
 // the graphics stack the engine starts with, its heaps). The map control
 // (VxWebBrowser) loads the module when the map is first needed, or ahead of
-// that when a map is likely (MapEngineLoader).
+// that, on a thread of its own, when a map is likely (loading the module does
+// nothing but load and relocate the libraries).
 //
 // The entry returns the module's engine, one per process, which makes browser
-// views. Every call, and every hook a view calls, runs on the user-interface
-// thread; the module needs a QApplication. Both sides are built together
+// views. Every call but the entry's, and every hook a view calls, runs on the
+// user-interface thread; the module needs a QApplication. Both sides are built together
 // from this tree with the same compiler and Qt, so the interface is plain C++.
 #include <QString>
 #include <QUrl>
@@ -65,9 +66,6 @@ class MapEngine {
   // window opens nothing; the page draws with Qt Quick's software renderer
   // unless QT_QUICK_BACKEND names one (see VxWebBrowser).
   virtual MapView* MakeView(QWidget* parent, ViewHooks hooks, const QString& userAgent) = 0;
-  // Starts the engine's own set-up (its browser context and profile) without
-  // a view, so the first view shows sooner. No page, no renderer process.
-  virtual void Prepare(const QString& userAgent) = 0;
 
  protected:
   ~MapEngine() = default;  // the module's, for the whole run

@@ -142,10 +142,6 @@ class Engine final : public MapEngine {
     ChooseSoftwareDrawing();
     return new View(parent, std::move(hooks), userAgent);
   }
-  void Prepare(const QString& userAgent) override {
-    ChooseSoftwareDrawing();
-    MapProfile(userAgent);
-  }
 };
 
 }  // namespace

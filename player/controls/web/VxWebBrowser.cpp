@@ -66,7 +66,6 @@ struct EngineModule {
   QString folder;  // empty: the suite's module folder
   bool started = false;
   std::shared_future<mapengine::MapEngine*> loaded;
-  bool prepared = false;
 };
 
 EngineModule& Module() {
@@ -120,27 +119,11 @@ void VxWebBrowser::SetEngineFolder(const QString& folder) {
 }
 
 void VxWebBrowser::PrepareEngine() {
-  EngineModule& m = Module();
-  {
-    std::lock_guard<std::mutex> lock(m.mutex);
-    if (m.started) return;
-  }
-  const std::shared_future<mapengine::MapEngine*> loading = StartLoading(true);
-  // Once loaded, the engine's own set-up on this thread, unless a map was
-  // made meanwhile (which did it).
-  auto* poll = new QTimer(QCoreApplication::instance());
-  poll->setInterval(10);
-  QObject::connect(poll, &QTimer::timeout, poll, [poll, loading] {
-    if (loading.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
-    poll->deleteLater();
-    poll->stop();
-    EngineModule& m = Module();
-    if (mapengine::MapEngine* engine = loading.get(); engine && !m.prepared) {
-      m.prepared = true;
-      engine->Prepare(UserAgent());
-    }
-  });
-  poll->start();
+  // The library alone: the engine's own set-up (its browser context) starts
+  // its helper processes and holds well over 100 MB, too much to spend on a
+  // map that may never be shown; the library's loading is most of what a
+  // first map waits for beyond that set-up.
+  StartLoading(true);
 }
 
 bool VxWebBrowser::EngineLoaded() {
@@ -166,7 +149,6 @@ bool VxWebBrowser::EnsureView() {
     UpdateOfflineLabel();
     return false;
   }
-  Module().prepared = true;
   QPointer<VxWebBrowser> self(this);
   mapengine::ViewHooks hooks;
   hooks.loading = [self](mapengine::LoadStatus status) {
@@ -205,9 +187,24 @@ void VxWebBrowser::LoadDeferred() {
   view_->Load(url);
 }
 
+void VxWebBrowser::LoadDeferredLater() {
+  // Once the events of this moment are done: a layout that places every
+  // control at its skin's place and then shrinks the map to nothing (the
+  // window's, on opening a recording) does not make the map on the way.
+  if (deferred_.isEmpty() || loadAsked_) return;
+  loadAsked_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        loadAsked_ = false;
+        LoadDeferred();
+      },
+      Qt::QueuedConnection);
+}
+
 void VxWebBrowser::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
-  LoadDeferred();
+  LoadDeferredLater();
 }
 
 VxWebBrowser::~VxWebBrowser() {
@@ -294,7 +291,7 @@ void VxWebBrowser::UpdateOfflineLabel() {
 void VxWebBrowser::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   if (offlineLabel_) offlineLabel_->setGeometry(rect());
-  LoadDeferred();
+  LoadDeferredLater();
 }
 
 bool VxWebBrowser::Navigate(const QUrl& given) {

@@ -90,8 +90,10 @@ class VxWebBrowser : public QWidget, public skin::ISkinControl {
   // the map is needed: the control shown (not hidden, with a size) and its
   // telemetry (when SetData gave one) holding positions. Until then script
   // calls are kept as while a page loads, and the page loads as soon as the
-  // map is needed (when shown, resized, called or updated). False for an
-  // empty or invalid URL (nothing happens).
+  // map is needed: at once when called or updated, and once the events of
+  // the moment are done when shown or resized (a layout passing through a
+  // size on its way to none makes nothing). False for an empty or invalid
+  // URL (nothing happens).
   bool Navigate(const QUrl& url);
   // A local page path (the application description's map page) as a URL.
   static QUrl PageUrl(const QString& localPath);
@@ -154,11 +156,12 @@ class VxWebBrowser : public QWidget, public skin::ISkinControl {
   // without a view).
   QUrl Url() const;
 
-  // Loads the engine's module on a thread of its own and then, on this
-  // thread, starts the engine's set-up without a page: for when a map is
-  // likely to be shown soon (a recording with positions open, the machine
-  // online), so the first map comes sooner. Once per process; nothing when
-  // the module is already loading or loaded.
+  // Loads the engine's module on a thread of its own, with no view, no page
+  // and no engine set-up (that would start the engine's helper processes):
+  // for when a map is likely to be shown soon (a recording with positions
+  // open, the machine online), so the first map comes sooner. Once per
+  // process; nothing when the module is already loading or loaded. Callable
+  // from the user-interface thread.
   static void PrepareEngine();
   // Whether the engine's module has been loaded in this process.
   static bool EngineLoaded();
@@ -194,6 +197,7 @@ class VxWebBrowser : public QWidget, public skin::ISkinControl {
   bool Shown() const;
   bool Needed() const;
   void LoadDeferred();
+  void LoadDeferredLater();
   void KeepFocusToClicks();
   bool eventFilter(QObject* watched, QEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
@@ -206,10 +210,10 @@ class VxWebBrowser : public QWidget, public skin::ISkinControl {
   bool loading_ = false;
   bool documentReady_ = false;
   std::deque<QString> pending_;
-  QUrl deferred_;  // the page to load once the control is shown
-  bool engineMissing_ = false;
-  bool prepareAsked_ =
-      false;  // UpdateMap has readied the engine once  // the module could not be loaded
+  QUrl deferred_;               // the page to load once the control is shown
+  bool engineMissing_ = false;  // the module could not be loaded
+  bool prepareAsked_ = false;   // UpdateMap has readied the engine once
+  bool loadAsked_ = false;      // LoadDeferredLater's call is queued
   mapengine::MapView* view_ = nullptr;
 };
 

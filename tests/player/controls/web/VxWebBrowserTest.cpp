@@ -253,11 +253,20 @@ TEST_F(WebBrowserTest, TheBrowserEngineIsMadeWhenTheMapIsFirstNeeded) {
   EXPECT_FALSE(map.HasView());
   EXPECT_FALSE(loaded.wait(300));
 
+  // A layout passing through a size on its way back to none (as the window
+  // places every control at its skin's place on opening a recording, then
+  // shrinks the map nobody sees).
+  map.setGeometry(10, 10, 300, 200);
+  map.setGeometry(0, 0, 0, 0);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(map.HasView());
+
   map.hide();
   map.setGeometry(10, 10, 300, 200);
   QCoreApplication::processEvents();
   EXPECT_FALSE(map.HasView());  // a size, but hidden
   map.show();
+  QCoreApplication::processEvents();
   EXPECT_TRUE(map.HasView());
   ASSERT_TRUE(loaded.wait(20000));
   EXPECT_TRUE(loaded.at(0).at(0).toBool());
