@@ -63,7 +63,8 @@ void CTorvaneDlg::MarkRange(KeyCommand command) {
   } else {
     // Nothing open, nothing to mark.
     if (!RecordingOpen()) return;
-    const int64_t at = engineAdapter_->Position().count();
+    // On the open recording's clock (in trip mode the current recording's).
+    const int64_t at = Playback().Position().count();
     if (command == KeyCommand::kMarkIn)
       range_.MarkIn(at);
     else
@@ -75,7 +76,10 @@ void CTorvaneDlg::MarkRange(KeyCommand command) {
 void CTorvaneDlg::ShowRange() {
   controls::VxSlider* slider = FindSlider(key::kSliderTime);
   if (!slider) return;
-  const auto clamp = [](int64_t ms) { return int(std::min<int64_t>(ms, INT32_MAX)); };
+  // A trip's slider shows the range where its recording lies on the trip.
+  const auto clamp = [this](int64_t ms) {
+    return int(std::min<int64_t>(ms + tripShift_.count(), INT32_MAX));
+  };
   slider->SetBand(range_.InMs() < 0 ? -1 : clamp(range_.InMs()),
                   range_.OutMs() < 0 ? -1 : clamp(range_.OutMs()));
   // A screen reader hears the range with the slider.
@@ -108,7 +112,9 @@ void CTorvaneDlg::PreviewHovered(int position, QPoint at) {
   if (!previews_ || !slider || !RecordingOpen() || slider->Max() <= 0) return;
   hoveredMs_ = position;
   hoverPoint_ = at;
-  if (auto known = previews_->Cached(RecordingPath(), position)) {
+  // In trip mode the hovered time lies in one of the trip's recordings.
+  const SliderPlace place = PlaceOnSlider(position);
+  if (auto known = previews_->Cached(place.path, place.ms)) {
     ShowPreview(*known);
     return;
   }
@@ -116,12 +122,12 @@ void CTorvaneDlg::PreviewHovered(int position, QPoint at) {
   // hovered time's own arrives; its time says which moment it is.
   if (previewPane_ && previewPane_->isVisible()) {
     review::SeekPreview still;
-    still.recording = RecordingPath();
-    still.keyMs = previewPane_->KeyMs();
+    still.recording = place.path;
+    still.keyMs = previewPane_->KeyMs() - place.startMs;
     still.picture = previewPane_->Picture();
     ShowPreview(still);
   }
-  previews_->Request(RecordingPath(), position);
+  previews_->Request(place.path, place.ms);
   if (!previewTimer_.isActive()) previewTimer_.start();
 }
 
@@ -131,11 +137,12 @@ void CTorvaneDlg::TakePreviews() {
   if (hoveredMs_ >= 0 && RecordingOpen()) {
     // The hovered time's own picture when it is known now, else the latest
     // made for this recording.
-    if (auto known = previews_->Cached(RecordingPath(), hoveredMs_)) {
+    const SliderPlace place = PlaceOnSlider(hoveredMs_);
+    if (auto known = previews_->Cached(place.path, place.ms)) {
       ShowPreview(*known);
     } else {
       for (auto r = ready.rbegin(); r != ready.rend(); ++r)
-        if (r->recording == RecordingPath()) {
+        if (r->recording == place.path) {
           ShowPreview(*r);
           break;
         }
@@ -147,7 +154,8 @@ void CTorvaneDlg::TakePreviews() {
 void CTorvaneDlg::ShowPreview(const review::SeekPreview& preview) {
   controls::VxSlider* slider = FindSlider(key::kSliderTime);
   if (!previewPane_ || !slider || hoveredMs_ < 0 || preview.picture.isNull()) return;
-  previewPane_->Show(preview.picture, preview.keyMs);
+  // Its time on the slider's clock (a trip's recording starts later on it).
+  previewPane_->Show(preview.picture, preview.keyMs + PlaceOnSlider(hoveredMs_).startMs);
   // Centred over the pointer, above the slider (below it when there is no
   // room above), never past the window's edges.
   const QPoint pointer = slider->mapTo(this, hoverPoint_);
