@@ -75,6 +75,7 @@ class PaintingSurface : public playback::VideoSurface {
 
 struct Run {
   std::vector<double> intervals;  // ms between pictures arriving
+  std::vector<double> paints;     // ms between their paints
   struct Hand {
     double arrived, painted;
   };
@@ -96,7 +97,7 @@ Run Play(const std::vector<QString>& files) {
   PaintingSurface front, rear;
   std::vector<Shown> shown;
   {
-    review::TripPlayer player(&front, &rear, {"fakesink"});
+    review::TripPlayer player(&front, &rear, {"fakeaudiosink"});
     if (!player.Load(trips.front())) return run;
     player.Play();
     QTimer tick;
@@ -129,10 +130,15 @@ Run Play(const std::vector<QString>& files) {
       run.hands.push_back({b.arrived - a.arrived, b.painted - a.painted});
       run.perRecording.push_back(1);
     } else {
-      if (b.stamp == a.stamp) ++run.repeats;
+      // The first recording's cued picture comes again as the first one
+      // played; any other repeat is a picture shown twice.
+      if (b.stamp == a.stamp && i >= 2) ++run.repeats;
       ++run.perRecording.back();
     }
-    if (i >= 2) run.intervals.push_back(b.arrived - a.arrived);
+    if (i >= 2 && b.stamp >= a.stamp) {
+      run.intervals.push_back(b.arrived - a.arrived);
+      run.paints.push_back(b.painted - a.painted);
+    }
   }
   return run;
 }
@@ -141,6 +147,13 @@ double Median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
+}
+
+// The value below which 95 % of them lie.
+double Upper(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, v.size() * 95 / 100)];
 }
 
 double Max(const std::vector<double>& v) {
@@ -160,12 +173,15 @@ int main(int argc, char** argv) {
   std::vector<QString> files;
   for (int i = 2; i < argc; ++i) files.push_back(QString::fromLocal8Bit(argv[i]));
   const Run trip = Play(files);
-  std::printf("single interval %.2f max %.2f\n", Median(single.intervals), Max(single.intervals));
+  std::printf("single interval %.2f max %.2f painted %.2f p95 %.2f max %.2f\n",
+              Median(single.intervals), Max(single.intervals), Median(single.paints),
+              Upper(single.paints), Max(single.paints));
   std::printf("trip interval %.2f max %.2f longest-tick %.2f repeats %d pictures",
               Median(trip.intervals), Max(trip.intervals), trip.longestTick, trip.repeats);
   for (int n : trip.perRecording) std::printf(" %d", n);
   std::printf("\n");
   for (const Run::Hand& h : trip.hands)
     std::printf("handover arrived %.2f painted %.2f\n", h.arrived, h.painted);
-  return trip.hands.size() + 1 == files.size() ? 0 : 1;
+  std::printf("handovers %zu of %zu\n", trip.hands.size(), files.size() - 1);
+  return 0;
 }

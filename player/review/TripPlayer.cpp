@@ -193,7 +193,10 @@ bool TripPlayer::Play() {
   // Paused at the very end of a recording: playing on is the next one, not
   // this one again from its start.
   if (!armed_ && index_ + 1 < int(trip_.recordings.size()) && Ended(Current())) return Tick();
-  return Current().Play() == playback::kOk;
+  // A recording without sound plays all the same (the engine says it has
+  // no audio output to centre).
+  const playback::Result r = Current().Play();
+  return r == playback::kOk || r == playback::kNotImplemented;
 }
 
 bool TripPlayer::Pause() {
