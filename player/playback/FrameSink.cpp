@@ -158,11 +158,24 @@ GstFlowReturn FrameSink::OnSample(GstAppSink* sink, gpointer self) {
 }
 
 void FrameSink::Take(SampleRef sample) {
-  QImage picture;
-  if (surface_) picture = scaler_->Scale(sample.get(), surface_->SurfaceSize());
   const GstSegment* segment = sample ? gst_sample_get_segment(sample.get()) : nullptr;
   const GstBuffer* buffer = sample ? gst_sample_get_buffer(sample.get()) : nullptr;
   const GstClockTime pts = buffer ? GST_BUFFER_PTS(buffer) : GST_CLOCK_TIME_NONE;
+  QImage picture;
+  if (surface_) {
+    const QSize size = surface_->SurfaceSize();
+    {
+      // The first picture played is the cued one, made for its surface when
+      // it was cued: it shows at once, as the next recording of a trip must.
+      // (The newest frame holds its buffer, so the same buffer is the same
+      // picture.)
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (buffer && buffer == lastBuffer_ && pts == lastPts_ && !last_.Picture().isNull() &&
+          last_.Picture().size() == size)
+        picture = last_.Picture();
+    }
+    if (picture.isNull()) picture = scaler_->Scale(sample.get(), size);
+  }
   VideoFrame frame(std::move(sample), std::move(picture));
   if (frame.IsNull()) return;
   {
@@ -171,6 +184,7 @@ void FrameSink::Take(SampleRef sample) {
     hasSegment_ = segment && segment->format == GST_FORMAT_TIME;
     if (hasSegment_) gst_segment_copy_into(segment, &segment_);
     lastPts_ = pts;
+    lastBuffer_ = buffer;
   }
   frames_.fetch_add(1);
   if (surface_) surface_->PresentFrame(frame);

@@ -61,6 +61,7 @@ class FrameSink {
   GstSegment segment_{};  // the newest frame's (under mutex_)
   bool hasSegment_ = false;
   GstClockTime lastPts_ = GST_CLOCK_TIME_NONE;  // the newest frame's buffer time
+  const GstBuffer* lastBuffer_ = nullptr;       // compared only: last_ holds it
   std::atomic<int> frames_{0};
 };
 

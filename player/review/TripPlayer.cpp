@@ -91,10 +91,11 @@ void TripPlayer::CueNext() {
   playback::PlaybackEngine* engine = engines_[size_t(other)].get();
   const QString path = cueIndex_ >= 0 ? trip_.recordings[size_t(next)].path : QString();
   cue_ = std::thread([this, engine, path] {
-    if (path.isEmpty())
-      engine->Close();
-    else
-      cueOpened_.store(engine->Open(path));
+    // Closed outright: the open's own close would first seek the ended
+    // recording back to its start, decoding a picture nobody sees while the
+    // next recording needs the processor.
+    engine->Close();
+    if (!path.isEmpty()) cueOpened_.store(engine->Open(path));
     cueDone_.store(true);
   });
 }
@@ -109,6 +110,7 @@ void TripPlayer::HandOverAt(int64_t clockNs) {
   else
     engines_[size_t(other)]->Play();
   armed_ = true;
+  handOverAt_ = clockNs >= 0 ? clockNs : playback::PlaybackEngine::SharedClockNow();
 }
 
 void TripPlayer::CancelHandOver() {
@@ -123,7 +125,11 @@ void TripPlayer::CancelHandOver() {
 }
 
 bool TripPlayer::Settle() {
-  if (!armed_ || !Ended(Current())) return false;
+  if (!armed_) return false;
+  // A recording that never says it ended (a stream that broke off) does not
+  // keep the trip's clock in it while the next one plays.
+  if (!Ended(Current()) && playback::PlaybackEngine::SharedClockNow() < handOverAt_ + kEndOverdue)
+    return false;
   // The current recording's last picture has been shown: the next one is
   // the current one now, and the engine that ended gets the one after.
   armed_ = false;
@@ -174,7 +180,12 @@ bool TripPlayer::SeekTo(double seconds) {
       if (!OpenOn(current_, at.index)) return false;
     }
     index_ = at.index;
+    // Seek first, then play: the engine starts once the seek has landed, so
+    // the recording's cued first picture never flashes up before it.
+    const bool ok = Current().SeekTo(FromSeconds(at.seconds));
     if (playing_) Current().Play();
+    CueNext();
+    return ok;
   }
   const bool ok = Current().SeekTo(FromSeconds(at.seconds));
   CueNext();

@@ -109,8 +109,12 @@ class TripPlayer {
   int current_ = 0;
   int index_ = -1;
   bool playing_ = false;
-  bool armed_ = false;  // the other engine plays on the clock from the current's end
-  std::thread cue_;     // opens `cueIndex_` on the other engine
+  // How long after the hand-over's time the current recording is taken as
+  // ended even without its end of stream (nanoseconds).
+  static constexpr int64_t kEndOverdue = 1'000'000'000;
+  bool armed_ = false;      // the other engine plays on the clock from the current's end
+  int64_t handOverAt_ = 0;  // when, on the shared clock
+  std::thread cue_;         // opens `cueIndex_` on the other engine
   int cueEngine_ = -1;
   int cueIndex_ = -1;
   std::atomic<bool> cueDone_{true};

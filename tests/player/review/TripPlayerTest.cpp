@@ -178,10 +178,12 @@ TEST_F(TripPlayerHandOver, APauseOrASeekWhileTheNextIsStartedTakesTheStartBack) 
     const char* what;
     std::function<void()> interrupt;
     double landsAt;  // on the trip's clock, -1: where it paused
+    int index;       // the recording it stays in
   };
   const Case cases[] = {
-      {"pause", [&] { player.Pause(); }, -1},
-      {"seek back in the current", [&] { player.SeekTo(0.5); }, 0.5},
+      {"pause", [&] { player.Pause(); }, -1, 0},
+      {"seek back in the current", [&] { player.SeekTo(0.5); }, 0.5, 0},
+      {"seek into the next", [&] { player.SeekTo(2.5); }, 2.5, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -197,13 +199,13 @@ TEST_F(TripPlayerHandOver, APauseOrASeekWhileTheNextIsStartedTakesTheStartBack) 
     c.interrupt();
     EXPECT_FALSE(player.HandingOver());
     const double at = player.Position();
-    // Long past the first recording's end: still in it, and nothing of the
-    // second came through.
+    // Long past the first recording's end: still where it was sent, and no
+    // picture from a recording's start came through (the first's shown here
+    // are from 1.6 s on, or from 0.5 s after a seek; the second's from 0.5 s
+    // after the seek into it).
     QThread::msleep(700);
     QCoreApplication::processEvents();
-    EXPECT_EQ(player.CurrentIndex(), 0);
-    // The second recording's pictures would start at its 0 s; the first's
-    // shown here are from 1.6 s on, or from 0.5 s after the seek back.
+    EXPECT_EQ(player.CurrentIndex(), c.index);
     for (int64_t stamp : front.Stamps()) EXPECT_GE(FrameOf(stamp), 15);
     if (c.landsAt >= 0) {
       EXPECT_NEAR(at, c.landsAt, 0.05);
