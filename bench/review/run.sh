@@ -6,7 +6,8 @@
 # one process per file as a list would run it, in turns, min / median / max
 # of VX_BENCH_RUNS runs (default 5) on cores VX_BENCH_CORES (default 0,1).
 # Then the second listing from the cache, with the decodes it needed
-# (target: none). VX_BENCH_PART=thumbnails or handover runs one of the two.
+# (target: none). Then the trip's hand-over and the listing of a card
+# (listing.sh). VX_BENCH_PART=thumbnails, handover or listing runs one alone.
 set -euo pipefail
 bin="${VX_BENCH_BIN:?run through bench/run}"
 data="$bin/../bench-data/review"
@@ -126,11 +127,14 @@ handover() {
 }
 
 stats() { sort -g | awk '{a[NR]=$1} END {m=(NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2; printf "%.3f %.3f %.3f\n", a[1], m, a[NR]}'; }
+listing() { bash "$(dirname "${BASH_SOURCE[0]}")/listing.sh"; }
 case "${VX_BENCH_PART:-all}" in
   thumbnails) thumbnails ;;
   handover) handover ;;
+  listing) listing ;;
   *)
     thumbnails
     handover
+    listing
     ;;
 esac
