@@ -68,6 +68,8 @@ void TripPlayer::FinishCue() {
   if (!cue_.joinable()) return;
   cue_.join();
   opened_[size_t(cueEngine_)] = cueOpened_.load() ? cueIndex_ : -1;
+  if (lookPending_ && cueOpened_.load()) ApplyLook(*engines_[size_t(cueEngine_)], look_);
+  lookPending_ = false;
   cueEngine_ = -1;
   cueIndex_ = -1;
 }
@@ -90,14 +92,45 @@ void TripPlayer::CueNext() {
   // nothing else touches this engine until FinishCue.
   playback::PlaybackEngine* engine = engines_[size_t(other)].get();
   const QString path = cueIndex_ >= 0 ? trip_.recordings[size_t(next)].path : QString();
-  cue_ = std::thread([this, engine, path] {
+  cue_ = std::thread([this, engine, path, look = look_] {
     // Closed outright: the open's own close would first seek the ended
     // recording back to its start, decoding a picture nobody sees while the
     // next recording needs the processor.
     engine->Close();
-    if (!path.isEmpty()) cueOpened_.store(engine->Open(path));
+    if (!path.isEmpty() && engine->Open(path)) {
+      // An open starts at full level and the decoded brightness: the look
+      // is the trip's before the recording's turn (a muted trip stays
+      // silent over a hand-over).
+      ApplyLook(*engine, look);
+      cueOpened_.store(true);
+    }
     cueDone_.store(true);
   });
+}
+
+playback::PlaybackEngine& TripPlayer::Cued() {
+  FinishCue();
+  return *engines_[size_t(1 - current_)];
+}
+
+void TripPlayer::ApplyLook(playback::PlaybackEngine& engine, const Look& look) {
+  engine.SetOutputLevel(look.outputLevel);
+  engine.SetBrightness(look.brightness);
+  if (engine.Stats().rate != look.rate) engine.SetRate(look.rate);
+}
+
+void TripPlayer::SetLook(int32_t brightness, float rate, uint32_t outputLevel) {
+  look_ = Look{brightness, rate, outputLevel};
+  // An open on its way takes the look it was started with; a newer one is
+  // given to it when it has finished (FinishCue).
+  if (cue_.joinable() && !CueReady()) {
+    lookPending_ = true;
+    return;
+  }
+  FinishCue();
+  playback::PlaybackEngine& cued = *engines_[size_t(1 - current_)];
+  if (playback::HasGraph(cued.State()) && opened_[size_t(1 - current_)] >= 0 && !armed_)
+    ApplyLook(cued, look_);
 }
 
 void TripPlayer::HandOverAt(int64_t clockNs) {
@@ -230,7 +263,7 @@ bool TripPlayer::Tick() {
   if (!playing_ || armed_ || index_ + 1 >= int(trip_.recordings.size())) return false;
   const int other = 1 - current_;
   int64_t end = 0;
-  if (Current().EndsAt(&end)) {
+  if (look_.rate == 1.0f && Current().Stats().rate == 1.0f && Current().EndsAt(&end)) {
     const int64_t now = playback::PlaybackEngine::SharedClockNow();
     // Not yet, or the next one is still being opened (the next tick looks
     // again; at the end it is waited for below).

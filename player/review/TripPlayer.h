@@ -68,7 +68,18 @@ class TripPlayer {
   // The engine showing the current recording.
   playback::PlaybackEngine& Current() { return *engines_[current_]; }
   // The engine behind it, which holds the next recording cued (or nothing).
-  playback::PlaybackEngine& Cued() { return *engines_[1 - current_]; }
+  // While that recording is still being opened on the cue thread this
+  // waits for the open (bounded as the open is): SetLook reaches it without
+  // waiting.
+  playback::PlaybackEngine& Cued();
+  // The look the recordings take over with: the window's brightness (as
+  // PlaybackEngine::SetBrightness), rate and output level. Applied to the
+  // recording cued behind now, or, while it is being opened, by the cue
+  // thread as soon as its open has finished; every later cue takes it too.
+  // The current recording is the caller's to set. At a rate other than the
+  // normal one the next recording starts once the current one has ended
+  // (its rate is a seek, which cannot wait for a time on the clock).
+  void SetLook(int32_t brightness, float rate, uint32_t outputLevel);
 
   bool Play();
   bool Pause();
@@ -121,6 +132,16 @@ class TripPlayer {
   int cueIndex_ = -1;
   std::atomic<bool> cueDone_{true};
   std::atomic<bool> cueOpened_{false};
+  struct Look {
+    int32_t brightness = 0;
+    float rate = 1.0f;
+    uint32_t outputLevel = 0xFFFFFFFFu;
+  };
+  // Gives `engine`'s open recording the look (paused: the rate is stored
+  // for its start).
+  static void ApplyLook(playback::PlaybackEngine& engine, const Look& look);
+  Look look_;                 // the user-interface thread's; the cue thread gets a copy
+  bool lookPending_ = false;  // changed while an open was on its way
 };
 
 }  // namespace review
