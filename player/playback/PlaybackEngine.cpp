@@ -275,6 +275,19 @@ Result PlaybackEngine::Stop() {
   return r;
 }
 
+bool PlaybackEngine::CueRate() {
+  if (!graph_ || !graph_->Built() || graph_->State() == kStateRunning) return false;
+  Poll();
+  float rate = graph_->Rate();
+  if (rate != 1.0f) {
+    rate = std::clamp(rate, 0.5f, 2.0f);
+    graph_->SetStoredRate(rate);
+  }
+  int64_t position = 0;
+  if (!CurrentPosition(&position)) position = 0;
+  return graph_->ApplyRate(rate, position);
+}
+
 bool PlaybackEngine::SetRate(float rate) {
   if (!graph_) return false;
   int32_t before = graph_->State();

@@ -122,6 +122,13 @@ class PlaybackEngine {
   // Returns at once. Needs a recording opened on the shared clock and
   // cued (paused or stopped, its picture held); else as Play.
   Result PlayAt(int64_t clockNs);
+  // While paused or stopped: makes the stored rate (held to ½ … 2 as Play
+  // holds it) the graph's own now, by a seek to the position at that rate
+  // that cues the picture again, so the next Play or PlayAt needs no seek
+  // of its own and PlayAt can start on the clock at any rate. Returns at
+  // once (SeekPending until it has landed); false when running or without
+  // a cued recording.
+  bool CueRate();
   // Pauses (waiting as Pause does), stores the rate and plays again only
   // when it was running.
   bool SetRate(float rate);

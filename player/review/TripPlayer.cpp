@@ -117,6 +117,9 @@ void TripPlayer::ApplyLook(playback::PlaybackEngine& engine, const Look& look) {
   engine.SetOutputLevel(look.outputLevel);
   engine.SetBrightness(look.brightness);
   if (engine.Stats().rate != look.rate) engine.SetRate(look.rate);
+  // The rate is made the cued graph's own now (a seek while it waits), so
+  // its start needs none and can wait for its time on the clock.
+  engine.CueRate();
 }
 
 void TripPlayer::SetLook(int32_t brightness, float rate, uint32_t outputLevel) {
@@ -263,13 +266,13 @@ bool TripPlayer::Tick() {
   if (!playing_ || armed_ || index_ + 1 >= int(trip_.recordings.size())) return false;
   const int other = 1 - current_;
   int64_t end = 0;
-  if (look_.rate == 1.0f && Current().Stats().rate == 1.0f && Current().EndsAt(&end)) {
+  if (Current().EndsAt(&end)) {
     const int64_t now = playback::PlaybackEngine::SharedClockNow();
-    // Not yet, or the next one is still being opened (the next tick looks
-    // again; at the end it is waited for below).
+    // Not yet, or the next one is still being opened or cued at the trip's
+    // rate (the next tick looks again; at the end it is waited for below).
     if (end - now > kHandOverLead || !CueReady()) return false;
     FinishCue();
-    if (opened_[size_t(other)] == index_ + 1) {
+    if (opened_[size_t(other)] == index_ + 1 && !engines_[size_t(other)]->SeekPending()) {
       // A tick that came late starts the next one now rather than in the
       // past, where its pictures would all be late and rush to catch up.
       HandOverAt(std::max(end, now));

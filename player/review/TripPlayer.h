@@ -76,9 +76,9 @@ class TripPlayer {
   // PlaybackEngine::SetBrightness), rate and output level. Applied to the
   // recording cued behind now, or, while it is being opened, by the cue
   // thread as soon as its open has finished; every later cue takes it too.
-  // The current recording is the caller's to set. At a rate other than the
-  // normal one the next recording starts once the current one has ended
-  // (its rate is a seek, which cannot wait for a time on the clock).
+  // The current recording is the caller's to set. The rate is made the
+  // cued graph's own while it waits (PlaybackEngine::CueRate), so the
+  // hand-over keeps to the clock at any rate.
   void SetLook(int32_t brightness, float rate, uint32_t outputLevel);
 
   bool Play();

@@ -168,6 +168,32 @@ TEST_F(TripPlayerHandOver, PlayingThroughShowsEveryPictureOnceAndInOrder) {
   }
 }
 
+// At another rate the next recording takes the rate while it waits, so its
+// start still keeps to the clock: every picture once and in order.
+TEST_F(TripPlayerHandOver, AtDoubleRateTheNextKeepsToTheClockWithTheRate) {
+  LoggingSurface front, rear;
+  review::TripPlayer player(&front, &rear, {"fakeaudiosink"});
+  ASSERT_TRUE(player.Load(trip_));
+  player.SetLook(0, 2.0f, 0xFFFFFFFFu);
+  ASSERT_TRUE(player.Current().SetRate(2.0f));
+  ASSERT_TRUE(player.Play());
+  ASSERT_TRUE(TickUntil(
+      player, [&] { return player.CurrentIndex() == 1; }, 10000));
+  EXPECT_EQ(startedEarly_, std::set<int>{0});
+  EXPECT_FLOAT_EQ(player.Current().Stats().rate, 2.0f);
+  ASSERT_TRUE(TickUntil(
+      player, [&] { return player.Position() > trip_.offsets[1] + 1.0; }, 5000));
+  player.Pause();
+  std::vector<std::vector<int>> runs = ByRecording(front.Stamps());
+  ASSERT_EQ(runs.size(), 2u);
+  // The first recording's first picture comes at its cue and again when the
+  // rate's seek has landed (the engine's own start at another rate); the
+  // next one's comes once, at its turn.
+  while (runs[0].size() > 1 && runs[0][1] == 0) runs[0].erase(runs[0].begin());
+  EXPECT_EQ(runs[0], Frames(0, 60));
+  EXPECT_EQ(runs[1], Frames(0, int(runs[1].size())));
+}
+
 TEST_F(TripPlayerHandOver, APauseOrASeekWhileTheNextIsStartedTakesTheStartBack) {
   LoggingSurface front, rear;
   review::TripPlayer player(&front, &rear, {"fakeaudiosink"});
