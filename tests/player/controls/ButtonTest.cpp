@@ -85,6 +85,7 @@ class ButtonTest : public ::testing::Test {
     // The hover report comes 1 ms later from the button's timer; a loaded
     // machine may run the loop later than that.
     EXPECT_TRUE(QTest::qWaitFor([b] { return b->IsHover(); }, 2000));
+    ctltest::Shot(b);  // the paint the report asked for
   }
 
   std::string text_;

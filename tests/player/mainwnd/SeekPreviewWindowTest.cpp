@@ -110,7 +110,7 @@ TEST(SeekPreviewWindow, HoveringTheTimeSliderShowsTheNearestKeyFrame) {
     // a while.
     const QPoint corner = pane->mapToGlobal(QPoint(3, 3));
     double onScreen = 1e9;
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
           const QImage screen =
               dlg.screen()
