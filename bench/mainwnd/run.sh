@@ -11,7 +11,9 @@
 #     with the control (as the window did at its start) and when made on the
 #     map's first showing (as now);
 #  4. the maximised window on a 1920 × 1080 X screen playing the recording
-#     beside mpv windows of the same pictures (maximised.sh); target ≤ 1.1×.
+#     beside mpv windows of the same pictures (maximised.sh); target ≤ 1.1×;
+#  5. a trip's hand-over through the window's trip engine and its poll
+#     period (trip-handover.sh); target ≤ one frame interval.
 #     The recording has no positions: the map is never shown, and its browser
 #     engine never made.
 set -euo pipefail
@@ -52,3 +54,4 @@ printf 'first map (min/median/max of 5, ms): engine and page made with the contr
   "$(mmm "${ahead[@]}")" "$(mmm "${shown[@]}")" "$(mmm "${amem[@]}")" "$(mmm "${smem[@]}")"
 
 bash "$root/bench/mainwnd/maximised.sh"
+bash "$root/bench/mainwnd/trip-handover.sh"
