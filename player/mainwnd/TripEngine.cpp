@@ -107,13 +107,10 @@ void TripEngine::ApplySettings() {
 }
 
 void TripEngine::ApplyToCued() {
-  // The recording cued behind takes over at the user's brightness and rate,
-  // not at the engine's defaults that a later change would restart. At the
-  // normal rate the cued graph is left as the trip player cued it.
-  playback::PlaybackEngine& cued = player_->Cued();
-  if (!playback::HasGraph(cued.State())) return;
-  cued.SetBrightness(brightness_);
-  if (cued.Stats().rate != rate_) cued.SetRate(rate_);
+  // The recording cued behind takes over at the user's brightness, rate and
+  // level, not at the engine's defaults that a later change would restart.
+  // The trip player hands them on without waiting for an open on its way.
+  player_->SetLook(brightness_, rate_, level_);
 }
 
 bool TripEngine::Open(const QString&) { return false; }
@@ -241,7 +238,7 @@ void TripEngine::SetOutputLevel(uint32_t packed) {
   // The engine keeps its level over its opens: the recording cued behind
   // starts at it too (a muted trip stays silent over a hand-over).
   Current().SetOutputLevel(packed);
-  player_->Cued().SetOutputLevel(packed);
+  ApplyToCued();
 }
 
 int32_t TripEngine::AudioDeviceCount() { return Current().AudioDeviceCount(); }

@@ -41,6 +41,15 @@ constexpr int kPrerollTimeoutMs = 5000;
 
 constexpr const char* kPadsComplete = "vx-pads-complete";
 
+// How far the engine's own video decoder may run ahead of the clock while
+// playing (it then rests until the next picture is due within a quarter of
+// that): bursts of about four pictures at 30 per second, which take most of
+// what decoding one picture at a time costs beyond decoding back to back
+// (measured: 200 ms saved no more, 100 ms about 3 % less), for at most about
+// five pictures held ahead (some 15 MB for 1080p).
+constexpr GstClockTime kDecodeAhead = 150 * GST_MSECOND;
+constexpr guint kDecodeAheadPictures = 16;
+
 std::atomic<int> gLivePipelines{0};
 std::atomic<int> gLiveElements{0};
 
@@ -456,10 +465,29 @@ Result MediaGraph::ConnectVideo(int index, GstPad* pad) {
   // which then skips the pictures nothing predicts from, before decoding.
   if (g_object_class_find_property(G_OBJECT_GET_CLASS(decoder), "qos"))
     g_object_set(decoder, "qos", FALSE, nullptr);
+  // The engine's own decoder decodes in bursts ahead of the clock (measured
+  // about 7-9 % less CPU for the whole process than a picture at a time as
+  // each falls due: the references stay in the caches, the core sleeps
+  // less often), into a queue that holds what it ran ahead. Installed
+  // decoders feed the frame sink directly, as before.
+  GstElement* ahead = nullptr;
+  if (g_object_class_find_property(G_OBJECT_GET_CLASS(decoder), "run-ahead")) {
+    ahead = Add("queue", ("video-ahead-" + n).c_str());
+    if (ahead) {
+      g_object_set(decoder, "run-ahead", static_cast<guint64>(kDecodeAhead), nullptr);
+      // Bounded by time, and by pictures for a stream without times (whose
+      // decoder never rests); bytes say nothing here (lent pictures).
+      g_object_set(ahead, "max-size-buffers", kDecodeAheadPictures, "max-size-bytes", 0u,
+                   "max-size-time", static_cast<guint64>(2 * kDecodeAhead), "silent", TRUE,
+                   nullptr);
+    }
+  }
   GstElement* queue = videoQueues_[index];
-  const bool chained = LinkByTemplates(queue, parser ? parser : decoder) &&
-                       (!parser || LinkByTemplates(parser, decoder)) &&
-                       LinkByTemplates(decoder, balances_[index]);
+  const bool chained =
+      LinkByTemplates(queue, parser ? parser : decoder) &&
+      (!parser || LinkByTemplates(parser, decoder)) &&
+      (ahead ? LinkByTemplates(decoder, ahead) && LinkByTemplates(ahead, balances_[index])
+             : LinkByTemplates(decoder, balances_[index]));
   if (!chained) {
     qCWarning(lcPlayback) << "video chain" << index + 1 << "cannot be linked";
     return kBuildNotAdded;
@@ -495,6 +523,10 @@ Result MediaGraph::Build(const QString& path, const std::vector<std::string>& au
   g_object_weak_ref(G_OBJECT(pipeline_.get()), &PipelineFinalised, nullptr);
   bus_.reset(gst_element_get_bus(pipeline_.get()));
   gst_bus_set_sync_handler(bus_.get(), &MediaGraph::OnBusMessage, this, nullptr);
+  if (sharedClock_) {
+    GstRef<GstClock> clock(gst_system_clock_obtain());
+    gst_pipeline_use_clock(GST_PIPELINE(pipeline_.get()), clock.get());
+  }
 
   // The container decides the demuxer (MP4/MOV, Matroska, AVI, ...). Its
   // type is found here from the file's first bytes, so no streaming thread
@@ -679,8 +711,50 @@ void MediaGraph::Teardown() {
   atEnd_ = false;
 }
 
+void MediaGraph::ReleaseBaseTime() {
+  if (!baseTimeHeld_ || !pipeline_) return;
+  baseTimeHeld_ = false;
+  // Any start time but none makes the pipeline take the running time at the
+  // next pause again and choose the base time at the next play.
+  gst_element_set_start_time(pipeline_.get(), 0);
+}
+
+Result MediaGraph::RunPipelineAt(int64_t clockNs) {
+  if (!pipeline_) return kNoInterface;
+  int64_t cued = 0;
+  if (!renderers_[0] || !renderers_[0]->RunningTime(-1, &cued) || (seeker_ && seeker_->Busy()))
+    return RunPipeline();
+  ReleaseBaseTime();
+  // With no start time the pipeline keeps the base time it is given: the
+  // cued picture's running time lands on `clockNs`.
+  gst_element_set_start_time(pipeline_.get(), GST_CLOCK_TIME_NONE);
+  gst_element_set_base_time(pipeline_.get(), static_cast<GstClockTime>(clockNs - cued));
+  baseTimeHeld_ = true;
+  const GstStateChangeReturn r = gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING);
+  // Done at once (the pipeline prerolled): the base time is in every element
+  // now. An asynchronous start keeps it held until the next call.
+  if (r != GST_STATE_CHANGE_ASYNC) ReleaseBaseTime();
+  return r == GST_STATE_CHANGE_FAILURE ? kFail : kOk;
+}
+
+bool MediaGraph::EndClockTime(int64_t* clockNs) {
+  if (!pipeline_ || !renderers_[0] || (seeker_ && seeker_->Busy())) return false;
+  GstState state = GST_STATE_VOID_PENDING, pending = GST_STATE_VOID_PENDING;
+  if (gst_element_get_state(pipeline_.get(), &state, &pending, 0) != GST_STATE_CHANGE_SUCCESS ||
+      state != GST_STATE_PLAYING)
+    return false;
+  int64_t end = renderers_[0]->SegmentStop();
+  const int64_t duration = RefToNs(cachedDuration_);
+  if (end < 0 || (duration > 0 && end > duration)) end = duration;
+  int64_t running = 0;
+  if (end <= 0 || !renderers_[0]->RunningTime(end, &running)) return false;
+  *clockNs = static_cast<int64_t>(gst_element_get_base_time(pipeline_.get())) + running;
+  return true;
+}
+
 Result MediaGraph::RunPipeline() {
   if (!pipeline_) return kNoInterface;
+  ReleaseBaseTime();
   if (seeker_ && seeker_->DeferState(GST_STATE_PLAYING)) return kOk;
   return gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE
              ? kFail
@@ -689,6 +763,7 @@ Result MediaGraph::RunPipeline() {
 
 Result MediaGraph::PausePipeline() {
   if (!pipeline_) return kNoInterface;
+  ReleaseBaseTime();
   if (seeker_ && !seeker_->WaitIdle(kStateTimeoutMs))
     qCWarning(lcPlayback) << "pausing while a seek is still on its way";
   GstStateChangeReturn r = gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED);
@@ -732,6 +807,7 @@ bool MediaGraph::StartSeek(int64_t refTime) {
   if (refTime < 0) refTime = 0;
   // Ends posted from now on are stale until this seek has flushed; those
   // already on the bus are read first (and undone below).
+  ReleaseBaseTime();
   unflushed_.store(true);
   PumpMessages();
   if (!Seek(appliedRate_, refTime)) return false;
@@ -766,6 +842,7 @@ bool MediaGraph::TakeStaleEnd() {
 bool MediaGraph::ApplyRate(double rate, int64_t refTime) {
   if (!pipeline_ || !built_) return false;
   if (rate == appliedRate_) return true;
+  ReleaseBaseTime();
   unflushed_.store(true);
   PumpMessages();
   if (!Seek(rate, std::max<int64_t>(refTime, 0))) return false;

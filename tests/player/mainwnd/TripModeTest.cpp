@@ -279,6 +279,54 @@ TEST_F(TripModeTest, ATripPausesWithTheNoticeWhereItsNextRecordingCannotBeOpened
   EXPECT_EQ(Text(key::kTextFile), QStringLiteral("NORM260323_100000.mp4"));
 }
 
+// The export range and the seek bar's preview on a trip's slider: I and O
+// mark the current recording on its own clock (what the export and the pack
+// cut) and the band sits at the trip's time; the range goes when another
+// recording takes over; a hovered time shows the picture of the recording
+// that plays then, with its time on the trip's clock.
+TEST_F(TripModeTest, TheRangeAndThePreviewFollowTheTripsClock) {
+  const QString card = dir_.file("card");
+  ASSERT_TRUE(QDir().mkpath(card + "/NORMAL"));
+  MakeRecording(card + "/NORMAL", 10, 0, 0, 4, -1, dir_);
+  MakeRecording(card + "/NORMAL", 10, 0, 4, 4, -1, dir_);
+  MakeRecording(card + "/NORMAL", 10, 0, 8, 4, -1, dir_);
+  ASSERT_TRUE(dlg_->ShowCard(card + u'/'));
+  auto* slider = dlg_->SkinControlAs<controls::VxSlider>(skin::SkinKey(key::kSliderTime));
+  ASSERT_TRUE(slider);
+  Button(key::kButtonTabtrip)->Click();
+  ASSERT_TRUE(vxtest::WaitFor([&] { return !dlg_->Trips().Examining(); }, 10000));
+  Key(dlg_.get(), Qt::Key_Space);  // nothing open: the trip of the first row plays
+  ASSERT_NE(dlg_->PlayingTrip(), nullptr);
+  Key(dlg_.get(), Qt::Key_Space);  // and pauses
+  ASSERT_EQ(dlg_->Engine().State(), playback::PlayState::kPaused);
+
+  dlg_->Commands().SliderMoved(key::kSliderTime, 5000);
+  ASSERT_TRUE(vxtest::WaitFor(
+      [&] { return Text(key::kTextFile) == QStringLiteral("NORM260323_100004.mp4"); }, 5000));
+  Key(dlg_.get(), Qt::Key_I);
+  dlg_->Commands().SliderMoved(key::kSliderTime, 7000);
+  Key(dlg_.get(), Qt::Key_O);
+  EXPECT_NEAR(dlg_->MarkedRange().InMs(), 1000, 50);
+  EXPECT_NEAR(dlg_->MarkedRange().OutMs(), 3000, 50);
+  EXPECT_NEAR(slider->BandFrom(), 5000, 50);
+  EXPECT_NEAR(slider->BandTo(), 7000, 50);
+
+  // Hovering the third recording's stretch while the second is open.
+  emit slider->Hovered(9000, QPoint(slider->width() * 3 / 4, slider->height() / 2));
+  ASSERT_TRUE(vxtest::WaitFor([&] { return dlg_->PreviewShownMs() >= 0; }, 15000));
+  EXPECT_GE(dlg_->PreviewShownMs(), 8000);
+  EXPECT_LE(std::abs(dlg_->PreviewShownMs() - 9000), 1000) << dlg_->PreviewShownMs();
+  emit slider->HoverLeft();
+
+  // The third recording takes over: the range marked on the second goes.
+  dlg_->Commands().SliderMoved(key::kSliderTime, 9000);
+  ASSERT_TRUE(vxtest::WaitFor(
+      [&] { return Text(key::kTextFile) == QStringLiteral("NORM260323_100008.mp4"); }, 5000));
+  EXPECT_FALSE(dlg_->MarkedRange().IsSet());
+  EXPECT_EQ(slider->BandFrom(), -1);
+  EXPECT_EQ(notices_, 0);
+}
+
 }  // namespace
 
 }  // namespace mainwnd

@@ -9,6 +9,7 @@
 #include <QLoggingCategory>
 #include <QPainter>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -248,6 +249,60 @@ TEST(PlaybackGraph, TheSinksLatenessReachesTheDecoder) {
   // skipped: every one is a reference).
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_GT(rig.front.FrameCount() - before, 20);
+}
+
+// The engine's own decoder decodes in bursts: while playing it runs ahead of
+// the clock, never by more than its run-ahead (and the picture it has in
+// hand), into the queue after it; while paused a seek decodes the one
+// picture it shows and nothing beyond it.
+TEST(PlaybackGraph, TheDecoderRunsAheadWhilePlayingAndRestsWhilePaused) {
+  Rig rig;
+  ASSERT_TRUE(rig.engine.Open(Media("remuxed.mkv")));  // 4 s at 30 pictures a second
+  GstElement* pipeline = PlaybackEngineTestAccess::Pipeline(rig.engine);
+  GstRef<GstElement> decoder(gst_bin_get_by_name(GST_BIN(pipeline), "video-decoder-1"));
+  ASSERT_TRUE(decoder);
+  if (!g_object_class_find_property(G_OBJECT_GET_CLASS(decoder.get()), "run-ahead"))
+    GTEST_SKIP() << "not the engine's own decoder";
+  guint64 runAhead = 0;
+  g_object_get(decoder.get(), "run-ahead", &runAhead, nullptr);
+  ASSERT_GT(runAhead, 0u);
+  struct Pushed {
+    std::atomic<int> count{0};
+    std::atomic<gint64> newest{-1};  // the newest picture's time
+  };
+  auto* pushed = new Pushed;
+  GstRef<GstPad> out(gst_element_get_static_pad(decoder.get(), "src"));
+  gst_pad_add_probe(
+      out.get(), GST_PAD_PROBE_TYPE_BUFFER,
+      [](GstPad*, GstPadProbeInfo* info, gpointer data) {
+        auto* p = static_cast<Pushed*>(data);
+        ++p->count;
+        p->newest = static_cast<gint64>(GST_BUFFER_PTS(GST_PAD_PROBE_INFO_BUFFER(info)));
+        return GST_PAD_PROBE_OK;
+      },
+      pushed, [](gpointer data) { delete static_cast<Pushed*>(data); });
+
+  const int beforeSeek = pushed->count;
+  ASSERT_TRUE(rig.engine.SeekTo(std::chrono::milliseconds(2000)));
+  for (int i = 0; i < 300 && rig.engine.SeekPending(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_FALSE(rig.engine.SeekPending());
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));  // time enough to fill the queue
+  EXPECT_EQ(pushed->count - beforeSeek, 1) << "pictures decoded for one seek while paused";
+
+  ASSERT_GE(rig.engine.Play(), 0);
+  gint64 mostAhead = G_MININT64;
+  for (int i = 0; i < 120; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const gint64 shown = rig.engine.GetPosition().count() * 100;  // ns
+    const gint64 newest = pushed->newest;
+    if (shown > 0 && newest >= 0) mostAhead = std::max(mostAhead, newest - shown);
+  }
+  const gint64 frame = GST_SECOND / 30;
+  EXPECT_GT(mostAhead, 2 * frame) << "the decoder never ran ahead";
+  // The last picture of a burst may be decoded just before the limit: one
+  // picture more, and the position's own lag behind the clock.
+  EXPECT_LE(mostAhead, static_cast<gint64>(runAhead) + 3 * frame);
 }
 
 TEST(PlaybackRules, ConstructionWritesTheMachineWideMarker) {
@@ -1230,4 +1285,66 @@ TEST(PlaybackBadInput, TruncatedMatroskaPlaysWhatIsThere) {
       4000);
   rig.engine.Close();
   EXPECT_EQ(MediaGraph::LivePipelines(), 0);
+}
+
+namespace {
+// Notes the shared clock's time of the first picture after Arm.
+class ClockedSurface : public HeadlessSurface {
+ public:
+  void PresentFrame(const VideoFrame& frame) override {
+    HeadlessSurface::PresentFrame(frame);
+    int64_t none = -1;
+    if (armed_.load()) first_.compare_exchange_strong(none, PlaybackEngine::SharedClockNow());
+  }
+  void Arm() { armed_.store(true); }
+  int64_t First() const { return first_.load(); }
+
+ private:
+  std::atomic<bool> armed_{false};
+  std::atomic<int64_t> first_{-1};
+};
+}  // namespace
+
+// A trip's engines run on one clock: one starts at a time given on it (the
+// other's end), and says when its recording will end on it.
+TEST(PlaybackEngine, OnTheSharedClockPlayStartsAtTheTimeGivenAndTheEndIsKnown) {
+  ClockedSurface front;
+  HeadlessSurface rear;
+  PlaybackEngine engine;
+  engine.UseSharedClock(true);
+  engine.SetAudioOutputs({"fakeaudiosink"});
+  engine.Initialise(&front, &rear);
+  ASSERT_TRUE(engine.Open(Media("two.mp4")));
+  int64_t end = 0;
+  EXPECT_FALSE(engine.EndsAt(&end)) << "not running yet";
+
+  const int64_t due = PlaybackEngine::SharedClockNow() + 400'000'000;
+  front.Arm();
+  ASSERT_GE(engine.PlayAt(due), 0);
+  ASSERT_TRUE(PollUntil([&] { return front.First() >= 0; }, 5000));
+  // The cued picture waits for its time: never shown before it.
+  EXPECT_GE(front.First(), due);
+  EXPECT_EQ(engine.State(), PlayState::kRunning);
+
+  // The end is the start plus the front stream's length (the graph's own
+  // arithmetic: no waiting is measured here).
+  ASSERT_TRUE(PollUntil([&] { return engine.EndsAt(&end); }, 3000));
+  const int64_t length = engine.GetDuration().count() * 100;
+  EXPECT_NEAR(double(end - due), double(length), 1e9 / 30 + 1e6);
+
+  // A pause hands the clock back to the pipeline: the end after playing on
+  // moves later by at least the time it stood paused.
+  ASSERT_GE(engine.Pause(), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_GE(engine.Play(), 0);
+  int64_t later = 0;
+  ASSERT_TRUE(PollUntil([&] { return engine.EndsAt(&later); }, 3000));
+  EXPECT_GE(later - end, 300'000'000);
+
+  // An engine not on the shared clock does not say.
+  Rig plain;
+  ASSERT_TRUE(plain.engine.Open(Media("two.mp4")));
+  ASSERT_GE(plain.engine.Play(), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(plain.engine.EndsAt(&end));
 }
