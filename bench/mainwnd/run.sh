@@ -14,7 +14,9 @@
 #     module was readied (as the window readies it while a recording with
 #     positions plays online); target: the last no slower than the first;
 #  4. the maximised window on a 1920 × 1080 X screen playing the recording
-#     beside mpv windows of the same pictures (maximised.sh); target ≤ 1.1×.
+#     beside mpv windows of the same pictures (maximised.sh); target ≤ 1.1×;
+#  5. a trip's hand-over through the window's trip engine and its poll
+#     period (trip-handover.sh); target ≤ one frame interval.
 #     The recording has no positions: the map is never shown, and its browser
 #     engine never loaded;
 #  5. the window's memory at its normal size beside two mpv, with the map
@@ -63,3 +65,4 @@ printf 'first map (min/median/max of 5, ms): engine and page made with the contr
 
 bash "$root/bench/mainwnd/maximised.sh"
 bash "$root/bench/mainwnd/window-memory.sh"
+bash "$root/bench/mainwnd/trip-handover.sh"

@@ -170,6 +170,18 @@ void CTorvaneDlg::FollowTrip() {
     return;
   }
   trip->Follow();  // tells ShowTripRecording of a hand-over
+  QString reason;
+  if (trip->TakeSeekFailure(&reason)) NotifyReason("error-invalid-stream", reason);
+  if (trip->HandOverFailed()) {
+    // The next recording went bad since the listing: the trip pauses at the
+    // end of this one (a seek past it goes on) and says why, instead of
+    // trying to open it again at every poll.
+    reason = trip->HandOverError();
+    trip->Pause();
+    commands_->SetPaused(true);
+    layout_->Apply(MainLayout::kCmdPausedLook);
+    NotifyReason("error-invalid-stream", reason);
+  }
 }
 
 void CTorvaneDlg::TripTick(bool leftButtonDown) {

@@ -52,6 +52,15 @@ class TripEngine : public IEngine {
   void SetRecordingChanged(std::function<void()> changed) { changed_ = std::move(changed); }
   // The last recording has played out (its last picture shown).
   bool AtEnd();
+  // The current recording has played out but the next could not be opened
+  // (it went bad after the listing): the trip stands at that recording's
+  // end until it is paused or sought elsewhere. Set by Follow.
+  bool HandOverFailed() const { return handOverFailed_; }
+  // Why the next recording could not be opened.
+  QString HandOverError() const;
+  // A seek into a recording that could not be opened leaves the trip where
+  // it was; this tells it once (true, with the reason) after such a seek.
+  bool TakeSeekFailure(QString* reason);
   // The recording that plays now as one recording: times on its own clock,
   // everything else the trip's (play and pause go through the trip). The
   // commands that act on the open recording (still, export, passwords) use
@@ -97,6 +106,9 @@ class TripEngine : public IEngine {
   std::unique_ptr<RecordingView> recording_;
   bool loaded_ = false;
   bool playing_ = false;
+  bool handOverFailed_ = false;
+  bool seekFailed_ = false;
+  QString seekError_;
   int followed_ = -1;  // the recording Follow last saw
   std::function<void()> changed_;
   float rate_ = 1.0f;
