@@ -50,6 +50,9 @@ constexpr const char* kPadsComplete = "vx-pads-complete";
 constexpr GstClockTime kDecodeAhead = 150 * GST_MSECOND;
 constexpr guint kDecodeAheadPictures = 16;
 
+// The least sound the engine's own audio decoder hands on at a time.
+constexpr GstClockTime kSoundBlock = 100 * GST_MSECOND;
+
 std::atomic<int> gLivePipelines{0};
 std::atomic<int> gLiveElements{0};
 
@@ -368,6 +371,12 @@ Result MediaGraph::ConnectAudio() {
     audioDecoder_ = AddDecoder(DecodersFor(audioFirst_->caps.get(), false), audioFirst_->caps.get(),
                                "audio-decoder");
     if (!audioDecoder_) return kBuildNoElement;
+    // The engine's own AAC decoder hands on sound in blocks of 100 ms
+    // instead of one per coded frame (23 ms): each buffer costs the
+    // converters, the volume and the output a pass and a wake-up, whatever
+    // its length.
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(audioDecoder_), "block"))
+      g_object_set(audioDecoder_, "block", static_cast<guint64>(kSoundBlock), nullptr);
   }
   if (!audioSink_) {
     // No output at all: the recording plays without sound; leave the edge
