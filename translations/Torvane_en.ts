@@ -375,6 +375,26 @@ Password protected: %4</translation>
         <translation>Start %1, length %2, password protected: %3</translation>
     </message>
     <message>
+        <source>%1 %2
+長さ: %3
+距離: %4
+録画: %5 件</source>
+        <translation>%1 %2
+Length: %3
+Distance: %4
+Recordings: %5</translation>
+    </message>
+    <message>
+        <source>%1 %2、長さ %3、距離 %4、録画 %5 件</source>
+        <translation>%1 %2, length %3, distance %4, %5 recordings</translation>
+    </message>
+    <message>
+        <source>トリップ
+一続きの録画をまとめて再生</source>
+        <translation>Trips
+Consecutive recordings played as one</translation>
+    </message>
+    <message>
         <source>撮影時刻 %1 (UTC+9)</source>
         <translation>Picture taken %1 (UTC+9)</translation>
     </message>
@@ -465,6 +485,26 @@ Password protected: %4</translation>
     <message>
         <source>前のイベントへ</source>
         <translation>Previous event</translation>
+    </message>
+    <message>
+        <source>書き出す範囲の始めを現在位置に</source>
+        <translation>Set the export range's start here</translation>
+    </message>
+    <message>
+        <source>書き出す範囲の終わりを現在位置に</source>
+        <translation>Set the export range's end here</translation>
+    </message>
+    <message>
+        <source>書き出す範囲を消す</source>
+        <translation>Clear the export range</translation>
+    </message>
+    <message>
+        <source>最後</source>
+        <translation>the end</translation>
+    </message>
+    <message>
+        <source>書き出す範囲 %1〜%2</source>
+        <translation>Export range %1 to %2</translation>
     </message>
     <message>
         <source>消音 / 解除</source>

@@ -82,9 +82,17 @@ void AnalysisEngine::WriteBatch(EventBatch& batch) {
       // Nothing more can be done about a file that can be neither written nor cut.
     }
   }
+  const bool landed = done == batch.text.size();
   if (::close(fd) != 0 && !writeFailed_) {
     qCWarning(lcAnalysis) << "cannot write" << batch.path->c_str() << std::strerror(errno);
     WriteFailure(errno);
+  }
+  if (keepEventText_ && landed) {
+    std::string& kept = batch.path == &parkPath_        ? keptText_.park
+                        : batch.path == &overspeedPath_ ? keptText_.overspeed
+                        : batch.path == &accelPath_     ? keptText_.accel
+                                                        : keptText_.decel;
+    kept += batch.text;
   }
   batch.text.clear();
 }
@@ -102,6 +110,7 @@ AnalysisEngine::~AnalysisEngine() { FlushEvents(); }
 
 bool AnalysisEngine::StartRun() {
   for (EventBatch& b : eventBatches_) b.text.clear();  // the files start empty
+  keptText_ = EventText();
   counters_ = EventCounters();
   trips_.StartRun();
   writeFailed_ = false;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "analyser/analysis/AnalysisSettings.h"
@@ -28,6 +29,12 @@ struct EventCounters {
   std::array<int64_t, 4> brakingBands{};
   int64_t overspeedLines = 0;
   int64_t parkingSeconds = 0;
+};
+
+// The event lines an engine wrote since they were last taken, per event file,
+// byte for byte as they landed in the files.
+struct EventText {
+  std::string park, overspeed, accel, decel;
 };
 
 // The per-sample machinery of one run. RunAnalysis drives it file by file;
@@ -64,6 +71,11 @@ class AnalysisEngine {
   // Appends the event lines held back so far to their files (EndFile, the
   // next BeginFile and the destructor do it too).
   void FlushEvents();
+  // Keeps a copy of every event line that lands in a file, so whoever shows
+  // the events can take them from memory (TakeEventText) instead of reading
+  // the files back.
+  void SetKeepEventText(bool on) { keepEventText_ = on; }
+  EventText TakeEventText() { return std::exchange(keptText_, EventText()); }
 
   // The steps, callable on their own.
   void ProcessSamplePair();
@@ -125,6 +137,8 @@ class AnalysisEngine {
   static constexpr size_t kEventBatchBytes = 64 * 1024;
   void WriteBatch(EventBatch& batch);
   std::vector<EventBatch> eventBatches_;
+  bool keepEventText_ = false;
+  EventText keptText_;
 
   AnalysisSettings settings_;
   LogKind kind_;

@@ -115,6 +115,8 @@ AnalysisResult RunAnalysis(const AnalysisSettings& settings, const QDate& from, 
   if (!engine.StartRun()) return cannotWrite();
   engine.SetDeferDistances(options.deferDistances);
   engine.SetKeepSpeedPoints(options.keepSpeedPoints);
+  const bool handOver = options.handOverEvents && observer;
+  engine.SetKeepEventText(handOver);
   auto cancelled = [&] {
     if (!observer || !observer->Cancelled()) return false;
     result.cancelled = true;
@@ -165,6 +167,7 @@ AnalysisResult RunAnalysis(const AnalysisSettings& settings, const QDate& from, 
     engine.EndFile();
     std::fclose(fp);
     if (engine.WriteFailed()) return cannotWrite();
+    if (handOver) observer->EventsWritten(engine.TakeEventText());
   }
   if (!result.analysed.capped && inPeriod > count) {
     // The period holds more logs than are looked for at once.

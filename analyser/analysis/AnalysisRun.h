@@ -29,6 +29,9 @@ class RunObserver {
   // Polled before every file and every few thousand lines; true ends the run
   // at once (its result is marked cancelled and carries no data).
   virtual bool Cancelled() { return false; }
+  // After each log file, when RunOptions::handOverEvents is set: the event
+  // lines the file added to the four event files, exactly as written.
+  virtual void EventsWritten(EventText text) {}
 };
 
 // A run reads at most this many days' log files (files with a usable line);
@@ -88,6 +91,8 @@ struct RunOptions {
   // run's end (AnalysisEngine::SetDeferDistances): worth it when the bridge
   // answers later (a page on another thread), a waste of memory otherwise.
   bool deferDistances = false;
+  // Hand each file's event lines to the observer (RunObserver::EventsWritten).
+  bool handOverEvents = false;
 };
 // The sentence for a capped run, for the command line and the window's
 // period label: "Analysed 2014-01-01 ~ 2014-01-31 of the period

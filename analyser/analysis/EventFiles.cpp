@@ -1,9 +1,10 @@
 #include "analyser/analysis/EventFiles.h"
 
+#include <QFile>
 #include <cstring>
 
+#include "analyser/analysis/AnalysisLog.h"
 #include "analyser/analysis/AnalysisRun.h"
-#include "platform/TextFile8.h"
 
 namespace analysis {
 
@@ -21,40 +22,83 @@ std::vector<std::string> EventFields(const std::string& line) {
   return out;
 }
 
+namespace {
+
+// The lines of an event file's bytes: split at LF, a CR before it dropped, a
+// last line without an end kept (the rules of platform::ReadLines8).
+template <class Fn>
+void ForEachLine(const std::string& bytes, Fn&& fn) {
+  size_t start = 0;
+  std::string line;
+  while (start < bytes.size()) {
+    const size_t lf = bytes.find('\n', start);
+    const size_t end = lf == std::string::npos ? bytes.size() : lf;
+    line.assign(bytes, start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    fn(line);
+    start = end + 1;
+  }
+}
+
+bool ReadWhole(const QString& path, std::string& bytes) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) {
+    qCWarning(lcAnalysis, "cannot read %s: %s", qPrintable(path), qPrintable(f.errorString()));
+    return false;
+  }
+  const QByteArray all = f.readAll();
+  if (f.error() != QFileDevice::NoError) {
+    qCWarning(lcAnalysis, "cannot read %s: %s", qPrintable(path), qPrintable(f.errorString()));
+    return false;
+  }
+  bytes.assign(all.constData(), size_t(all.size()));
+  return true;
+}
+
+}  // namespace
+
+void ParseParkEvents(const std::string& bytes, std::vector<ParkEvent>& out) {
+  ForEachLine(bytes, [&](const std::string& l) {
+    auto f = EventFields(l);
+    if (f.size() < 7) return;
+    out.push_back({std::move(f[0]), std::move(f[1]), std::move(f[2]), std::move(f[3]),
+                   std::move(f[4]), std::move(f[5]), std::move(f[6])});
+  });
+}
+
+void ParsePointEvents(const std::string& bytes, bool marked, std::vector<PointEvent>& out) {
+  ForEachLine(bytes, [&](const std::string& l) {
+    auto f = EventFields(l);
+    if (f.size() < 5) return;
+    PointEvent e;
+    if (marked) {
+      if (f[0].empty()) return;
+      e.marker = f[0][0];
+      e.date = f[0].substr(1);
+    } else {
+      e.date = std::move(f[0]);
+    }
+    e.time = std::move(f[1]);
+    e.value = std::move(f[2]);
+    e.latitude = std::move(f[3]);
+    e.longitude = std::move(f[4]);
+    out.push_back(std::move(e));
+  });
+}
+
 bool ReadParkEvents(const QString& folder, std::vector<ParkEvent>& out) {
   out.clear();
-  std::vector<std::string> lines;
-  if (!platform::ReadLines8(folder + u'/' + QLatin1String(TempFiles::kPark), lines)) return false;
-  for (const std::string& l : lines) {
-    auto f = EventFields(l);
-    if (f.size() < 7) continue;
-    out.push_back({f[0], f[1], f[2], f[3], f[4], f[5], f[6]});
-  }
+  std::string bytes;
+  if (!ReadWhole(folder + u'/' + QLatin1String(TempFiles::kPark), bytes)) return false;
+  ParseParkEvents(bytes, out);
   return true;
 }
 
 bool ReadPointEvents(const QString& folder, const char* fileName, std::vector<PointEvent>& out) {
   out.clear();
-  std::vector<std::string> lines;
-  if (!platform::ReadLines8(folder + u'/' + QLatin1String(fileName), lines)) return false;
-  const bool marked = std::strcmp(fileName, TempFiles::kOverspeed) == 0;
-  for (const std::string& l : lines) {
-    auto f = EventFields(l);
-    if (f.size() < 5) continue;
-    PointEvent e;
-    if (marked) {
-      if (f[0].empty()) continue;
-      e.marker = f[0][0];
-      e.date = f[0].substr(1);
-    } else {
-      e.date = f[0];
-    }
-    e.time = f[1];
-    e.value = f[2];
-    e.latitude = f[3];
-    e.longitude = f[4];
-    out.push_back(std::move(e));
-  }
+  std::string bytes;
+  if (!ReadWhole(folder + u'/' + QLatin1String(fileName), bytes)) return false;
+  ParsePointEvents(bytes, std::strcmp(fileName, TempFiles::kOverspeed) == 0, out);
   return true;
 }
 

@@ -34,4 +34,10 @@ bool ReadParkEvents(const QString& folder, std::vector<ParkEvent>& out);
 // fileName: "Overspeed.txt" (markers read) or "Accel.txt" / "Decel.txt".
 bool ReadPointEvents(const QString& folder, const char* fileName, std::vector<PointEvent>& out);
 
+// The same from bytes of such a file (whole lines, as a run hands them over),
+// appended to out: the files and their bytes give the same events.
+void ParseParkEvents(const std::string& bytes, std::vector<ParkEvent>& out);
+// marked: over speed lines (a marker letter before the date).
+void ParsePointEvents(const std::string& bytes, bool marked, std::vector<PointEvent>& out);
+
 }  // namespace analysis

@@ -16,8 +16,7 @@ std::vector<ScriptValue> MapScriptBridge::InvokeBatch(
 }
 
 MapScriptBridge::PendingValues MapScriptBridge::InvokeBatchLater(
-    MapHost host, const std::string& function,
-    const std::vector<std::vector<std::string>>& argLists) {
+    MapHost host, const std::string& function, std::vector<std::vector<std::string>> argLists) {
   auto values = InvokeBatch(host, function, argLists);
   return [values = std::move(values)] { return values; };
 }
@@ -31,6 +30,10 @@ std::string ScriptResultText(const ScriptValue& v) {
 void MapScriptBridge::CallScript(MapHost host, const std::string& function, int n,
                                  const std::string& args, std::string& result) {
   if (function.empty()) return;
+  result = ScriptResultText(Invoke(host, function, SplitArguments(n, args)));
+}
+
+std::vector<std::string> MapScriptBridge::SplitArguments(int n, const std::string& args) {
   std::vector<std::string> list;
   if (n > 0) {
     // Exactly n texts: the first n - 1 commas separate, the rest stays in the
@@ -51,7 +54,7 @@ void MapScriptBridge::CallScript(MapHost host, const std::string& function, int 
       }
     }
   }
-  result = ScriptResultText(Invoke(host, function, list));
+  return list;
 }
 
 std::vector<std::string> MapScriptBridge::DistanceSteps(

@@ -42,10 +42,11 @@ class MapScriptBridge {
   // values, so the caller can go on working meanwhile. The default answers
   // before it returns; a browser-backed bridge lets the page work while the
   // run reads the next file. The returned call is used once, on the thread
-  // that started the batch.
+  // that started the batch. The lists are handed over (a batch of a day's
+  // route is large).
   using PendingValues = std::function<std::vector<ScriptValue>()>;
   virtual PendingValues InvokeBatchLater(MapHost host, const std::string& function,
-                                         const std::vector<std::vector<std::string>>& argLists);
+                                         std::vector<std::vector<std::string>> argLists);
 
   // The page call as the analyser makes it: n arguments (0-4) joined by
   // commas in one text. A number is metres and comes back as kilometres
@@ -53,6 +54,9 @@ class MapScriptBridge {
   // function name leaves the result as it was.
   void CallScript(MapHost host, const std::string& function, int n, const std::string& args,
                   std::string& result);
+  // CallScript's arguments: exactly n texts (0-4), the first n - 1 commas
+  // separating, the rest in the last one.
+  static std::vector<std::string> SplitArguments(int n, const std::string& args);
 
   // getDistance for every step of a route-point batch (point i to i + 1), each
   // as the kilometres text CallScript gives.

@@ -161,7 +161,8 @@ void TripTracker::ResolveDistances() {
     file.day = size_t(dayIndex_);
     file.flushEnds = std::move(pendingFlushEnds_);
     if (!pendingSteps_.empty())
-      file.values = bridge_.InvokeBatchLater(MapHost::TravelLog, "getDistance", pendingSteps_);
+      file.values =
+          bridge_.InvokeBatchLater(MapHost::TravelLog, "getDistance", std::move(pendingSteps_));
     pendingFiles_.push_back(std::move(file));
   } else {
     std::vector<ScriptValue> values;

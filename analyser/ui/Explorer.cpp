@@ -206,12 +206,28 @@ void CExplorer::InvokeBatchAsync(const std::string& function,
   RunBatchScriptAsync(BatchCallScript(function, argLists), argLists.size(), std::move(done));
 }
 
+void CExplorer::CallLater(const std::string& function, const std::vector<std::string>& args,
+                          CallDone done) {
+  if (!done) {
+    RunBatchScriptAsync(BatchCallScript(function, {args}), 1, {});
+    return;
+  }
+  RunBatchScriptAsync(BatchCallScript(function, {args}), 1,
+                      [done = std::move(done)](std::vector<analysis::ScriptValue> v) {
+                        done(v.empty() ? analysis::ScriptValue{} : std::move(v.front()));
+                      });
+}
+
 void CExplorer::RunBatchScriptAsync(const QString& script, size_t n, BatchDone done) {
   QPointer<CExplorer> self(this);
   StartWhenLoaded([self, script, n, done = std::move(done)]() mutable {
     if (!self) return;
     if (self->state_ != LoadState::Loaded) {
-      done(std::vector<analysis::ScriptValue>(n));
+      if (done) done(std::vector<analysis::ScriptValue>(n));
+      return;
+    }
+    if (!done) {  // nothing waits for the value: the page need not send it
+      self->view_->page()->runJavaScript(script);
       return;
     }
     self->view_->page()->runJavaScript(script, [n, done](const QVariant& v) {

@@ -59,6 +59,11 @@ class CExplorer : public QWidget {
   // The same with the call's script already made by BatchCallScript (any
   // thread may make it; it is run here).
   void RunBatchScriptAsync(const QString& script, size_t count, BatchDone done);
+  // One call without waiting; done (may be empty) gets its value later, as
+  // with InvokeBatchAsync. Calls to one page run in the order they are made.
+  using CallDone = std::function<void(analysis::ScriptValue)>;
+  void CallLater(const std::string& function, const std::vector<std::string>& args,
+                 CallDone done = {});
   // As InvokeBatchAsync, waiting nested for the result (bounded).
   std::vector<analysis::ScriptValue> InvokeBatch(
       const std::string& function, const std::vector<std::vector<std::string>>& argLists);

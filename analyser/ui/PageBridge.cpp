@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QThread>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -36,13 +37,18 @@ std::vector<analysis::ScriptValue> PageBridge::InvokeBatch(
   return InvokeBatchLater(host, function, argLists)();
 }
 
+PageBridge::~PageBridge() {
+  std::lock_guard<std::mutex> lock(makersMutex_);
+  for (auto& m : makers_) m.wait();
+}
+
 analysis::MapScriptBridge::PendingValues PageBridge::InvokeBatchLater(
     analysis::MapHost host, const std::string& function,
-    const std::vector<std::vector<std::string>>& argLists) {
+    std::vector<std::vector<std::string>> argLists) {
   const size_t n = argLists.size();
   if (n == 0) return [] { return std::vector<analysis::ScriptValue>(); };
   if (!context_ || QThread::currentThread() == context_->thread())
-    return MapScriptBridge::InvokeBatchLater(host, function, argLists);
+    return MapScriptBridge::InvokeBatchLater(host, function, std::move(argLists));
   ++roundTrips_;
   // The answer comes back through a shared slot that outlives whichever
   // side gives up first.
@@ -54,22 +60,42 @@ analysis::MapScriptBridge::PendingValues PageBridge::InvokeBatchLater(
   };
   auto slot = std::make_shared<Slot>();
   QPointer<CExplorer> explorer = hosts_[size_t(host)];
-  QString script = BatchCallScript(function, argLists);  // made here, off the UI thread
-  QMetaObject::invokeMethod(
-      context_.data(),
-      [slot, explorer, script = std::move(script), n] {
-        auto finish = [slot](std::vector<analysis::ScriptValue> v) {
-          std::lock_guard<std::mutex> lock(slot->m);
-          slot->values = std::move(v);
-          slot->done = true;
-          slot->cv.notify_all();
-        };
-        if (!explorer)
-          finish(std::vector<analysis::ScriptValue>(n));
-        else
-          explorer->RunBatchScriptAsync(script, n, finish);
-      },
-      Qt::QueuedConnection);
+  const RunMarks* marks = marks_;
+  QObject* context = context_.data();
+  auto post = [context, slot, explorer, n, marks](QString script) {
+    QMetaObject::invokeMethod(
+        context,
+        [slot, explorer, script = std::move(script), n, marks] {
+          if (marks) marks->Mark("page batch sent");
+          auto finish = [slot, marks](std::vector<analysis::ScriptValue> v) {
+            if (marks) marks->Mark("page batch answered");
+            std::lock_guard<std::mutex> lock(slot->m);
+            slot->values = std::move(v);
+            slot->done = true;
+            slot->cv.notify_all();
+          };
+          if (!explorer)
+            finish(std::vector<analysis::ScriptValue>(n));
+          else
+            explorer->RunBatchScriptAsync(script, n, finish);
+        },
+        Qt::QueuedConnection);
+  };
+  {
+    // The script of a day's steps takes a while to write: not on the run's
+    // thread (it reads on) nor on the UI thread. The window outlives these
+    // (the destructor waits), so they may post to it.
+    std::lock_guard<std::mutex> lock(makersMutex_);
+    makers_.erase(std::remove_if(makers_.begin(), makers_.end(),
+                                 [](const std::future<void>& m) {
+                                   return m.wait_for(std::chrono::seconds(0)) ==
+                                          std::future_status::ready;
+                                 }),
+                  makers_.end());
+    makers_.push_back(std::async(std::launch::async, [post, function, lists = std::move(argLists)] {
+      post(BatchCallScript(function, lists));
+    }));
+  }
   const auto started = std::chrono::steady_clock::now();
   return [this, slot, n, started] {
     const auto deadline =

@@ -10,9 +10,13 @@
 #include <QPointer>
 #include <array>
 #include <atomic>
+#include <future>
+#include <mutex>
+#include <vector>
 
 #include "analyser/analysis/MapScriptBridge.h"
 #include "analyser/ui/Explorer.h"
+#include "analyser/ui/RunMarks.h"
 
 namespace analysisui {
 
@@ -31,22 +35,29 @@ class PageBridge : public analysis::MapScriptBridge {
   std::vector<analysis::ScriptValue> InvokeBatch(
       analysis::MapHost host, const std::string& function,
       const std::vector<std::vector<std::string>>& argLists) override;
-  // From the worker: the call's script is made here, the page runs it on the
-  // UI thread while the caller goes on; the returned call waits (bounded,
-  // ended early by SetCancelled).
+  // From the worker: the call's script is made on a thread of its own and
+  // run by the page on the UI thread while the caller goes on reading; the
+  // returned call waits (bounded, ended early by SetCancelled).
   PendingValues InvokeBatchLater(analysis::MapHost host, const std::string& function,
-                                 const std::vector<std::vector<std::string>>& argLists) override;
+                                 std::vector<std::vector<std::string>> argLists) override;
+  // Waits for the scripts still being made.
+  ~PageBridge() override;
 
   // While set, waiting workers give up at once (their calls answer nothing).
   void SetCancelled(bool on) { cancelled_ = on; }
   // Round trips to a page so far (for the benchmark and tests).
   int RoundTrips() const { return roundTrips_; }
+  // Where the page's answers are marked (the window's run marks; may be null).
+  void SetMarks(const RunMarks* marks) { marks_ = marks; }
 
  private:
   QPointer<QObject> context_;
   std::array<QPointer<CExplorer>, 6> hosts_;
   std::atomic<bool> cancelled_{false};
   std::atomic<int> roundTrips_{0};
+  const RunMarks* marks_ = nullptr;
+  std::mutex makersMutex_;
+  std::vector<std::future<void>> makers_;  // scripts being made
 };
 
 }  // namespace analysisui

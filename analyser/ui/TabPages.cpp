@@ -11,7 +11,11 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
+#include <QTimer>
 #include <algorithm>
+#include <charconv>
+#include <memory>
+#include <optional>
 
 #include "analyser/analysis/EventFiles.h"
 #include "analyser/analysis/Report.h"
@@ -364,9 +368,37 @@ void CTabListPage::ShowPosition(const std::string& latitude, const std::string& 
                       QString::fromUtf8(address.data(), qsizetype(address.size())));
 }
 
+void CTabListPage::CallScriptLater(const std::string& function, int n, const std::string& args) {
+  map_->CallLater(function, analysis::MapScriptBridge::SplitArguments(n, args));
+}
+
+void CTabListPage::ShowPositionThenFilled(const std::string& latitude,
+                                          const std::string& longitude) {
+  const std::string both = latitude + ',' + longitude;
+  CallScriptLater("updateMap", 2, both);
+  // The answer or the time-out, whichever comes first, ends the fill.
+  auto answered = std::make_shared<bool>(false);
+  QPointer<CTabListPage> self(this);
+  auto finish = [self, answered](const std::string& address) {
+    if (*answered || !self) return;
+    *answered = true;
+    if (self->address_)
+      self->address_->setText(QStringLiteral("Address : ") +
+                              QString::fromUtf8(address.data(), qsizetype(address.size())));
+    emit self->filled();
+  };
+  map_->CallLater(
+      "getAddress", analysis::MapScriptBridge::SplitArguments(2, both),
+      [finish](const analysis::ScriptValue& v) { finish(analysis::ScriptResultText(v)); });
+  const int wait = CExplorer::kCallTimeoutMs +
+                   (map_->State() == CExplorer::LoadState::Loading ? CExplorer::kLoadTimeoutMs : 0);
+  QTimer::singleShot(wait, this, [finish] { finish(std::string()); });
+}
+
 void CTabListPage::BeginFill(const std::string& criteria, const std::string& period) {
   filling_.clear();
   model_->SetRows({});
+  widest_.clear();
   list_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
   criteria_->setText(Latin1(criteria));
   period_->setText(Latin1(period));
@@ -383,8 +415,17 @@ void CTabListPage::AddRow(const std::vector<QString>& cells, int group, bool pin
 }
 
 void CTabListPage::EndFill() {
-  model_->SetRows(std::move(filling_));
+  std::vector<ListModel::Row> rows = std::move(filling_);
   filling_.clear();
+  TakeRows(std::move(rows), {});
+}
+
+void CTabListPage::TakeRows(std::vector<ListModel::Row> rows, std::vector<int> widest) {
+  const size_t columns = size_t(model_->columnCount());
+  if (widest.size() != columns) widest = WidestCells(list_->font(), rows, columns);
+  widest_ = std::move(widest);
+  widestFont_ = list_->font();
+  model_->SetRows(std::move(rows));
   FitColumns();
 }
 
@@ -415,8 +456,11 @@ int LinesWidth(const QString& text, const QFontMetrics& fm) {
 void CTabListPage::FitColumns() {
   const int n = model_->columnCount();
   if (n == 0) return;
-  const QFontMetrics cellFm(list_->font());
   const QFontMetrics headFm(list_->horizontalHeader()->font());
+  if (list_->font() != widestFont_) {  // the list's font changed since: measure again
+    widest_ = WidestCells(list_->font(), model_->Rows(), size_t(n));
+    widestFont_ = list_->font();
+  }
   // The room a cell and a heading need beside their text (the style's
   // margins, the sort arrow).
   const int cellPad =
@@ -432,8 +476,10 @@ void CTabListPage::FitColumns() {
     broken[size_t(c)] = TwoLines(h, headFm);
     oneLine[size_t(c)] = headFm.horizontalAdvance(h) + headPad;
     int w = LinesWidth(broken[size_t(c)], headFm) + headPad;
-    for (int r = 0; r < model_->rowCount(); ++r)
-      w = std::max(w, cellFm.horizontalAdvance(model_->Text(r, c)) + cellPad);
+    // The widest cell as measured when the rows came (a list sorted since
+    // holds the same cells).
+    if (size_t(c) < widest_.size() && widest_[size_t(c)] >= 0)
+      w = std::max(w, widest_[size_t(c)] + cellPad);
     need[size_t(c)] = w;
   }
   // The layout's relative widths over the room the list has: its viewport
@@ -532,10 +578,23 @@ void CTabTourDiaryDlg::Fill(const analysis::AnalysisResult& shown) {
   AddRow({}, -1, true);
   AddRow({QString(), QStringLiteral("Total"), Latin1(analysis::FormatFixed(total, 2))}, -1, true);
   EndFill();
-  DrawTripsBySpeed(shown);
+  // The address first: the page draws the trips after answering it.
   if (!shown.trips.empty())
-    ShowPosition(shown.trips[0].startLatitude, shown.trips[0].startLongitude);
+    ShowPositionThenFilled(shown.trips[0].startLatitude, shown.trips[0].startLongitude);
+  DrawTripsBySpeed(shown);
+  if (shown.trips.empty()) emit filled();
 }
+
+namespace {
+// A number as QString::arg(v, 0, 'f', 5) writes it (both round the double
+// exactly), without making a QString per number.
+void AppendFixed5(std::string& out, double v) {
+  if (v == 0) v = 0;  // Qt writes a negative zero without its sign
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 5);
+  out.append(buf, r.ptr);
+}
+}  // namespace
 
 QString TripsBySpeedScript(const analysis::AnalysisResult& shown, size_t maxPoints) {
   size_t total = 0;
@@ -543,15 +602,18 @@ QString TripsBySpeedScript(const analysis::AnalysisResult& shown, size_t maxPoin
   if (total == 0) return QString();
   // Thinned evenly so a month of 1 Hz logs stays quick to draw.
   const size_t stride = (total + maxPoints - 1) / maxPoints;
-  QString lists;
+  std::string lists;
+  lists.reserve(std::min(total, maxPoints + 2 * shown.daySpeedPoints.size()) * 28);
+  std::string points;
   int top = 0;
   for (const auto& day : shown.daySpeedPoints) {
-    QString points;
     int segment = day.empty() ? 0 : day.front().segment;
     auto flush = [&] {
-      if (points.isEmpty()) return;
-      if (!lists.isEmpty()) lists += u',';
-      lists += QStringLiteral("{\"points\":[") + points + QStringLiteral("]}");
+      if (points.empty()) return;
+      if (!lists.empty()) lists += ',';
+      lists += "{\"points\":[";
+      lists += points;
+      lists += "]}";
       points.clear();
     };
     for (size_t i = 0; i < day.size(); ++i) {
@@ -562,22 +624,27 @@ QString TripsBySpeedScript(const analysis::AnalysisResult& shown, size_t maxPoin
       }
       if (i % stride != 0 && i + 1 != day.size()) continue;
       top = std::max(top, int(p.kmh));
-      if (!points.isEmpty()) points += u',';
-      points += QStringLiteral("[%1,%2,%3]")
-                    .arg(double(p.latitude), 0, 'f', 5)
-                    .arg(double(p.longitude), 0, 'f', 5)
-                    .arg(int(p.kmh));
+      if (!points.empty()) points += ',';
+      points += '[';
+      AppendFixed5(points, double(p.latitude));
+      points += ',';
+      AppendFixed5(points, double(p.longitude));
+      points += ',';
+      points += std::to_string(int(p.kmh));
+      points += ']';
     }
     flush();
   }
   // Numbers only, made here: no outside text reaches the script.
-  return QStringLiteral("typeof vxDrawTrips==='function'&&vxDrawTrips([%1],%2)")
-      .arg(lists)
-      .arg(std::max(60, (top + 19) / 20 * 20));
+  return QStringLiteral("typeof vxDrawTrips==='function'&&vxDrawTrips([") +
+         QString::fromLatin1(lists.data(), qsizetype(lists.size())) + QStringLiteral("],") +
+         QString::number(std::max(60, (top + 19) / 20 * 20)) + u')';
 }
 
 void CTabTourDiaryDlg::DrawTripsBySpeed(const analysis::AnalysisResult& shown) {
-  const QString script = TripsBySpeedScript(shown);
+  const QString script = haveScript_ ? std::move(tripsScript_) : TripsBySpeedScript(shown);
+  tripsScript_.clear();
+  haveScript_ = false;
   if (!script.isEmpty()) Map()->RunOwnScript(script);
 }
 
@@ -608,49 +675,109 @@ QDateTime CTabEventPage::RowMoment(int row) const {
   return moments_[size_t(row)];
 }
 
+void CTabEventPage::ShowFirstPosition() {
+  if (positions_.empty())
+    emit filled();
+  else
+    ShowPositionThenFilled(positions_[0].first, positions_[0].second);
+}
+
+std::pair<std::string, std::string> CTabEventPage::RowPosition(int row) const {
+  if (row < 0 || size_t(row) >= positions_.size()) return {};
+  return positions_[size_t(row)];
+}
+
 void CTabEventPage::RowClicked(int row) {
   if (row < 0 || size_t(row) >= positions_.size()) return;
   ShowPosition(positions_[size_t(row)].first, positions_[size_t(row)].second);
+}
+
+void AddParkRows(analysis::LogKind kind, std::vector<analysis::ParkEvent> events,
+                 EventListRows& out) {
+  for (analysis::ParkEvent& e : events) {
+    // The footage of a stop starts where the car came to rest.
+    out.moments.push_back(CameraMoment(kind, e.startDate, e.startTime).value_or(QDateTime()));
+    analysis::ApplyDisplayOffset(kind, e);
+    ListModel::Row row;
+    row.cells = {MonthDayStamp(e.startDate, e.startTime), MonthDayStamp(e.endDate, e.endTime),
+                 e.duration == "00:00:00" ? QStringLiteral("Stopping") : Latin1(e.duration)};
+    out.rows.push_back(std::move(row));
+    out.positions.emplace_back(std::move(e.latitude), std::move(e.longitude));
+  }
+}
+
+void AddPointRows(analysis::LogKind kind, bool marked, std::vector<analysis::PointEvent> events,
+                  EventListRows& out) {
+  for (analysis::PointEvent& e : events) {
+    out.moments.push_back(CameraMoment(kind, e.date, e.time).value_or(QDateTime()));
+    analysis::ApplyDisplayOffset(kind, e);
+    QString date = DashedDateText(e.date);
+    if (marked) date = (e.marker == 'S' ? kStart : kEnd) + date;
+    ListModel::Row row;
+    row.cells = {date, ColonTimeText(e.time), Latin1(e.value)};
+    out.rows.push_back(std::move(row));
+    out.positions.emplace_back(std::move(e.latitude), std::move(e.longitude));
+  }
+}
+
+std::vector<int> WidestCells(const QFont& font, const std::vector<ListModel::Row>& rows,
+                             size_t columns) {
+  std::vector<int> widest(columns, -1);
+  if (rows.empty()) return widest;
+  const QFontMetrics fm(font);
+  for (const ListModel::Row& row : rows)
+    for (size_t c = 0; c < columns; ++c)
+      widest[c] = std::max(widest[c],
+                           fm.horizontalAdvance(c < row.cells.size() ? row.cells[c] : QString()));
+  return widest;
+}
+
+void CTabEventPage::FillEvents(const analysis::AnalysisResult& shown, const std::string& criteria,
+                               bool any, const std::function<EventListRows()>& fromFile) {
+  shown_ = &shown;
+  BeginFill(criteria, shown.headings.period);
+  positions_.clear();
+  moments_.clear();
+  std::optional<EventListRows> made = std::move(prepared_);
+  prepared_.reset();
+  if (!any) {
+    emit filled();
+    return;
+  }
+  EventListRows rows = made ? std::move(*made) : fromFile();
+  // Widths measured in another font than the list's are measured again.
+  if (rows.font != List()->font()) rows.widest.clear();
+  for (size_t i = 0; i < rows.rows.size(); ++i) {
+    rows.rows[i].filled = int(i);
+    rows.rows[i].cells.resize(Model()->columnCount());
+  }
+  positions_ = std::move(rows.positions);
+  moments_ = std::move(rows.moments);
+  TakeRows(std::move(rows.rows), std::move(rows.widest));
+  ShowFirstPosition();
 }
 
 CTabParkDlg::CTabParkDlg(QWidget* parent, const QString& pageFolder)
     : CTabEventPage(parent, PageLayout(1), pageFolder, analysis::TempFiles::kPark) {}
 
 void CTabParkDlg::Fill(const analysis::AnalysisResult& shown) {
-  shown_ = &shown;
-  BeginFill(shown.headings.parking, shown.headings.period);
-  positions_.clear();
-  moments_.clear();
-  if (shown.counters.parkingCount == 0) return;
-  std::vector<analysis::ParkEvent> events;
-  analysis::ReadParkEvents(shown.TempFolder(), events);
-  for (analysis::ParkEvent e : events) {
-    // The footage of a stop starts where the car came to rest.
-    moments_.push_back(CameraMoment(shown.kind, e.startDate, e.startTime).value_or(QDateTime()));
-    analysis::ApplyDisplayOffset(shown.kind, e);
-    AddRow({MonthDayStamp(e.startDate, e.startTime), MonthDayStamp(e.endDate, e.endTime),
-            e.duration == "00:00:00" ? QStringLiteral("Stopping") : Latin1(e.duration)});
-    positions_.emplace_back(e.latitude, e.longitude);
-  }
-  EndFill();
-  if (!positions_.empty()) ShowPosition(positions_[0].first, positions_[0].second);
+  FillEvents(shown, shown.headings.parking, shown.counters.parkingCount != 0, [&] {
+    EventListRows rows;
+    std::vector<analysis::ParkEvent> events;
+    analysis::ReadParkEvents(shown.TempFolder(), events);
+    AddParkRows(shown.kind, std::move(events), rows);
+    return rows;
+  });
 }
 
 namespace {
-void FillPoints(const analysis::AnalysisResult& shown, const char* fileName, bool marked,
-                std::vector<std::pair<std::string, std::string>>& positions,
-                std::vector<QDateTime>& moments,
-                const std::function<void(const std::vector<QString>&)>& add) {
+EventListRows PointRowsFromFile(const analysis::AnalysisResult& shown, const char* fileName,
+                                bool marked) {
+  EventListRows rows;
   std::vector<analysis::PointEvent> events;
   analysis::ReadPointEvents(shown.TempFolder(), fileName, events);
-  for (analysis::PointEvent e : events) {
-    moments.push_back(CameraMoment(shown.kind, e.date, e.time).value_or(QDateTime()));
-    analysis::ApplyDisplayOffset(shown.kind, e);
-    QString date = DashedDateText(e.date);
-    if (marked) date = (e.marker == 'S' ? kStart : kEnd) + date;
-    add({date, ColonTimeText(e.time), Latin1(e.value)});
-    positions.emplace_back(e.latitude, e.longitude);
-  }
+  AddPointRows(shown.kind, marked, std::move(events), rows);
+  return rows;
 }
 }  // namespace
 
@@ -658,42 +785,25 @@ CTabOverSpeedDlg::CTabOverSpeedDlg(QWidget* parent, const QString& pageFolder)
     : CTabEventPage(parent, PageLayout(2), pageFolder, analysis::TempFiles::kOverspeed) {}
 
 void CTabOverSpeedDlg::Fill(const analysis::AnalysisResult& shown) {
-  shown_ = &shown;
-  BeginFill(std::string(), shown.headings.period);  // no criteria for over speed
-  positions_.clear();
-  moments_.clear();
-  if (shown.counters.overspeedLines == 0) return;
-  FillPoints(shown, fileName_, true, positions_, moments_, [this](const auto& c) { AddRow(c); });
-  EndFill();
-  if (!positions_.empty()) ShowPosition(positions_[0].first, positions_[0].second);
+  // No criteria for over speed.
+  FillEvents(shown, std::string(), shown.counters.overspeedLines != 0,
+             [&] { return PointRowsFromFile(shown, fileName_, true); });
 }
 
 CTabAccelDlg::CTabAccelDlg(QWidget* parent, const QString& pageFolder)
     : CTabEventPage(parent, PageLayout(3), pageFolder, analysis::TempFiles::kAccel) {}
 
 void CTabAccelDlg::Fill(const analysis::AnalysisResult& shown) {
-  shown_ = &shown;
-  BeginFill(shown.headings.acceleration, shown.headings.period);
-  positions_.clear();
-  moments_.clear();
-  if (shown.counters.accelerationCount == 0) return;
-  FillPoints(shown, fileName_, false, positions_, moments_, [this](const auto& c) { AddRow(c); });
-  EndFill();
-  if (!positions_.empty()) ShowPosition(positions_[0].first, positions_[0].second);
+  FillEvents(shown, shown.headings.acceleration, shown.counters.accelerationCount != 0,
+             [&] { return PointRowsFromFile(shown, fileName_, false); });
 }
 
 CTabDecelDlg::CTabDecelDlg(QWidget* parent, const QString& pageFolder)
     : CTabEventPage(parent, PageLayout(4), pageFolder, analysis::TempFiles::kDecel) {}
 
 void CTabDecelDlg::Fill(const analysis::AnalysisResult& shown) {
-  shown_ = &shown;
-  BeginFill(shown.headings.braking, shown.headings.period);
-  positions_.clear();
-  moments_.clear();
-  if (shown.counters.brakingCount == 0) return;
-  FillPoints(shown, fileName_, false, positions_, moments_, [this](const auto& c) { AddRow(c); });
-  EndFill();
-  if (!positions_.empty()) ShowPosition(positions_[0].first, positions_[0].second);
+  FillEvents(shown, shown.headings.braking, shown.counters.brakingCount != 0,
+             [&] { return PointRowsFromFile(shown, fileName_, false); });
 }
 
 // ---------------------------------------------------------------- report
@@ -704,7 +814,10 @@ CTabTourReportDlg::CTabTourReportDlg(QWidget* parent, const QString& pageFolder)
 void CTabTourReportDlg::Fill(const analysis::AnalysisResult& shown) {
   shown_ = &shown;
   BeginFill(shown.headings.report, shown.headings.period);
-  if (shown.rows.empty()) return;
+  if (shown.rows.empty()) {
+    emit filled();
+    return;
+  }
   for (const analysis::ReportRow& r : shown.rows)
     AddRow({MonthDayStamp(r.startDate, r.startTime), MonthDayStamp(r.endDate, r.endTime),
             Latin1(r.distance), Latin1(r.averageSpeed), Latin1(r.accelerations),
@@ -717,21 +830,19 @@ void CTabTourReportDlg::Fill(const analysis::AnalysisResult& shown) {
           Latin1(analysis::FormatInt(s.totalBrakings))},
          -1, true);
   EndFill();
-  if (!shown.trips.empty()) {
-    std::string ignored;
-    CallScript("updateMap", 2, shown.trips[0].startLatitude + ',' + shown.trips[0].startLongitude,
-               ignored);
-  }
+  if (!shown.trips.empty())
+    CallScriptLater("updateMap", 2,
+                    shown.trips[0].startLatitude + ',' + shown.trips[0].startLongitude);
   DrawRoute(0);
+  emit filled();  // the report shows nothing the page answers
 }
 
 void CTabTourReportDlg::DrawRoute(int day) {
   if (!shown_ || day < 0) return;
-  std::string ignored;
-  CallScript("Polylineclear", 0, std::string(), ignored);
+  CallScriptLater("Polylineclear", 0, std::string());
   const int segments =
       size_t(day) < shown_->daySegments.size() ? shown_->daySegments[size_t(day)] : 0;
-  for (int i = 0; i < segments + 1; ++i) CallScript("drawPolyline", 0, std::string(), ignored);
+  for (int i = 0; i < segments + 1; ++i) CallScriptLater("drawPolyline", 0, std::string());
   std::vector<std::string> lines;
   platform::ReadLines8(analysis::TempFiles::RouteFileIn(shown_->TempFolder(), day), lines);
   // One addPolyLatLng call per point, as CallScript would make them (the
@@ -751,7 +862,7 @@ void CTabTourReportDlg::DrawRoute(int day) {
     }
     points.push_back({line.substr(0, a), line.substr(a + 1, b - a - 1), line.substr(b + 1)});
   }
-  if (!points.empty()) Map()->InvokeBatch("addPolyLatLng", points);
+  if (!points.empty()) Map()->InvokeBatchAsync("addPolyLatLng", points, {});
 }
 
 void CTabTourReportDlg::RowClicked(int row) {

@@ -9,12 +9,16 @@
 
 #include <QAbstractTableModel>
 #include <QDateTime>
+#include <QFont>
 #include <QString>
 #include <QWidget>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "analyser/analysis/AnalysisRun.h"
+#include "analyser/analysis/EventFiles.h"
 #include "analyser/analysis/MapScriptBridge.h"
 #include "analyser/ui/Explorer.h"
 
@@ -41,6 +45,7 @@ class ListModel : public QAbstractTableModel {
     bool pinned = false;
   };
   void SetRows(std::vector<Row> rows);
+  const std::vector<Row>& Rows() const { return rows_; }
   int FilledIndex(int row) const;
   QString Text(int row, int column) const;
 
@@ -61,6 +66,28 @@ class ListModel : public QAbstractTableModel {
   QStringList headings_, shown_;
   std::vector<Row> rows_;
 };
+
+// An event list's rows made ahead of its fill (see EventRowMaker): the
+// cells, each row's position and moment, and the widest cell of each column
+// in font (empty: not measured).
+struct EventListRows {
+  std::vector<ListModel::Row> rows;
+  std::vector<std::pair<std::string, std::string>> positions;
+  std::vector<QDateTime> moments;
+  QFont font;
+  std::vector<int> widest;
+};
+
+// The rows of the parking list and of the point lists (over speed: marked)
+// from their events, appended to out; any thread.
+void AddParkRows(analysis::LogKind kind, std::vector<analysis::ParkEvent> events,
+                 EventListRows& out);
+void AddPointRows(analysis::LogKind kind, bool marked, std::vector<analysis::PointEvent> events,
+                  EventListRows& out);
+// Per column, the widest cell's advance in font (-1 for a column of no
+// rows); any thread.
+std::vector<int> WidestCells(const QFont& font, const std::vector<ListModel::Row>& rows,
+                             size_t columns);
 
 // The list tab's template numbers and texts.
 struct ListPageLayout {
@@ -85,7 +112,10 @@ class CTabListPage : public QWidget {
   QLabel* Period() const { return period_; }
   QLabel* Address() const { return address_; }
 
-  // Clears the list, sets the labels and fills the rows from the run.
+  // Clears the list, sets the labels and fills the rows from the run. The
+  // page calls of the fill are made without waiting: filled() follows when
+  // the page has answered what the tab shows (its address label), at once
+  // when it shows nothing from the page.
   virtual void Fill(const analysis::AnalysisResult& shown) = 0;
   // A click on row (as filled: after a sort by a header click, the list's
   // click handler passes the row's filled index).
@@ -98,11 +128,24 @@ class CTabListPage : public QWidget {
   // The row's texts as tab-separated lines (the clipboard copy).
   QString RowsAsText(bool selectedOnly) const;
 
+ signals:
+  // The fill's answers from the page are in (see Fill).
+  void filled();
+
  protected:
   void BeginFill(const std::string& criteria, const std::string& period);
+  // As ShowPosition without waiting for the page: the address label is set
+  // when the page answers (empty after CExplorer::kCallTimeoutMs), then
+  // filled() is emitted.
+  void ShowPositionThenFilled(const std::string& latitude, const std::string& longitude);
+  // The page calls with the arguments CallScript makes of args, not waiting.
+  void CallScriptLater(const std::string& function, int n, const std::string& args);
   void AddRow(const std::vector<QString>& cells, int group = -1, bool pinned = false);
   // Hands the rows of the fill to the list, in one go, and fits the columns.
   void EndFill();
+  // The same with rows made elsewhere; widest as WidestCells gives it in the
+  // list's font (empty: measured here).
+  void TakeRows(std::vector<ListModel::Row> rows, std::vector<int> widest);
 
  public:
   // The room the window has beyond its designed size: the list takes all of
@@ -127,6 +170,8 @@ class CTabListPage : public QWidget {
   QTableView* list_;
   ListModel* model_;
   std::vector<ListModel::Row> filling_;
+  std::vector<int> widest_;  // per column, the widest cell shown (-1: none)
+  QFont widestFont_;         // what widest_ was measured in
   QLabel *criteria_, *period_, *address_ = nullptr;
   void PlaceMapAndList();
   QRect mapRect_, listRect_, addressRect_, criteriaRect_, periodRect_;
@@ -143,6 +188,13 @@ class CTabTourDiaryDlg : public CTabListPage {
   // Every trip of the period on the map, coloured by speed (green slow, red
   // fast) with a legend, when the page offers vxDrawTrips.
   void DrawTripsBySpeed(const analysis::AnalysisResult& shown);
+  // The next Fill draws the trips with this script, made beforehand off the
+  // UI thread by TripsBySpeedScript for the same result.
+  void UseTripsScript(QString script) { tripsScript_ = std::move(script), haveScript_ = true; }
+
+ private:
+  QString tripsScript_;
+  bool haveScript_ = false;
 };
 
 // The page call that draws the trips by speed: at most maxPoints points.
@@ -155,8 +207,13 @@ class CTabEventPage : public CTabListPage {
   CTabEventPage(QWidget* parent, const ListPageLayout& layout, const QString& pageFolder,
                 const char* fileName);
   void RowClicked(int row) override;
+  // The next Fill takes these rows instead of reading its event file (made
+  // by EventRowMaker from the same run's event lines).
+  void UseRows(EventListRows rows) { prepared_ = std::move(rows); }
   // The moment of a filled row on the camera's clock (invalid when none).
   QDateTime RowMoment(int row) const;
+  // The position of a filled row, as the map is given it (empty when none).
+  std::pair<std::string, std::string> RowPosition(int row) const;
 
  signals:
   // A row was double-clicked: the footage of its moment (camera's clock) is
@@ -164,11 +221,18 @@ class CTabEventPage : public CTabListPage {
   void footageRequested(const QDateTime& moment);
 
  protected:
+  // The fill: the labels, then (when any is set) the rows given by UseRows
+  // or else made by fromFile, then the first row's place and address.
+  void FillEvents(const analysis::AnalysisResult& shown, const std::string& criteria, bool any,
+                  const std::function<EventListRows()>& fromFile);
+  // After the fill: the first row's place and address, then filled().
+  void ShowFirstPosition();
   // The position of each filled row, in row order.
   std::vector<std::pair<std::string, std::string>> positions_;
   // The moment of each filled row, in row order.
   std::vector<QDateTime> moments_;
   const char* fileName_;
+  std::optional<EventListRows> prepared_;
 };
 
 class CTabParkDlg : public CTabEventPage {
@@ -206,7 +270,8 @@ class CTabTourReportDlg : public CTabListPage {
   void Fill(const analysis::AnalysisResult& shown) override;
   void RowClicked(int row) override;
   // Polylineclear, drawPolyline once per segment, then the day's route file
-  // point by point (a line equal to the one before is skipped).
+  // point by point (a line equal to the one before is skipped); the page
+  // draws while the window goes on.
   void DrawRoute(int day);
 };
 

@@ -21,11 +21,14 @@
 #include <QScrollArea>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTableView>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "analyser/analysis/ExportTab.h"
 #include "analyser/analysis/Report.h"
+#include "analyser/ui/EventRows.h"
 #include "analyser/ui/FootageLink.h"
 #include "analyser/ui/HelperPrint.h"
 #include "analyser/ui/LogDays.h"
@@ -51,17 +54,26 @@ W* Numbered(W* w, int id) {
 class WindowObserver : public analysis::RunObserver {
  public:
   WindowObserver(QPointer<CVerdo_VavudDlg> dlg, std::shared_ptr<std::atomic<bool>> cancel,
-                 std::function<void(int, int, QString)> report)
-      : dlg_(std::move(dlg)), cancel_(std::move(cancel)), report_(std::move(report)) {}
+                 std::function<void(int, int, QString)> report, const RunMarks* marks,
+                 std::shared_ptr<EventRowMaker> rows)
+      : dlg_(std::move(dlg)),
+        cancel_(std::move(cancel)),
+        report_(std::move(report)),
+        marks_(marks),
+        rows_(std::move(rows)) {}
   void FileStarted(int index, int count, const QString& fileName) override {
+    if (marks_) marks_->Mark(qPrintable(QStringLiteral("file %1 started").arg(index)));
     report_(index, count, fileName);
   }
   bool Cancelled() override { return cancel_->load(); }
+  void EventsWritten(analysis::EventText text) override { rows_->Add(std::move(text)); }
 
  private:
   QPointer<CVerdo_VavudDlg> dlg_;
   std::shared_ptr<std::atomic<bool>> cancel_;
   std::function<void(int, int, QString)> report_;
+  const RunMarks* marks_;
+  std::shared_ptr<EventRowMaker> rows_;
 };
 
 }  // namespace
@@ -74,6 +86,7 @@ CVerdo_VavudDlg::CVerdo_VavudDlg(QString workdir, QString pageFolder, QWidget* p
       pageFolder_(std::move(pageFolder)),
       bridge_(this) {
   setObjectName(QStringLiteral("102"));
+  bridge_.SetMarks(&marks_);
   settings_.Load(workdir_);
   savedDataPath_ = settings_.DataPath;
   // The grade pictures and the icon, a fresh "Temp" for this session's runs,
@@ -181,6 +194,8 @@ CVerdo_VavudDlg::CVerdo_VavudDlg(QString workdir, QString pageFolder, QWidget* p
   bridge_.SetHost(analysis::MapHost::Acceleration, accel_->Map());
   bridge_.SetHost(analysis::MapHost::Braking, decel_->Map());
   bridge_.SetHost(analysis::MapHost::Report, report_->Map());
+  for (int i = 0; i < 6; ++i)
+    connect(ListPage(i), &CTabListPage::filled, this, &CVerdo_VavudDlg::OnTabFilled);
   for (CTabEventPage* page : std::initializer_list<CTabEventPage*>{park_, over_, accel_, decel_})
     connect(page, &CTabEventPage::footageRequested, this, &CVerdo_VavudDlg::ShowFootage);
   connect(scoreSheet_, &CTabVerdoVavudIndexDlg::criteriaRequested, this,
@@ -408,6 +423,7 @@ void CVerdo_VavudDlg::RunAnalysis() {
     verdo_->setEnabled(true);
     return;
   }
+  marks_.Start();
   cancel_ = std::make_shared<std::atomic<bool>>(false);
   bridge_.SetCancelled(false);
   auto result = std::make_shared<analysis::AnalysisResult>();
@@ -418,25 +434,40 @@ void CVerdo_VavudDlg::RunAnalysis() {
   runFrom_ = from;
   runTo_ = to;
   QPointer<CVerdo_VavudDlg> self(this);
-  auto observer =
-      std::make_shared<WindowObserver>(self, cancel_, [self](int index, int count, QString name) {
+  // The event lists' rows are made while the run reads on.
+  auto rows = std::make_shared<EventRowMaker>(
+      settings.CSV_File == 0 ? analysis::LogKind::Gps : analysis::LogKind::Csv,
+      park_->List()->font());
+  auto observer = std::make_shared<WindowObserver>(
+      self, cancel_,
+      [self](int index, int count, QString name) {
         QMetaObject::invokeMethod(
             self.data(),
             [self, index, count, name] {
               if (self) self->OnFileStarted(index, count, name);
             },
             Qt::QueuedConnection);
-      });
+      },
+      &marks_, rows);
   PageBridge* bridge = &bridge_;
   const QString workdir = tempRoot_;
+  const RunMarks* marks = &marks_;
+  auto tripsScript = std::make_shared<QString>();
   worker_ = QThread::create([=] {
     analysis::RunOptions options;
     options.keepSpeedPoints = true;  // the travel log's map draws the trips by speed
     options.deferDistances = true;   // the page measures a file while the next is read
+    options.handOverEvents = true;   // the event lists are made while the run reads on
     *result = analysis::RunAnalysis(settings, from, to, *bridge, workdir, observer.get(), options);
+    marks->Mark("run ended (worker)");
+    // The travel log's drawing, made here rather than on the UI thread.
+    if (result->hadData && result->message.empty()) *tripsScript = TripsBySpeedScript(*result);
   });
   worker_->setObjectName(QStringLiteral("analysis run"));
-  connect(worker_, &QThread::finished, this, [this, result] { OnRunFinished(result); });
+  connect(worker_, &QThread::finished, this, [this, result, tripsScript, rows] {
+    // By value: deleting the worker in there ends this connection.
+    OnRunFinished(result, std::move(*tripsScript), rows);
+  });
   progress_->setRange(0, 0);
   progress_->setValue(0);
   progress_->show();
@@ -466,17 +497,18 @@ void CVerdo_VavudDlg::OnFileStarted(int index, int count, const QString& fileNam
   reading_->setText(QStringLiteral("Reading %1 (%2 / %3)").arg(fileName).arg(index + 1).arg(count));
 }
 
-void CVerdo_VavudDlg::OnRunFinished(std::shared_ptr<analysis::AnalysisResult> result) {
+void CVerdo_VavudDlg::OnRunFinished(std::shared_ptr<analysis::AnalysisResult> result,
+                                    QString tripsScript, std::shared_ptr<EventRowMaker> rows) {
   worker_->wait();
   delete worker_;
   worker_ = nullptr;
+  marks_.Mark("run ended (UI)");
   emit runEnded();
   QApplication::restoreOverrideCursor();
   progress_->hide();
   reading_->clear();
   if (closeAfterRun_) {
-    verdo_->setEnabled(true);
-    emit runFinished();
+    EndRun();
     reject();
     return;
   }
@@ -492,24 +524,71 @@ void CVerdo_VavudDlg::OnRunFinished(std::shared_ptr<analysis::AnalysisResult> re
       shown_ = result;
       lastRunHadData_ = true;
       analysis::ApplyDisplayOffset(*shown_);
-      travel_->Fill(*shown_);
-      park_->Fill(*shown_);
-      over_->Fill(*shown_);
-      accel_->Fill(*shown_);
-      decel_->Fill(*shown_);
-      report_->Fill(*shown_);
-      scoreSheet_->ShowScoreSheet(settings_, *shown_);
-      // A period longer than a run reads says which part was analysed.
-      const std::string span = analysis::AnalysedSpanText(*shown_, runFrom_, runTo_);
-      if (!span.empty())
-        for (int i = 0; i < 6; ++i) {
-          QLabel* period = ListPage(i)->Period();
-          period->setText(period->text() + u'\n' + QString::fromStdString(span));
-        }
+      marks_.Mark("display offset");
+      // Each list tab says when its page has answered (perhaps at once);
+      // the last count is this fill's own, so the run cannot end before the
+      // score sheet and the labels are set.
+      tabsFilling_ = 6 + 1;
+      travel_->UseTripsScript(std::move(tripsScript));
+      EventRowMaker::Lists lists = rows->Take();
+      marks_.Mark("event rows taken");
+      CTabEventPage* events[] = {park_, over_, accel_, decel_};
+      for (size_t i = 0; i < 4; ++i) events[i]->UseRows(std::move(lists[i]));
+      // In three turns of the event loop, so no one of them holds up input
+      // for long; the result stays alive through them even if a close lets
+      // the window's own reference go.
+      travel_->Fill(*result);
+      marks_.Mark("travel log filled");
+      OnLaterTurn([this, result] {
+        park_->Fill(*result);
+        over_->Fill(*result);
+        accel_->Fill(*result);
+        decel_->Fill(*result);
+        marks_.Mark("event lists filled");
+        report_->Fill(*result);
+        marks_.Mark("report filled");
+        OnLaterTurn([this, result] {
+          scoreSheet_->ShowScoreSheet(settings_, *result);
+          marks_.Mark("score sheet filled");
+          // A period longer than a run reads says which part was analysed.
+          const std::string span = analysis::AnalysedSpanText(*result, runFrom_, runTo_);
+          if (!span.empty())
+            for (int i = 0; i < 6; ++i) {
+              QLabel* period = ListPage(i)->Period();
+              period->setText(period->text() + u'\n' + QString::fromStdString(span));
+            }
+          OnTabFilled();
+        });
+      });
+      return;  // ended by the last tab's answer
     } else {
       lastRunHadData_ = false;  // files without a usable line: the tabs stay
     }
   }
+  EndRun();
+}
+
+void CVerdo_VavudDlg::OnLaterTurn(std::function<void()> step) {
+  // A zero-interval timer rather than a queued call: queued calls posted
+  // while posted events are being delivered run in the same go, a timer waits
+  // for the input and the timers already due.
+  auto* timer = new QTimer(this);
+  timer->setSingleShot(true);
+  timer->setInterval(0);
+  connect(timer, &QTimer::timeout, this, [timer, step = std::move(step)] {
+    timer->deleteLater();
+    step();
+  });
+  timer->start();
+}
+
+void CVerdo_VavudDlg::OnTabFilled() {
+  if (tabsFilling_ == 0 || --tabsFilling_ > 0) return;
+  marks_.Mark("page answers in");
+  EndRun();
+}
+
+void CVerdo_VavudDlg::EndRun() {
   verdo_->setEnabled(true);
   emit runFinished();
 }

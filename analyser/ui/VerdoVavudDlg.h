@@ -4,7 +4,9 @@
 //
 // The run's parsing and detection go to a worker thread while the window
 // shows which file is being read and stays responsive; button 1007 stays
-// disabled until the run ends. The pages are called on the UI thread only
+// disabled until the run ends and the tabs are filled (the tabs' page calls
+// do not wait: a tab counts as filled when the page has answered the address
+// it shows). The pages are called on the UI thread only
 // (the worker's distance batches are queued here by PageBridge). Closing the
 // window during a run cancels the run and closes once it has stopped; a
 // cancelled run leaves no files. The shown result (with its own folder of
@@ -17,11 +19,13 @@
 #include <QPointer>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "analyser/analysis/AnalysisRun.h"
 #include "analyser/analysis/AnalysisSettings.h"
 #include "analyser/ui/PageBridge.h"
+#include "analyser/ui/RunMarks.h"
 
 class QDateEdit;
 class QLabel;
@@ -36,6 +40,7 @@ class QThread;
 namespace analysisui {
 
 struct ReportContent;
+class EventRowMaker;
 class CTabListPage;
 class CTabTourDiaryDlg;
 class CTabParkDlg;
@@ -91,7 +96,8 @@ class CVerdo_VavudDlg : public QDialog {
   // The status line's text (the label beside the progress bar).
   QString StatusText() const;
 
-  bool IsRunning() const { return worker_ != nullptr; }
+  // From the press of Verdo until runFinished.
+  bool IsRunning() const { return worker_ != nullptr || tabsFilling_ > 0; }
   const analysis::AnalysisSettings& Settings() const { return settings_; }
   analysis::AnalysisSettings& Settings() { return settings_; }
   // The result the tabs show (null before the first run with data).
@@ -122,7 +128,13 @@ class CVerdo_VavudDlg : public QDialog {
  private:
   // The designed size, or less when the screen is smaller.
   QSize FittingSize() const;
-  void OnRunFinished(std::shared_ptr<analysis::AnalysisResult> result);
+  void OnRunFinished(std::shared_ptr<analysis::AnalysisResult> result, QString tripsScript,
+                     std::shared_ptr<EventRowMaker> rows);
+  // Runs step on a later turn of the event loop, after the input waiting.
+  void OnLaterTurn(std::function<void()> step);
+  // A list tab has its page's answers; the last one ends the run.
+  void OnTabFilled();
+  void EndRun();
   void OnFileStarted(int index, int count, const QString& fileName);
   void ShowMessage(const QString& text);
   // Tells the pages whether they may look addresses up online.
@@ -150,6 +162,7 @@ class CVerdo_VavudDlg : public QDialog {
   CTabVerdoVavudIndexDlg* scoreSheet_;
 
   QThread* worker_ = nullptr;
+  int tabsFilling_ = 0;  // list tabs still waiting for their page's answer
   std::shared_ptr<std::atomic<bool>> cancel_;
   bool closeAfterRun_ = false;
   std::shared_ptr<analysis::AnalysisResult> shown_;
@@ -160,6 +173,7 @@ class CVerdo_VavudDlg : public QDialog {
   int runKind_ = 0;
   QDate runFrom_, runTo_;
   bool showMessages_ = true;
+  RunMarks marks_;
   QString playerProgram_;
 };
 

@@ -1,8 +1,11 @@
 // bench_analysis_window DATA gps|csv FROM TO
 // Runs the analysis through the real window (offscreen) with the map pages
 // beside the program, and prints one line of JSON: the run's wall time (from
-// the press of "Verdo" to the filled tabs), the event loop's longest stall
-// while the logs were read and overall, and the page round trips.
+// the press of "Verdo" to the filled tabs: lists, labels and the addresses
+// the pages answer), when the worker had read the logs, the event loop's
+// longest stall while the logs were read and overall, the page round trips,
+// and when the pages had also drawn what the fill sent them (the trips by
+// speed, the first day's route), which goes on after the tabs are filled.
 #include <QApplication>
 #include <QDate>
 #include <QDateEdit>
@@ -10,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "analyser/ui/Explorer.h"
@@ -53,7 +57,7 @@ int main(int argc, char** argv) {
     stallOverall = std::max(stallOverall, gap);
     if (reading) stallReading = std::max(stallReading, gap);
   });
-  qint64 readMs = 0, wall = 0;
+  qint64 readMs = 0, wall = 0, drawn = 0;
   size_t days = 0;
   std::string firstDistance;
   QObject::connect(&dlg, &analysisui::CVerdo_VavudDlg::runEnded, [&] {
@@ -69,7 +73,16 @@ int main(int argc, char** argv) {
       days = shown->rows.size();
       if (!shown->trips.empty()) firstDistance = shown->trips[0].distance;
     }
-    QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    ticker.stop();
+    // A call behind everything the fill sent each page answers once the page
+    // has drawn it.
+    auto pending = std::make_shared<int>(6);
+    for (int tab = 0; tab < 6; ++tab)
+      dlg.ListPage(tab)->Map()->CallLater("vxBenchNothing", {}, [&, pending](auto) {
+        if (--*pending > 0) return;
+        drawn = clock.elapsed();
+        QTimer::singleShot(0, &app, &QCoreApplication::quit);
+      });
   });
   clock.start();
   ticker.start();
@@ -78,9 +91,9 @@ int main(int argc, char** argv) {
   std::printf(
       "{\"wall_ms\": %lld, \"read_ms\": %lld, \"stall_reading_ms\": %lld, "
       "\"stall_overall_ms\": %lld, \"round_trips\": %d, \"days\": %zu, "
-      "\"first_distance\": \"%s\"}\n",
+      "\"first_distance\": \"%s\", \"maps_drawn_ms\": %lld}\n",
       (long long)wall, (long long)readMs, (long long)stallReading, (long long)stallOverall,
-      dlg.Bridge().RoundTrips(), days, firstDistance.c_str());
+      dlg.Bridge().RoundTrips(), days, firstDistance.c_str(), (long long)drawn);
   if (days == 0)
     std::fprintf(stderr, "bench_analysis_window: no result: %s\n", qPrintable(dlg.LastMessage()));
   return days > 0 ? 0 : 1;

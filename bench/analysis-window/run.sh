@@ -3,8 +3,8 @@
 # analyser's window with the real map page measuring the distances, beside the
 # command-line run on the same logs (native distances), both measured in this
 # run, in turns. Targets: the window at most 1.2x the command line's median
-# time, and the window's event loop never stalled longer than 16 ms while the
-# logs were read.
+# time, and the window's event loop never stalled longer than 16 ms from the
+# press of Verdo to the filled tabs.
 set -euo pipefail
 root="${VX_SOURCE_DIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}"
 bin="${VX_BENCH_BIN:-$root/build-bench/bin}"
@@ -32,24 +32,40 @@ for _ in $(seq "$runs"); do
   "$bin/bench_analysis_window" "$data" gps 2014-03-01 2014-03-31 2>"$work/err" >>"$work/window.jsonl" \
     || { cat "$work/err"; exit 1; }
 done
-python3 - "$work/cli.txt" "$work/window.jsonl" <<'PY'
+load="$(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+python3 - "$work/cli.txt" "$work/window.jsonl" "$load" <<'PY'
 import json, statistics, sys
 cli = [float(l) for l in open(sys.argv[1]) if l.strip()]
 runs = [json.loads(l) for l in open(sys.argv[2]) if l.strip()]
+load = sys.argv[3]
 win = [r["wall_ms"] / 1000.0 for r in runs]
-def mmm(v):
-    return f"{min(v):6.2f} {statistics.median(v):6.2f} {max(v):6.2f}"
+def mmm(v, f="6.2f"):
+    return f"{min(v):{f}} {statistics.median(v):{f}} {max(v):{f}}"
 cli_med, win_med = statistics.median(cli), statistics.median(win)
-stall_read = max(r["stall_reading_ms"] for r in runs)
-stall_all = max(r["stall_overall_ms"] for r in runs)
+ratio = win_med / cli_med
+read = [r["read_ms"] / 1000.0 for r in runs]
+fill = [(r["wall_ms"] - r["read_ms"]) / 1000.0 for r in runs]
+drawn = [r["maps_drawn_ms"] / 1000.0 for r in runs]
+stall_read = [r["stall_reading_ms"] for r in runs]
+stall_all = [r["stall_overall_ms"] for r in runs]
 last = runs[-1]
-print(f"{len(runs)} runs in turns; wall s as min / median / max")
+print(f"{len(runs)} runs in turns; machine load (1, 5, 15 min) {load} at the end")
+print(f"{'wall s, min / median / max':46}  min median    max")
 print(f"{'Verdo_Vavud --analyse gps (native distances)':46} {mmm(cli)}   1.00x")
-print(f"{'window, map page distances (offscreen)':46} {mmm(win)}  {win_med / cli_med:5.2f}x (median / median)")
-print("peer: the command line reads the same logs and writes the same event files, measuring")
-print("distances natively; it makes no window, no map page and no lists")
+print(f"{'window, press of Verdo to the filled tabs':46} {mmm(win)}  {ratio:5.2f}x (median / median)")
+print(f"{'  of which the run (logs read, distances in)':46} {mmm(read)}")
+print(f"{'  of which the tabs filled after the run':46} {mmm(fill, '6.3f')}")
+print(f"{'pages done drawing trips and route (after)':46} {mmm(drawn)}")
+print("peer: the command line is a whole process (start included) that reads the same logs and")
+print("writes the same event files, measuring distances natively; it makes no window, no map")
+print("page, no lists. The window's figure is in-process, from the press of Verdo until every")
+print("list, label and page-answered address is in; the pages' drawing of the trips and the")
+print("first day's route is sent without waiting and finishes later (the line above).")
 print(f"days {last['days']}, page round trips {last['round_trips']}, trip 0 distance {last['first_distance']} km")
-print(f"longest event-loop stall: {stall_read} ms while reading, {stall_all} ms including the tabs' fill")
-ok = win_med / cli_med <= 1.2 and stall_read <= 16
-print("targets (<= 1.2x median; stall <= 16 ms while reading):", "met" if ok else "NOT met")
+print(f"longest event-loop stall, ms (min / median / max over the runs): "
+      f"{mmm(stall_read, '.0f')} while reading, {mmm(stall_all, '.0f')} press to filled tabs")
+ok_ratio = ratio <= 1.2
+ok_stall = max(stall_all) <= 16
+print(f"target <= 1.20x median: {'met' if ok_ratio else 'NOT met'} ({ratio:.2f}x); "
+      f"longest stall <= 16 ms in every run: {'met' if ok_stall else 'NOT met'} ({max(stall_all)} ms)")
 PY

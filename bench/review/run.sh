@@ -78,3 +78,4 @@ printf '  longest gap at a hand-over  %6.1f / %6.1f / %6.1f ms (min / median / m
 printf '  median frame interval       %6.1f / %6.1f / %6.1f ms in the trip\n' "$fmin" "$fmed" "$fmax"
 printf '  longest gap, one recording  %6.1f / %6.1f / %6.1f ms (the peer: no hand-over)\n' "$smin" "$smed" "$smax"
 printf '  ratio of the median hand-over gap to the frame interval %.2f (target <= 1.0)\n' "$(echo "$hmed / $fmed" | bc -l)"
+bash "$(dirname "${BASH_SOURCE[0]}")/listing.sh"

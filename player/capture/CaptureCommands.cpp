@@ -91,8 +91,8 @@ SaveChoice RunSaveDialog(const SaveRequest& r) {
           box->setValue(value);
           return box;
         };
-        from = spin(0.0, QStringLiteral("exportFrom"));
-        to = spin(r.durationSeconds, QStringLiteral("exportTo"));
+        from = spin(r.fromSeconds, QStringLiteral("exportFrom"));
+        to = spin(r.toSeconds < 0 ? r.durationSeconds : r.toSeconds, QStringLiteral("exportTo"));
         auto* in = new QPushButton(QCoreApplication::translate("Torvane", "現在位置から(&I)"), row);
         auto* out =
             new QPushButton(QCoreApplication::translate("Torvane", "現在位置まで(&O)"), row);
@@ -410,6 +410,10 @@ QString CaptureCommands::ExportClip() {
     request.rearAvailable = host_->Playback().StreamCount() >= 2;
     request.durationSeconds = double(host_->Playback().Duration().count()) / 1000.0;
     request.positionSeconds = double(host_->Playback().Position().count()) / 1000.0;
+    // The range marked in the window (I / O) is the one the dialog opens with.
+    const mainwnd::RangeMarks marked = host_->MarkedRange();
+    request.fromSeconds = marked.FromSeconds();
+    request.toSeconds = marked.ToSeconds();
     const QString section = QString::fromLatin1(kOverlaySection);
     if (settings_) {
       ExportChannel c{};
@@ -490,6 +494,9 @@ QString CaptureCommands::SaveEvidencePack() {
     review::PackRequest pack;
     pack.recordings = {source};
     pack.folder = choice.path;
+    const mainwnd::RangeMarks marked = host_->MarkedRange();
+    pack.fromSeconds = marked.FromSeconds();
+    pack.toSeconds = marked.ToSeconds();
     PackJob job;
     CopyResult result = CopyResult::kFailed;
     if (job.Start(pack)) {

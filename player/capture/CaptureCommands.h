@@ -64,6 +64,10 @@ struct SaveRequest {
   bool rearAvailable = false;
   double durationSeconds = 0.0;
   double positionSeconds = 0.0;
+  // The range the dialog opens with (the one marked in the window with I
+  // and O); to < 0: to the end.
+  double fromSeconds = 0.0;
+  double toSeconds = -1.0;
   ExportChannel channel = ExportChannel::kFront;  // what the dialog opens with
   OverlayCorner corner = kDefaultOverlayCorner;
 };
@@ -152,13 +156,16 @@ class CaptureCommands {
   // Command 1045: copies the playlist's current recording to a file the user
   // names (ExportTarget), or with the dialog's overlay box ticked re-encodes
   // it into an MP4 file (OverlayExportTarget); with a clip exporter, a
-  // range, the rear camera or both go into an MP4 file too. Returns the target when the
-  // copy or export completed (and says so in a passing notice), else empty.
+  // range, the rear camera or both go into an MP4 file too. The dialog
+  // opens with the range marked in the window (IMainWindow::MarkedRange).
+  // Returns the target when the copy or export completed (and says so in a
+  // passing notice), else empty.
   QString ExportClip();
   // The evidence pack of the playlist's current recording (Ctrl+E): the
-  // user names a new folder in the export dialog's folder, and the whole
-  // recording's pack (review::MakeEvidencePack) is written there under a
-  // progress dialog with Cancel. Returns the pack folder when it was made
+  // user names a new folder in the export dialog's folder, and the pack
+  // (review::MakeEvidencePack) of the range marked in the window, or of the
+  // whole recording when none is, is written there under a progress dialog
+  // with Cancel. Returns the pack folder when it was made
   // (and says so in a passing notice), else empty; a failure is reported
   // with its reason, and no folder is left.
   QString SaveEvidencePack();

@@ -42,9 +42,31 @@ void VxSlider::Draw(QPainter& p) {
   auto* props = Record() ? Record()->PropsAs<skin::SkinSliderProps>() : nullptr;
   if (!props) return;
   thumb_ = skin::PaintSlider(*props, g_, p, size(), &lastClient_);
+  const QRect track = g_.Track(size());
+  if (bandFrom_ >= 0 || bandTo_ >= 0) {
+    // The range as a light tint over the track (the thumb still shows
+    // through), its marked ends as brackets a little taller than the track.
+    const int a = MarkPixel(bandFrom_ >= 0 ? bandFrom_ : g_.min);
+    const int b = MarkPixel(bandTo_ >= 0 ? bandTo_ : g_.max);
+    const QColor tint(120, 190, 255);
+    p.save();
+    const QRect band = g_.vertical ? QRect(track.left(), a, track.width(), b - a + 1)
+                                   : QRect(a, track.top(), b - a + 1, track.height());
+    QColor fill = tint;
+    fill.setAlpha(90);
+    p.fillRect(band, fill);
+    for (const int end : {bandFrom_, bandTo_}) {
+      if (end < 0) continue;
+      const int at = MarkPixel(end);
+      const QRect bracket = g_.vertical ? QRect(track.left() - 2, at - 1, track.width() + 4, 2)
+                                        : QRect(at - 1, track.top() - 2, 2, track.height() + 4);
+      p.fillRect(bracket.adjusted(-1, -1, 1, 1), QColor(0, 0, 0, 160));
+      p.fillRect(bracket, tint);
+    }
+    p.restore();
+  }
   if (marks_.empty()) return;
   // Ticks across the track, in a dark edge so they read on any track colour.
-  const QRect track = g_.Track(size());
   p.save();
   for (const SliderMark& m : marks_) {
     const int at = MarkPixel(m.position);
@@ -62,8 +84,32 @@ void VxSlider::SetMarks(std::vector<SliderMark> marks) {
   });
   marks_ = std::move(marks);
   // The tooltips need the pointer's moves without a button held.
-  setMouseTracking(!marks_.empty());
+  setMouseTracking(!marks_.empty() || tracksHover_);
   update();
+}
+
+void VxSlider::SetBand(int from, int to) {
+  if (from >= 0 && to >= 0 && to < from) std::swap(from, to);
+  if (from == bandFrom_ && to == bandTo_) return;
+  bandFrom_ = from < 0 ? -1 : from;
+  bandTo_ = to < 0 ? -1 : to;
+  update();
+}
+
+int VxSlider::PositionAtPoint(const QPoint& point) const {
+  skin::SliderGeometry g = g_;
+  g.grabOffset = 0;
+  return std::clamp(g.PositionAt(size(), point), std::min(g_.min, g_.max),
+                    std::max(g_.min, g_.max));
+}
+
+void VxSlider::SetTracksHover(bool on) {
+  tracksHover_ = on;
+  setMouseTracking(!marks_.empty() || tracksHover_);
+}
+
+void VxSlider::Leave() {
+  if (tracksHover_) emit HoverLeft();
 }
 
 int VxSlider::MarkPixel(int position) const {
@@ -100,6 +146,7 @@ int VxSlider::NextMark(int position, bool forward) const {
 
 bool VxSlider::Press(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return true;
+  if (tracksHover_) emit HoverLeft();
   const QPoint pt = e->position().toPoint();
   const QRect& t = thumb_;
   const bool onThumb =
@@ -121,6 +168,10 @@ bool VxSlider::Press(QMouseEvent* e) {
 }
 
 bool VxSlider::Motion(QMouseEvent* e) {
+  // A drag shows its own pictures in the video; the preview is for looking
+  // without moving.
+  if (tracksHover_ && !dragging_)
+    emit Hovered(PositionAtPoint(e->position().toPoint()), e->position().toPoint());
   if (dragging_) {
     DragTo(e->position().toPoint());
   } else if (!marks_.empty()) {

@@ -91,6 +91,25 @@ class VxSlider : public VxControl {
   // The first mark after `position` (forward) or before it, or -1.
   int NextMark(int position, bool forward) const;
 
+  // A marked stretch of the range (the time slider's export range), drawn
+  // as a tinted band over the track with a bracket at each marked end. An
+  // end < 0 is unmarked: the band runs from the minimum or to the maximum
+  // there, without a bracket. Both < 0 removes it.
+  void SetBand(int from, int to);
+  int BandFrom() const { return bandFrom_; }
+  int BandTo() const { return bandTo_; }
+  // The position a point along the track stands for (as a press there
+  // would move to, without the grab offset), clamped to the range.
+  int PositionAtPoint(const QPoint& point) const;
+  // Pointer moves without a button held are wanted (a hover preview): the
+  // slider then reports them as Hovered and its leaving as HoverLeft.
+  void SetTracksHover(bool on);
+
+ signals:
+  void Hovered(int position, QPoint point);
+  void HoverLeft();
+
+ public:
   QAccessible::Role AccessibleRole() const override { return QAccessible::Slider; }
 
  protected:
@@ -99,6 +118,7 @@ class VxSlider : public VxControl {
   bool Press(QMouseEvent* e) override;
   bool Release(QMouseEvent* e) override;
   bool Motion(QMouseEvent* e) override;
+  void Leave() override;
 
  private:
   void keyPressEvent(QKeyEvent* e) final;
@@ -113,6 +133,9 @@ class VxSlider : public VxControl {
   QSize lastClient_;
   int notifications_ = 0;
   std::vector<SliderMark> marks_;  // by position
+  int bandFrom_ = -1;
+  int bandTo_ = -1;
+  bool tracksHover_ = false;
 };
 
 }  // namespace controls

@@ -36,6 +36,9 @@ enum class KeyCommand {
   kFaster,
   kNextEvent,
   kPreviousEvent,
+  kMarkIn,
+  kMarkOut,
+  kClearRange,
   kKeyTable,
 };
 

@@ -36,6 +36,8 @@ inline constexpr char kButtonOpen[] = "main.button.open";
 inline constexpr char kButtonSave[] = "main.button.save";
 inline constexpr char kButtonTabnormal[] = "main.button.tabnormal";
 inline constexpr char kButtonTabevent[] = "main.button.tabevent";
+// Our own: the trip mode of the list, beside the two tabs.
+inline constexpr char kButtonTabtrip[] = "main.button.tabtrip";
 inline constexpr char kButtonPwrusr[] = "main.button.pwrusr";
 inline constexpr char kVideoFront[] = "main.video.front";
 inline constexpr char kButtonFinf[] = "main.button.finf";
@@ -87,6 +89,7 @@ enum MainControl : int {
   kCtlRearMap = 1016,
   kCtlTabNormal = 1017,
   kCtlTabEvent = 1018,
+  kCtlTabTrip = 1061,
   kCtlTimeSlider = 1021,
   kCtlFrontRear = 1033,
   kCtlPassword = 1034,

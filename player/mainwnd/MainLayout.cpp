@@ -50,6 +50,8 @@ constexpr PhaseRow kPhaseTable[] = {
     {key::kButtonRinm, {X, X, X, X, O}},
     {key::kButtonTabnormal, {H, O, H, T, T}},
     {key::kButtonTabevent, {H, O, H, T, T}},
+    // Our own: the trip mode shows with the tabs.
+    {key::kButtonTabtrip, {H, O, H, T, T}},
     {key::kButtonTabmanual, {H, O, H, T, T}},
     {key::kButtonTabmotion, {H, O, H, T, T}},
     {key::kButtonPwrusr, {H, H, H, H, H}},

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdint>
 
+#include "player/mainwnd/RangeMarks.h"
 #include "player/playback/PlaybackEngine.h"
 #include "player/recordings/PlaylistView.h"
 #include "player/skin/SkinKey.h"
@@ -146,6 +147,9 @@ class IMainWindow : public recordings::PlaylistView {
   // The playlist's current index (-1 none) and the path of that row.
   virtual int CurrentIndex() const = 0;
   virtual QString CurrentRowPath() const = 0;
+  // The export range marked on the open recording (I / O), unset when none
+  // is (or in a window without the keys).
+  virtual RangeMarks MarkedRange() const { return {}; }
   // Hands the option-camera lock to the layout.
   virtual void SetLock(int lock) = 0;
   // The open recording's look again, as right after it was opened; with

@@ -56,7 +56,11 @@ class PlaybackCommands {
   // brightness, rate and the play button). Also after an unlock.
   void ShowOpened(bool playing = true);
 
+  // The engine the commands play through from now on (the window's own, or
+  // a trip's); not owned, outlives its use.
+  void SetEngine(IEngine* engine) { engine_ = engine; }
   bool Paused() const { return paused_; }
+  void SetPaused(bool paused) { paused_ = paused; }
   bool SpeedUnitMph() const { return speedUnitMph_; }
   void SetSpeedUnitMph(bool mph) { speedUnitMph_ = mph; }
 

@@ -31,6 +31,7 @@
 #include "player/device/ShowMessage.h"
 #include "player/mainwnd/PlaybackTick.h"
 #include "player/mainwnd/TorvaneDlgParts.h"
+#include "player/mainwnd/TripEngine.h"
 #include "player/recordings/RecordingFacts.h"
 #include "player/skin/ApplicationDescription.h"
 #include "player/skin/ImageCache.h"
@@ -45,6 +46,8 @@ namespace {
 const QString kDataSection = QStringLiteral("K7_QX_DATA");
 const QString kFolderPathValue = QStringLiteral("Folder_Path");
 const QString kSpeedUnitValue = QStringLiteral("SpeedUnitMph");
+// "0": the list rows show no thumbnails (none are made).
+const QString kThumbnailsValue = QStringLiteral("ListThumbnails");
 
 // The tooltips of the main window's controls (black boxes with white text,
 // the platform's own tooltip look restyled below). Keys the window answers
@@ -80,6 +83,8 @@ constexpr Tip kToolTips[] = {
     {kCtlFrontVideo, "映像表示画面 (大)"},
     {kCtlRearVideo, "映像表示画面 (小)"},
     {kCtlFileList, "プレイリスト"},
+    // Its first line names it as its caption does.
+    {kCtlTabTrip, "トリップ\n一続きの録画をまとめて再生"},
 };
 
 // Names for the controls the tooltip table leaves without one, so a screen
@@ -137,6 +142,13 @@ CTorvaneDlg::CTorvaneDlg(const skin::ApplicationDescription& description,
   net_ = std::make_unique<platform::SystemInternetConnection>();
   timer_.setInterval(kUpdateTimerPeriodMs);
   connect(&timer_, &QTimer::timeout, this, &CTorvaneDlg::RunTick);
+  trips_ = std::make_unique<recordings::TripList>();
+  handoverTimer_.setInterval(kHandoverPollMs);
+  connect(&handoverTimer_, &QTimer::timeout, this, &CTorvaneDlg::FollowTrip);
+  tripListTimer_.setInterval(100);
+  connect(&tripListTimer_, &QTimer::timeout, this, [this] {
+    if (!trips_->Poll()) tripListTimer_.stop();
+  });
   setAcceptDrops(true);
   setWindowTitle(QStringLiteral("Torvane"));
 }
@@ -152,7 +164,13 @@ CTorvaneDlg::~CTorvaneDlg() {
   // The engine's graph holds the video views; it goes before the views do.
   timer_.stop();
   thumbnailTimer_.stop();
+  handoverTimer_.stop();
+  tripListTimer_.stop();
+  trips_->Clear();
   thumbnailMaker_.reset();
+  previewTimer_.stop();
+  previews_.reset();
+  tripEngine_.reset();
   engine_.Close();
 }
 
@@ -163,6 +181,7 @@ void CTorvaneDlg::RegisterSkinControls() {
                                                    layout_.get());
   }
   RegisterBindings(MainWindowKeys());
+  RegisterBindings(TripModeKeys());
 }
 
 bool CTorvaneDlg::OnInitDialog() {
@@ -179,7 +198,11 @@ bool CTorvaneDlg::OnInitDialog() {
   // Card arrival and removal reach the window through the volume watcher.
   if (watcher_) {
     connect(watcher_.get(), &platform::VolumeWatcher::VolumeRemoved, this,
-            [this](const QString& root) { commands_->DriveRemoved(root); });
+            [this](const QString& root) {
+              // The trips of a removed card go with it.
+              if (!root.isEmpty() && root == playlist_->SourceRoot()) LeaveTripMode();
+              commands_->DriveRemoved(root);
+            });
     watcher_->Start();
   }
 
@@ -242,17 +265,30 @@ bool CTorvaneDlg::OnInitDialog() {
     // Each row says when its recording started, how long it runs and
     // whether a password guards it, read from the file when asked.
     list->SetRowToolTip([this, list](int row) {
+      if (tripMode_) {
+        const recordings::Trip* trip = trips_->TripAt(row);
+        return trip ? recordings::TripToolTip(*trip) : QString();
+      }
       const QString path = playlist_->PathAt(row);
       if (path.isEmpty()) return QString();
       return recordings::RowToolTip(list->ItemText(row, 0), rowFacts_.Get(path));
     });
     list->SetRowDescription([this](int row) {
+      if (tripMode_) {
+        const recordings::Trip* trip = trips_->TripAt(row);
+        return trip ? recordings::TripDescription(*trip) : QString();
+      }
       const QString path = playlist_->PathAt(row);
       return path.isEmpty() ? QString() : recordings::RowDescription(rowFacts_.Get(path));
     });
+  }
+  const bool thumbnails =
+      !settings_ || settings_->GetString(kDataSection, kThumbnailsValue) != QLatin1String("0");
+  if (controls::VxListCtrl* list = List(); list && thumbnails) {
     // Each row shows its recording's thumbnail once the maker has it; the
     // listing never waits for one.
-    list->SetRowPicture([this](int row) { return thumbnails_.value(playlist_->PathAt(row)); });
+    // A trip row shows its first recording's.
+    list->SetRowPicture([this](int row) { return thumbnails_.value(RowPath(row)); });
     thumbnailMaker_ = std::make_unique<review::ThumbnailMaker>(thumbnailCache_);
     thumbnailTimer_.setInterval(100);
     connect(&thumbnailTimer_, &QTimer::timeout, this, [this] { TakeThumbnails(); });
@@ -268,6 +304,10 @@ bool CTorvaneDlg::OnInitDialog() {
               if (!parent.isValid()) RequestThumbnails(first, last);
             });
     RequestThumbnails(0, rows->rowCount() - 1);
+    QAbstractItemModel* tripRows = trips_->Model();
+    connect(tripRows, &QAbstractItemModel::modelReset, this, [this, tripRows] {
+      if (tripMode_) RequestThumbnails(0, tripRows->rowCount() - 1);
+    });
   }
 
   layout_->Apply(MainLayout::kCmdInitial);
@@ -291,6 +331,7 @@ bool CTorvaneDlg::OnInitDialog() {
   QToolTip::setPalette(tips);
   pictures_.Load();
   CreateReadOuts();
+  SetUpPreview();
   SetUpToolTips();
   SetUpTabOrder();
 
@@ -311,7 +352,7 @@ void CTorvaneDlg::RequestThumbnails(int first, int last) {
   std::vector<QString> paths;
   paths.reserve(size_t(last - first + 1));
   for (int row = first; row <= last; ++row) {
-    const QString path = playlist_->PathAt(row);
+    const QString path = RowPath(row);
     if (!path.isEmpty() && !thumbnails_.contains(path)) paths.push_back(path);
   }
   if (paths.empty()) return;
@@ -339,7 +380,7 @@ void CTorvaneDlg::TakeThumbnails() {
       // Only the rows in view are repainted; the rest draw theirs when shown.
       const int top = list->TopIndex(),
                 end = std::min(list->ItemCount(), top + list->CountPerPage() + 1);
-      for (int row = top; row < end; ++row) rowOf.insert(playlist_->PathAt(row), row);
+      for (int row = top; row < end; ++row) rowOf.insert(RowPath(row), row);
     }
     for (auto& [path, picture] : ready) {
       thumbnails_.insert(path, RowSized(picture));
@@ -373,7 +414,12 @@ controls::VxSlider* CTorvaneDlg::FindSlider(const char* key) const {
 
 // --- IMainWindow: controls, map, the open recording --------------------------
 
-IEngine& CTorvaneDlg::Playback() { return *engineAdapter_; }
+IEngine& CTorvaneDlg::Playback() {
+  // In trip mode the commands on the open recording act on the trip's
+  // current one, on its own clock.
+  if (TripEngine* trip = tripMode_ ? PlayingTrip() : nullptr) return trip->CurrentRecording();
+  return *engineAdapter_;
+}
 
 bool CTorvaneDlg::IsOnline() const { return net_->IsOnline(); }
 
@@ -433,11 +479,26 @@ void CTorvaneDlg::ClearList() {
 
 QWidget* CTorvaneDlg::DialogParent() { return this; }
 
-QString CTorvaneDlg::RecordingPath() const { return playlist_->CurrentPath(); }
+QString CTorvaneDlg::RecordingPath() const {
+  if (tripMode_) {
+    const TripEngine* trip = PlayingTrip();
+    const int i = trip ? trip->CurrentIndex() : -1;
+    return i >= 0 ? trip->Trip().recordings[size_t(i)].path : QString();
+  }
+  return playlist_->CurrentPath();
+}
 
-int CTorvaneDlg::CurrentIndex() const { return playlist_->CurrentIndex(); }
+// In trip mode the trip's row is the current one, and its recording that
+// plays now the one a clip is saved from.
+int CTorvaneDlg::CurrentIndex() const {
+  if (tripMode_) return PlayingTrip() ? tripRow_ : -1;
+  return playlist_->CurrentIndex();
+}
 
-QString CTorvaneDlg::CurrentRowPath() const { return playlist_->PathAt(playlist_->CurrentIndex()); }
+QString CTorvaneDlg::CurrentRowPath() const {
+  if (tripMode_) return RecordingPath();
+  return playlist_->PathAt(playlist_->CurrentIndex());
+}
 
 void CTorvaneDlg::SetLock(int lock) {
   layout_->SetLock(lock);
@@ -498,6 +559,7 @@ void CTorvaneDlg::EndWindow(int result) {
 // --- Sources ----------------------------------------------------------------
 
 bool CTorvaneDlg::ShowCard(const QString& root) {
+  LeaveTripMode();
   layout_->Apply(MainLayout::kCmdNothing);
   layout_->Apply(MainLayout::kCmdTab0);
   if (!playlist_->ShowCard(root)) return false;
@@ -506,6 +568,7 @@ bool CTorvaneDlg::ShowCard(const QString& root) {
 }
 
 void CTorvaneDlg::ShowFolder(const QString& folder) {
+  LeaveTripMode();
   playlist_->ShowFolder(folder);
   layout_->Apply(MainLayout::kCmdFolderBrowsed);
 }
@@ -622,19 +685,22 @@ void CTorvaneDlg::PictureCommand(int layoutCommand, bool unlockFirst) {
 void CTorvaneDlg::OnCommand(int number) {
   switch (number) {
     case kCtlPlay:
-      commands_->Play();
+      TransportPlay();
       break;
     case kCtlStop:
-      commands_->StopPlayback();
+      if (tripMode_)
+        StopTrip();
+      else
+        commands_->StopPlayback();
       break;
     case kCtlPrev:
-      commands_->Previous();
+      TransportNext(-1);
       break;
     case kCtlNext:
-      commands_->Next();
+      TransportNext(1);
       break;
     case kCtlRew:
-      commands_->Rewind();
+      TransportRewind();
       break;
     case kCtlFf:
       commands_->Forward();
@@ -652,11 +718,16 @@ void CTorvaneDlg::OnCommand(int number) {
             kDataSection, kSpeedUnitValue,
             commands_->SpeedUnitMph() ? QStringLiteral("1") : QStringLiteral("0"));
       break;
+    case kCtlTabTrip:
+      EnterTripMode();
+      break;
     case kCtlTabNormal:
+      LeaveTripMode();
       layout_->Apply(MainLayout::kCmdTab0);
       playlist_->ShowCategory(recordings::RecordingCategory::kNormal);
       break;
     case kCtlTabEvent:
+      LeaveTripMode();
       layout_->Apply(MainLayout::kCmdTab0 + 1);
       playlist_->ShowCategory(recordings::RecordingCategory::kEvent);
       break;
@@ -746,7 +817,11 @@ void CTorvaneDlg::OnSliderNotify(controls::VxSlider* slider, int position) {
 }
 
 void CTorvaneDlg::OnListDoubleClick(controls::VxListCtrl* list, int row) {
-  if (list && list == List()) commands_->DoubleClick(row);
+  if (!list || list != List()) return;
+  if (tripMode_)
+    PlayTrip(row);
+  else
+    commands_->DoubleClick(row);
 }
 
 // --- Tooltips and painting ----------------------------------------------------
@@ -767,7 +842,7 @@ void CTorvaneDlg::SetUpToolTips() {
 void CTorvaneDlg::UpdatePlayToolTip() {
   // The play button tells what a click does now: pause while running.
   if (QWidget* w = Control(kCtlPlay))
-    w->setToolTip(WithShortcut(kCtlPlay, engine_.State() == playback::PlayState::kRunning
+    w->setToolTip(WithShortcut(kCtlPlay, ShownEngine().State() == playback::PlayState::kRunning
                                              ? QCoreApplication::translate("Torvane", "一時停止")
                                              : QCoreApplication::translate("Torvane", "再生")));
 }
@@ -786,15 +861,16 @@ bool CTorvaneDlg::event(QEvent* e) {
   // anywhere has the paused picture drawn again.
   if (commands_ && commands_->Paused() && LayoutMode() == 0 &&
       (e->type() == QEvent::MouseMove || e->type() == QEvent::MouseButtonPress))
-    engine_.RefreshStill();
+    ShownEngine().RefreshStill();
   return controls::VxDialog::event(e);
 }
 
 void CTorvaneDlg::resizeEvent(QResizeEvent* e) {
   controls::VxDialog::resizeEvent(e);
   // The still picture is drawn again at the new size.
-  const playback::PlayState state = engine_.State();
-  if (playback::HasGraph(state) && state != playback::PlayState::kRunning) engine_.RefreshStill();
+  playback::PlaybackEngine& shown = ShownEngine();
+  const playback::PlayState state = shown.State();
+  if (playback::HasGraph(state) && state != playback::PlayState::kRunning) shown.RefreshStill();
   PlaceReadOuts();
 }
 

@@ -8,8 +8,10 @@
 // command does is `PlaybackCommands`'s and the selection rules are the
 // playlist's; this class realises IMainWindow over the skinned controls, and
 // its EngineAdapter realises IEngine over the engine. Split over
-// TorvaneDlg.cpp (set-up, controls, window commands, painting) and
-// TorvaneDlgPlayback.cpp (engine adapter, timer, read-outs, keyboard, drops).
+// TorvaneDlg.cpp (set-up, controls, window commands, painting),
+// TorvaneDlgPlayback.cpp (engine adapter, timer, read-outs, keyboard, drops)
+// and TorvaneDlgReview.cpp (the export range's keys and the seek bar's
+// preview).
 //
 // User-interface thread only. The engine never calls into the window; the
 // window polls it on its update timer (id 100, every 100 ms).
@@ -33,6 +35,9 @@
 #include "player/playback/PlaybackEngine.h"
 #include "player/recordings/Playlist.h"
 #include "player/recordings/RecordingFacts.h"
+#include "player/recordings/TripList.h"
+#include "player/review/EventMarkers.h"
+#include "player/review/SeekPreview.h"
 #include "player/review/Thumbnails.h"
 #include "player/telemetry/TextData.h"
 
@@ -71,6 +76,8 @@ namespace mainwnd {
 
 class ReadOutView;
 class EngineAdapter;
+class PreviewPane;
+class TripEngine;
 
 class CTorvaneDlg : public controls::VxDialog, public IMainWindow {
   Q_OBJECT
@@ -89,7 +96,9 @@ class CTorvaneDlg : public controls::VxDialog, public IMainWindow {
   void SetCommands(device::PasswordCommands* passwords, capture::CaptureCommands* capture,
                    capture::Companions* companions);
 
-  playback::PlaybackEngine& Engine() { return engine_; }
+  // The engine that shows the pictures now: the window's own, or in trip
+  // mode the one playing the trip's current recording.
+  playback::PlaybackEngine& Engine() { return ShownEngine(); }
   recordings::Playlist& Playlist() { return *playlist_; }
   MainLayout& Layout() { return *layout_; }
   PlaybackCommands& Commands() { return *commands_; }
@@ -112,9 +121,34 @@ class CTorvaneDlg : public controls::VxDialog, public IMainWindow {
   // The map control (null when the skin has none).
   controls::VxWebBrowser* Map() const { return map_; }
 
+  // The open recording's export range, as I and O marked it.
+  RangeMarks MarkedRange() const override { return range_; }
+
   // The window commands, also used by the keyboard.
   void Maximise(bool full);
   void Restore();
+
+  // The hover preview as shown now: its key frame's time (-1 when hidden)
+  // and picture (tests).
+  int64_t PreviewShownMs() const;
+  QImage PreviewPicture() const;
+  // The list rows' thumbnails: how many rows' pictures the window holds,
+  // and how many the cache had to decode (not read back) so far. With the
+  // player's setting ListThumbnails=0 no row has one and none is made.
+  int ThumbnailsHeld() const { return int(thumbnails_.size()); }
+  int ThumbnailDecodes() const { return thumbnailCache_.Decodes(); }
+  bool ThumbnailsIdle() const { return !thumbnailMaker_ || thumbnailMaker_->Idle(); }
+
+  // The previews' maker (tests count its decodes).
+  const review::SeekPreviews* Previews() const { return previews_.get(); }
+  // Trip mode of the list (TorvaneDlgTrip.cpp): one row per trip of the
+  // card's continuous recordings; a trip plays on one clock over the time
+  // slider. Entered with the trip tab, left with the other tabs or a new
+  // source.
+  bool InTripMode() const { return tripMode_; }
+  const recordings::TripList& Trips() const { return *trips_; }
+  // The trip playing (null when none).
+  TripEngine* PlayingTrip() const;
 
   // Whether the update timer is armed (tests).
   bool TimerArmed() const { return timer_.isActive(); }
@@ -186,6 +220,29 @@ class CTorvaneDlg : public controls::VxDialog, public IMainWindow {
   void EnsureVisible(int row) override;
 
   controls::VxListCtrl* List() const;
+  playback::PlaybackEngine& ShownEngine();
+  // The path of a list row, whichever mode the list is in.
+  QString RowPath(int row) const;
+
+  // Trip mode (TorvaneDlgTrip.cpp).
+  void EnterTripMode();
+  void LeaveTripMode();
+  void PlayTrip(int row);
+  // Stops and closes the trip playing (the window's stop in trip mode).
+  void StopTrip();
+  // The transport commands of the buttons and keys: a trip's in trip mode,
+  // else the playback commands'.
+  void TransportPlay();
+  void TransportNext(int direction);
+  void TransportRewind();
+  // The trip's update tick: the hand-over, the read-outs on the trip's
+  // clock, the instruments on the current recording's.
+  void TripTick(bool leftButtonDown);
+  void FollowTrip();
+  // The current recording's telemetry, facts and name (after the trip's
+  // load and each hand-over).
+  void ShowTripRecording();
+  void SetMarks(const std::vector<review::Marker>& markers);
 
   void PicturesPlaced() override;
 
@@ -201,6 +258,27 @@ class CTorvaneDlg : public controls::VxDialog, public IMainWindow {
   bool HandleWindowKey(QKeyEvent* e);
   bool KeyAvailable(const KeyBinding& binding) const;
   void RunKey(KeyCommand command);
+  // I, O and Esc: the export range at the playback position, shown on the
+  // time slider (TorvaneDlgReview.cpp).
+  void MarkRange(KeyCommand command);
+  void ShowRange();
+  // The time slider's hover preview: the front camera's key frame nearest to
+  // the hovered time, over the slider, made off this thread and taken in on
+  // its own timer while one is being made (TorvaneDlgReview.cpp).
+  void SetUpPreview();
+  // The recording and its own time a slider time stands for (a trip's
+  // slider spans its recordings), and where that recording starts on the
+  // slider's clock; no recording when none is open there.
+  struct PreviewTarget {
+    QString recording;
+    int64_t ms = 0;
+    int64_t shiftMs = 0;
+  };
+  PreviewTarget PreviewAt(int64_t sliderMs) const;
+  void PreviewHovered(int position, QPoint at);
+  void HidePreview();
+  void TakePreviews();
+  void ShowPreview(const review::SeekPreview& preview);
   void ShowKeyTable();
   void UpdateRateText();
   void ApplyMaximisedGeometry(bool full);
@@ -246,6 +324,26 @@ class CTorvaneDlg : public controls::VxDialog, public IMainWindow {
   std::unique_ptr<review::ThumbnailMaker> thumbnailMaker_;
   QHash<QString, QImage> thumbnails_;  // by recording path; null: cannot be made
   QTimer thumbnailTimer_;
+  RangeMarks range_;  // the open recording's export range
+  std::unique_ptr<review::SeekPreviews> previews_;
+  QPointer<PreviewPane> previewPane_;
+  QTimer previewTimer_;
+  int64_t hoveredMs_ = -1;    // the time under the pointer, -1 when it is off the slider
+  QPoint hoverPoint_;         // where, in the slider
+  QString shownRecording_;    // the recording the preview shown is of
+  int64_t shownShiftMs_ = 0;  // and where it starts on the slider's clock
+  // Trip mode.
+  std::unique_ptr<recordings::TripList> trips_;
+  std::unique_ptr<TripEngine> tripEngine_;
+  bool tripMode_ = false;
+  int tripRow_ = -1;
+  // The current recording's start on the trip's clock: its telemetry's
+  // time is the trip's time less this.
+  milliseconds tripShift_{0};
+  // Polls the trip for its hand-over more often than the update timer.
+  QTimer handoverTimer_;
+  // Takes the trips in while the card's recordings are examined.
+  QTimer tripListTimer_;
 };
 
 }  // namespace mainwnd

@@ -3,15 +3,24 @@
 // read-out layers drawn over the window. Internal to the main window.
 
 #include <QWidget>
+#include <span>
 #include <vector>
 
 #include "player/mainwnd/MainWindowInterfaces.h"
 #include "player/mainwnd/ReadOut.h"
 #include "player/playback/PlaybackEngine.h"
+#include "player/skin/SkinDescription.h"
 
 namespace mainwnd {
 
 class ReadOutPictures;
+
+// The trip mode's tab, registered beside the window's keys (MainWindowKeys).
+std::span<const skin::ControlBinding> TripModeKeys();
+// How often a playing trip is asked for its hand-over: the next recording
+// takes over within this of the current one's last picture, well inside a
+// frame interval, where the update timer's 100 ms would show as a stall.
+inline constexpr int kHandoverPollMs = 5;
 
 // The playback engine in the commands' terms (ms, the engine's tables).
 class EngineAdapter : public IEngine {

@@ -161,7 +161,10 @@ void CTorvaneDlg::RunTick() {
   // While the left button is held anywhere (a slider drag), the tick does
   // nothing: read-outs, slider, map and graph stand still until release.
   const bool leftDown = QGuiApplication::mouseButtons() & Qt::LeftButton;
-  commands_->Tick(leftDown);
+  if (tripMode_)
+    TripTick(leftDown);
+  else
+    commands_->Tick(leftDown);
   emit Ticked();
 }
 
@@ -177,7 +180,7 @@ void CTorvaneDlg::NotifyReason(const char* key, const QString& reason) {
 RecordingFacts CTorvaneDlg::LoadTelemetry() {
   RecordingFacts facts;
   bool textTaken = false;
-  if (telemetry::ITextReaderProvider* source = engine_.TextSource()) {
+  if (telemetry::ITextReaderProvider* source = ShownEngine().TextSource()) {
     textTaken = textData_.Load(*source);
   } else {
     textData_.Clear();
@@ -198,41 +201,49 @@ QImage CTorvaneDlg::ZoomedPicture(int channel) {
 }
 
 void CTorvaneDlg::ShowEventMarks(const QString& path) {
+  // A recording opened or closed: the range marked on the one before goes,
+  // and so does a preview of it.
+  range_.Clear();
+  ShowRange();
+  HidePreview();
+  if (path.isEmpty())
+    SetMarks({});
+  else
+    SetMarks(review::FindMarkers(path, textData_, review::ShockRuleForRecording(path)));
+}
+
+void CTorvaneDlg::SetMarks(const std::vector<review::Marker>& markers) {
   controls::VxSlider* slider = FindSlider(key::kSliderTime);
   if (!slider) return;
   std::vector<controls::SliderMark> marks;
-  if (!path.isEmpty()) {
-    for (const review::Marker& m :
-         review::FindMarkers(path, textData_, review::ShockRuleForRecording(path))) {
-      controls::SliderMark mark;
-      mark.position = int(std::lround(m.seconds * 1000));
-      const QString at = FormatDuration(milliseconds(mark.position));
-      switch (m.kind) {
-        case review::MarkerKind::kShock:
-          mark.tip = QCoreApplication::translate("Torvane", "衝撃 %1  %2 G")
-                         .arg(at)
-                         .arg(m.value, 0, 'f', 2);
-          mark.colour = QColor(230, 60, 50);
-          break;
-        case review::MarkerKind::kEventStart:
-          mark.tip = QCoreApplication::translate("Torvane", "イベント録画の開始 %1").arg(at);
-          mark.colour = QColor(240, 160, 40);
-          break;
-        case review::MarkerKind::kHardBraking:
-          mark.tip = QCoreApplication::translate("Torvane", "急ブレーキ %1  %2 km/h")
-                         .arg(at)
-                         .arg(m.value, 0, 'f', 0);
-          mark.colour = QColor(240, 220, 60);
-          break;
-        case review::MarkerKind::kHardAcceleration:
-          mark.tip = QCoreApplication::translate("Torvane", "急加速 %1  +%2 km/h")
-                         .arg(at)
-                         .arg(m.value, 0, 'f', 0);
-          mark.colour = QColor(80, 200, 110);
-          break;
-      }
-      marks.push_back(mark);
+  for (const review::Marker& m : markers) {
+    controls::SliderMark mark;
+    mark.position = int(std::lround(m.seconds * 1000));
+    const QString at = FormatDuration(milliseconds(mark.position));
+    switch (m.kind) {
+      case review::MarkerKind::kShock:
+        mark.tip =
+            QCoreApplication::translate("Torvane", "衝撃 %1  %2 G").arg(at).arg(m.value, 0, 'f', 2);
+        mark.colour = QColor(230, 60, 50);
+        break;
+      case review::MarkerKind::kEventStart:
+        mark.tip = QCoreApplication::translate("Torvane", "イベント録画の開始 %1").arg(at);
+        mark.colour = QColor(240, 160, 40);
+        break;
+      case review::MarkerKind::kHardBraking:
+        mark.tip = QCoreApplication::translate("Torvane", "急ブレーキ %1  %2 km/h")
+                       .arg(at)
+                       .arg(m.value, 0, 'f', 0);
+        mark.colour = QColor(240, 220, 60);
+        break;
+      case review::MarkerKind::kHardAcceleration:
+        mark.tip = QCoreApplication::translate("Torvane", "急加速 %1  +%2 km/h")
+                       .arg(at)
+                       .arg(m.value, 0, 'f', 0);
+        mark.colour = QColor(80, 200, 110);
+        break;
     }
+    marks.push_back(mark);
   }
   slider->SetMarks(std::move(marks));
 }
@@ -292,8 +303,8 @@ void CTorvaneDlg::DrawTime(milliseconds at) {
   const QString clock =
       textData_.GpsCount() > 0
           ? QCoreApplication::translate("Torvane", "撮影時刻 %1 (UTC+9)")
-                .arg(capture::PictureClockText(textData_,
-                                               uint32_t(std::max<int64_t>(0, at.count()))))
+                .arg(capture::PictureClockText(
+                    textData_, uint32_t(std::max<int64_t>(0, (at - tripShift_).count()))))
           : QCoreApplication::translate("Torvane", "撮影時刻 不明 (GPSの記録なし)");
   if (timeReadOut_->toolTip() != clock) timeReadOut_->setToolTip(clock);
   // A screen reader reads the drawn time as the pictures show it.
@@ -384,10 +395,10 @@ void CTorvaneDlg::RunKey(KeyCommand command) {
   };
   switch (command) {
     case KeyCommand::kPlayPause:
-      commands_->Play();
+      TransportPlay();
       break;
     case KeyCommand::kSkipBack:
-      commands_->Rewind();
+      TransportRewind();
       break;
     case KeyCommand::kSkipForward:
       commands_->Forward();
@@ -417,10 +428,10 @@ void CTorvaneDlg::RunKey(KeyCommand command) {
       }
       break;
     case KeyCommand::kPrevious:
-      commands_->Previous();
+      TransportNext(-1);
       break;
     case KeyCommand::kNext:
-      commands_->Next();
+      TransportNext(1);
       break;
     case KeyCommand::kStart:
       slide(key::kSliderTime, 0);
@@ -445,6 +456,11 @@ void CTorvaneDlg::RunKey(KeyCommand command) {
         Restore();
       else
         Maximise(true);
+      break;
+    case KeyCommand::kMarkIn:
+    case KeyCommand::kMarkOut:
+    case KeyCommand::kClearRange:
+      MarkRange(command);
       break;
     case KeyCommand::kKeyTable:
       ShowKeyTable();

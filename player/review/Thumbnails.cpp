@@ -115,6 +115,7 @@ ThumbnailMaker::~ThumbnailMaker() {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;
     waiting_.clear();
+    waitingSet_.clear();
   }
   wake_.notify_all();
   thread_.join();
@@ -123,8 +124,13 @@ ThumbnailMaker::~ThumbnailMaker() {
 void ThumbnailMaker::Request(const std::vector<QString>& recordings) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    // A set beside the queue: a card's thousand recordings asked for at once
+    // would otherwise cost half a million comparisons on the caller's thread.
     for (const QString& r : recordings)
-      if (std::find(waiting_.begin(), waiting_.end(), r) == waiting_.end()) waiting_.push_back(r);
+      if (!waitingSet_.contains(r)) {
+        waitingSet_.insert(r);
+        waiting_.push_back(r);
+      }
   }
   wake_.notify_all();
 }
@@ -132,6 +138,7 @@ void ThumbnailMaker::Request(const std::vector<QString>& recordings) {
 void ThumbnailMaker::Clear() {
   std::lock_guard<std::mutex> lock(mutex_);
   waiting_.clear();
+  waitingSet_.clear();
 }
 
 std::vector<std::pair<QString, QImage>> ThumbnailMaker::TakeReady() {
@@ -159,6 +166,7 @@ void ThumbnailMaker::Work() {
       if (stop_) return;
       next = waiting_.front();
       waiting_.pop_front();
+      waitingSet_.remove(next);
       busy_ = true;
     }
     QString error;

@@ -21,6 +21,7 @@
 // second).
 
 #include <QImage>
+#include <QSet>
 #include <QString>
 #include <atomic>
 #include <condition_variable>
@@ -85,6 +86,7 @@ class ThumbnailMaker {
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<QString> waiting_;
+  QSet<QString> waitingSet_;  // the same, to find a recording asked for twice at once
   std::vector<std::pair<QString, QImage>> ready_;
   bool busy_ = false;
   bool stop_ = false;

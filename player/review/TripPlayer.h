@@ -49,6 +49,8 @@ class TripPlayer {
   const recordings::Trip& Trip() const { return trip_; }
   // The engine showing the current recording.
   playback::PlaybackEngine& Current() { return *engines_[current_]; }
+  // The engine behind it, which holds the next recording cued (or nothing).
+  playback::PlaybackEngine& Cued() { return *engines_[1 - current_]; }
 
   bool Play();
   bool Pause();

@@ -258,3 +258,47 @@ TEST(DailyAverage, CountsSpeedChangesOnly) {
   h.File(Drive(36000, {10, 10, 20, 20, 30}));
   EXPECT_EQ(h.engine->Rows().at(0).averageSpeed, "20");
 }
+
+TEST(EventText, KeptLinesAreTheFilesBytesAcrossMidFileBatches) {
+  Harness h;
+  h.engine->SetKeepEventText(true);
+  // An over-speed code that flips every second: a start or an end line per
+  // sample, so one file's lines pass the engine's batch size and land in
+  // the file before the file ends; speed jumps make the other kinds.
+  std::vector<int> speeds, codes;
+  for (int i = 0; i < 5000; ++i) {
+    speeds.push_back((i + 5) % 40 < 20 ? 30 : 60);  // changes between units digits 4 and 5
+    codes.push_back(i % 2 == 0 ? 2 : 0);
+  }
+  h.engine->BeginFile();
+  const std::vector<std::string> lines = Drive(36000, speeds, codes);
+  for (size_t i = 0; i < lines.size() / 2; ++i) h.engine->ParseLogLine(lines[i]);
+  // Half-way: what landed so far (whole batches), no more than the file has.
+  EventText part = h.engine->TakeEventText();
+  const std::string overSoFar =
+      vxtest::ReadFileBytes(h.dir.file(QStringLiteral("Temp/Overspeed.txt")));
+  ASSERT_FALSE(part.overspeed.empty());
+  EXPECT_EQ(part.overspeed, overSoFar);
+  for (size_t i = lines.size() / 2; i < lines.size(); ++i) h.engine->ParseLogLine(lines[i]);
+  h.engine->EndFile();
+  EventText rest = h.engine->TakeEventText();
+  const struct {
+    const char* file;
+    std::string kept;
+  } cases[] = {{"Overspeed.txt", part.overspeed + rest.overspeed},
+               {"Accel.txt", part.accel + rest.accel},
+               {"Decel.txt", part.decel + rest.decel},
+               {"Park.txt", part.park + rest.park}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    EXPECT_EQ(c.kept, vxtest::ReadFileBytes(h.dir.file(QStringLiteral("Temp/") + c.file)));
+  }
+  EXPECT_FALSE(cases[1].kept.empty());
+  EXPECT_FALSE(cases[2].kept.empty());
+  // Taken once: nothing is handed over twice.
+  EXPECT_TRUE(h.engine->TakeEventText().overspeed.empty());
+  // Not asked for: nothing is kept.
+  Harness off;
+  off.File(Drive(36000, speeds, codes));
+  EXPECT_TRUE(off.engine->TakeEventText().overspeed.empty());
+}

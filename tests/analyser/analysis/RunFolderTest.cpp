@@ -258,6 +258,52 @@ TEST(EventFiles, ReaderSplitsMarkersAndSkipsShortLines) {
   EXPECT_TRUE(none.empty());
 }
 
+TEST(EventFiles, BytesAndFilesGiveTheSameEventsWhateverTheLineEnds) {
+  const std::string over = "S20140305,101500.00,95,37.5854,127.0250";
+  const std::string end = "E20140305,101530.00,90,37.6,127.1";
+  const struct {
+    const char* what;
+    std::string bytes;
+    size_t events;
+  } cases[] = {
+      {"CR LF", over + "\r\n" + end + "\r\n", 2},
+      {"LF only", over + "\n" + end + "\n", 2},
+      {"last line without an end", over + "\r\n" + end, 2},
+      {"last line ending in CR", over + "\r\n" + end + "\r", 2},
+      {"empty and short lines between", over + "\r\n\r\n,,,\r\nE1,2\r\n" + end + "\r\n", 2},
+      {"nothing", "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    vxtest::TempDir dir;
+    ASSERT_TRUE(vxtest::WriteFileBytes(dir.file("Overspeed.txt"), c.bytes));
+    std::vector<PointEvent> fromFile, fromBytes;
+    ASSERT_TRUE(ReadPointEvents(dir.path(), TempFiles::kOverspeed, fromFile));
+    ParsePointEvents(c.bytes, true, fromBytes);
+    ASSERT_EQ(fromFile.size(), c.events);
+    ASSERT_EQ(fromBytes.size(), c.events);
+    for (size_t i = 0; i < c.events; ++i) {
+      EXPECT_EQ(fromBytes[i].marker, fromFile[i].marker);
+      EXPECT_EQ(fromBytes[i].date, fromFile[i].date);
+      EXPECT_EQ(fromBytes[i].time, fromFile[i].time);
+      EXPECT_EQ(fromBytes[i].value, fromFile[i].value);
+      EXPECT_EQ(fromBytes[i].latitude, fromFile[i].latitude);
+      EXPECT_EQ(fromBytes[i].longitude, fromFile[i].longitude);
+    }
+    if (c.events == 2) {
+      // No CR is left on the last field.
+      EXPECT_EQ(fromFile[1].longitude, "127.1");
+    }
+  }
+  // Bytes are appended to what is there (a run hands a file at a time).
+  std::vector<ParkEvent> park;
+  const std::string stop = "20140305,20140305,081002.00,083147.00,00:21:45,37.5854,127.0250\r\n";
+  ParseParkEvents(stop, park);
+  ParseParkEvents(stop, park);
+  ASSERT_EQ(park.size(), 2u);
+  EXPECT_EQ(park[1].longitude, "127.0250");
+}
+
 TEST(RunAnalysis, ALogFolderThatVanishesDuringTheRunEndsWithTheDaysRead) {
   Week w;
   struct Vanish : RunObserver {

@@ -52,6 +52,59 @@ TEST_P(SimulatedMonth, DetectorsFindExactlyThePlantedEvents) {
   }
 }
 
+// The window takes the events from memory as the run hands them over: file by
+// file, the same bytes the event files end up with.
+TEST_P(SimulatedMonth, HandedOverEventLinesAreTheEventFiles) {
+  const int kind = GetParam();
+  vxtest::TempDir dir;
+  const QString logs = dir.file(QStringLiteral("logs"));
+  drivelogsim::Options o;
+  o.from = QDate(2014, 3, 1);
+  o.days = 5;
+  o.seed = 11;
+  QString error;
+  ASSERT_TRUE(drivelogsim::Generate(o, logs, nullptr, &error)) << error.toStdString();
+  struct Collect : RunObserver {
+    std::vector<EventText> files;
+    void EventsWritten(EventText text) override { files.push_back(std::move(text)); }
+  };
+  AnalysisSettings s;
+  s.DataPath = logs;
+  s.CSV_File = kind;
+  NativeMapBridge bridge;
+  for (const bool handOver : {true, false}) {
+    SCOPED_TRACE(handOver);
+    Collect seen;
+    RunOptions options;
+    options.handOverEvents = handOver;
+    const AnalysisResult r = RunAnalysis(s, QDate(2014, 3, 1), QDate(2014, 3, 5), bridge,
+                                         dir.file(QStringLiteral("work")), &seen, options);
+    ASSERT_TRUE(r.hadData);
+    if (!handOver) {
+      EXPECT_TRUE(seen.files.empty());
+      continue;
+    }
+    ASSERT_EQ(seen.files.size(), 5u);  // one hand-over per log file
+    EventText all;
+    for (const EventText& t : seen.files) {
+      all.park += t.park;
+      all.overspeed += t.overspeed;
+      all.accel += t.accel;
+      all.decel += t.decel;
+    }
+    const std::pair<const char*, const std::string*> files[] = {
+        {TempFiles::kPark, &all.park},
+        {TempFiles::kOverspeed, &all.overspeed},
+        {TempFiles::kAccel, &all.accel},
+        {TempFiles::kDecel, &all.decel}};
+    for (const auto& [name, kept] : files) {
+      SCOPED_TRACE(name);
+      EXPECT_FALSE(kept->empty());
+      EXPECT_EQ(*kept, vxtest::ReadFileBytes(r.TempFolder() + u'/' + QLatin1String(name)));
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothLogKinds, SimulatedMonth, ::testing::Values(0, 1),
                          [](const auto& info) {
                            return info.param == 0 ? std::string("Gps") : std::string("Csv");

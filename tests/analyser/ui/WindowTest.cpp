@@ -288,6 +288,98 @@ TEST(Window, AMonthFillsEveryTabWithTheRowsOfTheExports) {
   }
 }
 
+// The event lists are made while the run reads, from the lines it hands
+// over; filled again from the run's files they come out the same, cell for
+// cell, with the same moments, positions and column widths.
+TEST(Window, EventListsMadeDuringTheRunAreThoseOfTheFiles) {
+  Month& m = SharedMonth();
+  for (const int kind : {0, 1}) {
+    SCOPED_TRACE(kind);
+    Window w;
+    ASSERT_TRUE(w.Run(m.logs, kind, QDate(2014, 3, 1), QDate(2014, 3, 31)));
+    const analysis::AnalysisResult* shown = w.dlg->Shown();
+    ASSERT_NE(shown, nullptr);
+    for (int tab = 1; tab <= 4; ++tab) {
+      SCOPED_TRACE(tab);
+      auto* page = static_cast<CTabEventPage*>(w.dlg->ListPage(tab));
+      struct Seen {
+        std::vector<QStringList> cells;
+        std::vector<QDateTime> moments;
+        std::vector<std::pair<std::string, std::string>> positions;
+        std::vector<int> widths;
+      };
+      auto look = [page] {
+        Seen s;
+        for (int r = 0; r < page->RowCount(); ++r) {
+          QStringList row;
+          for (int c = 0; c < 3; ++c) row << page->CellText(r, c);
+          s.cells.push_back(row);
+          s.moments.push_back(page->RowMoment(r));
+          s.positions.push_back(page->RowPosition(r));
+        }
+        for (int c = 0; c < 3; ++c) s.widths.push_back(page->List()->columnWidth(c));
+        return s;
+      };
+      const Seen made = look();
+      ASSERT_GT(made.cells.size(), 0u);
+      EXPECT_TRUE(made.moments.front().isValid());
+      EXPECT_FALSE(made.positions.front().first.empty());
+      page->Fill(*shown);  // nothing handed over now: from the run's event file
+      const Seen read = look();
+      EXPECT_EQ(made.cells, read.cells);
+      EXPECT_EQ(made.moments, read.moments);
+      EXPECT_EQ(made.positions, read.positions);
+      EXPECT_EQ(made.widths, read.widths);
+    }
+  }
+}
+
+// A tab's fill hands its page calls over and returns; the address label is
+// set when the page answers, and only then does the tab say it is filled.
+TEST(Window, TheFillDoesNotWaitForThePage) {
+  Month& m = SharedMonth();
+  Window w;
+  ASSERT_TRUE(w.Run(m.logs, 1, QDate(2014, 3, 1), QDate(2014, 3, 3)));
+  ASSERT_NE(w.dlg->Shown(), nullptr);
+  for (int tab : {0, 1, 3}) {
+    SCOPED_TRACE(tab);
+    CTabListPage* page = w.dlg->ListPage(tab);
+    ASSERT_GT(page->RowCount(), 0);
+    const QString before = page->Address()->text();
+    ASSERT_TRUE(before.startsWith(QStringLiteral("Address : Addr ")));
+    page->Address()->setText(QStringLiteral("Address : (old)"));
+    uitest::TakeCalls(page->Map());  // the run's own
+    int filled = 0;
+    QObject::connect(page, &CTabListPage::filled, page, [&] { ++filled; });
+    page->Fill(*w.dlg->Shown());
+    EXPECT_EQ(filled, 0);
+    EXPECT_EQ(page->Address()->text(), QStringLiteral("Address : (old)"));
+    ASSERT_TRUE(vxtest::WaitFor([&] { return filled > 0; }, 20000));
+    EXPECT_EQ(filled, 1);
+    EXPECT_EQ(page->Address()->text(), before);
+    // The page saw the position first, then the look-up of its address.
+    auto calls = uitest::TakeCalls(page->Map());
+    ASSERT_GE(calls.size(), 2u);
+    ASSERT_EQ(calls[0].size(), 3);
+    EXPECT_EQ(calls[0][0], QStringLiteral("updateMap"));
+    EXPECT_EQ(calls[1][0], QStringLiteral("getAddress"));
+    EXPECT_EQ(calls[1].mid(1), calls[0].mid(1));
+  }
+  // A run ends only once every tab is filled: Verdo comes back with the
+  // addresses in place.
+  bool labelsSetAtEnd = false;
+  QObject::connect(w.dlg.get(), &CVerdo_VavudDlg::runFinished, w.dlg.get(), [&] {
+    labelsSetAtEnd = true;
+    for (int tab = 0; tab < 5; ++tab)
+      if (!w.dlg->ListPage(tab)->Address()->text().startsWith(QStringLiteral("Address : Addr ")))
+        labelsSetAtEnd = false;
+  });
+  for (int tab = 0; tab < 5; ++tab) w.dlg->ListPage(tab)->Address()->setText(QString());
+  ASSERT_TRUE(w.Run(m.logs, 1, QDate(2014, 3, 1), QDate(2014, 3, 3)));
+  EXPECT_TRUE(labelsSetAtEnd);
+  EXPECT_TRUE(w.dlg->findChild<QPushButton*>("1007")->isEnabled());
+}
+
 TEST(Window, DistancesAreTheSameWithAndWithoutTheBatchFunction) {
   Month& m = SharedMonth();
   Window batch(true, true), single(true, false);
@@ -484,6 +576,21 @@ TEST(Window, ClosingDuringARunCancelsItAndLeavesNoFiles) {
   EXPECT_FALSE(QDir(w.work + QStringLiteral("/Temp")).exists());
 }
 
+TEST(Window, ClosingAsTheRunEndsLetsTheFillFinish) {
+  Month& m = SharedMonth();
+  Window w;
+  // Closed as the worker ends: the tabs still fill over later turns of the
+  // event loop, from the rows in memory, and the run ends once.
+  int finished = 0;
+  QObject::connect(w.dlg.get(), &CVerdo_VavudDlg::runEnded, w.dlg.get(), [&] { w.dlg->close(); });
+  QObject::connect(w.dlg.get(), &CVerdo_VavudDlg::runFinished, w.dlg.get(), [&] { ++finished; });
+  ASSERT_TRUE(w.Run(m.logs, 1, QDate(2014, 3, 1), QDate(2014, 3, 5)));
+  EXPECT_EQ(finished, 1);
+  EXPECT_FALSE(w.dlg->isVisible());
+  EXPECT_GT(w.dlg->ListPage(2)->RowCount(), 0);
+  EXPECT_TRUE(w.dlg->findChild<QPushButton*>("1007")->isEnabled());
+}
+
 TEST(Window, APageWithoutItsFunctionsGivesZeroDistancesAndEmptyAddresses) {
   Month& m = SharedMonth();
   Window w(false);
@@ -631,4 +738,20 @@ TEST(TripsBySpeed, ThinnedSplitAtGapsAndNumbersOnly) {
   EXPECT_LE(script.count(u'[') - 1 - 3, 100 + 3);          // points, plus each line's last
   EXPECT_TRUE(script.endsWith(QStringLiteral("],140)")));  // the top speed band, 129 → 140
   EXPECT_FALSE(TripsBySpeedScript(analysis::AnalysisResult()).size());
+}
+
+TEST(TripsBySpeed, NumbersAreWrittenAsQtWritesThem) {
+  // Values whose fifth decimal is a rounding case once the float is widened.
+  const float values[] = {37.123455f, 127.000005f, -0.000004f, 0.0f,      35.999995f,
+                          126.5f,     1e-6f,       179.99999f, -33.86785f};
+  analysis::AnalysisResult r;
+  r.daySpeedPoints.resize(1);
+  for (float v : values) r.daySpeedPoints[0].push_back({v, -v, 42, 0});
+  const QString script = TripsBySpeedScript(r);
+  QString want;
+  for (float v : values)
+    want += QStringLiteral("[%1,%2,42],").arg(double(v), 0, 'f', 5).arg(double(-v), 0, 'f', 5);
+  want.chop(1);
+  EXPECT_TRUE(script.contains(QStringLiteral("{\"points\":[") + want + QStringLiteral("]}")))
+      << script.toStdString();
 }

@@ -646,14 +646,31 @@ TEST_F(ExportTest, ClipChoicesGoToTheClipExporterAndArePickedUpNextTime) {
   commands.ExportClip();
   EXPECT_FALSE(requests_.back().rearAvailable);
   EXPECT_EQ(requests_.back().channel, ExportChannel::kFront);
+  // The dialog opens with the range marked in the window (I, O), or the
+  // whole recording without one.
+  EXPECT_DOUBLE_EQ(requests_.back().fromSeconds, 0.0);
+  EXPECT_DOUBLE_EQ(requests_.back().toSeconds, -1.0);
+  host_.range.MarkIn(3000);
+  host_.range.MarkOut(7500);
+  commands.ExportClip();
+  EXPECT_DOUBLE_EQ(requests_.back().fromSeconds, 3.0);
+  EXPECT_DOUBLE_EQ(requests_.back().toSeconds, 7.5);
+  host_.range.Clear();
+  host_.range.MarkIn(4200);
+  commands.ExportClip();
+  EXPECT_DOUBLE_EQ(requests_.back().fromSeconds, 4.2);
+  EXPECT_DOUBLE_EQ(requests_.back().toSeconds, -1.0);
 }
 
 TEST_F(ExportTest, TheDialogsClipChoices) {
   struct Case {
     bool rear;
-    int channels;  // items offered
+    int channels;                 // items offered
+    double markedFrom, markedTo;  // the range marked in the window
+    double toShown, toChosen;     // the end the dialog shows, and gives back
   };
-  for (const Case& c : {Case{true, 4}, Case{false, 1}}) {
+  for (const Case& c :
+       {Case{true, 4, 0.0, -1.0, 30.0, -1.0}, Case{false, 1, 4.0, 20.0, 20.0, 20.0}}) {
     SCOPED_TRACE(c.rear);
     capture::SaveRequest r;
     r.caption = QStringLiteral("録画ファイルの保存");
@@ -665,15 +682,20 @@ TEST_F(ExportTest, TheDialogsClipChoices) {
     r.durationSeconds = 30.0;
     r.positionSeconds = 12.5;
     r.corner = capture::OverlayCorner::kBottomLeft;
+    r.fromSeconds = c.markedFrom;
+    r.toSeconds = c.markedTo;
     int offered = -1;
+    double fromShown = -1;
     QString cornerShown;
     QTimer::singleShot(100, [&] {
       auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
       ASSERT_NE(dlg, nullptr);
       auto* channel = dlg->findChild<QComboBox*>(QStringLiteral("exportChannel"));
       auto* corner = dlg->findChild<QComboBox*>(QStringLiteral("exportCorner"));
+      auto* from = dlg->findChild<QDoubleSpinBox*>(QStringLiteral("exportFrom"));
       auto* to = dlg->findChild<QDoubleSpinBox*>(QStringLiteral("exportTo"));
-      ASSERT_TRUE(channel && corner && to);
+      ASSERT_TRUE(channel && corner && from && to);
+      fromShown = from->value();
       offered = channel->count();
       cornerShown = corner->currentText();
       channel->setCurrentIndex(channel->count() - 1);
@@ -681,17 +703,18 @@ TEST_F(ExportTest, TheDialogsClipChoices) {
       // The start from the playback position (Alt+I); the end left alone.
       for (QPushButton* b : dlg->findChildren<QPushButton*>())
         if (b->text().contains(QStringLiteral("(&I)"))) b->click();
-      EXPECT_DOUBLE_EQ(to->value(), 30.0);
+      EXPECT_DOUBLE_EQ(to->value(), c.toShown);
       QMetaObject::invokeMethod(dlg, "accept");
     });
     const capture::SaveChoice choice = capture::RunSaveDialog(r);
     EXPECT_EQ(offered, c.channels);
+    EXPECT_DOUBLE_EQ(fromShown, c.markedFrom);
     EXPECT_EQ(cornerShown, QStringLiteral("左下"));
     EXPECT_EQ(choice.channel,
               c.rear ? capture::ExportChannel::kPictureInPicture : capture::ExportChannel::kFront);
     EXPECT_EQ(choice.corner, capture::OverlayCorner::kTopRight);
     EXPECT_DOUBLE_EQ(choice.fromSeconds, 12.5);
-    EXPECT_DOUBLE_EQ(choice.toSeconds, -1.0);  // to the end
+    EXPECT_DOUBLE_EQ(choice.toSeconds, c.toChosen);  // -1: to the end
   }
 }
 
@@ -729,6 +752,19 @@ TEST_F(ExportTest, TheEvidencePackOfTheCurrentRecording) {
   chosen.clear();
   EXPECT_TRUE(commands.SaveEvidencePack().isEmpty());
   EXPECT_EQ(fileErrors_.size(), 1);
+  // The whole recording's clip, then the one of the range marked in the
+  // window (0.5 s to 1.5 s).
+  const auto clipSeconds = [](const QString& pack) {
+    telemetry::StreamSource clip;
+    if (!clip.Load((pack + "/clip-NORM260323_213519.mp4").toStdString(), true)) return -1.0;
+    return clip.DurationMs() / 1000.0;
+  };
+  EXPECT_NEAR(clipSeconds(dir_.file("out/pack")), 2.0, 1.0 / 30 + 0.005);
+  host_.range.MarkIn(500);
+  host_.range.MarkOut(1500);
+  chosen = dir_.file("out/range-pack");
+  ASSERT_EQ(commands.SaveEvidencePack().toStdString(), chosen.toStdString());
+  EXPECT_NEAR(clipSeconds(chosen), 1.0, 1.0 / 30 + 0.005);
 }
 
 // Whether a process runs (an ended one whose parent has not reaped it yet

@@ -3,8 +3,10 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "player/mainwnd/KeyBindings.h"
+#include "player/mainwnd/RangeMarks.h"
 
 namespace mainwnd {
 
@@ -26,6 +28,12 @@ TEST(KeyBindings, EachKeyRunsItsCommandWithoutCtrlAltOrMeta) {
       {Qt::Key_M, Qt::NoModifier, KeyCommand::kMute},
       {Qt::Key_N, Qt::NoModifier, KeyCommand::kNextEvent},
       {Qt::Key_N, Qt::ShiftModifier, KeyCommand::kPreviousEvent},
+      {Qt::Key_I, Qt::NoModifier, KeyCommand::kMarkIn},
+      {Qt::Key_I, Qt::ShiftModifier, KeyCommand::kMarkIn},
+      {Qt::Key_O, Qt::NoModifier, KeyCommand::kMarkOut},
+      {Qt::Key_Escape, Qt::NoModifier, KeyCommand::kClearRange},
+      {Qt::Key_I, Qt::AltModifier, KeyCommand::kNone},  // the export dialog's button
+      {Qt::Key_O, Qt::ControlModifier, KeyCommand::kNone},
       {Qt::Key_M, Qt::ControlModifier, KeyCommand::kNone},
       {Qt::Key_F11, Qt::AltModifier, KeyCommand::kNone},
       {Qt::Key_Space, Qt::MetaModifier, KeyCommand::kNone},
@@ -55,6 +63,49 @@ TEST(KeyBindings, EveryCommandHasOneKeyANameAndAControlOrNone) {
   EXPECT_FALSE(MainKeyFor(Qt::Key_PageDown, {})->repeats);
   EXPECT_TRUE(MainKeyFor(Qt::Key_Comma, {})->repeats);
   EXPECT_TRUE(MainKeyFor(Qt::Key_Down, {})->repeats);
+}
+
+// I and O in any order: the range never ends before it starts, an end
+// marked on the wrong side of the other drops it, and its seconds are the
+// export's (from 0 and "to the end" for unmarked ends).
+TEST(RangeMarks, MarkingEitherEndKeepsTheRangeInOrder) {
+  struct Step {
+    char key;  // 'I', 'O' or 'C' (clear)
+    int64_t at;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    int64_t in, out;
+    double from, to;
+  } cases[] = {
+      {"none", {}, -1, -1, 0.0, -1.0},
+      {"start alone", {{'I', 2500}}, 2500, -1, 2.5, -1.0},
+      {"end alone", {{'O', 9000}}, -1, 9000, 0.0, 9.0},
+      {"both", {{'I', 2500}, {'O', 9000}}, 2500, 9000, 2.5, 9.0},
+      {"end first", {{'O', 9000}, {'I', 2500}}, 2500, 9000, 2.5, 9.0},
+      {"start moved", {{'I', 2500}, {'O', 9000}, {'I', 4000}}, 4000, 9000, 4.0, 9.0},
+      {"start past the end drops it", {{'O', 9000}, {'I', 9000}}, 9000, -1, 9.0, -1.0},
+      {"end before the start drops it", {{'I', 5000}, {'O', 3000}}, -1, 3000, 0.0, 3.0},
+      {"end at the start drops it", {{'I', 5000}, {'O', 5000}}, -1, 5000, 0.0, 5.0},
+      {"end at 0 holds nothing", {{'O', 0}}, -1, -1, 0.0, -1.0},
+      {"start before 0", {{'I', -40}}, 0, -1, 0.0, -1.0},
+      {"cleared", {{'I', 2500}, {'O', 9000}, {'C', 0}}, -1, -1, 0.0, -1.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RangeMarks r;
+    for (const Step& s : c.steps) {
+      if (s.key == 'I') r.MarkIn(s.at);
+      if (s.key == 'O') r.MarkOut(s.at);
+      if (s.key == 'C') r.Clear();
+    }
+    EXPECT_EQ(r.InMs(), c.in);
+    EXPECT_EQ(r.OutMs(), c.out);
+    EXPECT_EQ(r.IsSet(), c.in >= 0 || c.out >= 0);
+    EXPECT_DOUBLE_EQ(r.FromSeconds(), c.from);
+    EXPECT_DOUBLE_EQ(r.ToSeconds(), c.to);
+  }
 }
 
 TEST(KeyBindings, ReadingOrderGoesTitleBarLeftColumnRightColumnRowByRow) {

@@ -182,6 +182,7 @@ class FakeMainWindow : public mainwnd::IMainWindow {
   QString RecordingPath() const override { return recording; }
   int CurrentIndex() const override { return index; }
   QString CurrentRowPath() const override { return index >= 0 ? recording : QString(); }
+  mainwnd::RangeMarks MarkedRange() const override { return range; }
   QImage ZoomedPicture(int channel) override {
     return channel < int(zoomed.size()) ? zoomed[size_t(channel)] : QImage();
   }
@@ -227,6 +228,7 @@ class FakeMainWindow : public mainwnd::IMainWindow {
   QString recording;           // the open recording's path (and the current row's)
   std::vector<QImage> zoomed;  // what each zoomed picture shows (null: not zoomed)
   int index = -1;
+  mainwnd::RangeMarks range;  // what MarkedRange answers
   int lock = 0;
   std::vector<int> ended;
 };

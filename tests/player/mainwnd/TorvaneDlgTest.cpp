@@ -17,6 +17,7 @@
 
 #include "platform/SettingsStore.h"
 #include "player/app/PlayerStartup.h"
+#include "player/capture/CaptureCommands.h"
 #include "player/controls/VxButton.h"
 #include "player/controls/VxListCtrl.h"
 #include "player/controls/VxSlider.h"
@@ -346,6 +347,97 @@ TEST_F(TorvaneDlgTest, TheTimeSliderMarksTheEventsAndNJumpsToThem) {
   device::SetNotifyRunnerForTesting({});
 }
 
+// I and O mark the export range at the playback position, shown as a band
+// on the time slider; the export dialog opens with it; Esc clears it, and
+// opening another recording starts without one.
+TEST_F(TorvaneDlgTest, IAndOMarkTheExportRangeOnTheTimeSlider) {
+  vxtest::TempDir folder;
+  for (const char* name : {"NORM260323_213500.mp4", "NORM260323_213600.mp4"})
+    ASSERT_EQ(std::system(QString("'%1/make-recording' -o '%2' --pattern 320x180 --duration 6 "
+                                  ">/dev/null 2>&1")
+                              .arg(vxtest::BinDir(), folder.file(name))
+                              .toLocal8Bit()
+                              .constData()),
+              0);
+  device::SetNotifyRunnerForTesting([](device::CNotifyDlg&) { return 1; });
+  dlg_->ShowFolder(folder.path());
+  ASSERT_EQ(dlg_->Playlist().RowCount(), 2);
+  auto* slider = dlg_->SkinControlAs<controls::VxSlider>(skin::SkinKey("main.slider.time"));
+  ASSERT_NE(slider, nullptr);
+  const auto key = [&](int k) {
+    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+    QApplication::sendEvent(dlg_.get(), &press);
+  };
+  // Nothing open: nothing marked.
+  key(Qt::Key_I);
+  EXPECT_FALSE(dlg_->MarkedRange().IsSet());
+
+  dlg_->Commands().DoubleClick(0);
+  ASSERT_NE(dlg_->Engine().State(), playback::PlayState::kNone);
+  dlg_->Engine().Pause();
+  const auto at = [&](int ms) {
+    dlg_->Engine().SeekTo(std::chrono::milliseconds(ms));
+    return int(std::chrono::duration_cast<std::chrono::milliseconds>(dlg_->Engine().GetPosition())
+                   .count());
+  };
+  const int in = at(1500);
+  key(Qt::Key_I);
+  EXPECT_EQ(dlg_->MarkedRange().InMs(), in);
+  EXPECT_EQ(dlg_->MarkedRange().OutMs(), -1);
+  EXPECT_EQ(slider->BandFrom(), in);
+  EXPECT_EQ(slider->BandTo(), -1);
+  const int out = at(4000);
+  key(Qt::Key_O);
+  EXPECT_NEAR(in, 1500, 40);
+  EXPECT_NEAR(out, 4000, 40);
+  EXPECT_EQ(dlg_->MarkedRange().OutMs(), out);
+  EXPECT_EQ(slider->BandFrom(), in);
+  EXPECT_EQ(slider->BandTo(), out);
+  EXPECT_FALSE(slider->accessibleDescription().isEmpty());
+
+  // The band is drawn over the track between the two ends: a pixel inside
+  // it differs from the same pixel without the band.
+  const QImage with = slider->grab().toImage();
+  slider->SetBand(-1, -1);
+  const QImage without = slider->grab().toImage();
+  slider->SetBand(in, out);
+  const int mid = (slider->MarkPixel(in) + slider->MarkPixel(out)) / 2;
+  const int y = slider->height() / 2;
+  EXPECT_NE(with.pixel(mid, y), without.pixel(mid, y));
+  QDir().mkpath(vxtest::ScreenshotDir());
+  dlg_->grab().save(vxtest::ScreenshotDir() + QStringLiteral("/main-export-range.png"));
+
+  // The export dialog opens with the range.
+  capture::CaptureCommands commands(description_, dlg_.get());
+  std::vector<capture::SaveRequest> asked;
+  commands.SetSaveDialog([&](const capture::SaveRequest& r) {
+    asked.push_back(r);
+    return capture::SaveChoice{};
+  });
+  commands.SetClipExporter([](const capture::ExportRequest&, QWidget*, QString*) {
+    return capture::CopyResult::kFailed;
+  });
+  commands.ExportClip();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_DOUBLE_EQ(asked[0].fromSeconds, in / 1000.0);
+  EXPECT_DOUBLE_EQ(asked[0].toSeconds, out / 1000.0);
+
+  // Esc clears it; another recording starts without one.
+  key(Qt::Key_Escape);
+  EXPECT_FALSE(dlg_->MarkedRange().IsSet());
+  EXPECT_EQ(slider->BandFrom(), -1);
+  EXPECT_EQ(slider->BandTo(), -1);
+  EXPECT_TRUE(slider->accessibleDescription().isEmpty());
+  key(Qt::Key_O);
+  EXPECT_TRUE(dlg_->MarkedRange().IsSet());
+  const QString first = dlg_->Playlist().CurrentPath();
+  dlg_->Commands().DoubleClick(1);
+  EXPECT_NE(dlg_->Playlist().CurrentPath(), first);
+  EXPECT_FALSE(dlg_->MarkedRange().IsSet());
+  EXPECT_EQ(slider->BandTo(), -1);
+  device::SetNotifyRunnerForTesting({});
+}
+
 // Two recordings of the project's recording maker listed: the listing is
 // back with no pictures yet (the maker works on its own thread and the
 // window takes pictures in only on its timer); then each row draws its
@@ -404,6 +496,40 @@ TEST_F(TorvaneDlgTest, TheListIsShownAtOnceAndItsRowsFillInWithTheirThumbnails) 
             pending.copy(row1.left(), row1.top() + 1, w, h));
   QDir().mkpath(vxtest::ScreenshotDir());
   dlg_->grab().save(vxtest::ScreenshotDir() + QStringLiteral("/main-list-thumbnails.png"));
+  ASSERT_TRUE(vxtest::WaitFor([&] { return dlg_->ThumbnailsIdle(); }, 10000));
+  EXPECT_EQ(dlg_->ThumbnailDecodes(), 2);
+
+  // The next start lists the same recordings: every row gets its picture
+  // from the cache, none is decoded.
+  SetUp();
+  dlg_->ShowFolder(folder.path());
+  ASSERT_TRUE(vxtest::WaitFor([&] { return dlg_->ThumbnailsHeld() == 2 && dlg_->ThumbnailsIdle(); },
+                              10000));
+  EXPECT_EQ(dlg_->ThumbnailDecodes(), 0);
+  list = qobject_cast<controls::VxListCtrl*>(dlg_->Control(kCtlFileList));
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(vxtest::WaitFor(
+      [&] {
+        const QImage again = list->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        return off(again, first) < 12;
+      },
+      5000));
+
+  // Turned off in the settings: no row has a picture and none is made.
+  settings_->WriteString(QStringLiteral("K7_QX_DATA"), QStringLiteral("ListThumbnails"),
+                         QStringLiteral("0"));
+  SetUp();
+  dlg_->ShowFolder(folder.path());
+  for (QElapsedTimer t; !t.isValid() || t.elapsed() < 300;) {
+    if (!t.isValid()) t.start();
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  EXPECT_TRUE(dlg_->ThumbnailsIdle());
+  EXPECT_EQ(dlg_->ThumbnailsHeld(), 0);
+  EXPECT_EQ(dlg_->ThumbnailDecodes(), 0);
+  list = qobject_cast<controls::VxListCtrl*>(dlg_->Control(kCtlFileList));
+  ASSERT_NE(list, nullptr);
+  EXPECT_GT(off(list->grab().toImage().convertToFormat(QImage::Format_RGB32), first), 30);
 }
 
 }  // namespace

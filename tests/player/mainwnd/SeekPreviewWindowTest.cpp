@@ -1,0 +1,136 @@
+// The time slider's hover preview in a real window (under Xvfb): the pointer
+// moved over the slider by the X server shows, above it, the front camera's
+// picture at the key frame nearest to the hovered time (checked against the
+// frame grabbed there, in the preview and on the screen), with that time;
+// going back over a known time shows it again without a decode; leaving
+// the slider hides it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QScreen>
+#include <QTest>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/SettingsStore.h"
+#include "player/app/PlayerStartup.h"
+#include "player/controls/VxSlider.h"
+#include "player/device/NotifyDlg.h"
+#include "player/device/ShowMessage.h"
+#include "player/mainwnd/TorvaneDlg.h"
+#include "player/review/FrameGrab.h"
+#include "player/skin/ApplicationDescription.h"
+#include "tests/support/QtTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace mainwnd {
+
+namespace {
+
+double MeanDiff(const QImage& a, const QImage& b) {
+  if (a.size() != b.size() || a.isNull()) return 1e9;
+  const QImage x = a.convertToFormat(QImage::Format_RGB32),
+               y = b.convertToFormat(QImage::Format_RGB32);
+  double sum = 0;
+  for (int r = 0; r < x.height(); ++r)
+    for (int c = 0; c < x.width(); ++c) {
+      const QRgb p = x.pixel(c, r), q = y.pixel(c, r);
+      sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+             std::abs(qBlue(p) - qBlue(q));
+    }
+  return sum / (3.0 * x.width() * x.height());
+}
+
+TEST(SeekPreviewWindow, HoveringTheTimeSliderShowsTheNearestKeyFrame) {
+  if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  vxtest::TempDir dir;
+  qputenv("XDG_CACHE_HOME", dir.file("cache").toLocal8Bit());
+  // Ten seconds, a key frame at every whole second (the recording maker's).
+  const QString rec = dir.file("card/NORM260323_213500.mp4");
+  QDir().mkpath(dir.file("card"));
+  ASSERT_EQ(std::system(QString("'%1/make-recording' -o '%2' --pattern 640x360 --rear-pattern "
+                                "320x180 --style road --duration 10 >/dev/null 2>&1")
+                            .arg(vxtest::BinDir(), rec)
+                            .toLocal8Bit()
+                            .constData()),
+            0);
+  skin::ApplicationDescription description;
+  const char* main = nullptr;
+  ASSERT_EQ(app::LoadPlayerResources(vxtest::BinDir(), &description, &main),
+            app::ResourceResult::kOk);
+  platform::SettingsStore settings(dir.file("Torvane.ini"));
+  CTorvaneDlg dlg(description, &settings, nullptr);
+  ASSERT_TRUE(dlg.LoadSkin(main, {description.DefaultFontFace(), description.DefaultFontSize()}));
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  device::SetNotifyRunnerForTesting([](device::CNotifyDlg&) { return 1; });
+  dlg.ShowFolder(dir.file("card"));
+  ASSERT_EQ(dlg.Playlist().RowCount(), 1);
+  dlg.Commands().DoubleClick(0);
+  ASSERT_NE(dlg.Engine().State(), playback::PlayState::kNone);
+  dlg.Engine().Pause();
+  auto* slider = dlg.SkinControlAs<controls::VxSlider>(skin::SkinKey("main.slider.time"));
+  ASSERT_NE(slider, nullptr);
+  ASSERT_TRUE(vxtest::WaitFor([&] { return slider->Max() > 9000; }));
+  EXPECT_EQ(dlg.PreviewShownMs(), -1);
+
+  // The point of the track for a time, found along its row.
+  const int y = slider->height() / 2;
+  const auto pointFor = [&](int ms) {
+    for (int x = 0; x < slider->width(); ++x)
+      if (slider->PositionAtPoint(QPoint(x, y)) >= ms) return QPoint(x, y);
+    return QPoint(slider->width() - 1, y);
+  };
+  struct Case {
+    int hoveredMs;
+    int keyMs;
+  } cases[] = {{6300, 6000}, {3700, 4000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hoveredMs);
+    const QPoint at = pointFor(c.hoveredMs);
+    const int hovered = slider->PositionAtPoint(at);
+    ASSERT_NEAR(hovered, c.hoveredMs, 100);
+    QTest::mouseMove(slider, at);
+    ASSERT_TRUE(vxtest::WaitFor([&] { return dlg.PreviewShownMs() == c.keyMs; }, 15000))
+        << dlg.PreviewShownMs();
+    QImage frame;
+    QString error;
+    ASSERT_TRUE(review::GrabPicture(rec, c.keyMs / 1000.0, &frame, &error));
+    const QImage shown = dlg.PreviewPicture();
+    const QImage want = frame.scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    EXPECT_LT(MeanDiff(shown, want), 2.0);
+    // On the screen, above the slider: the pane's picture as the X server
+    // shows it.
+    auto* pane = dlg.findChild<QWidget*>(QStringLiteral("vxSeekPreview"));
+    ASSERT_NE(pane, nullptr);
+    EXPECT_LT(pane->mapTo(&dlg, QPoint(0, pane->height())).y(),
+              slider->mapTo(&dlg, QPoint(0, 0)).y() + 1);
+    QApplication::processEvents();
+    QTest::qWait(100);
+    const QPoint corner = pane->mapToGlobal(QPoint(3, 3));
+    const QImage screen = dlg.screen()
+                              ->grabWindow(0, corner.x(), corner.y(), shown.width(), shown.height())
+                              .toImage();
+    EXPECT_LT(MeanDiff(screen, want), 4.0);
+    QDir().mkpath(vxtest::ScreenshotDir());
+    dlg.screen()
+        ->grabWindow(dlg.winId())
+        .save(vxtest::ScreenshotDir() + QStringLiteral("/main-seek-preview-%1.png").arg(c.keyMs));
+  }
+  // Back over the first time: shown at once from what is known.
+  const int decodes = dlg.Previews()->Decodes();
+  QTest::mouseMove(slider, pointFor(6300));
+  ASSERT_TRUE(vxtest::WaitFor([&] { return dlg.PreviewShownMs() == 6000; }, 2000));
+  QTest::mouseMove(slider, pointFor(3700));
+  ASSERT_TRUE(vxtest::WaitFor([&] { return dlg.PreviewShownMs() == 4000; }, 2000));
+  EXPECT_EQ(dlg.Previews()->Decodes(), decodes);
+  // Off the slider: hidden.
+  QTest::mouseMove(&dlg, slider->mapTo(&dlg, QPoint(slider->width() / 2, -60)));
+  EXPECT_TRUE(vxtest::WaitFor([&] { return dlg.PreviewShownMs() == -1; }, 2000));
+  device::SetNotifyRunnerForTesting({});
+}
+
+}  // namespace
+
+}  // namespace mainwnd
