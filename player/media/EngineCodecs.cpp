@@ -48,6 +48,7 @@ bool LoadCodecs() {
   ok &= BindFunction(codec, "avcodec_send_packet", &c.send_packet);
   ok &= BindFunction(codec, "avcodec_receive_frame", &c.receive_frame);
   ok &= BindFunction(codec, "avcodec_flush_buffers", &c.flush_buffers);
+  ok &= BindFunction(codec, "avcodec_default_get_buffer2", &c.default_get_buffer2);
   ok &= BindFunction(codec, "av_packet_alloc", &c.packet_alloc);
   ok &= BindFunction(codec, "av_packet_free", &c.packet_free);
   ok &= BindFunction(util, "av_frame_alloc", &c.frame_alloc);
@@ -56,6 +57,9 @@ bool LoadCodecs() {
   ok &= BindFunction(util, "av_frame_move_ref", &c.frame_move_ref);
   ok &= BindFunction(util, "av_frame_clone", &c.frame_clone);
   ok &= BindFunction(util, "av_mallocz", &c.mallocz);
+  ok &= BindFunction(util, "av_buffer_create", &c.buffer_create);
+  ok &= BindFunction(util, "av_buffer_unref", &c.buffer_unref);
+  ok &= BindFunction(util, "av_buffer_get_opaque", &c.buffer_get_opaque);
   ok &= BindFunction(util, "av_log_set_level", &c.log_set_level);
   if (!ok) return false;
   ok = c.find_decoder(AV_CODEC_ID_H264) && c.find_decoder(AV_CODEC_ID_AAC);

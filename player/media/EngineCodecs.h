@@ -16,6 +16,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/avutil.h>
+#include <libavutil/buffer.h>
 #include <libavutil/frame.h>
 #include <libavutil/mem.h>
 }
@@ -31,6 +32,7 @@ struct Codecs {
   decltype(&::avcodec_send_packet) send_packet;
   decltype(&::avcodec_receive_frame) receive_frame;
   decltype(&::avcodec_flush_buffers) flush_buffers;
+  decltype(&::avcodec_default_get_buffer2) default_get_buffer2;
   decltype(&::av_packet_alloc) packet_alloc;
   decltype(&::av_packet_free) packet_free;
   decltype(&::av_frame_alloc) frame_alloc;
@@ -39,6 +41,9 @@ struct Codecs {
   decltype(&::av_frame_move_ref) frame_move_ref;
   decltype(&::av_frame_clone) frame_clone;
   decltype(&::av_mallocz) mallocz;
+  decltype(&::av_buffer_create) buffer_create;
+  decltype(&::av_buffer_unref) buffer_unref;
+  decltype(&::av_buffer_get_opaque) buffer_get_opaque;
   decltype(&::av_log_set_level) log_set_level;
 };
 
@@ -56,6 +61,12 @@ struct CodecState {
   AVPacket* packet = nullptr;
   AVFrame* frame = nullptr;
   std::vector<uint8_t> bytes;
+  // Given to each decoder this state opens, when set: the picture allocator
+  // (it must end in the library's default one) and what it gets as the
+  // context's opaque. With several threads the library calls it on its own
+  // threads.
+  int (*getBuffer)(AVCodecContext*, AVFrame*, int) = nullptr;
+  void* owner = nullptr;
 
   void Close() {
     const Codecs* c = &gCodecs;
@@ -88,6 +99,10 @@ struct CodecState {
       if (!copy) return false;
     }
     context->thread_count = threads;
+    if (getBuffer) {
+      context->get_buffer2 = getBuffer;
+      context->opaque = owner;
+    }
     // Pictures with damage the decoder could not hide are shown too, as the
     // usual decoders show them: a recording cut off mid-frame still shows
     // what it holds.

@@ -3,8 +3,11 @@
 #include <gst/video/gstvideodecoder.h>
 #include <gst/video/video.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "player/media/EngineCodecs.h"
@@ -14,19 +17,206 @@
 
 namespace media {
 
+namespace {
+
+// What became of each frame handed to libavcodec, followed as the FFmpeg
+// plugin's decoder follows it, so that a stream with lost access units comes
+// out of both with the same pictures and times:
+//  - each picture libavcodec begins belongs to the frame whose access unit
+//    it was decoding, and comes out with that frame's times;
+//  - memory for a picture is given only while its frame is still waiting:
+//    once libavcodec has let go unshown of a picture begun for a frame (a
+//    stand-in for a lost reference picture, a picture before the stream
+//    recovers at a key frame), the frame is released and begins no other;
+//  - a frame that began no picture by the time a later one comes out never
+//    will, and is released too.
+// Frames released stay out of the base class's list: left waiting, their
+// times would be handed to later pictures.
+// Shared with the picture memory it follows, which may outlive the element;
+// called on the streaming thread, libavcodec's threads and whichever thread
+// drops the last reference to a lent picture.
+class FrameTracker {
+ public:
+  ~FrameTracker() { Clear(); }
+
+  // The streaming thread hands `frame` to libavcodec (the tracker takes a
+  // reference).
+  void HandedIn(GstVideoCodecFrame* frame) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    frames_.push_back({frame->system_frame_number, gst_video_codec_frame_ref(frame), false, false});
+  }
+  // Memory for a picture of frame `n` is asked for: the frame (a reference
+  // for the picture) while it may have one, else null.
+  GstVideoCodecFrame* Begin(guint32 n) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Followed* f = Find(n);
+    if (!f || f->gone) return nullptr;
+    f->begun = true;
+    return gst_video_codec_frame_ref(f->frame);
+  }
+  // libavcodec let go of a picture of frame `n` that was never shown.
+  void PictureGone(guint32 n) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Followed* f = Find(n);
+    if (!f || f->gone) return;
+    f->gone = true;
+    letGo_.push_back(n);
+  }
+  // No longer followed: its picture came out, or the frame was released.
+  void Done(guint32 n) {
+    GstVideoCodecFrame* frame = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      auto it = std::find_if(frames_.begin(), frames_.end(),
+                             [n](const Followed& f) { return f.number == n; });
+      if (it == frames_.end()) return;
+      frame = it->frame;
+      frames_.erase(it);
+      letGo_.erase(std::remove(letGo_.begin(), letGo_.end(), n), letGo_.end());
+    }
+    gst_video_codec_frame_unref(frame);
+  }
+  bool Begun(guint32 n) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const Followed* f = Find(n);
+    return f && f->begun;
+  }
+  // Frames whose picture was let go unshown; they begin no picture from now.
+  std::vector<guint32> TakeLetGo() {
+    std::vector<guint32> out;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      out.swap(letGo_);
+    }
+    for (guint32 n : out) Done(n);
+    return out;
+  }
+  void Clear() {
+    std::vector<Followed> old;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      old.swap(frames_);
+      letGo_.clear();
+    }
+    for (Followed& f : old) gst_video_codec_frame_unref(f.frame);
+  }
+
+  // The pictures whose memory carries a watch (below), so that a picture
+  // coming out can be told to be one of them.
+  void Watching(const void* watch, bool on) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (on)
+      watches_.push_back(watch);
+    else
+      watches_.erase(std::remove(watches_.begin(), watches_.end(), watch), watches_.end());
+  }
+  bool Watched(const void* watch) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::find(watches_.begin(), watches_.end(), watch) != watches_.end();
+  }
+
+ private:
+  struct Followed {
+    guint32 number;
+    GstVideoCodecFrame* frame;
+    bool begun;  // a picture was begun for it
+    bool gone;   // a picture begun for it was let go unshown: it begins no other
+  };
+  Followed* Find(guint32 n) {
+    for (Followed& f : frames_)
+      if (f.number == n) return &f;
+    return nullptr;
+  }
+  std::mutex mutex_;
+  // A few each: the frames and pictures in flight.
+  std::vector<Followed> frames_;
+  std::vector<guint32> letGo_;
+  std::vector<const void*> watches_;
+};
+
+// Rides on a picture's first block of memory: holds the picture's frame
+// until the picture comes out (then the frame goes with it: the frame holds
+// the picture lent downstream, which holds this), tells the tracker when the
+// picture is let go unshown, then gives the block back to libavcodec's pool.
+struct PictureWatch {
+  std::shared_ptr<FrameTracker> tracker;
+  guint32 number;
+  std::atomic<GstVideoCodecFrame*> frame;  // null once the picture came out
+  AVBufferRef* pool;
+};
+
+void PictureLetGo(void* opaque, uint8_t*) {
+  auto* watch = static_cast<PictureWatch*>(opaque);
+  watch->tracker->Watching(watch, false);
+  if (GstVideoCodecFrame* unshown = watch->frame.exchange(nullptr)) {
+    watch->tracker->PictureGone(watch->number);
+    gst_video_codec_frame_unref(unshown);
+  }
+  gCodecs.buffer_unref(&watch->pool);
+  delete watch;
+}
+
+// libavcodec's own picture memory, for a frame still waiting (each packet
+// carries its frame's number as its time, which libavcodec has put on the
+// picture before it asks for memory).
+int StartPicture(AVCodecContext* context, AVFrame* picture, int flags) {
+  auto* tracker = static_cast<std::shared_ptr<FrameTracker>*>(context->opaque);
+  if (picture->pts < 0 || picture->pts > G_MAXUINT32)
+    return gCodecs.default_get_buffer2(context, picture, flags);
+  GstVideoCodecFrame* frame = (*tracker)->Begin(static_cast<guint32>(picture->pts));
+  if (!frame) return AVERROR(EINVAL);
+  const int r = gCodecs.default_get_buffer2(context, picture, flags);
+  AVBufferRef* watched = nullptr;
+  auto* watch =
+      new PictureWatch{*tracker, static_cast<guint32>(picture->pts), {frame}, picture->buf[0]};
+  if (r == 0 && picture->buf[0])
+    watched =
+        gCodecs.buffer_create(picture->buf[0]->data, picture->buf[0]->size, PictureLetGo, watch, 0);
+  if (!watched) {
+    // The picture keeps its plain memory (or has none); it is matched to
+    // its frame by its time when it comes out.
+    gst_video_codec_frame_unref(frame);
+    delete watch;
+    return r;
+  }
+  (*tracker)->Watching(watch, true);
+  picture->buf[0] = watched;
+  return r;
+}
+
+// While draining at the end or at new caps: no frame is being decoded.
+constexpr gint64 kNoFrameNow = G_MAXINT64;
+
+// A frame this far behind the one being decoded that has begun no picture
+// never will (a camera's stream has at most a few pictures in flight).
+constexpr gint64 kMostFramesBehind = 64;
+
+}  // namespace
+
 struct VxH264Dec {
   GstVideoDecoder parent;
   CodecState* codec;
   GstVideoCodecState* input;
   PictureKind* shown;
-  gint maxThreads;    // the most threads the decoder may take (0: one per core)
-  gint threadsNow;    // the threads the open decoder has
-  int lengthSize;     // of each unit's length in "avc" form; 0 in byte-stream form
-  guint lateFrames;   // frames that came late since the stream last kept up
-  guint onTimeRun;    // frames in a row that came in time
-  guint64 skipped;    // late pictures not decoded, since the element was made
-  bool upstreamSite;  // the container's caps name the chroma site
-  bool lentPictures;  // downstream reads pictures laid out as their meta says
+  gint maxThreads;   // the most threads the decoder may take (0: one per core)
+  gint threadsNow;   // the threads the open decoder has
+  int lengthSize;    // of each unit's length in "avc" form; 0 in byte-stream form
+  guint lateFrames;  // frames that came late since the stream last kept up
+  guint onTimeRun;   // frames in a row that came in time
+  guint64 skipped;   // late pictures not decoded, since the element was made
+  std::shared_ptr<FrameTracker>* tracker;
+  gint64 handling;  // the frame being decoded now (kNoFrameNow while draining)
+  // Decoding in bursts (see WaitForNeed). Under waitLock: the flags and the
+  // clock wait in progress.
+  GstClockTime runAhead;  // 0: no waits
+  GMutex waitLock;
+  GCond waitCond;
+  GstClockID waitId;
+  bool playing;           // the element is PLAYING
+  bool flushing;          // a flush or a stop is under way
+  bool pushedSinceFlush;  // a picture went downstream since the last flush
+  bool upstreamSite;      // the container's caps name the chroma site
+  bool lentPictures;      // downstream reads pictures laid out as their meta says
 };
 
 struct VxH264DecClass {
@@ -37,7 +227,7 @@ G_DEFINE_TYPE(VxH264Dec, vx_h264_dec, GST_TYPE_VIDEO_DECODER)
 
 namespace {
 
-enum { kPropMaxThreads = 1, kPropThreads, kPropSkipped };
+enum { kPropMaxThreads = 1, kPropThreads, kPropSkipped, kPropRunAhead };
 
 // One thread decodes a camera's 1080p30 many times faster than it plays, and
 // every further thread costs wake-ups and pictures in flight for nothing. The
@@ -136,14 +326,55 @@ gboolean H264DecideAllocation(GstVideoDecoder* decoder, GstQuery* query) {
   return GST_VIDEO_DECODER_CLASS(vx_h264_dec_parent_class)->decide_allocation(decoder, query);
 }
 
+// Lets go of the frames that will never get a picture: those whose picture
+// libavcodec let go unshown (as the FFmpeg plugin's decoder lets them go),
+// and those so far behind the one being decoded that began none (an access
+// unit libavcodec could not use) that they never will: the FFmpeg plugin's
+// decoder keeps these until the stream ends, which on a long damaged
+// recording would hold every unusable unit in memory.
+void ReleaseLostFrames(VxH264Dec* self, GstVideoDecoder* decoder) {
+  FrameTracker& tracker = **self->tracker;
+  for (guint32 n : tracker.TakeLetGo())
+    if (GstVideoCodecFrame* lost = gst_video_decoder_get_frame(decoder, static_cast<int>(n)))
+      gst_video_decoder_release_frame(decoder, lost);
+  if (self->handling == kNoFrameNow) return;
+  GList* frames = gst_video_decoder_get_frames(decoder);
+  for (GList* l = frames; l; l = l->next) {
+    auto* waiting = static_cast<GstVideoCodecFrame*>(l->data);
+    const guint32 n = waiting->system_frame_number;
+    if (static_cast<gint64>(n) + kMostFramesBehind < self->handling && !tracker.Begun(n)) {
+      tracker.Done(n);
+      gst_video_decoder_release_frame(decoder, waiting);  // takes the list's reference
+    } else {
+      gst_video_codec_frame_unref(waiting);
+    }
+  }
+  g_list_free(frames);
+}
+
+// The frame a picture belongs to (a reference), null when none: the one it
+// was begun for, else the one its time names.
+GstVideoCodecFrame* FrameOf(VxH264Dec* self, GstVideoDecoder* decoder, const AVFrame* f) {
+  FrameTracker& tracker = **self->tracker;
+  void* opaque = f->buf[0] ? gCodecs.buffer_get_opaque(f->buf[0]) : nullptr;
+  if (opaque && tracker.Watched(opaque)) {
+    auto* watch = static_cast<PictureWatch*>(opaque);
+    if (GstVideoCodecFrame* frame = watch->frame.exchange(nullptr)) {
+      tracker.Done(watch->number);
+      return frame;  // the watch's reference
+    }
+  }
+  if (f->pts < 0 || f->pts > G_MAXUINT32) return nullptr;
+  const auto number = static_cast<guint32>(f->pts);
+  tracker.Done(number);
+  return gst_video_decoder_get_frame(decoder, static_cast<int>(number));
+}
+
 GstFlowReturn H264Output(GstVideoDecoder* decoder, AVFrame* f) {
   VxH264Dec* self = H264(decoder);
-  // Each packet carries its frame's number as its time; a picture without
-  // one belongs to no frame handed in.
-  if (f->pts < 0 || f->pts > G_MAXUINT32) return GST_FLOW_OK;
-  GstVideoCodecFrame* frame =
-      gst_video_decoder_get_frame(decoder, static_cast<int>(static_cast<guint32>(f->pts)));
+  GstVideoCodecFrame* frame = FrameOf(self, decoder, f);
   if (!frame) return GST_FLOW_OK;  // a picture of no frame we handed in
+  ReleaseLostFrames(self, decoder);
   const GstVideoFormat format = PictureFormat(f->format);
   if (format == GST_VIDEO_FORMAT_UNKNOWN || f->width <= 0 || f->height <= 0) {
     gst_video_decoder_release_frame(decoder, frame);
@@ -242,15 +473,21 @@ GstFlowReturn H264Receive(GstVideoDecoder* decoder) {
   return ret;
 }
 
-// Decodes what is still in the decoder (the stream ended or changes), then
-// leaves it ready for more.
-GstFlowReturn H264Drain(GstVideoDecoder* decoder) {
-  CodecState* codec = H264(decoder)->codec;
+// Decodes what is still in the decoder, then leaves it ready for more.
+GstFlowReturn DrainCodec(GstVideoDecoder* decoder) {
+  VxH264Dec* self = H264(decoder);
+  CodecState* codec = self->codec;
   if (!codec->context) return GST_FLOW_OK;
   GstFlowReturn ret = GST_FLOW_OK;
   if (gCodecs.send_packet(codec->context, nullptr) == 0) ret = H264Receive(decoder);
   gCodecs.flush_buffers(codec->context);
   return ret;
+}
+
+// The stream ended or changes: every frame handed in is behind us.
+GstFlowReturn H264Drain(GstVideoDecoder* decoder) {
+  H264(decoder)->handling = kNoFrameNow;
+  return DrainCodec(decoder);
 }
 
 gboolean H264SetFormat(GstVideoDecoder* decoder, GstVideoCodecState* state) {
@@ -301,7 +538,7 @@ void FollowNeed(VxH264Dec* self, GstVideoDecoder* decoder, GstVideoCodecFrame* f
   if (!GST_VIDEO_CODEC_FRAME_IS_SYNC_POINT(frame) || self->lengthSize == 0 || !self->input) return;
   const int wanted = WantedThreads(decoder);
   if (wanted == self->threadsNow) return;
-  H264Drain(decoder);  // the pictures still inside go out first
+  DrainCodec(decoder);  // the pictures still inside go out first
   if (self->codec->Open(AV_CODEC_ID_H264, self->input->codec_data, wanted, 0, 0)) {
     self->threadsNow = wanted;
     return;
@@ -312,9 +549,125 @@ void FollowNeed(VxH264Dec* self, GstVideoDecoder* decoder, GstVideoCodecFrame* f
   self->codec->Close();
 }
 
+// Decoding in bursts. Decoding each picture only when it is due (as a sink
+// that waits for the clock makes a decoder do) costs about half as much
+// again as decoding the same pictures back to back: between two pictures
+// 33 ms apart the references leave the processor's caches and the core
+// sleeps. With a queue after it, the decoder may instead run up to
+// `run-ahead` ahead of the clock, rest until the next picture is due within
+// a quarter of that, and decode the next few in one go. While paused it
+// decodes until one picture has gone downstream (the sinks' preroll after a
+// seek) and then rests until it plays, so that a seek decodes no pictures
+// beyond the one it shows.
+//
+// Called with the stream lock held (a flush cannot complete meanwhile: its
+// start wakes the wait first). False when a flush or a stop ended the wait:
+// the frame is not decoded.
+bool WaitForNeed(VxH264Dec* self, GstVideoCodecFrame* frame) {
+  if (self->runAhead == 0) return true;
+  GstElement* element = GST_ELEMENT(self);
+  g_mutex_lock(&self->waitLock);
+  bool go = true;
+  for (;;) {
+    if (self->flushing) {
+      go = false;
+      break;
+    }
+    if (!self->playing) {
+      if (!self->pushedSinceFlush) break;
+      g_cond_wait(&self->waitCond, &self->waitLock);
+      continue;
+    }
+    if (!GST_CLOCK_TIME_IS_VALID(frame->deadline)) break;  // before the segment: clipped anyway
+    GstClock* clock = gst_element_get_clock(element);
+    if (!clock) break;
+    const GstClockTime base = gst_element_get_base_time(element);
+    const GstClockTime now = gst_clock_get_time(clock);
+    const GstClockTimeDiff ahead =
+        GST_CLOCK_DIFF(now, base + frame->deadline);  // how long until it is due
+    if (ahead <= static_cast<GstClockTimeDiff>(self->runAhead)) {
+      gst_object_unref(clock);
+      break;
+    }
+    self->waitId = gst_clock_new_single_shot_id(clock, base + frame->deadline - self->runAhead / 4);
+    gst_object_unref(clock);
+    GstClockID id = self->waitId;
+    g_mutex_unlock(&self->waitLock);
+    gst_clock_id_wait(id, nullptr);
+    g_mutex_lock(&self->waitLock);
+    self->waitId = nullptr;
+    gst_clock_id_unref(id);
+  }
+  g_mutex_unlock(&self->waitLock);
+  return go;
+}
+
+// Ends any wait at once; with `flushing`, the waiting frame is not decoded.
+void WakeWait(VxH264Dec* self, bool flushing) {
+  g_mutex_lock(&self->waitLock);
+  if (flushing) self->flushing = true;
+  if (self->waitId) gst_clock_id_unschedule(self->waitId);
+  g_cond_broadcast(&self->waitCond);
+  g_mutex_unlock(&self->waitLock);
+}
+
+GstPadProbeReturn NotePushed(GstPad*, GstPadProbeInfo*, gpointer data) {
+  auto* self = static_cast<VxH264Dec*>(data);
+  g_mutex_lock(&self->waitLock);
+  self->pushedSinceFlush = true;
+  g_mutex_unlock(&self->waitLock);
+  return GST_PAD_PROBE_OK;
+}
+
+gboolean H264SinkEvent(GstVideoDecoder* decoder, GstEvent* event) {
+  VxH264Dec* self = H264(decoder);
+  const GstEventType type = GST_EVENT_TYPE(event);
+  if (type == GST_EVENT_FLUSH_START) WakeWait(self, true);
+  const gboolean r = GST_VIDEO_DECODER_CLASS(vx_h264_dec_parent_class)->sink_event(decoder, event);
+  if (type == GST_EVENT_FLUSH_STOP) {
+    g_mutex_lock(&self->waitLock);
+    self->flushing = false;
+    self->pushedSinceFlush = false;
+    g_mutex_unlock(&self->waitLock);
+  }
+  return r;
+}
+
+GstStateChangeReturn H264ChangeState(GstElement* element, GstStateChange transition) {
+  VxH264Dec* self = reinterpret_cast<VxH264Dec*>(element);
+  if (transition == GST_STATE_CHANGE_PLAYING_TO_PAUSED) {
+    g_mutex_lock(&self->waitLock);
+    self->playing = false;
+    g_mutex_unlock(&self->waitLock);
+    WakeWait(self, false);
+  } else if (transition == GST_STATE_CHANGE_PAUSED_TO_READY) {
+    WakeWait(self, true);  // the streaming thread must leave before the pads go
+  }
+  const GstStateChangeReturn r =
+      GST_ELEMENT_CLASS(vx_h264_dec_parent_class)->change_state(element, transition);
+  if (transition == GST_STATE_CHANGE_READY_TO_PAUSED) {
+    g_mutex_lock(&self->waitLock);
+    self->flushing = false;
+    self->pushedSinceFlush = false;
+    self->playing = false;
+    g_mutex_unlock(&self->waitLock);
+  } else if (transition == GST_STATE_CHANGE_PAUSED_TO_PLAYING) {
+    g_mutex_lock(&self->waitLock);
+    self->playing = true;
+    g_cond_broadcast(&self->waitCond);
+    g_mutex_unlock(&self->waitLock);
+  }
+  return r;
+}
+
 GstFlowReturn H264HandleFrame(GstVideoDecoder* decoder, GstVideoCodecFrame* frame) {
   VxH264Dec* self = H264(decoder);
   CodecState* codec = self->codec;
+  if (!WaitForNeed(self, frame)) {
+    gst_video_codec_frame_unref(frame);  // the flush drops it with the others
+    return GST_FLOW_FLUSHING;
+  }
+  self->handling = frame->system_frame_number;
   const bool late = NoteLateness(self, decoder, frame);
   FollowNeed(self, decoder, frame);
   if (!codec->context) {
@@ -349,6 +702,7 @@ GstFlowReturn H264HandleFrame(GstVideoDecoder* decoder, GstVideoCodecFrame* fram
   }
   // The base class keeps the frame until its picture is finished; this
   // reference is only for the call.
+  (*self->tracker)->HandedIn(frame);
   for (;;) {
     const int r = gCodecs.send_packet(codec->context, packet);
     if (r == AVERROR(EAGAIN)) {
@@ -358,11 +712,12 @@ GstFlowReturn H264HandleFrame(GstVideoDecoder* decoder, GstVideoCodecFrame* fram
       continue;
     }
     if (r < 0) {
+      // The frame stays waiting: it is let go with the others that will
+      // never get a picture (now, or when its picture is), as the FFmpeg
+      // plugin's decoder lets it go, so that both give the same times.
       GST_VIDEO_DECODER_ERROR(decoder, 1, STREAM, DECODE, ("a frame cannot be decoded"),
                               ("libavcodec error %d", r), ret);
-      if (GstVideoCodecFrame* held =
-              gst_video_decoder_get_frame(decoder, static_cast<int>(frame->system_frame_number)))
-        gst_video_decoder_drop_frame(decoder, held);
+      ReleaseLostFrames(self, decoder);
       break;
     }
     ret = H264Receive(decoder);
@@ -375,12 +730,14 @@ GstFlowReturn H264HandleFrame(GstVideoDecoder* decoder, GstVideoCodecFrame* fram
 gboolean H264Flush(GstVideoDecoder* decoder) {
   CodecState* codec = H264(decoder)->codec;
   if (codec->context) gCodecs.flush_buffers(codec->context);
+  (*H264(decoder)->tracker)->Clear();
   return TRUE;
 }
 
 gboolean H264Stop(GstVideoDecoder* decoder) {
   VxH264Dec* self = H264(decoder);
   self->codec->Close();
+  (*self->tracker)->Clear();
   if (self->input) gst_video_codec_state_unref(self->input);
   self->input = nullptr;
   *self->shown = PictureKind{};
@@ -392,6 +749,8 @@ gboolean H264Start(GstVideoDecoder* decoder) { return TheCodecs() != nullptr; }
 void H264SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spec) {
   if (id == kPropMaxThreads)
     reinterpret_cast<VxH264Dec*>(object)->maxThreads = g_value_get_int(value);
+  else if (id == kPropRunAhead)
+    reinterpret_cast<VxH264Dec*>(object)->runAhead = g_value_get_uint64(value);
   else
     G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
 }
@@ -403,6 +762,8 @@ void H264GetProperty(GObject* object, guint id, GValue* value, GParamSpec* spec)
     g_value_set_int(value, reinterpret_cast<VxH264Dec*>(object)->threadsNow);
   else if (id == kPropSkipped)
     g_value_set_uint64(value, reinterpret_cast<VxH264Dec*>(object)->skipped);
+  else if (id == kPropRunAhead)
+    g_value_set_uint64(value, reinterpret_cast<VxH264Dec*>(object)->runAhead);
   else
     G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
 }
@@ -412,6 +773,9 @@ void H264Finalize(GObject* object) {
   self->codec->Close();
   delete self->codec;
   delete self->shown;
+  delete self->tracker;
+  g_mutex_clear(&self->waitLock);
+  g_cond_clear(&self->waitCond);
   if (self->input) gst_video_codec_state_unref(self->input);
   G_OBJECT_CLASS(vx_h264_dec_parent_class)->finalize(object);
 }
@@ -441,7 +805,17 @@ static void vx_h264_dec_class_init(VxH264DecClass* klass) {
                           "Late pictures that no other picture predicts from, not decoded", 0,
                           G_MAXUINT64, 0,
                           static_cast<GParamFlags>(G_PARAM_READABLE | G_PARAM_STATIC_STRINGS)));
+  g_object_class_install_property(
+      object, kPropRunAhead,
+      g_param_spec_uint64(
+          "run-ahead", "Run ahead",
+          "While playing, how far ahead of the clock the decoder may run (ns; 0: no waits): it "
+          "then rests until the next picture is due within a quarter of that and decodes the "
+          "following ones in one go, and while paused it decodes only the picture a seek shows. "
+          "Needs a queue after it that holds that much",
+          0, G_MAXUINT64, 0, static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS)));
   GstElementClass* element = GST_ELEMENT_CLASS(klass);
+  element->change_state = H264ChangeState;
   gst_element_class_add_static_pad_template(element, &gH264Sink);
   gst_element_class_add_static_pad_template(element, &gH264Src);
   gst_element_class_set_static_metadata(element, "H.264 decoder (libavcodec)",
@@ -455,12 +829,26 @@ static void vx_h264_dec_class_init(VxH264DecClass* klass) {
   video->flush = H264Flush;
   video->decide_allocation = H264DecideAllocation;
   video->drain = H264Drain;
+  video->sink_event = H264SinkEvent;
   video->finish = H264Drain;
 }
 
 static void vx_h264_dec_init(VxH264Dec* self) {
   self->codec = new CodecState;
   self->shown = new PictureKind;
+  self->tracker = new std::shared_ptr<FrameTracker>(std::make_shared<FrameTracker>());
+  self->handling = kNoFrameNow;
+  self->runAhead = 0;
+  g_mutex_init(&self->waitLock);
+  g_cond_init(&self->waitCond);
+  self->waitId = nullptr;
+  self->playing = false;
+  self->flushing = false;
+  self->pushedSinceFlush = false;
+  gst_pad_add_probe(GST_VIDEO_DECODER_SRC_PAD(self), GST_PAD_PROBE_TYPE_BUFFER, NotePushed, self,
+                    nullptr);
+  self->codec->getBuffer = StartPicture;
+  self->codec->owner = self->tracker;
   self->input = nullptr;
   self->maxThreads = 0;
   self->threadsNow = 0;

@@ -41,6 +41,15 @@ constexpr int kPrerollTimeoutMs = 5000;
 
 constexpr const char* kPadsComplete = "vx-pads-complete";
 
+// How far the engine's own video decoder may run ahead of the clock while
+// playing (it then rests until the next picture is due within a quarter of
+// that): bursts of about four pictures at 30 per second, which take most of
+// what decoding one picture at a time costs beyond decoding back to back
+// (measured: 200 ms saved no more, 100 ms about 3 % less), for at most about
+// five pictures held ahead (some 15 MB for 1080p).
+constexpr GstClockTime kDecodeAhead = 150 * GST_MSECOND;
+constexpr guint kDecodeAheadPictures = 16;
+
 std::atomic<int> gLivePipelines{0};
 std::atomic<int> gLiveElements{0};
 
@@ -456,10 +465,29 @@ Result MediaGraph::ConnectVideo(int index, GstPad* pad) {
   // which then skips the pictures nothing predicts from, before decoding.
   if (g_object_class_find_property(G_OBJECT_GET_CLASS(decoder), "qos"))
     g_object_set(decoder, "qos", FALSE, nullptr);
+  // The engine's own decoder decodes in bursts ahead of the clock (measured
+  // about 7-9 % less CPU for the whole process than a picture at a time as
+  // each falls due: the references stay in the caches, the core sleeps
+  // less often), into a queue that holds what it ran ahead. Installed
+  // decoders feed the frame sink directly, as before.
+  GstElement* ahead = nullptr;
+  if (g_object_class_find_property(G_OBJECT_GET_CLASS(decoder), "run-ahead")) {
+    ahead = Add("queue", ("video-ahead-" + n).c_str());
+    if (ahead) {
+      g_object_set(decoder, "run-ahead", static_cast<guint64>(kDecodeAhead), nullptr);
+      // Bounded by time, and by pictures for a stream without times (whose
+      // decoder never rests); bytes say nothing here (lent pictures).
+      g_object_set(ahead, "max-size-buffers", kDecodeAheadPictures, "max-size-bytes", 0u,
+                   "max-size-time", static_cast<guint64>(2 * kDecodeAhead), "silent", TRUE,
+                   nullptr);
+    }
+  }
   GstElement* queue = videoQueues_[index];
-  const bool chained = LinkByTemplates(queue, parser ? parser : decoder) &&
-                       (!parser || LinkByTemplates(parser, decoder)) &&
-                       LinkByTemplates(decoder, balances_[index]);
+  const bool chained =
+      LinkByTemplates(queue, parser ? parser : decoder) &&
+      (!parser || LinkByTemplates(parser, decoder)) &&
+      (ahead ? LinkByTemplates(decoder, ahead) && LinkByTemplates(ahead, balances_[index])
+             : LinkByTemplates(decoder, balances_[index]));
   if (!chained) {
     qCWarning(lcPlayback) << "video chain" << index + 1 << "cannot be linked";
     return kBuildNotAdded;

@@ -283,11 +283,10 @@ TEST_F(EngineDecoders, AResolutionChangeDecodesAlike) {
 
 // Access units lost on the way (a card read that skipped some), a P picture,
 // a key frame and the two after it, one thread each so that the hiding of
-// what was lost is the same. Known disagreement, not yet mended: the
-// pictures are the FFmpeg plugin's, but after the lost key frame ours hands
-// a later picture's time to an earlier one, and the base class then holds
-// the times from going back. Run with --gtest_also_run_disabled_tests.
-TEST_F(EngineDecoders, DISABLED_LostFramesDecodeAlike) {
+// what was lost is the same: the same pictures with the same times, although
+// libavcodec begins stand-ins for the lost pictures and lets go unshown of
+// those that refer to them, and the times come out of order.
+TEST_F(EngineDecoders, LostFramesDecodeAlike) {
   if (!Installed("avdec_h264") || !Installed("x264enc")) GTEST_SKIP() << "no avdec_h264/x264enc";
   ASSERT_TRUE(Make("lossy.mp4",
                    "videotestsrc num-buffers=45 pattern=ball ! "

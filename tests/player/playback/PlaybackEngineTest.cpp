@@ -251,6 +251,60 @@ TEST(PlaybackGraph, TheSinksLatenessReachesTheDecoder) {
   EXPECT_GT(rig.front.FrameCount() - before, 20);
 }
 
+// The engine's own decoder decodes in bursts: while playing it runs ahead of
+// the clock, never by more than its run-ahead (and the picture it has in
+// hand), into the queue after it; while paused a seek decodes the one
+// picture it shows and nothing beyond it.
+TEST(PlaybackGraph, TheDecoderRunsAheadWhilePlayingAndRestsWhilePaused) {
+  Rig rig;
+  ASSERT_TRUE(rig.engine.Open(Media("remuxed.mkv")));  // 4 s at 30 pictures a second
+  GstElement* pipeline = PlaybackEngineTestAccess::Pipeline(rig.engine);
+  GstRef<GstElement> decoder(gst_bin_get_by_name(GST_BIN(pipeline), "video-decoder-1"));
+  ASSERT_TRUE(decoder);
+  if (!g_object_class_find_property(G_OBJECT_GET_CLASS(decoder.get()), "run-ahead"))
+    GTEST_SKIP() << "not the engine's own decoder";
+  guint64 runAhead = 0;
+  g_object_get(decoder.get(), "run-ahead", &runAhead, nullptr);
+  ASSERT_GT(runAhead, 0u);
+  struct Pushed {
+    std::atomic<int> count{0};
+    std::atomic<gint64> newest{-1};  // the newest picture's time
+  };
+  auto* pushed = new Pushed;
+  GstRef<GstPad> out(gst_element_get_static_pad(decoder.get(), "src"));
+  gst_pad_add_probe(
+      out.get(), GST_PAD_PROBE_TYPE_BUFFER,
+      [](GstPad*, GstPadProbeInfo* info, gpointer data) {
+        auto* p = static_cast<Pushed*>(data);
+        ++p->count;
+        p->newest = static_cast<gint64>(GST_BUFFER_PTS(GST_PAD_PROBE_INFO_BUFFER(info)));
+        return GST_PAD_PROBE_OK;
+      },
+      pushed, [](gpointer data) { delete static_cast<Pushed*>(data); });
+
+  const int beforeSeek = pushed->count;
+  ASSERT_TRUE(rig.engine.SeekTo(std::chrono::milliseconds(2000)));
+  for (int i = 0; i < 300 && rig.engine.SeekPending(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_FALSE(rig.engine.SeekPending());
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));  // time enough to fill the queue
+  EXPECT_EQ(pushed->count - beforeSeek, 1) << "pictures decoded for one seek while paused";
+
+  ASSERT_GE(rig.engine.Play(), 0);
+  gint64 mostAhead = G_MININT64;
+  for (int i = 0; i < 120; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const gint64 shown = rig.engine.GetPosition().count() * 100;  // ns
+    const gint64 newest = pushed->newest;
+    if (shown > 0 && newest >= 0) mostAhead = std::max(mostAhead, newest - shown);
+  }
+  const gint64 frame = GST_SECOND / 30;
+  EXPECT_GT(mostAhead, 2 * frame) << "the decoder never ran ahead";
+  // The last picture of a burst may be decoded just before the limit: one
+  // picture more, and the position's own lag behind the clock.
+  EXPECT_LE(mostAhead, static_cast<gint64>(runAhead) + 3 * frame);
+}
+
 TEST(PlaybackRules, ConstructionWritesTheMachineWideMarker) {
   vxtest::TempDir dir;
   QByteArray old = qgetenv("VX_SYSTEM_CONFIG_DIR");
