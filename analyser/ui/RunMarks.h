@@ -14,6 +14,7 @@ namespace analysisui {
 class RunMarks {
  public:
   RunMarks() : on_(qEnvironmentVariableIsSet("VX_ANALYSER_MARKS")) {}
+  bool On() const { return on_; }
   void Start() {
     if (on_) clock_.start();
   }

@@ -360,36 +360,37 @@ void CTabListPage::CallScript(const std::string& function, int n, const std::str
 }
 
 void CTabListPage::ShowPosition(const std::string& latitude, const std::string& longitude) {
-  std::string ignored, address;
-  CallScript("updateMap", 2, latitude + ',' + longitude, ignored);
-  CallScript("getAddress", 2, latitude + ',' + longitude, address);
-  if (address_)
-    address_->setText(QStringLiteral("Address : ") +
-                      QString::fromUtf8(address.data(), qsizetype(address.size())));
+  LookUpPosition(latitude, longitude, false);
+}
+
+void CTabListPage::ShowPositionThenFilled(const std::string& latitude,
+                                          const std::string& longitude) {
+  LookUpPosition(latitude, longitude, true);
 }
 
 void CTabListPage::CallScriptLater(const std::string& function, int n, const std::string& args) {
   map_->CallLater(function, analysis::MapScriptBridge::SplitArguments(n, args));
 }
 
-void CTabListPage::ShowPositionThenFilled(const std::string& latitude,
-                                          const std::string& longitude) {
+void CTabListPage::LookUpPosition(const std::string& latitude, const std::string& longitude,
+                                  bool fill) {
   const std::string both = latitude + ',' + longitude;
   CallScriptLater("updateMap", 2, both);
-  // The answer or the time-out, whichever comes first, ends the fill.
+  // The answer or, for a fill, the time-out, whichever comes first.
   auto answered = std::make_shared<bool>(false);
   QPointer<CTabListPage> self(this);
-  auto finish = [self, answered](const std::string& address) {
+  auto finish = [self, answered, fill](const std::string& address) {
     if (*answered || !self) return;
     *answered = true;
     if (self->address_)
       self->address_->setText(QStringLiteral("Address : ") +
                               QString::fromUtf8(address.data(), qsizetype(address.size())));
-    emit self->filled();
+    if (fill) emit self->filled();
   };
   map_->CallLater(
       "getAddress", analysis::MapScriptBridge::SplitArguments(2, both),
       [finish](const analysis::ScriptValue& v) { finish(analysis::ScriptResultText(v)); });
+  if (!fill) return;
   const int wait = CExplorer::kCallTimeoutMs +
                    (map_->State() == CExplorer::LoadState::Loading ? CExplorer::kLoadTimeoutMs : 0);
   QTimer::singleShot(wait, this, [finish] { finish(std::string()); });
@@ -581,7 +582,7 @@ void CTabTourDiaryDlg::Fill(const analysis::AnalysisResult& shown) {
   // The address first: the page draws the trips after answering it.
   if (!shown.trips.empty())
     ShowPositionThenFilled(shown.trips[0].startLatitude, shown.trips[0].startLongitude);
-  DrawTripsBySpeed(shown);
+  if (fillDrawsTrips_) DrawTripsBySpeed(shown);
   if (shown.trips.empty()) emit filled();
 }
 
@@ -642,9 +643,10 @@ QString TripsBySpeedScript(const analysis::AnalysisResult& shown, size_t maxPoin
 }
 
 void CTabTourDiaryDlg::DrawTripsBySpeed(const analysis::AnalysisResult& shown) {
-  const QString script = haveScript_ ? std::move(tripsScript_) : TripsBySpeedScript(shown);
-  tripsScript_.clear();
-  haveScript_ = false;
+  DrawTrips(TripsBySpeedScript(shown));
+}
+
+void CTabTourDiaryDlg::DrawTrips(const QString& script) {
   if (!script.isEmpty()) Map()->RunOwnScript(script);
 }
 
@@ -868,9 +870,8 @@ void CTabTourReportDlg::DrawRoute(int day) {
 void CTabTourReportDlg::RowClicked(int row) {
   if (!shown_ || row < 0 || row >= RowCount() - 2) return;  // the total rows
   if (size_t(row) < shown_->trips.size()) {
-    std::string ignored;
     const analysis::Trip& t = shown_->trips[size_t(row)];
-    CallScript("updateMap", 2, t.startLatitude + ',' + t.startLongitude, ignored);
+    CallScriptLater("updateMap", 2, t.startLatitude + ',' + t.startLongitude);
   }
   DrawRoute(row);
 }

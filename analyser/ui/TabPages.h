@@ -123,7 +123,9 @@ class CTabListPage : public QWidget {
 
   // CallScript on this page's host: n arguments joined by commas.
   void CallScript(const std::string& function, int n, const std::string& args, std::string& result);
-  // updateMap and getAddress at a position, and the address label.
+  // updateMap and getAddress at a position without waiting: the address
+  // label shows the answer when the page gives it (a later call's answer
+  // comes later, so the label ends with the last position asked for).
   void ShowPosition(const std::string& latitude, const std::string& longitude);
   // The row's texts as tab-separated lines (the clipboard copy).
   QString RowsAsText(bool selectedOnly) const;
@@ -174,6 +176,7 @@ class CTabListPage : public QWidget {
   QFont widestFont_;         // what widest_ was measured in
   QLabel *criteria_, *period_, *address_ = nullptr;
   void PlaceMapAndList();
+  void LookUpPosition(const std::string& latitude, const std::string& longitude, bool fill);
   QRect mapRect_, listRect_, addressRect_, criteriaRect_, periodRect_;
   QSize extra_{0, 0};  // room beyond the designed size
   int borrowed_ = 0;   // width the list took from the map
@@ -188,16 +191,18 @@ class CTabTourDiaryDlg : public CTabListPage {
   // Every trip of the period on the map, coloured by speed (green slow, red
   // fast) with a legend, when the page offers vxDrawTrips.
   void DrawTripsBySpeed(const analysis::AnalysisResult& shown);
-  // The next Fill draws the trips with this script, made beforehand off the
-  // UI thread by TripsBySpeedScript for the same result.
-  void UseTripsScript(QString script) { tripsScript_ = std::move(script), haveScript_ = true; }
+  // Off: Fill leaves the trips to DrawTrips (the window makes their script
+  // off the UI thread and sends it once the lists are filled).
+  void SetFillDrawsTrips(bool on) { fillDrawsTrips_ = on; }
+  // Sends a script TripsBySpeedScript made for the shown result.
+  void DrawTrips(const QString& script);
 
  private:
-  QString tripsScript_;
-  bool haveScript_ = false;
+  bool fillDrawsTrips_ = true;
 };
 
 // The page call that draws the trips by speed: at most maxPoints points.
+// Reads the result's daySpeedPoints only (any thread).
 QString TripsBySpeedScript(const analysis::AnalysisResult& shown, size_t maxPoints = 20000);
 
 // The four event lists share their shape: one row per line of their file.

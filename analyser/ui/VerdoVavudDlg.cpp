@@ -25,6 +25,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <future>
 
 #include "analyser/analysis/ExportTab.h"
 #include "analyser/analysis/Report.h"
@@ -62,7 +63,8 @@ class WindowObserver : public analysis::RunObserver {
         marks_(marks),
         rows_(std::move(rows)) {}
   void FileStarted(int index, int count, const QString& fileName) override {
-    if (marks_) marks_->Mark(qPrintable(QStringLiteral("file %1 started").arg(index)));
+    if (marks_ && marks_->On())
+      marks_->Mark(qPrintable(QStringLiteral("file %1 started").arg(index)));
     report_(index, count, fileName);
   }
   bool Cancelled() override { return cancel_->load(); }
@@ -175,6 +177,7 @@ CVerdo_VavudDlg::CVerdo_VavudDlg(QString workdir, QString pageFolder, QWidget* p
   tabs_ = Numbered(new QTabWidget(content_), 1006);
   tabs_->setGeometry(10, 108, kWidth - 20, kHeight - 118);
   travel_ = new CTabTourDiaryDlg(tabs_, pageFolder_);
+  travel_->SetFillDrawsTrips(false);  // sent after the fill, made off the UI thread
   park_ = new CTabParkDlg(tabs_, pageFolder_);
   over_ = new CTabOverSpeedDlg(tabs_, pageFolder_);
   accel_ = new CTabAccelDlg(tabs_, pageFolder_);
@@ -413,7 +416,7 @@ bool CVerdo_VavudDlg::PrintReport(const ReportContent& content, QPrinter& printe
 }
 
 void CVerdo_VavudDlg::RunAnalysis() {
-  if (worker_) return;
+  if (IsRunning()) return;  // reading, or the tabs still filling
   // Verdo stays off while the run lasts; the kind chosen goes into the run's
   // settings.
   verdo_->setEnabled(false);
@@ -452,7 +455,7 @@ void CVerdo_VavudDlg::RunAnalysis() {
   PageBridge* bridge = &bridge_;
   const QString workdir = tempRoot_;
   const RunMarks* marks = &marks_;
-  auto tripsScript = std::make_shared<QString>();
+  auto tripsScript = std::make_shared<std::future<QString>>();
   worker_ = QThread::create([=] {
     analysis::RunOptions options;
     options.keepSpeedPoints = true;  // the travel log's map draws the trips by speed
@@ -460,8 +463,11 @@ void CVerdo_VavudDlg::RunAnalysis() {
     options.handOverEvents = true;   // the event lists are made while the run reads on
     *result = analysis::RunAnalysis(settings, from, to, *bridge, workdir, observer.get(), options);
     marks->Mark("run ended (worker)");
-    // The travel log's drawing, made here rather than on the UI thread.
-    if (result->hadData && result->message.empty()) *tripsScript = TripsBySpeedScript(*result);
+    // The travel log's drawing is made beside the UI thread's fill (which
+    // moves the trips' and rows' times, never the speed points it reads).
+    if (result->hadData && result->message.empty())
+      *tripsScript =
+          std::async(std::launch::async, [result] { return TripsBySpeedScript(*result); });
   });
   worker_->setObjectName(QStringLiteral("analysis run"));
   connect(worker_, &QThread::finished, this, [this, result, tripsScript, rows] {
@@ -498,7 +504,8 @@ void CVerdo_VavudDlg::OnFileStarted(int index, int count, const QString& fileNam
 }
 
 void CVerdo_VavudDlg::OnRunFinished(std::shared_ptr<analysis::AnalysisResult> result,
-                                    QString tripsScript, std::shared_ptr<EventRowMaker> rows) {
+                                    std::future<QString> tripsScript,
+                                    std::shared_ptr<EventRowMaker> rows) {
   worker_->wait();
   delete worker_;
   worker_ = nullptr;
@@ -529,7 +536,6 @@ void CVerdo_VavudDlg::OnRunFinished(std::shared_ptr<analysis::AnalysisResult> re
       // the last count is this fill's own, so the run cannot end before the
       // score sheet and the labels are set.
       tabsFilling_ = 6 + 1;
-      travel_->UseTripsScript(std::move(tripsScript));
       EventRowMaker::Lists lists = rows->Take();
       marks_.Mark("event rows taken");
       CTabEventPage* events[] = {park_, over_, accel_, decel_};
@@ -539,7 +545,8 @@ void CVerdo_VavudDlg::OnRunFinished(std::shared_ptr<analysis::AnalysisResult> re
       // the window's own reference go.
       travel_->Fill(*result);
       marks_.Mark("travel log filled");
-      OnLaterTurn([this, result] {
+      OnLaterTurn([this, result,
+                   tripsScript = std::make_shared<std::future<QString>>(std::move(tripsScript))] {
         park_->Fill(*result);
         over_->Fill(*result);
         accel_->Fill(*result);
@@ -547,7 +554,9 @@ void CVerdo_VavudDlg::OnRunFinished(std::shared_ptr<analysis::AnalysisResult> re
         marks_.Mark("event lists filled");
         report_->Fill(*result);
         marks_.Mark("report filled");
-        OnLaterTurn([this, result] {
+        OnLaterTurn([this, result, trips = tripsScript] {
+          if (trips->valid()) travel_->DrawTrips(trips->get());
+          marks_.Mark("trips drawing sent");
           scoreSheet_->ShowScoreSheet(settings_, *result);
           marks_.Mark("score sheet filled");
           // A period longer than a run reads says which part was analysed.

@@ -20,6 +20,7 @@
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 
 #include "analyser/analysis/AnalysisRun.h"
@@ -128,8 +129,8 @@ class CVerdo_VavudDlg : public QDialog {
  private:
   // The designed size, or less when the screen is smaller.
   QSize FittingSize() const;
-  void OnRunFinished(std::shared_ptr<analysis::AnalysisResult> result, QString tripsScript,
-                     std::shared_ptr<EventRowMaker> rows);
+  void OnRunFinished(std::shared_ptr<analysis::AnalysisResult> result,
+                     std::future<QString> tripsScript, std::shared_ptr<EventRowMaker> rows);
   // Runs step on a later turn of the event loop, after the input waiting.
   void OnLaterTurn(std::function<void()> step);
   // A list tab has its page's answers; the last one ends the run.

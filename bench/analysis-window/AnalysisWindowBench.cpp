@@ -12,9 +12,12 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "analyser/ui/Explorer.h"
 #include "analyser/ui/TabPages.h"
@@ -57,6 +60,22 @@ int main(int argc, char** argv) {
     stallOverall = std::max(stallOverall, gap);
     if (reading) stallReading = std::max(stallReading, gap);
   });
+  // The same 2 ms tick on a thread with nothing else to do: its longest gap
+  // is what the machine's own scheduling costs any thread of this process
+  // (other developers' load), beside which the window's stall is read.
+  std::atomic<bool> ticking{true};
+  std::atomic<long long> idleGap{0};
+  std::thread idle([&] {
+    auto last = std::chrono::steady_clock::now();
+    while (ticking) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      const auto now = std::chrono::steady_clock::now();
+      const long long gap =
+          std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count();
+      last = now;
+      if (gap > idleGap) idleGap = gap;
+    }
+  });
   qint64 readMs = 0, wall = 0, drawn = 0;
   size_t days = 0;
   std::string firstDistance;
@@ -74,6 +93,7 @@ int main(int argc, char** argv) {
       if (!shown->trips.empty()) firstDistance = shown->trips[0].distance;
     }
     ticker.stop();
+    ticking = false;
     // A call behind everything the fill sent each page answers once the page
     // has drawn it.
     auto pending = std::make_shared<int>(6);
@@ -88,12 +108,15 @@ int main(int argc, char** argv) {
   ticker.start();
   dlg.RunAnalysis();
   app.exec();
+  ticking = false;
+  idle.join();
   std::printf(
       "{\"wall_ms\": %lld, \"read_ms\": %lld, \"stall_reading_ms\": %lld, "
       "\"stall_overall_ms\": %lld, \"round_trips\": %d, \"days\": %zu, "
-      "\"first_distance\": \"%s\", \"maps_drawn_ms\": %lld}\n",
+      "\"first_distance\": \"%s\", \"maps_drawn_ms\": %lld, \"idle_thread_gap_ms\": %lld}\n",
       (long long)wall, (long long)readMs, (long long)stallReading, (long long)stallOverall,
-      dlg.Bridge().RoundTrips(), days, firstDistance.c_str(), (long long)drawn);
+      dlg.Bridge().RoundTrips(), days, firstDistance.c_str(), (long long)drawn,
+      (long long)idleGap.load());
   if (days == 0)
     std::fprintf(stderr, "bench_analysis_window: no result: %s\n", qPrintable(dlg.LastMessage()));
   return days > 0 ? 0 : 1;

@@ -17,6 +17,16 @@
 //       frames each view received and took for painting ("frames front
 //       received F drawn D paints P rear received ..."), so a peer can be
 //       given the same windows and its frames set beside ours.
+//   bench_mainwnd window REC map|nomap [SECONDS]
+//       the same in the window at its normal size (no F11), for SECONDS of
+//       the recording when given (else to its end); with "map", the
+//       map is shown in the rear picture's area 2 s after the recording was
+//       opened (the rear area's map button, as the user clicks it),
+//       and the views and the map are printed once it has loaded ("map
+//       loaded 1 ms M": M from showing it); without, the map is never shown.
+//       At the end also "engine loaded 0|1 map made 0|1": whether the map's
+//       browser engine module was loaded in the process, and whether the map's
+//       browser view was made.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -31,7 +41,9 @@
 
 #include "platform/ProgramFolder.h"
 #include "player/app/PlayerStartup.h"
+#include "player/controls/VxButton.h"
 #include "player/controls/VxVideoView.h"
+#include "player/controls/web/VxWebBrowser.h"
 #include "player/mainwnd/PlaybackTick.h"
 #include "player/mainwnd/TorvaneDlg.h"
 #include "player/playback/PlaybackEngine.h"
@@ -193,20 +205,10 @@ class EndWatch : public QObject {
   controls::VxVideoView* rear_;
 };
 
-int Maximised(const QString& rec) {
-  if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
-    std::fprintf(stderr, "bench_mainwnd maximised: needs an X server (run under xvfb-run)\n");
-    return 2;
-  }
-  Window w;
-  if (!w.Make(rec)) return 1;
-  controls::VxVideoView* front = w.View("main.video.front");
-  controls::VxVideoView* rear = w.View("main.video.rear");
-  if (!front || !rear) return 1;
-  if (!WaitFor([&] { return w.dlg->isVisible() && w.dlg->windowHandle()->isExposed(); }, 10000))
-    return 1;
-  // F11 as the user presses it: to the widget with the keyboard focus, from
-  // where an unhandled key goes on to the window.
+// F11 as the user presses it, until the window fills the screen.
+bool Maximise(Window& w) {
+  // To the widget with the keyboard focus, from where an unhandled key goes
+  // on to the window.
   QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : w.dlg.get();
   QKeyEvent press(QEvent::KeyPress, Qt::Key_F11, Qt::NoModifier);
   QKeyEvent release(QEvent::KeyRelease, Qt::Key_F11, Qt::NoModifier);
@@ -221,13 +223,51 @@ int Maximised(const QString& rec) {
                  "layout %d)\n",
                  screen.width(), screen.height(), w.dlg->width(), w.dlg->height(),
                  w.dlg->LayoutMode());
-    return 1;
+    return false;
   }
   WaitFor([] { return false; }, 300);  // the maximised layout reaches the screen
   std::printf("window x %d y %d w %d h %d layout %d\n", w.dlg->x(), w.dlg->y(), w.dlg->width(),
               w.dlg->height(), w.dlg->LayoutMode());
-  // Dropped onto the maximised window (its playlist is not shown there).
+  return true;
+}
+
+// Plays REC to its end in a real window: maximised with F11 as the user does,
+// or at the window's normal size with the map shown or not.
+int RealWindow(const QString& rec, bool maximise, bool showMap, int seconds) {
+  if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+    std::fprintf(stderr, "bench_mainwnd: a real window needs an X server (run under xvfb-run)\n");
+    return 2;
+  }
+  Window w;
+  if (!w.Make(rec)) return 1;
+  controls::VxVideoView* front = w.View("main.video.front");
+  controls::VxVideoView* rear = w.View("main.video.rear");
+  if (!front || !rear) return 1;
+  if (!WaitFor([&] { return w.dlg->isVisible() && w.dlg->windowHandle()->isExposed(); }, 10000))
+    return 1;
+  if (maximise && !Maximise(w)) return 1;
+  // Dropped onto the window (the maximised window shows no playlist).
   if (!w.dlg->OpenDroppedFile(rec)) return 1;
+  if (showMap) {
+    controls::VxWebBrowser* map = w.dlg->Map();
+    auto* button = w.dlg->SkinControlAs<controls::VxButton>(skin::SkinKey("main.button.rinm"));
+    // The button is enabled once the window has asked for the map page, online.
+    if (!map || !button || !WaitFor([&] { return button->isEnabled(); }, 5000)) {
+      std::fprintf(stderr, "bench_mainwnd: no map to show (online? VX_INTERNET=on)\n");
+      return 1;
+    }
+    // The user looks at the pictures for a moment first: the window has
+    // readied the map's engine meanwhile (a recording with positions, online).
+    WaitFor([] { return false; }, 2000);
+    QElapsedTimer shown;
+    shown.start();
+    button->Click();
+    if (!WaitFor([&] { return map->DocumentReady(); }, 30000)) {
+      std::fprintf(stderr, "bench_mainwnd: the map did not load (online? VX_INTERNET=on)\n");
+      return 1;
+    }
+    std::printf("map loaded 1 ms %lld\n", static_cast<long long>(shown.elapsed()));
+  }
   PrintView("front", front);
   PrintView("rear", rear);
   std::fflush(stdout);
@@ -240,10 +280,21 @@ int Maximised(const QString& rec) {
               .count()) +
       30000);
   QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+  QTimer part;  // SECONDS of the recording, from the window's start of playing
+  part.setSingleShot(true);
+  QObject::connect(&part, &QTimer::timeout, [&] {
+    watch.ended = true;
+    PrintFrames(front, rear);
+    w.dlg->Commands().StopPlayback();
+    QCoreApplication::quit();
+  });
+  if (seconds > 0) part.start(seconds * 1000);
   const int code = QCoreApplication::exec();
   qApp->removeEventFilter(&watch);
+  std::printf("engine loaded %d map made %d\n", controls::VxWebBrowser::EngineLoaded() ? 1 : 0,
+              w.dlg->Map() && w.dlg->Map()->HasView() ? 1 : 0);
   if (!watch.ended) {
-    std::fprintf(stderr, "bench_mainwnd maximised: the recording did not end in time\n");
+    std::fprintf(stderr, "bench_mainwnd: the recording did not end in time\n");
     PrintFrames(front, rear);
     return 1;
   }
@@ -254,12 +305,16 @@ int Maximised(const QString& rec) {
 
 int main(int argc, char** argv) {
   // Offscreen unless told otherwise; the maximised run needs a real window.
-  const bool real = argc > 1 && std::string(argv[1]) == "maximised";
+  const bool real =
+      argc > 1 && (std::string(argv[1]) == "maximised" || std::string(argv[1]) == "window");
   if (!real && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
+  app::SetGraphicsAttributes();  // as the player sets them
   QApplication app(argc, argv);
   if (argc < 3) {
-    std::fprintf(stderr, "usage: bench_mainwnd tick|open|maximised REC [N]\n");
+    std::fprintf(stderr,
+                 "usage: bench_mainwnd tick|open|maximised REC [N]\n"
+                 "       bench_mainwnd window REC map|nomap [SECONDS]\n");
     return 2;
   }
   const QString mode = QString::fromLocal8Bit(argv[1]);
@@ -267,6 +322,8 @@ int main(int argc, char** argv) {
   const int n = argc > 3 ? std::atoi(argv[3]) : 0;
   if (mode == QLatin1String("tick")) return Tick(rec, n > 0 ? n : 20);
   if (mode == QLatin1String("open")) return Open(rec, n > 0 ? n : 7);
-  if (mode == QLatin1String("maximised")) return Maximised(rec);
+  if (mode == QLatin1String("maximised")) return RealWindow(rec, true, false, 0);
+  if (mode == QLatin1String("window") && argc > 3)
+    return RealWindow(rec, false, std::string(argv[3]) == "map", argc > 4 ? std::atoi(argv[4]) : 0);
   return 2;
 }

@@ -1,4 +1,4 @@
-// bench_map_first PAGE ahead|shown
+// bench_map_first PAGE ahead|shown|prepared
 //   The player's map control on the real browser engine (offscreen), one
 //   first map per process:
 //   ahead – the engine made and the page loaded as soon as the control
@@ -9,7 +9,13 @@
 //   shown – the page asked for while the control has no place on screen (as
 //           the window asks at its start), then the control shown: prints
 //           the time from showing it until the page has loaded (what a user
-//           who shows the map for the first time waits now).
+//           who shows the map for the first time waits when the engine was
+//           not readied);
+//   prepared – as shown, but the engine readied first as the window readies
+//           it once a recording with positions plays online
+//           (VxWebBrowser::PrepareEngine, then the window's start goes on
+//           for 2 s): prints the time from showing the map until the page
+//           has loaded.
 //   Both print the process's peak memory at the end, with the map loaded.
 #include <sys/resource.h>
 
@@ -25,11 +31,13 @@
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  if (argc != 3 || (std::strcmp(argv[2], "ahead") != 0 && std::strcmp(argv[2], "shown") != 0)) {
-    std::fprintf(stderr, "usage: bench_map_first PAGE ahead|shown\n");
+  if (argc != 3 || (std::strcmp(argv[2], "ahead") != 0 && std::strcmp(argv[2], "shown") != 0 &&
+                    std::strcmp(argv[2], "prepared") != 0)) {
+    std::fprintf(stderr, "usage: bench_map_first PAGE ahead|shown|prepared\n");
     return 2;
   }
   const bool ahead = std::strcmp(argv[2], "ahead") == 0;
+  const bool prepared = std::strcmp(argv[2], "prepared") == 0;
   const QUrl page = controls::VxWebBrowser::PageUrl(QString::fromLocal8Bit(argv[1]));
   QWidget window;
   window.resize(800, 600);
@@ -48,9 +56,15 @@ int main(int argc, char** argv) {
     map.setGeometry(0, 0, 0, 0);
     map.show();
     map.Navigate(page);
+    if (prepared) controls::VxWebBrowser::PrepareEngine();
     QElapsedTimer settle;  // the window goes on with its start
     settle.start();
-    while (settle.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (settle.elapsed() < (prepared ? 2000 : 200))
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (prepared && !controls::VxWebBrowser::EngineLoaded()) {
+      std::fprintf(stderr, "bench_map_first: the engine was not readied in 2 s\n");
+      return 1;
+    }
     if (map.HasView()) {
       std::fprintf(stderr, "bench_map_first: the engine was made before the map was shown\n");
       return 1;

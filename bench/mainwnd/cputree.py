@@ -2,14 +2,16 @@
 """cputree.py OUT [--shot SECONDS PNG] -- COMMAND...
 
 Runs COMMAND (stdout and stderr as they are) and writes to OUT one line:
-  wall W cpu C main M helpers H rss_mb R
+  wall W cpu C main M helpers H rss_mb R helpers_rss_mb HR
 C is the CPU seconds (user + system) of the whole process tree: M, what the
 process and the children it waited for used (its rusage at exit), plus H,
 what its other descendants (a browser engine's helper processes) had used at
 the last look before the process ended. A helper the process waited for
 during its own shutdown is then counted twice: the figure errs against the
 measured program, never for it. R is the largest resident set of the tree
-(the process, or the largest child it waited for). With --shot, the whole X
+(the process, or the largest child it waited for); HR the largest sum of the
+resident sets of its other descendants at one look (the browser engine's
+renderer and helper processes). With --shot, the whole X
 screen is saved to PNG (ImageMagick's import) SECONDS after the start.
 """
 import os
@@ -49,6 +51,17 @@ def self_cpu(pid):
     return (int(fields[11]) + int(fields[12])) / TICK  # utime, stime
 
 
+def resident_kb(pid):
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
 def main():
     args = sys.argv[1:]
     out = args.pop(0)
@@ -61,14 +74,18 @@ def main():
     start = time.monotonic()
     proc = subprocess.Popen(args)
     helpers = {}
+    helpers_rss = [0]
     done = threading.Event()
 
     def watch():
         while not done.is_set():
+            rss = 0
             for pid in descendants(proc.pid):
                 cpu = self_cpu(pid)
                 if cpu is not None:
                     helpers[pid] = cpu
+                rss += resident_kb(pid)
+            helpers_rss[0] = max(helpers_rss[0], rss)
             done.wait(0.2)
 
     watcher = threading.Thread(target=watch, daemon=True)
@@ -86,7 +103,8 @@ def main():
     helper_cpu = sum(helpers.values())
     with open(out, "w") as f:
         f.write(f"wall {wall:.2f} cpu {main_cpu + helper_cpu:.2f} main {main_cpu:.2f} "
-                f"helpers {helper_cpu:.2f} rss_mb {usage.ru_maxrss // 1024}\n")
+                f"helpers {helper_cpu:.2f} rss_mb {usage.ru_maxrss // 1024} "
+                f"helpers_rss_mb {helpers_rss[0] // 1024}\n")
     code = os.waitstatus_to_exitcode(status)
     sys.exit(code if code >= 0 else 128 - code)
 

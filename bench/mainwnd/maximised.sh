@@ -65,7 +65,7 @@ for run in $(seq "$runs"); do
   VX_AUDIO_OUTPUT=none cputree "$work/ours-cpu.txt" "${shot_ours[@]}" -- \
     taskset -c "$cores" "$bin/bench_mainwnd" maximised "$dir/NORM140503_083000.mp4" \
     >"$work/ours.txt" 2>"$work/ours.err" || { echo "maximised: our run failed:"; tail -5 "$work/ours.err"; exit 1; }
-  read -r _ ow _ oc _ _ _ oh _ om <"$work/ours-cpu.txt"
+  read -r _ ow _ oc _ _ _ oh _ om _ <"$work/ours-cpu.txt"
   read -r _ _ _ fx _ fy _ fw _ fh _ fs _ <<<"$(grep '^view front' "$work/ours.txt")"
   read -r _ _ _ rx _ ry _ rw _ rh _ rs _ <<<"$(grep '^view rear' "$work/ours.txt")"
   read -r _ _ _ ofr _ ofd _ _ _ _ orr _ ord _ _ <<<"$(grep '^frames' "$work/ours.txt")"
@@ -82,8 +82,8 @@ for run in $(seq "$runs"); do
     "${mpv_common[@]}" >"$work/mpv2.txt" 2>&1 &
   p2=$!
   wait "$p1" "$p2"
-  read -r _ m1w _ m1c _ _ _ _ _ m1m <"$work/mpv1-cpu.txt"
-  read -r _ m2w _ m2c _ _ _ _ _ m2m <"$work/mpv2-cpu.txt"
+  read -r _ m1w _ m1c _ _ _ _ _ m1m _ <"$work/mpv1-cpu.txt"
+  read -r _ m2w _ m2c _ _ _ _ _ m2m _ <"$work/mpv2-cpu.txt"
   pc=$(echo "$m1c + $m2c" | bc -l)
   r=$(printf '%.2f' "$(echo "scale=4; $oc / $pc" | bc -l)")
   ratios+=("$r")

@@ -8,12 +8,20 @@
 #     beside the engine's own open → first frame of both surfaces measured in
 #     the same process; target ≤ 1.2×;
 #  3. the first map: how long the map's browser engine and page take when made
-#     with the control (as the window did at its start) and when made on the
-#     map's first showing (as now);
+#     with the control (as the window did at its start, when the engine was
+#     linked into the player), when made on the map's first showing with
+#     nothing readied, and when made on its first showing once the engine's
+#     module was readied (as the window readies it while a recording with
+#     positions plays online); target: the last no slower than the first;
 #  4. the maximised window on a 1920 × 1080 X screen playing the recording
-#     beside mpv windows of the same pictures (maximised.sh); target ≤ 1.1×.
+#     beside mpv windows of the same pictures (maximised.sh); target ≤ 1.1×;
+#  5. a trip's hand-over through the window's trip engine and its poll
+#     period (trip-handover.sh); target ≤ one frame interval.
 #     The recording has no positions: the map is never shown, and its browser
-#     engine never made.
+#     engine never loaded;
+#  5. the window's memory at its normal size beside two mpv, with the map
+#     never needed, never shown and shown (window-memory.sh); target ≤ 1.0×
+#     with the map never needed.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 bin="${VX_BENCH_BIN:-$root/build-bench/bin}"
@@ -42,13 +50,19 @@ printf 'double-click → both first frames (median of 7): main window %s ms, eng
 # did at its start) against made when the map is first shown (now), 5 runs
 # each in turns, offscreen, the player's own map page with no tiles.
 page="$bin/web/map.html"
-ahead=(); shown=(); amem=(); smem=()
+ahead=(); shown=(); prepared=(); amem=(); smem=(); pmem=()
 for _ in 1 2 3 4 5; do
   read -r _ ms _ mb < <(taskset -c "$cores" "$bin/bench_map_first" "$page" ahead 2>/dev/null); ahead+=("$ms"); amem+=("$mb")
   read -r _ ms _ mb < <(taskset -c "$cores" "$bin/bench_map_first" "$page" shown 2>/dev/null); shown+=("$ms"); smem+=("$mb")
+  read -r _ ms _ mb < <(taskset -c "$cores" "$bin/bench_map_first" "$page" prepared 2>/dev/null); prepared+=("$ms"); pmem+=("$mb")
 done
 mmm() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {printf "%s/%s/%s", a[1], a[3], a[5]}'; }
-printf 'first map (min/median/max of 5, ms): engine and page made with the control %s (what the start paid); shown, then made %s (what a user now waits on first showing the map); the process with the map loaded, peak %s / %s MB (the page'"'"'s renderer process not counted)\n' \
-  "$(mmm "${ahead[@]}")" "$(mmm "${shown[@]}")" "$(mmm "${amem[@]}")" "$(mmm "${smem[@]}")"
+med() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print a[3]}'; }
+printf 'first map (min/median/max of 5, ms): engine and page made with the control %s (what the start paid when the engine was made there); shown, nothing readied, then made %s; shown once the engine was readied %s (what a user waits on first showing the map of a recording with positions), ratio to made with the control %s (target ≤ 1.0); the process with the map loaded, peak %s / %s / %s MB (the page'"'"'s renderer process not counted)\n' \
+  "$(mmm "${ahead[@]}")" "$(mmm "${shown[@]}")" "$(mmm "${prepared[@]}")" \
+  "$(echo "scale=2; $(med "${prepared[@]}") / $(med "${ahead[@]}")" | bc -l)" \
+  "$(mmm "${amem[@]}")" "$(mmm "${smem[@]}")" "$(mmm "${pmem[@]}")"
 
 bash "$root/bench/mainwnd/maximised.sh"
+bash "$root/bench/mainwnd/window-memory.sh"
+bash "$root/bench/mainwnd/trip-handover.sh"

@@ -7,11 +7,15 @@
 // `on` lists with the rows' thumbnails, made into (or read back from) the
 // thumbnail cache below CACHE (XDG_CACHE_HOME); `off` with the player's
 // setting ListThumbnails=0. Prints one line:
-//   "list MS rows N filled MS held H decodes D"
-// (filled, held and decodes 0 for `off`): the listing's time, the rows, the
+//   "list MS cpu MS rows N filled MS held H decodes D"
+// (filled, held and decodes 0 for `off`): the listing's time, the user-
+// interface thread's own processor time in it (what other work on a shared
+// machine does not inflate), the rows, the
 // time until every row held its picture (from the same start), how many
 // rows hold one and how many pictures had to be decoded rather than read
 // from the cache.
+#include <time.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,6 +29,16 @@
 #include "player/controls/VxListCtrl.h"
 #include "player/mainwnd/TorvaneDlg.h"
 #include "player/skin/ApplicationDescription.h"
+
+namespace {
+
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 4 || (std::strcmp(argv[3], "on") != 0 && std::strcmp(argv[3], "off") != 0)) {
@@ -55,6 +69,7 @@ int main(int argc, char** argv) {
   if (!list) return 1;
 
   QElapsedTimer t;
+  const double cpu0 = ThreadCpuMs();
   t.start();
   // A card's root is named with its separator, as the drive list gives it.
   if (!dlg.ShowCard(card.endsWith(u'/') ? card : card + u'/')) {
@@ -63,6 +78,7 @@ int main(int argc, char** argv) {
   }
   list->repaint();
   const double listed = double(t.nsecsElapsed()) / 1e6;
+  const double cpu = ThreadCpuMs() - cpu0;
   const int rows = dlg.Playlist().RowCount();
   double filled = 0;
   if (thumbnails) {
@@ -75,7 +91,7 @@ int main(int argc, char** argv) {
     }
     filled = double(t.nsecsElapsed()) / 1e6;
   }
-  std::printf("list %.3f rows %d filled %.1f held %d decodes %d\n", listed, rows, filled,
-              dlg.ThumbnailsHeld(), dlg.ThumbnailDecodes());
+  std::printf("list %.3f cpu %.3f rows %d filled %.1f held %d decodes %d\n", listed, cpu, rows,
+              filled, dlg.ThumbnailsHeld(), dlg.ThumbnailDecodes());
   return 0;
 }

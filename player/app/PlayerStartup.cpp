@@ -1,5 +1,6 @@
 #include "player/app/PlayerStartup.h"
 
+#include <QCoreApplication>
 #include <memory>
 
 #include "player/skin/ApplicationDescription.h"
@@ -8,6 +9,16 @@
 #include "player/skin/SkinPack.h"
 
 namespace app {
+
+bool MapDrawnThroughGpu(const QByteArray& quickBackend) {
+  const QByteArray b = quickBackend.trimmed().toLower();
+  return !b.isEmpty() && b != "software" && b != "softwarecontext";
+}
+
+void SetGraphicsAttributes() {
+  if (MapDrawnThroughGpu(qgetenv("QT_QUICK_BACKEND")))
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
 
 const char* ResultName(ResourceResult r) {
   switch (r) {

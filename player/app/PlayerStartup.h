@@ -26,6 +26,16 @@ inline constexpr const char* kCompany = "VOZeriv Viewer";
 // graph, and nothing on this platform reads a codec's settings file, so
 // writing one would only leave litter in the user's configuration folder.
 
+// Whether a QT_QUICK_BACKEND value has the map's browser drawn through the
+// GPU: set, and not the software renderer.
+bool MapDrawnThroughGpu(const QByteArray& quickBackend);
+// The application attributes the player sets before its QApplication is
+// made: the graphics context shared with the map's browser engine only when
+// MapDrawnThroughGpu(QT_QUICK_BACKEND). Nothing else in the window draws with
+// OpenGL, and a shared context made at start would load the whole OpenGL
+// stack for it (with a software rasteriser, some 70 MB).
+void SetGraphicsAttributes();
+
 enum class ResourceResult : int32_t {
   kOk = 0,
   kNoPack = -1,         // "VXUDE.PACK" missing or malformed

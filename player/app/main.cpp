@@ -147,10 +147,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   QuietBrowserEngine();
-  // The map's browser engine shares the window's graphics context when
-  // QT_QUICK_BACKEND has it drawn through the GPU (the map control draws in
-  // software otherwise).
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // The map's browser engine shares the window's graphics context only when
+  // QT_QUICK_BACKEND has it drawn through the GPU. Otherwise the map draws
+  // in software and no shared context is made: making one at start loads
+  // the whole OpenGL stack (a software rasteriser and its compiler, some
+  // 70 MB), which nothing else in the window uses.
+  app::SetGraphicsAttributes();
   QApplication qapp(argc, argv);
   // The desktop entry's name: the shell matches the window to its entry.
   QGuiApplication::setDesktopFileName(QStringLiteral("Torvane"));

@@ -22,7 +22,12 @@ class ControlAccessible : public QAccessibleWidget {
   QAccessible::Role role() const override { return Control()->AccessibleRole(); }
   QString text(QAccessible::Text t) const override {
     if (t == QAccessible::Name) return Control()->AccessibleName();
-    if (t == QAccessible::Description) return Control()->toolTip();
+    if (t == QAccessible::Description) {
+      // The tooltip, then what the control's owner adds about its state now
+      // (the time slider's marked range).
+      const QString tip = Control()->toolTip(), more = Control()->accessibleDescription();
+      return more.isEmpty() ? tip : tip.isEmpty() ? more : tip + u'\n' + more;
+    }
     return QAccessibleWidget::text(t);
   }
   QAccessible::State state() const override {

@@ -295,9 +295,10 @@ bool CTorvaneDlg::OnInitDialog() {
     QAbstractItemModel* rows = playlist_->Model();
     connect(rows, &QAbstractItemModel::modelReset, this, [this, rows] {
       // A rebuilt list asks afresh, its first rows first; what was asked for
-      // the old list and not begun is dropped.
+      // the old list and not begun is dropped. The asking waits until the
+      // list is drawn: the rows come first, their pictures after.
       thumbnailMaker_->Clear();
-      RequestThumbnails(0, rows->rowCount() - 1);
+      QTimer::singleShot(0, this, [this, rows] { RequestThumbnails(0, rows->rowCount() - 1); });
     });
     connect(rows, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex& parent, int first, int last) {

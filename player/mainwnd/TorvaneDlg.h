@@ -243,6 +243,15 @@ class CTorvaneDlg : public controls::VxDialog, public IMainWindow {
   // load and each hand-over).
   void ShowTripRecording();
   void SetMarks(const std::vector<review::Marker>& markers);
+  // Where a time on the time slider lies: the recording and the time into
+  // it, and where that recording starts on the slider (in trip mode the
+  // trip's recording at that time; else the open recording, from 0).
+  struct SliderPlace {
+    QString path;
+    int64_t ms = 0;
+    int64_t startMs = 0;
+  };
+  SliderPlace PlaceOnSlider(int64_t position) const;
 
   void PicturesPlaced() override;
 
@@ -266,15 +275,6 @@ class CTorvaneDlg : public controls::VxDialog, public IMainWindow {
   // the hovered time, over the slider, made off this thread and taken in on
   // its own timer while one is being made (TorvaneDlgReview.cpp).
   void SetUpPreview();
-  // The recording and its own time a slider time stands for (a trip's
-  // slider spans its recordings), and where that recording starts on the
-  // slider's clock; no recording when none is open there.
-  struct PreviewTarget {
-    QString recording;
-    int64_t ms = 0;
-    int64_t shiftMs = 0;
-  };
-  PreviewTarget PreviewAt(int64_t sliderMs) const;
   void PreviewHovered(int position, QPoint at);
   void HidePreview();
   void TakePreviews();
@@ -328,10 +328,8 @@ class CTorvaneDlg : public controls::VxDialog, public IMainWindow {
   std::unique_ptr<review::SeekPreviews> previews_;
   QPointer<PreviewPane> previewPane_;
   QTimer previewTimer_;
-  int64_t hoveredMs_ = -1;    // the time under the pointer, -1 when it is off the slider
-  QPoint hoverPoint_;         // where, in the slider
-  QString shownRecording_;    // the recording the preview shown is of
-  int64_t shownShiftMs_ = 0;  // and where it starts on the slider's clock
+  int64_t hoveredMs_ = -1;  // the time under the pointer, -1 when it is off the slider
+  QPoint hoverPoint_;       // where, in the slider
   // Trip mode.
   std::unique_ptr<recordings::TripList> trips_;
   std::unique_ptr<TripEngine> tripEngine_;

@@ -11,8 +11,6 @@
 #include "player/mainwnd/ReadOut.h"
 #include "player/mainwnd/TorvaneDlg.h"
 #include "player/mainwnd/TorvaneDlgParts.h"
-#include "player/mainwnd/TripEngine.h"
-#include "player/recordings/Trips.h"
 
 namespace mainwnd {
 
@@ -65,8 +63,7 @@ void CTorvaneDlg::MarkRange(KeyCommand command) {
   } else {
     // Nothing open, nothing to mark.
     if (!RecordingOpen()) return;
-    // On the open recording's own clock (a trip's current recording in trip
-    // mode), the clock the export and the pack cut by.
+    // On the open recording's clock (in trip mode the current recording's).
     const int64_t at = Playback().Position().count();
     if (command == KeyCommand::kMarkIn)
       range_.MarkIn(at);
@@ -79,10 +76,10 @@ void CTorvaneDlg::MarkRange(KeyCommand command) {
 void CTorvaneDlg::ShowRange() {
   controls::VxSlider* slider = FindSlider(key::kSliderTime);
   if (!slider) return;
-  // The band sits on the slider's clock: a trip's, where the recording the
-  // range belongs to starts later by its place in the trip.
-  const int64_t shift = tripMode_ ? tripShift_.count() : 0;
-  const auto clamp = [shift](int64_t ms) { return int(std::min<int64_t>(ms + shift, INT32_MAX)); };
+  // A trip's slider shows the range where its recording lies on the trip.
+  const auto clamp = [this](int64_t ms) {
+    return int(std::min<int64_t>(ms + tripShift_.count(), INT32_MAX));
+  };
   slider->SetBand(range_.InMs() < 0 ? -1 : clamp(range_.InMs()),
                   range_.OutMs() < 0 ? -1 : clamp(range_.OutMs()));
   // A screen reader hears the range with the slider.
@@ -110,33 +107,14 @@ void CTorvaneDlg::SetUpPreview() {
   connect(slider, &controls::VxSlider::HoverLeft, this, [this] { HidePreview(); });
 }
 
-CTorvaneDlg::PreviewTarget CTorvaneDlg::PreviewAt(int64_t sliderMs) const {
-  PreviewTarget target;
-  TripEngine* trip = tripMode_ ? PlayingTrip() : nullptr;
-  if (!trip) {
-    target.recording = RecordingPath();
-    target.ms = sliderMs;
-    return target;
-  }
-  // A trip's slider runs on the trip's clock: the hovered time is a time in
-  // the recording that plays then, whichever is playing now.
-  const recordings::Trip& t = trip->Trip();
-  const recordings::TripPosition at = recordings::LocateInTrip(t, double(sliderMs) / 1000.0);
-  if (at.index < 0 || size_t(at.index) >= t.recordings.size()) return target;
-  target.recording = t.recordings[size_t(at.index)].path;
-  target.ms = std::llround(at.seconds * 1000.0);
-  target.shiftMs = std::llround(t.offsets[size_t(at.index)] * 1000.0);
-  return target;
-}
-
 void CTorvaneDlg::PreviewHovered(int position, QPoint at) {
   controls::VxSlider* slider = FindSlider(key::kSliderTime);
   if (!previews_ || !slider || !RecordingOpen() || slider->Max() <= 0) return;
-  const PreviewTarget target = PreviewAt(position);
-  if (target.recording.isEmpty()) return;
   hoveredMs_ = position;
   hoverPoint_ = at;
-  if (auto known = previews_->Cached(target.recording, target.ms)) {
+  // In trip mode the hovered time lies in one of the trip's recordings.
+  const SliderPlace place = PlaceOnSlider(position);
+  if (auto known = previews_->Cached(place.path, place.ms)) {
     ShowPreview(*known);
     return;
   }
@@ -144,27 +122,27 @@ void CTorvaneDlg::PreviewHovered(int position, QPoint at) {
   // hovered time's own arrives; its time says which moment it is.
   if (previewPane_ && previewPane_->isVisible()) {
     review::SeekPreview still;
-    still.recording = shownRecording_;
-    still.keyMs = previewPane_->KeyMs() - shownShiftMs_;
+    still.recording = place.path;
+    still.keyMs = previewPane_->KeyMs() - place.startMs;
     still.picture = previewPane_->Picture();
     ShowPreview(still);
   }
-  previews_->Request(target.recording, target.ms);
+  previews_->Request(place.path, place.ms);
   if (!previewTimer_.isActive()) previewTimer_.start();
 }
 
 void CTorvaneDlg::TakePreviews() {
   if (!previews_) return;
   const std::vector<review::SeekPreview> ready = previews_->TakeReady();
-  const PreviewTarget target = hoveredMs_ >= 0 ? PreviewAt(hoveredMs_) : PreviewTarget();
-  if (!target.recording.isEmpty() && RecordingOpen()) {
+  if (hoveredMs_ >= 0 && RecordingOpen()) {
     // The hovered time's own picture when it is known now, else the latest
-    // made for the hovered recording.
-    if (auto known = previews_->Cached(target.recording, target.ms)) {
+    // made for this recording.
+    const SliderPlace place = PlaceOnSlider(hoveredMs_);
+    if (auto known = previews_->Cached(place.path, place.ms)) {
       ShowPreview(*known);
     } else {
       for (auto r = ready.rbegin(); r != ready.rend(); ++r)
-        if (r->recording == target.recording) {
+        if (r->recording == place.path) {
           ShowPreview(*r);
           break;
         }
@@ -176,13 +154,8 @@ void CTorvaneDlg::TakePreviews() {
 void CTorvaneDlg::ShowPreview(const review::SeekPreview& preview) {
   controls::VxSlider* slider = FindSlider(key::kSliderTime);
   if (!previewPane_ || !slider || hoveredMs_ < 0 || preview.picture.isNull()) return;
-  // Its time on the slider's clock (a trip's when a trip plays).
-  // A picture of another recording than the hovered one (kept while the
-  // hovered one's is made) keeps the place it was shown with.
-  const PreviewTarget hovered = PreviewAt(hoveredMs_);
-  if (preview.recording == hovered.recording) shownShiftMs_ = hovered.shiftMs;
-  shownRecording_ = preview.recording;
-  previewPane_->Show(preview.picture, preview.keyMs + shownShiftMs_);
+  // Its time on the slider's clock (a trip's recording starts later on it).
+  previewPane_->Show(preview.picture, preview.keyMs + PlaceOnSlider(hoveredMs_).startMs);
   // Centred over the pointer, above the slider (below it when there is no
   // room above), never past the window's edges.
   const QPoint pointer = slider->mapTo(this, hoverPoint_);

@@ -42,6 +42,19 @@ QString CTorvaneDlg::RowPath(int row) const {
   return tripMode_ ? trips_->PathAt(row) : playlist_->PathAt(row);
 }
 
+CTorvaneDlg::SliderPlace CTorvaneDlg::PlaceOnSlider(int64_t position) const {
+  SliderPlace place{RecordingPath(), position, 0};
+  const TripEngine* trip = tripMode_ ? PlayingTrip() : nullptr;
+  if (!trip) return place;
+  const recordings::TripPosition at =
+      recordings::LocateInTrip(trip->Trip(), double(position) / 1000.0);
+  if (at.index < 0) return place;
+  place.path = trip->Trip().recordings[size_t(at.index)].path;
+  place.ms = std::llround(at.seconds * 1000.0);
+  place.startMs = std::llround(trip->Trip().offsets[size_t(at.index)] * 1000.0);
+  return place;
+}
+
 void CTorvaneDlg::EnterTripMode() {
   controls::VxListCtrl* list = List();
   const skin::SkinKey tab(key::kButtonTabtrip);
@@ -64,6 +77,8 @@ void CTorvaneDlg::EnterTripMode() {
     tripEngine_ =
         std::make_unique<TripEngine>(dynamic_cast<playback::VideoSurface*>(Find(key::kVideoFront)),
                                      dynamic_cast<playback::VideoSurface*>(Find(key::kVideoRear)));
+  // The file name, telemetry and lock follow each recording as it takes over.
+  tripEngine_->SetRecordingChanged([this] { ShowTripRecording(); });
   tripMode_ = true;
   tripRow_ = -1;
   commands_->SetEngine(tripEngine_.get());
@@ -129,8 +144,7 @@ void CTorvaneDlg::ShowTripRecording() {
   if (!trip || trip->CurrentIndex() < 0) return;
   const size_t i = size_t(trip->CurrentIndex());
   tripShift_ = milliseconds(std::llround(trip->Trip().offsets[i] * 1000.0));
-  // An export range belongs to the recording it was marked on, which has
-  // just handed over (the export and the pack cut the current recording).
+  // An export range belongs to the recording it was marked on.
   range_.Clear();
   ShowRange();
   const int lockBefore = layout_->Lock();
@@ -155,7 +169,19 @@ void CTorvaneDlg::FollowTrip() {
     handoverTimer_.stop();
     return;
   }
-  if (trip->Follow()) ShowTripRecording();
+  trip->Follow();  // tells ShowTripRecording of a hand-over
+  QString reason;
+  if (trip->TakeSeekFailure(&reason)) NotifyReason("error-invalid-stream", reason);
+  if (trip->HandOverFailed()) {
+    // The next recording went bad since the listing: the trip pauses at the
+    // end of this one (a seek past it goes on) and says why, instead of
+    // trying to open it again at every poll.
+    reason = trip->HandOverError();
+    trip->Pause();
+    commands_->SetPaused(true);
+    layout_->Apply(MainLayout::kCmdPausedLook);
+    NotifyReason("error-invalid-stream", reason);
+  }
 }
 
 void CTorvaneDlg::TripTick(bool leftButtonDown) {

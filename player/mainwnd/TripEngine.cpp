@@ -64,6 +64,7 @@ IEngine& TripEngine::CurrentRecording() { return *recording_; }
 bool TripEngine::Load(const recordings::Trip& trip) {
   loaded_ = player_->Load(trip);
   playing_ = false;
+  handOverFailed_ = false;
   followed_ = loaded_ ? player_->CurrentIndex() : -1;
   if (loaded_) ApplySettings();
   return loaded_;
@@ -78,9 +79,15 @@ bool TripEngine::Follow() {
   if (!loaded_) return false;
   player_->Tick();
   const int now = player_->CurrentIndex();
+  // Still on a recording that has played out, with one after it: the trip
+  // player could not open that one.
+  const playback::MediaTime d = Current().GetDuration();
+  handOverFailed_ = playing_ && now + 1 < int(Trip().recordings.size()) && d.count() > 0 &&
+                    Current().GetPosition() >= d;
   if (now == followed_) return false;
   followed_ = now;
   ApplySettings();
+  if (changed_) changed_();
   return true;
 }
 
@@ -100,16 +107,17 @@ void TripEngine::ApplySettings() {
 }
 
 void TripEngine::ApplyToCued() {
-  // The recording cued behind takes over at the user's brightness and rate,
-  // not at the engine's defaults that a later change would restart. At the
-  // normal rate the cued graph is left as the trip player cued it.
-  playback::PlaybackEngine& cued = player_->Cued();
-  if (!playback::HasGraph(cued.State())) return;
-  cued.SetBrightness(brightness_);
-  if (cued.Stats().rate != rate_) cued.SetRate(rate_);
+  // The recording cued behind takes over at the user's brightness, rate and
+  // level, not at the engine's defaults that a later change would restart.
+  // The trip player hands them on without waiting for an open on its way.
+  player_->SetLook(brightness_, rate_, level_);
 }
 
 bool TripEngine::Open(const QString&) { return false; }
+
+QString TripEngine::HandOverError() const {
+  return QString::fromStdString(player_->Cued().LastOpenError());
+}
 
 QString TripEngine::LastOpenError() const {
   return QString::fromStdString(player_->Current().LastOpenError());
@@ -119,6 +127,7 @@ void TripEngine::Close() {
   player_->Load(recordings::Trip{});
   loaded_ = false;
   playing_ = false;
+  handOverFailed_ = false;
   followed_ = -1;
 }
 
@@ -139,6 +148,7 @@ void TripEngine::Play() {
 void TripEngine::Pause() {
   if (!loaded_) return;
   playing_ = false;
+  handOverFailed_ = false;
   player_->Pause();
 }
 
@@ -148,10 +158,36 @@ void TripEngine::Stop() { Close(); }
 
 void TripEngine::SeekTo(milliseconds position) {
   if (!loaded_) return;
-  // A seek into another recording makes it the current one; Follow tells
-  // the window. The recording cued behind may be another now.
-  player_->SeekTo(double(position.count()) / 1000.0);
-  ApplyToCued();
+  const int beforeIndex = CurrentIndex();
+  const double beforeSeconds = double(RecordingPosition().count()) / 1000.0;
+  // A seek into another recording makes it the current one: told at once,
+  // so what is shown follows before the next command.
+  if (!player_->SeekTo(double(position.count()) / 1000.0)) {
+    // That recording went bad since the listing, and the engine that was to
+    // show it holds nothing now: the trip is opened again where it was (just
+    // inside its recording: its very end is the next one's start).
+    seekFailed_ = true;
+    seekError_ = LastOpenError();
+    const recordings::Trip trip = Trip();
+    const bool wasPlaying = playing_;
+    if (!Load(trip) || beforeIndex < 0) return;
+    const size_t i = size_t(beforeIndex);
+    player_->SeekTo(
+        trip.offsets[i] +
+        std::clamp(beforeSeconds, 0.0, std::max(0.0, trip.recordings[i].durationSeconds - 0.001)));
+    followed_ = beforeIndex;
+    ApplySettings();
+    if (wasPlaying) Play();
+    return;
+  }
+  if (!Follow()) ApplyToCued();  // the recording cued behind may be another now
+}
+
+bool TripEngine::TakeSeekFailure(QString* reason) {
+  if (!seekFailed_) return false;
+  seekFailed_ = false;
+  if (reason) *reason = seekError_;
+  return true;
 }
 
 milliseconds TripEngine::Position() {
@@ -202,7 +238,7 @@ void TripEngine::SetOutputLevel(uint32_t packed) {
   // The engine keeps its level over its opens: the recording cued behind
   // starts at it too (a muted trip stays silent over a hand-over).
   Current().SetOutputLevel(packed);
-  player_->Cued().SetOutputLevel(packed);
+  ApplyToCued();
 }
 
 int32_t TripEngine::AudioDeviceCount() { return Current().AudioDeviceCount(); }

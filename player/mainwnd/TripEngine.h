@@ -12,6 +12,7 @@
 // User-interface thread only, as the engines. Owns the trip player; the
 // surfaces must outlive it.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,10 +44,23 @@ class TripEngine : public IEngine {
   // Hands over to the next recording when the current one has played out
   // (the trip player's tick) and gives the recording that took over the
   // user's rate, brightness and level. True when the current recording
-  // changed since the last call.
+  // changed since the last call (a hand-over or a seek into another one);
+  // the change is told to RecordingChanged's function first.
   bool Follow();
+  // Called (on this thread, from Follow and from a seek) whenever another
+  // recording of the trip becomes the current one; not on Load.
+  void SetRecordingChanged(std::function<void()> changed) { changed_ = std::move(changed); }
   // The last recording has played out (its last picture shown).
   bool AtEnd();
+  // The current recording has played out but the next could not be opened
+  // (it went bad after the listing): the trip stands at that recording's
+  // end until it is paused or sought elsewhere. Set by Follow.
+  bool HandOverFailed() const { return handOverFailed_; }
+  // Why the next recording could not be opened.
+  QString HandOverError() const;
+  // A seek into a recording that could not be opened leaves the trip where
+  // it was; this tells it once (true, with the reason) after such a seek.
+  bool TakeSeekFailure(QString* reason);
   // The recording that plays now as one recording: times on its own clock,
   // everything else the trip's (play and pause go through the trip). The
   // commands that act on the open recording (still, export, passwords) use
@@ -92,7 +106,11 @@ class TripEngine : public IEngine {
   std::unique_ptr<RecordingView> recording_;
   bool loaded_ = false;
   bool playing_ = false;
+  bool handOverFailed_ = false;
+  bool seekFailed_ = false;
+  QString seekError_;
   int followed_ = -1;  // the recording Follow last saw
+  std::function<void()> changed_;
   float rate_ = 1.0f;
   int32_t brightness_ = 0;
   uint32_t level_ = 0xFFFFFFFFu;

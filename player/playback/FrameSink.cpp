@@ -158,16 +158,57 @@ GstFlowReturn FrameSink::OnSample(GstAppSink* sink, gpointer self) {
 }
 
 void FrameSink::Take(SampleRef sample) {
+  const GstSegment* segment = sample ? gst_sample_get_segment(sample.get()) : nullptr;
+  const GstBuffer* buffer = sample ? gst_sample_get_buffer(sample.get()) : nullptr;
+  const GstClockTime pts = buffer ? GST_BUFFER_PTS(buffer) : GST_CLOCK_TIME_NONE;
   QImage picture;
-  if (surface_) picture = scaler_->Scale(sample.get(), surface_->SurfaceSize());
+  if (surface_) {
+    const QSize size = surface_->SurfaceSize();
+    {
+      // The first picture played is the cued one, made for its surface when
+      // it was cued: it shows at once, as the next recording of a trip must.
+      // (The newest frame holds its buffer, so the same buffer is the same
+      // picture.)
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (buffer && buffer == lastBuffer_ && pts == lastPts_ && !last_.Picture().isNull() &&
+          last_.Picture().size() == size)
+        picture = last_.Picture();
+    }
+    if (picture.isNull()) picture = scaler_->Scale(sample.get(), size);
+  }
   VideoFrame frame(std::move(sample), std::move(picture));
   if (frame.IsNull()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     last_ = frame;
+    hasSegment_ = segment && segment->format == GST_FORMAT_TIME;
+    if (hasSegment_) gst_segment_copy_into(segment, &segment_);
+    lastPts_ = pts;
+    lastBuffer_ = buffer;
   }
   frames_.fetch_add(1);
   if (surface_) surface_->PresentFrame(frame);
+}
+
+bool FrameSink::RunningTime(int64_t streamNs, int64_t* runningNs) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!hasSegment_) return false;
+  const guint64 position = streamNs < 0
+                               ? lastPts_
+                               : gst_segment_position_from_stream_time(
+                                     &segment_, GST_FORMAT_TIME, static_cast<guint64>(streamNs));
+  if (position == GST_CLOCK_TIME_NONE) return false;
+  const guint64 rt = gst_segment_to_running_time(&segment_, GST_FORMAT_TIME, position);
+  if (rt == GST_CLOCK_TIME_NONE) return false;
+  *runningNs = static_cast<int64_t>(rt);
+  return true;
+}
+
+int64_t FrameSink::SegmentStop() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!hasSegment_ || segment_.stop == GST_CLOCK_TIME_NONE) return -1;
+  const guint64 t = gst_segment_to_stream_time(&segment_, GST_FORMAT_TIME, segment_.stop);
+  return t == GST_CLOCK_TIME_NONE ? -1 : static_cast<int64_t>(t);
 }
 
 VideoFrame FrameSink::LastFrame() const {

@@ -38,6 +38,14 @@ class FrameSink {
   FrameSink& operator=(const FrameSink&) = delete;
   VideoFrame LastFrame() const;
   int FrameCount() const { return frames_.load(); }
+  // The running time (ns) of the newest frame's start and of `streamNs` on
+  // that frame's segment, so a graph can say when a picture is due on its
+  // clock; false before the first frame or when the time lies outside the
+  // segment. A stream time of -1 stands for the newest frame's own start.
+  bool RunningTime(int64_t streamNs, int64_t* runningNs) const;
+  // The stop of the newest frame's segment as a stream time (ns): where the
+  // stream ends playing, -1 when open-ended or unknown.
+  int64_t SegmentStop() const;
   GstElement* Element() const { return appsink_; }
 
  private:
@@ -50,6 +58,10 @@ class FrameSink {
   std::unique_ptr<FrameScaler> scaler_;  // streaming thread only
   mutable std::mutex mutex_;
   VideoFrame last_;
+  GstSegment segment_{};  // the newest frame's (under mutex_)
+  bool hasSegment_ = false;
+  GstClockTime lastPts_ = GST_CLOCK_TIME_NONE;  // the newest frame's buffer time
+  const GstBuffer* lastBuffer_ = nullptr;       // compared only: last_ holds it
   std::atomic<int> frames_{0};
 };
 

@@ -533,6 +533,10 @@ Result MediaGraph::Build(const QString& path, const std::vector<std::string>& au
   g_object_weak_ref(G_OBJECT(pipeline_.get()), &PipelineFinalised, nullptr);
   bus_.reset(gst_element_get_bus(pipeline_.get()));
   gst_bus_set_sync_handler(bus_.get(), &MediaGraph::OnBusMessage, this, nullptr);
+  if (sharedClock_) {
+    GstRef<GstClock> clock(gst_system_clock_obtain());
+    gst_pipeline_use_clock(GST_PIPELINE(pipeline_.get()), clock.get());
+  }
 
   // The container decides the demuxer (MP4/MOV, Matroska, AVI, ...). Its
   // type is found here from the file's first bytes, so no streaming thread
@@ -717,8 +721,50 @@ void MediaGraph::Teardown() {
   atEnd_ = false;
 }
 
+void MediaGraph::ReleaseBaseTime() {
+  if (!baseTimeHeld_ || !pipeline_) return;
+  baseTimeHeld_ = false;
+  // Any start time but none makes the pipeline take the running time at the
+  // next pause again and choose the base time at the next play.
+  gst_element_set_start_time(pipeline_.get(), 0);
+}
+
+Result MediaGraph::RunPipelineAt(int64_t clockNs) {
+  if (!pipeline_) return kNoInterface;
+  int64_t cued = 0;
+  if (!renderers_[0] || !renderers_[0]->RunningTime(-1, &cued) || (seeker_ && seeker_->Busy()))
+    return RunPipeline();
+  ReleaseBaseTime();
+  // With no start time the pipeline keeps the base time it is given: the
+  // cued picture's running time lands on `clockNs`.
+  gst_element_set_start_time(pipeline_.get(), GST_CLOCK_TIME_NONE);
+  gst_element_set_base_time(pipeline_.get(), static_cast<GstClockTime>(clockNs - cued));
+  baseTimeHeld_ = true;
+  const GstStateChangeReturn r = gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING);
+  // Done at once (the pipeline prerolled): the base time is in every element
+  // now. An asynchronous start keeps it held until the next call.
+  if (r != GST_STATE_CHANGE_ASYNC) ReleaseBaseTime();
+  return r == GST_STATE_CHANGE_FAILURE ? kFail : kOk;
+}
+
+bool MediaGraph::EndClockTime(int64_t* clockNs) {
+  if (!pipeline_ || !renderers_[0] || (seeker_ && seeker_->Busy())) return false;
+  GstState state = GST_STATE_VOID_PENDING, pending = GST_STATE_VOID_PENDING;
+  if (gst_element_get_state(pipeline_.get(), &state, &pending, 0) != GST_STATE_CHANGE_SUCCESS ||
+      state != GST_STATE_PLAYING)
+    return false;
+  int64_t end = renderers_[0]->SegmentStop();
+  const int64_t duration = RefToNs(cachedDuration_);
+  if (end < 0 || (duration > 0 && end > duration)) end = duration;
+  int64_t running = 0;
+  if (end <= 0 || !renderers_[0]->RunningTime(end, &running)) return false;
+  *clockNs = static_cast<int64_t>(gst_element_get_base_time(pipeline_.get())) + running;
+  return true;
+}
+
 Result MediaGraph::RunPipeline() {
   if (!pipeline_) return kNoInterface;
+  ReleaseBaseTime();
   if (seeker_ && seeker_->DeferState(GST_STATE_PLAYING)) return kOk;
   return gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE
              ? kFail
@@ -727,6 +773,7 @@ Result MediaGraph::RunPipeline() {
 
 Result MediaGraph::PausePipeline() {
   if (!pipeline_) return kNoInterface;
+  ReleaseBaseTime();
   if (seeker_ && !seeker_->WaitIdle(kStateTimeoutMs))
     qCWarning(lcPlayback) << "pausing while a seek is still on its way";
   GstStateChangeReturn r = gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED);
@@ -770,6 +817,7 @@ bool MediaGraph::StartSeek(int64_t refTime) {
   if (refTime < 0) refTime = 0;
   // Ends posted from now on are stale until this seek has flushed; those
   // already on the bus are read first (and undone below).
+  ReleaseBaseTime();
   unflushed_.store(true);
   PumpMessages();
   if (!Seek(appliedRate_, refTime)) return false;
@@ -804,6 +852,7 @@ bool MediaGraph::TakeStaleEnd() {
 bool MediaGraph::ApplyRate(double rate, int64_t refTime) {
   if (!pipeline_ || !built_) return false;
   if (rate == appliedRate_) return true;
+  ReleaseBaseTime();
   unflushed_.store(true);
   PumpMessages();
   if (!Seek(rate, std::max<int64_t>(refTime, 0))) return false;

@@ -108,6 +108,22 @@ class MediaGraph {
   Result RunPipeline();
   // Waits (bounded, 3 s each) for a seek on its way and for the paused picture.
   Result PausePipeline();
+  // Before Build: the pipeline runs on the process's monotonic system clock
+  // instead of the one its audio output offers (the audio output follows
+  // it), so times on two graphs' clocks compare.
+  void UseSharedClock(bool shared) { sharedClock_ = shared; }
+  bool SharedClock() const { return sharedClock_; }
+  // Sets playing so that the front picture held now (the cued one) is due
+  // at `clockNs` on the pipeline's clock, instead of at once: the base time
+  // is set by hand for this start and handed back to the pipeline for every
+  // later pause, seek and play. As RunPipeline when there is no cued
+  // picture or a seek is on its way.
+  Result RunPipelineAt(int64_t clockNs);
+  // While playing: the time on the pipeline's clock (ns) at which the front
+  // stream ends (its segment's stop, else the duration), from the newest
+  // picture's segment and the pipeline's base time. False when not playing,
+  // while seeking, or before the first picture of the segment.
+  bool EndClockTime(int64_t* clockNs);
   bool QueryPosition(int64_t* refTime);
   bool QueryDuration(int64_t* refTime);
   // Asks for an absolute seek of the current position (stop position
@@ -245,6 +261,11 @@ class MediaGraph {
   double volume_level_ = 1.0;
   double brightness_ = 0.0;
   bool atEnd_ = false;
+  bool sharedClock_ = false;
+  // RunPipelineAt set the base time by hand and the pipeline's own start
+  // time is still off (the start went on asynchronously).
+  bool baseTimeHeld_ = false;
+  void ReleaseBaseTime();
   class SeekWorker;
   std::unique_ptr<SeekWorker> seeker_;  // made once the recording is cued
   std::atomic<bool> unflushed_{false};  // a seek was asked for and has not flushed yet

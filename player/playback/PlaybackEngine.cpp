@@ -10,6 +10,7 @@
 #include "platform/PathBytes.h"
 #include "platform/SettingsStore.h"
 #include "player/media/ElementMakers.h"
+#include "player/media/GStreamerStart.h"
 #include "player/playback/MediaGraph.h"
 #include "player/playback/PlaybackLog.h"
 #include "player/playback/SliderTables.h"
@@ -114,6 +115,7 @@ bool PlaybackEngine::Open(const QString& path) {
   graph_ = std::make_unique<MediaGraph>(channelMode_, front_, rear_, readerOption_,
                                         brightnessChainOption_);
   graph_->SetVolume((outputLevel_ & 0xFFFF) / 65535.0);
+  graph_->UseSharedClock(sharedClock_);
   Result r = graph_->Build(path, audioOutputs_);
   lastOpenError_.clear();
   if (r == kFalse) {
@@ -202,7 +204,25 @@ PlayState PlaybackEngine::State() const {
   return graph_ ? static_cast<PlayState>(graph_->State()) : PlayState::kNone;
 }
 
-Result PlaybackEngine::Play() {
+int64_t PlaybackEngine::SharedClockNow() {
+  media::EnsureGStreamer();
+  GstRef<GstClock> clock(gst_system_clock_obtain());
+  return static_cast<int64_t>(gst_clock_get_time(clock.get()));
+}
+
+bool PlaybackEngine::EndsAt(int64_t* clockNs) {
+  if (!graph_ || !graph_->Built() || !graph_->SharedClock()) return false;
+  Poll();
+  if (graph_->State() != kStateRunning || graph_->AtEnd()) return false;
+  DurationRefTime();  // the graph's end falls back on it
+  return graph_->EndClockTime(clockNs);
+}
+
+Result PlaybackEngine::Play() { return Start(-1); }
+
+Result PlaybackEngine::PlayAt(int64_t clockNs) { return Start(std::max<int64_t>(clockNs, 0)); }
+
+Result PlaybackEngine::Start(int64_t at) {
   if (!graph_ || !graph_->Ready()) return kNoGraph;
   Poll();
   if (graph_->State() != kStatePaused && graph_->State() != kStateStopped) return kWrongState;
@@ -223,7 +243,12 @@ Result PlaybackEngine::Play() {
   // A new rate is a seek to the position (the newest target while seeking),
   // which takes the place of any seek still waiting.
   if (!graph_->ApplyRate(rate, position)) return kNoInterface;
-  graph_->RunPipeline();
+  // A start on the clock needs the shared clock and the cued picture where
+  // it is (no seek back to the start, no new rate on its way).
+  if (at >= 0 && graph_->SharedClock())
+    graph_->RunPipelineAt(at);
+  else
+    graph_->RunPipeline();
   graph_->SetState(kStateRunning);
   // Balance to the centre: our output has no balance of its own, so the call
   // succeeds exactly when there is an audio output to centre.
@@ -248,6 +273,19 @@ Result PlaybackEngine::Stop() {
   Result r = graph_->PausePipeline();
   graph_->SetState(kStateStopped);
   return r;
+}
+
+bool PlaybackEngine::CueRate() {
+  if (!graph_ || !graph_->Built() || graph_->State() == kStateRunning) return false;
+  Poll();
+  float rate = graph_->Rate();
+  if (rate != 1.0f) {
+    rate = std::clamp(rate, 0.5f, 2.0f);
+    graph_->SetStoredRate(rate);
+  }
+  int64_t position = 0;
+  if (!CurrentPosition(&position)) position = 0;
+  return graph_->ApplyRate(rate, position);
 }
 
 bool PlaybackEngine::SetRate(float rate) {

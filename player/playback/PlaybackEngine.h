@@ -104,6 +104,31 @@ class PlaybackEngine {
   Result Play();
   Result Pause();
   Result Stop();
+  // Engines that hand over to one another (a trip's recordings): every
+  // recording opened from now on runs on the process's monotonic clock
+  // (SharedClockNow) instead of the clock of its audio output, which follows
+  // it; so one engine's end and another's start are times on one clock.
+  void UseSharedClock(bool shared) { sharedClock_ = shared; }
+  // The shared clock's time now, in nanoseconds.
+  static int64_t SharedClockNow();
+  // While running (no seek on its way, a picture shown since the last one):
+  // the time on the shared clock, in nanoseconds, at which the recording
+  // playing on reaches its end (the front stream's). False otherwise, and
+  // when the recording was not opened on the shared clock.
+  bool EndsAt(int64_t* clockNs);
+  // As Play, but the cued picture (and everything after it) is due at
+  // `clockNs` on the shared clock, not at once: a time still to come is
+  // waited for by the graph's own threads, one already past plays at once.
+  // Returns at once. Needs a recording opened on the shared clock and
+  // cued (paused or stopped, its picture held); else as Play.
+  Result PlayAt(int64_t clockNs);
+  // While paused or stopped: makes the stored rate (held to ½ … 2 as Play
+  // holds it) the graph's own now, by a seek to the position at that rate
+  // that cues the picture again, so the next Play or PlayAt needs no seek
+  // of its own and PlayAt can start on the clock at any rate. Returns at
+  // once (SeekPending until it has landed); false when running or without
+  // a cued recording.
+  bool CueRate();
   // Pauses (waiting as Pause does), stores the rate and plays again only
   // when it was running.
   bool SetRate(float rate);
@@ -188,6 +213,8 @@ class PlaybackEngine {
 
   // Reads the bus (end of stream, errors); every operation starts with it.
   void Poll();
+  // Play and PlayAt: `at` < 0 plays at once.
+  Result Start(int64_t at);
   bool Seeking() const;
   bool RequestSeek(int64_t refTime);
   // The position: the seek target while seeking, the duration at the end.
@@ -209,6 +236,7 @@ class PlaybackEngine {
   bool pictureStale_ = false;  // brightness changed since the shown frame
   std::unique_ptr<telemetry::StreamSource> text_;
   bool textLoaded_ = false;
+  bool sharedClock_ = false;
 };
 
 // Playback rate of the speed slider's position (1 … 9; any other 1.0).

@@ -87,6 +87,13 @@ sleep 1.5
 shot 01-card-listed
 [ "$(differ 00-no-source 01-card-listed "$list_area")" -gt 500 ] || fail "the card's list did not appear"
 echo "ok: Open → SDカード lists the card ($shots/01-card-listed.png)"
+# Nothing needs a map yet: the player has loaded neither the map's browser
+# engine nor an OpenGL driver (the window draws without it; a software
+# driver brings its own compiler, tens of MB).
+mapped() { grep -c "$1" "/proc/$pid/maps" || true; }
+[ "$(mapped libQt6WebEngineCore)" = 0 ] || fail "the browser engine was loaded before a map was needed"
+[ "$(mapped _dri.so)" = 0 ] || fail "an OpenGL driver was loaded at start"
+echo "ok: no browser engine and no OpenGL before a map is needed"
 
 # --- Double-click the first recording: both pictures and the speed move on.
 double_click 720 118
@@ -100,6 +107,13 @@ shot 03-playing-later
 [ "$(differ 02-playing 03-playing-later "$speed_readout")" -gt 20 ] || fail "speed read-out did not change"
 [ "$(differ 02-playing 03-playing-later "$time_readout")" -gt 5 ] || fail "time read-out did not change"
 echo "ok: front, rear, time and speed change while playing"
+# A recording with positions plays online, its map not shown: the engine's
+# library is readied for a map that may come, but no map is made (no page,
+# no browser processes).
+[ "$(mapped Torvane_map.so)" -gt 0 ] || fail "the map's engine was not readied for a recording with positions"
+browsers() { ps --ppid "$pid" -o comm= | grep -c QtWebEngine || true; }
+[ "$(browsers)" = 0 ] || fail "the map's browser was made though no map is shown"
+echo "ok: the map's engine readied, no browser made while the map is not shown"
 
 # --- Next, then previous: the file name shown follows the row.
 click 249 491
@@ -121,6 +135,7 @@ sleep 2
 shot 06b-one-camera-later
 [ "$(differ 05-previous 06-one-camera "$rear_area")" -gt 5000 ] || fail "rear area still shows a camera"
 [ "$(differ 06-one-camera 06b-one-camera-later "$rear_area")" -gt 50 ] || fail "the map did not follow the recording"
+[ "$(browsers)" -gt 0 ] || fail "the map shows without its browser processes"
 echo "ok: one-camera recording shows the map in the small area, following the drive"
 
 # --- Maximise and restore.

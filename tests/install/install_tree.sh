@@ -34,7 +34,7 @@ for f in "$build"/bin/bench_* "$build"/tests/*; do
   if find "$tmp/a" -name "$name" | grep -q .; then fail "test or benchmark program $name installed"; fi
 done
 
-for f in lib/torvane/Verdo_Vavud_window.so share/torvane/VXUDE.PACK share/torvane/VXUDE_en.PACK \
+for f in lib/torvane/Verdo_Vavud_window.so lib/torvane/Torvane_map.so share/torvane/VXUDE.PACK share/torvane/VXUDE_en.PACK \
          share/torvane/translations/Torvane_en.qm share/torvane/translations/Verdo_Vavud_ja.qm \
          share/torvane/translations/Setting_2CH_k7qx_en.qm share/torvane/web/map.html \
          share/torvane/web/GoogleMap.html share/torvane/web/GoogleMapWide.html share/torvane/web/mappage.js \
@@ -50,7 +50,7 @@ for p in $programs; do
   done
 done
 # Data and documents are not beside the programs any more.
-for f in VXUDE.PACK README.md web Verdo_Vavud_window.so; do
+for f in VXUDE.PACK README.md web Verdo_Vavud_window.so Torvane_map.so; do
   [ ! -e "$usr/bin/$f" ] || fail "$f installed in bin/"
 done
 

@@ -6,62 +6,105 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLibrary>
+#include <QOpenGLContext>
 #include <QPointer>
-#include <QQuickWindow>
 #include <QRegularExpression>
-#include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QVBoxLayout>
-#include <QWebEngineLoadingInfo>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
+#include <future>
 #include <memory>
+#include <mutex>
 
 #include "platform/NetworkState.h"
+#include "platform/ProgramFolder.h"
+#include "player/controls/web/MapEngine.h"
 
 #ifndef VX_VERSION
 #define VX_VERSION "0"
 #endif
 
+// Qt's own setter of the graphics context every context of the program
+// shares (exported by Qt GUI for the browser engine, which sets it itself
+// when linked into the program from its start).
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+QT_END_NAMESPACE
+
 namespace controls {
 
 namespace {
 
-// The map stays on its page: a link the user follows (the map's attribution,
-// say) is handed to the owner instead of replacing the map, which would then
-// be gone for the rest of the run.
-class MapPage : public QWebEnginePage {
- public:
-  MapPage(QWebEngineProfile* profile, VxWebBrowser* owner)
-      : QWebEnginePage(profile, owner), owner_(owner) {}
+// The browser engine expects a graphics context shared with the program's
+// before its library is loaded (a program made with Qt::AA_ShareOpenGLContexts
+// has one from its start). It is made here, only for a map. While the map
+// draws with Qt Quick's software renderer the engine draws without the GPU
+// and only reads the context's format, so the context is left unmade then
+// and the OpenGL stack (with a software rasteriser some 70 MB) is never
+// loaded; with a GPU renderer (QT_QUICK_BACKEND) it is made, which may fail
+// (no OpenGL at all: the engine then draws without it). It belongs to the
+// user-interface thread and lasts to the end of the run, as Qt's own would.
+void MakeShareContext() {
+  if (QOpenGLContext::globalShareContext()) return;
+  auto* context = new QOpenGLContext;
+  const QByteArray backend = qgetenv("QT_QUICK_BACKEND").trimmed().toLower();
+  if (!backend.isEmpty() && backend != "software" && backend != "softwarecontext")
+    context->create();
+  if (QThread::currentThread() != QCoreApplication::instance()->thread())
+    context->moveToThread(QCoreApplication::instance()->thread());
+  qt_gl_set_global_share_context(context);
+}
 
- protected:
-  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
-    if (isMainFrame && type == NavigationTypeLinkClicked) {
-      QMetaObject::invokeMethod(
-          owner_,
-          [o = owner_, url] {
-            if (o) emit o->ExternalLinkRequested(url);
-          },
-          Qt::QueuedConnection);
-      return false;
-    }
-    return true;
-  }
-  // Links that ask for a new window open nothing.
-  QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
-
- private:
-  QPointer<VxWebBrowser> owner_;
+// The browser engine module, loaded once per process and kept to the end
+// (the engine cannot be unloaded): loaded on the user-interface thread when
+// a map is first needed, or ahead of that on a thread of its own
+// (PrepareEngine), which the first need then waits for.
+struct EngineModule {
+  std::mutex mutex;
+  QString folder;  // empty: the suite's module folder
+  bool started = false;
+  std::shared_future<mapengine::MapEngine*> loaded;
 };
+
+EngineModule& Module() {
+  static EngineModule m;
+  return m;
+}
+
+mapengine::MapEngine* LoadModule(const QString& path) {
+  MakeShareContext();
+  // Bound at once, so a module that does not match its Qt fails here and
+  // not in the middle of the first map.
+  QLibrary library(path);
+  library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+  auto entry = reinterpret_cast<mapengine::MapEngine* (*)()>(library.resolve(mapengine::kEntry));
+  if (!entry) {
+    qWarning("Torvane: the map cannot be shown: %s", qPrintable(library.errorString()));
+    return nullptr;
+  }
+  return entry();  // the library stays loaded: QLibrary unloads only when asked
+}
+
+// Starts loading the module (once); `background`: on a thread of its own.
+std::shared_future<mapengine::MapEngine*> StartLoading(bool background) {
+  EngineModule& m = Module();
+  std::lock_guard<std::mutex> lock(m.mutex);
+  if (!m.started) {
+    m.started = true;
+    const QString path = (m.folder.isEmpty() ? platform::ModuleFolder() : m.folder) + u'/' +
+                         QLatin1String(mapengine::kModuleFile);
+    m.loaded = std::async(background ? std::launch::async : std::launch::deferred, [path] {
+                 return LoadModule(path);
+               }).share();
+  }
+  return m.loaded;
+}
 
 }  // namespace
 
 VxWebBrowser::VxWebBrowser(QWidget* parent) : QWidget(parent) {
-  ChooseSoftwareDrawing();
   setAccessibleName(QCoreApplication::translate("Torvane", "地図"));
   // The browser engine is made when the map is first shown (EnsureView):
   // it holds more memory than both video streams' decoding, and many
@@ -69,31 +112,66 @@ VxWebBrowser::VxWebBrowser(QWidget* parent) : QWidget(parent) {
   KeepFocusToClicks();
 }
 
-void VxWebBrowser::EnsureView() {
-  if (view_) return;
-  profile_ = MapProfile();
-  view_ = new QWebEngineView(this);
-  view_->setPage(new MapPage(profile_, this));
-  view_->setContextMenuPolicy(Qt::NoContextMenu);
-  // The map page is a local file whose tiles come from the tile server; the
-  // engine blocks a local page's remote requests unless allowed. Only the
-  // player's own pages are loaded here.
-  view_->page()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls,
-                                          true);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(view_);
-  connect(view_->page(), &QWebEnginePage::loadingChanged, this, &VxWebBrowser::OnLoading);
-  view_->installEventFilter(this);
-  view_->show();
-  if (offlineLabel_) offlineLabel_->raise();
-  KeepFocusToClicks();
+void VxWebBrowser::SetEngineFolder(const QString& folder) {
+  EngineModule& m = Module();
+  std::lock_guard<std::mutex> lock(m.mutex);
+  if (!m.started) m.folder = folder;
 }
 
-QWebEngineView* VxWebBrowser::View() {
-  EnsureView();
-  return view_;
+void VxWebBrowser::PrepareEngine() {
+  // The library alone: the engine's own set-up (its browser context) starts
+  // its helper processes and holds well over 100 MB, too much to spend on a
+  // map that may never be shown; the library's loading is most of what a
+  // first map waits for beyond that set-up.
+  StartLoading(true);
 }
+
+bool VxWebBrowser::EngineLoaded() {
+  EngineModule& m = Module();
+  std::shared_future<mapengine::MapEngine*> loading;
+  {
+    std::lock_guard<std::mutex> lock(m.mutex);
+    if (!m.started) return false;
+    loading = m.loaded;
+  }
+  return loading.wait_for(std::chrono::seconds(0)) == std::future_status::ready &&
+         loading.get() != nullptr;
+}
+
+bool VxWebBrowser::EnsureView() {
+  if (view_) return true;
+  if (engineMissing_) return false;
+  mapengine::MapEngine* engine = StartLoading(false).get();
+  if (!engine) {
+    // Said once in the log (LoadModule); the control shows the skin's
+    // not-connected text in the map's place.
+    engineMissing_ = true;
+    UpdateOfflineLabel();
+    return false;
+  }
+  QPointer<VxWebBrowser> self(this);
+  mapengine::ViewHooks hooks;
+  hooks.loading = [self](mapengine::LoadStatus status) {
+    if (self) self->OnLoading(status);
+  };
+  hooks.linkFollowed = [self](const QUrl& url) {
+    if (self) emit self->ExternalLinkRequested(url);
+  };
+  view_ = engine->MakeView(this, std::move(hooks), UserAgent());
+  QWidget* w = view_->Widget();
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(w);
+  w->installEventFilter(this);
+  w->show();
+  if (offlineLabel_) offlineLabel_->raise();
+  KeepFocusToClicks();
+  return true;
+}
+
+QWidget* VxWebBrowser::View() { return EnsureView() ? view_->Widget() : nullptr; }
+
+QUrl VxWebBrowser::Url() const { return view_ ? view_->Url() : QUrl(); }
 
 bool VxWebBrowser::Shown() const { return isVisible() && width() > 0 && height() > 0; }
 
@@ -103,49 +181,35 @@ bool VxWebBrowser::Needed() const {
 }
 
 void VxWebBrowser::LoadDeferred() {
-  if (deferred_.isEmpty() || !Needed()) return;
-  EnsureView();
+  if (deferred_.isEmpty() || !Needed() || !EnsureView()) return;
   const QUrl url = deferred_;
   deferred_ = QUrl();
-  view_->load(url);
+  view_->Load(url);
+}
+
+void VxWebBrowser::LoadDeferredLater() {
+  // Once the events of this moment are done: a layout that places every
+  // control at its skin's place and then shrinks the map to nothing (the
+  // window's, on opening a recording) does not make the map on the way.
+  if (deferred_.isEmpty() || loadAsked_) return;
+  loadAsked_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        loadAsked_ = false;
+        LoadDeferred();
+      },
+      Qt::QueuedConnection);
 }
 
 void VxWebBrowser::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
-  LoadDeferred();
+  LoadDeferredLater();
 }
 
 VxWebBrowser::~VxWebBrowser() {
   delete view_;  // null when the map was never shown
   view_ = nullptr;
-}
-
-void VxWebBrowser::ChooseSoftwareDrawing() {
-  static bool chosen = false;
-  if (chosen) return;
-  chosen = true;
-  if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-}
-
-QWebEngineProfile* VxWebBrowser::MapProfile() {
-  // One profile for every map control of the program, owned by the
-  // application object so it outlives every page. Tiles go to a disk cache
-  // in the program's cache folder and are reused across runs as the tile
-  // server's cache headers allow; no cookies are kept. Its requests name
-  // the program.
-  static QPointer<QWebEngineProfile> profile;
-  if (!profile) {
-    profile = new QWebEngineProfile(QStringLiteral("map"), QCoreApplication::instance());
-    const QString cache =
-        QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/map");
-    profile->setCachePath(cache);
-    profile->setPersistentStoragePath(cache + QStringLiteral("/storage"));
-    profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
-    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-    profile->setHttpUserAgent(UserAgent());
-  }
-  return profile;
 }
 
 QString VxWebBrowser::UserAgent() {
@@ -178,14 +242,16 @@ void VxWebBrowser::KeepFocusToClicks() {
   // caught in it.
   setFocusPolicy(Qt::ClickFocus);
   if (!view_) return;  // not made yet: EnsureView comes back here
-  view_->setFocusPolicy(Qt::ClickFocus);
-  for (QWidget* w : view_->findChildren<QWidget*>())
+  QWidget* view = view_->Widget();
+  view->setFocusPolicy(Qt::ClickFocus);
+  for (QWidget* w : view->findChildren<QWidget*>())
     if (w->focusPolicy() & Qt::TabFocus) w->setFocusPolicy(Qt::ClickFocus);
 }
 
 bool VxWebBrowser::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == view_ && (e->type() == QEvent::ChildAdded || e->type() == QEvent::ChildPolished ||
-                           e->type() == QEvent::Show))
+  if (view_ && watched == view_->Widget() &&
+      (e->type() == QEvent::ChildAdded || e->type() == QEvent::ChildPolished ||
+       e->type() == QEvent::Show))
     KeepFocusToClicks();
   return QWidget::eventFilter(watched, e);
 }
@@ -218,14 +284,14 @@ bool VxWebBrowser::OfflineTextShown() const {
 void VxWebBrowser::UpdateOfflineLabel() {
   if (!offlineLabel_) return;
   offlineLabel_->setGeometry(rect());
-  offlineLabel_->setVisible(!pageLoaded_ && !offlineText_.isEmpty());
+  offlineLabel_->setVisible((!pageLoaded_ || engineMissing_) && !offlineText_.isEmpty());
   offlineLabel_->raise();
 }
 
 void VxWebBrowser::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   if (offlineLabel_) offlineLabel_->setGeometry(rect());
-  LoadDeferred();
+  LoadDeferredLater();
 }
 
 bool VxWebBrowser::Navigate(const QUrl& given) {
@@ -250,23 +316,23 @@ bool VxWebBrowser::Navigate(const QUrl& given) {
   return true;
 }
 
-void VxWebBrowser::OnLoading(const QWebEngineLoadingInfo& info) {
-  switch (info.status()) {
-    case QWebEngineLoadingInfo::LoadStartedStatus:
+void VxWebBrowser::OnLoading(mapengine::LoadStatus status) {
+  switch (status) {
+    case mapengine::LoadStatus::kStarted:
       // Calls wait for the document that is coming.
       loading_ = true;
       return;
-    case QWebEngineLoadingInfo::LoadStoppedStatus:
+    case mapengine::LoadStatus::kStopped:
       // A navigation that was stopped (a link the map keeps to itself):
       // the document that was there stays, as ready as it was.
       loading_ = false;
       break;
-    case QWebEngineLoadingInfo::LoadSucceededStatus:
+    case mapengine::LoadStatus::kSucceeded:
       loading_ = false;
       documentReady_ = true;
       KeepFocusToClicks();
       break;
-    case QWebEngineLoadingInfo::LoadFailedStatus:
+    case mapengine::LoadStatus::kFailed:
       loading_ = false;
       documentReady_ = false;
       break;
@@ -275,10 +341,9 @@ void VxWebBrowser::OnLoading(const QWebEngineLoadingInfo& info) {
   calls.swap(pending_);
   if (documentReady_) {
     // The page's answers are not needed: the calls only move the map.
-    for (const QString& call : calls) view_->page()->runJavaScript(call);
+    for (const QString& call : calls) view_->RunScript(call, nullptr);
   }
-  if (info.status() != QWebEngineLoadingInfo::LoadStoppedStatus)
-    emit DocumentLoaded(documentReady_);
+  if (status != mapengine::LoadStatus::kStopped) emit DocumentLoaded(documentReady_);
 }
 
 QString VxWebBrowser::ScriptCall(const QString& function, const QVariantList& args) {
@@ -326,7 +391,7 @@ ScriptResult VxWebBrowser::Run(const QString& call, QVariant* result, int waitMs
   };
   auto answer = std::make_shared<Answer>();
   std::weak_ptr<Answer> weak = answer;
-  view_->page()->runJavaScript(call, [weak](const QVariant& v) {
+  view_->RunScript(call, [weak](const QVariant& v) {
     if (auto a = weak.lock()) {
       a->done = true;
       a->value = v;
@@ -364,7 +429,16 @@ double VxWebBrowser::SpeedAt(uint32_t t) const { return data_ ? data_->SpeedAt(t
 
 MapTick VxWebBrowser::UpdateMap(const platform::InternetConnection& net, bool mapVisible,
                                 bool running, uint32_t t, const QUrl& page) {
-  if (!net.IsOnline() || !mapVisible) return MapTick::kNothing;
+  if (!mapVisible) {
+    // A recording with positions, online: the map may be asked for any
+    // moment, so its engine is readied (once) while nobody waits for it.
+    if (!prepareAsked_ && !view_ && data_ && data_->GpsCount() > 0 && net.IsOnline()) {
+      prepareAsked_ = true;
+      PrepareEngine();
+    }
+    return MapTick::kNothing;
+  }
+  if (!net.IsOnline()) return MapTick::kNothing;
   LoadDeferred();  // shown now, with the positions of a recording
   if (!pageLoaded_) {
     // The connection is asked once more right before the page is loaded.

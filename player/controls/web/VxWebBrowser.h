@@ -14,9 +14,14 @@
 // is still loading is kept (the newest kMaxPendingCalls) and run, in order,
 // once the page has loaded, so the first position of a run is not lost.
 //
-// The browser draws with Qt Quick's software renderer (chosen by the first
-// map control of the program, before any Qt Quick drawing; QT_QUICK_BACKEND,
-// when set, decides instead). Drawn through the GPU, the browser would be a
+// The browser engine (Qt WebEngine) lives in a module of its own (MapEngine.h),
+// loaded from the suite's module folder when a map is first needed, or ahead
+// of that by PrepareEngine: a run that shows no map never loads it. Without
+// the module the control shows its not-connected text and no map.
+//
+// The browser draws with Qt Quick's software renderer (chosen by the module
+// before its first view, before any Qt Quick drawing; QT_QUICK_BACKEND, when
+// set, decides instead). Drawn through the GPU, the browser would be a
 // texture of the window it sits in, and Qt would then compose that whole
 // window with OpenGL at every repaint of any of its parts, each video frame
 // included: without a GPU (a virtual or remote display, software OpenGL)
@@ -27,8 +32,8 @@
 //
 // Threads: the user-interface thread only. Ownership: the telemetry given to
 // SetData is the main window's and must outlive its use here; the browser
-// view is a child of this widget; the profile is shared (MapProfile) and
-// belongs to the application object. Needs a QApplication.
+// view is a child of this widget; the profile is shared by every map control
+// and belongs to the application object. Needs a QApplication.
 
 #include <QString>
 #include <QUrl>
@@ -40,10 +45,12 @@
 #include "player/skin/SkinControl.h"
 #include "player/telemetry/TextData.h"
 
-class QWebEngineView;
 class QLabel;
-class QWebEngineLoadingInfo;
-class QWebEngineProfile;
+
+namespace mapengine {
+class MapView;
+enum class LoadStatus : int;
+}  // namespace mapengine
 
 namespace platform {
 class InternetConnection;
@@ -83,8 +90,10 @@ class VxWebBrowser : public QWidget, public skin::ISkinControl {
   // the map is needed: the control shown (not hidden, with a size) and its
   // telemetry (when SetData gave one) holding positions. Until then script
   // calls are kept as while a page loads, and the page loads as soon as the
-  // map is needed (when shown, resized, called or updated). False for an
-  // empty or invalid URL (nothing happens).
+  // map is needed: at once when called or updated, and once the events of
+  // the moment are done when shown or resized (a layout passing through a
+  // size on its way to none makes nothing). False for an empty or invalid
+  // URL (nothing happens).
   bool Navigate(const QUrl& url);
   // A local page path (the application description's map page) as a URL.
   static QUrl PageUrl(const QString& localPath);
@@ -129,6 +138,8 @@ class VxWebBrowser : public QWidget, public skin::ISkinControl {
   // One tick of the map update: online and map visible; then, the first
   // time, navigate to `page`, set the loaded flag and show the position;
   // afterwards show the position only while the recording is `running`.
+  // Map not visible, online, and the telemetry holding positions: the
+  // engine is readied ahead (PrepareEngine), once per control.
   MapTick UpdateMap(const platform::InternetConnection& net, bool mapVisible, bool running,
                     uint32_t t, const QUrl& page);
 
@@ -136,18 +147,28 @@ class VxWebBrowser : public QWidget, public skin::ISkinControl {
   // version, so a tile server can tell who is asking.
   static QString UserAgent();
 
-  // The browser view, made now if the map was never shown.
-  QWebEngineView* View();
+  // The browser view's widget, made now if the map was never shown; null
+  // when the engine's module cannot be loaded.
+  QWidget* View();
   // Whether the browser engine has been made for this control (tests).
   bool HasView() const { return view_ != nullptr; }
-  // The software renderer for the program's Qt Quick drawing, unless
-  // QT_QUICK_BACKEND names one; the constructor calls it. Effective only
-  // before the first Qt Quick window or widget of the program is made.
-  static void ChooseSoftwareDrawing();
-  // The browser profile every map control shares (created on first use,
-  // owned by the application object): disk cache for tiles under
-  // <XDG cache>/<program>/map, no cookies kept, the user agent above.
-  static QWebEngineProfile* MapProfile();
+  // The URL of the browser's document (empty before its first load or
+  // without a view).
+  QUrl Url() const;
+
+  // Loads the engine's module on a thread of its own, with no view, no page
+  // and no engine set-up (that would start the engine's helper processes):
+  // for when a map is likely to be shown soon (a recording with positions
+  // open, the machine online), so the first map comes sooner. Once per
+  // process; nothing when the module is already loading or loaded. Callable
+  // from the user-interface thread.
+  static void PrepareEngine();
+  // Whether the engine's module has been loaded in this process.
+  static bool EngineLoaded();
+  // The folder the module is loaded from instead of the suite's module
+  // folder (tests and benchmarks run from other folders). Effective only
+  // before the first load.
+  static void SetEngineFolder(const QString& folder);
 
   // skin::ISkinControl
   QRect Geometry() const override { return geometry(); }
@@ -168,14 +189,15 @@ class VxWebBrowser : public QWidget, public skin::ISkinControl {
   void ExternalLinkRequested(const QUrl& url);
 
  private:
-  void OnLoading(const QWebEngineLoadingInfo& info);
+  void OnLoading(mapengine::LoadStatus status);
   ScriptResult Run(const QString& call, QVariant* result, int waitMs);
 
   void UpdateOfflineLabel();
-  void EnsureView();
+  bool EnsureView();
   bool Shown() const;
   bool Needed() const;
   void LoadDeferred();
+  void LoadDeferredLater();
   void KeepFocusToClicks();
   bool eventFilter(QObject* watched, QEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
@@ -188,9 +210,11 @@ class VxWebBrowser : public QWidget, public skin::ISkinControl {
   bool loading_ = false;
   bool documentReady_ = false;
   std::deque<QString> pending_;
-  QUrl deferred_;  // the page to load once the control is shown
-  QWebEngineProfile* profile_ = nullptr;
-  QWebEngineView* view_ = nullptr;
+  QUrl deferred_;               // the page to load once the control is shown
+  bool engineMissing_ = false;  // the module could not be loaded
+  bool prepareAsked_ = false;   // UpdateMap has readied the engine once
+  bool loadAsked_ = false;      // LoadDeferredLater's call is queued
+  mapengine::MapView* view_ = nullptr;
 };
 
 }  // namespace controls

@@ -336,7 +336,8 @@ TEST(Window, EventListsMadeDuringTheRunAreThoseOfTheFiles) {
 
 // A tab's fill hands its page calls over and returns; the address label is
 // set when the page answers, and only then does the tab say it is filled.
-TEST(Window, TheFillDoesNotWaitForThePage) {
+// Row clicks do not wait either.
+TEST(Window, TheFillAndRowClicksDoNotWaitForThePage) {
   Month& m = SharedMonth();
   Window w;
   ASSERT_TRUE(w.Run(m.logs, 1, QDate(2014, 3, 1), QDate(2014, 3, 3)));
@@ -365,6 +366,22 @@ TEST(Window, TheFillDoesNotWaitForThePage) {
     EXPECT_EQ(calls[1][0], QStringLiteral("getAddress"));
     EXPECT_EQ(calls[1].mid(1), calls[0].mid(1));
   }
+  // A row click likewise: the label follows the page's answer, the last
+  // click's answer last.
+  auto* over = static_cast<CTabEventPage*>(w.dlg->ListPage(2));
+  ASSERT_GE(over->RowCount(), 2);
+  over->Address()->setText(QStringLiteral("Address : (old)"));
+  over->RowClicked(0);
+  over->RowClicked(1);
+  EXPECT_EQ(over->Address()->text(), QStringLiteral("Address : (old)"));
+  const auto [lat, lon] = over->RowPosition(1);
+  const QString want = QStringLiteral("Address : Addr %1 %2")
+                           .arg(QString::fromStdString(lat), QString::fromStdString(lon));
+  EXPECT_TRUE(vxtest::WaitFor([&] { return over->Address()->text() == want; }, 20000))
+      << over->Address()->text().toStdString();
+  uitest::TakeCalls(over->Map());  // both answers are in once this one is
+  EXPECT_EQ(over->Address()->text(), want);
+
   // A run ends only once every tab is filled: Verdo comes back with the
   // addresses in place.
   bool labelsSetAtEnd = false;
@@ -589,6 +606,31 @@ TEST(Window, ClosingAsTheRunEndsLetsTheFillFinish) {
   EXPECT_FALSE(w.dlg->isVisible());
   EXPECT_GT(w.dlg->ListPage(2)->RowCount(), 0);
   EXPECT_TRUE(w.dlg->findChild<QPushButton*>("1007")->isEnabled());
+}
+
+TEST(Window, TheTravelLogsMapGetsTheTripsBySpeedOnceTheListsAreFilled) {
+  Month& m = SharedMonth();
+  Window w(false);
+  vxtest::TempDir pages;
+  ASSERT_TRUE(uitest::WriteRecordingPages(
+      pages.path(), true,
+      QStringLiteral("window.vxNumber=function(n){return window[n];};"
+                     "var dt=window.vxDrawTrips;window.vxDrawTrips=function(l,top){"
+                     "window.tripsDrawn=(window.tripsDrawn||0)+1;window.tripLines=l.length;"
+                     "window.tripTop=top;return dt.apply(window,arguments);};")));
+  w.dlg = std::make_unique<CVerdo_VavudDlg>(w.work, pages.path());
+  w.dlg->SetShowMessages(false);
+  w.dlg->show();
+  ASSERT_TRUE(w.Run(m.logs, 1, QDate(2014, 3, 1), QDate(2014, 3, 3)));
+  ASSERT_NE(w.dlg->Shown(), nullptr);
+  const QString script = TripsBySpeedScript(*w.dlg->Shown());
+  CExplorer* travel = w.dlg->ListPage(0)->Map();
+  EXPECT_EQ(uitest::PageNumber(travel, "tripsDrawn"), 1);
+  EXPECT_EQ(uitest::PageNumber(travel, "tripLines"), script.count(QStringLiteral("{\"points\"")));
+  EXPECT_TRUE(
+      script.endsWith(QStringLiteral(",%1)").arg(int(uitest::PageNumber(travel, "tripTop")))));
+  // Only the travel log draws them.
+  EXPECT_EQ(uitest::PageNumber(w.dlg->ListPage(1)->Map(), "tripsDrawn"), -1);
 }
 
 TEST(Window, APageWithoutItsFunctionsGivesZeroDistancesAndEmptyAddresses) {

@@ -82,7 +82,10 @@ class ButtonTest : public ::testing::Test {
   QRgb Shows(VxButton* b) { return Px(ctltest::Shot(b), 30, 15); }
   void Hover(VxButton* b) {
     ctltest::Move(b, QPoint(30, 15), false);
-    QTest::qWait(20);  // the 1 ms hover report
+    // The hover report comes 1 ms later from the button's timer; a loaded
+    // machine may run the loop later than that.
+    EXPECT_TRUE(QTest::qWaitFor([b] { return b->IsHover(); }, 2000));
+    ctltest::Shot(b);  // the paint the report asked for
   }
 
   std::string text_;

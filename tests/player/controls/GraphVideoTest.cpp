@@ -150,8 +150,8 @@ TEST_F(GraphVideoTest, VideoStretchesFramesAndRepaintsOncePerBurst) {
   });
   t.join();
   EXPECT_EQ(video_->FramesReceived(), 50);
-  QTest::qWait(50);
-  EXPECT_GE(video_->PaintCount() - paints, 1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return video_->PaintCount() - paints >= 1; }, 2000));
+  QTest::qWait(50);  // room for a second repaint, had the burst asked for more
   EXPECT_LE(video_->PaintCount() - paints, 2);
 }
 

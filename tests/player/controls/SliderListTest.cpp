@@ -215,8 +215,8 @@ TEST_F(SliderListTest, MarksAreTicksWithTipsAndAPressOnOneGoesToItsPosition) {
   ctltest::Move(slider_, QPoint(64, 10), false);
   EXPECT_EQ(QToolTip::text(), QStringLiteral("early"));
   ctltest::Move(slider_, QPoint(120, 10), false);
-  QTest::qWait(400);  // the tip fades out
-  EXPECT_FALSE(QToolTip::isVisible());
+  // The tip fades out.
+  EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000));
   EXPECT_TRUE(Notes().empty());
   // On the thumb (now 55 … 65 around the mark) a press drags as before.
   ctltest::Shot(slider_);

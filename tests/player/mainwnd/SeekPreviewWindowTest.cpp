@@ -106,13 +106,21 @@ TEST(SeekPreviewWindow, HoveringTheTimeSliderShowsTheNearestKeyFrame) {
     ASSERT_NE(pane, nullptr);
     EXPECT_LT(pane->mapTo(&dlg, QPoint(0, pane->height())).y(),
               slider->mapTo(&dlg, QPoint(0, 0)).y() + 1);
-    QApplication::processEvents();
-    QTest::qWait(100);
+    // The X server draws it when the loop has run; a loaded machine may take
+    // a while.
     const QPoint corner = pane->mapToGlobal(QPoint(3, 3));
-    const QImage screen = dlg.screen()
-                              ->grabWindow(0, corner.x(), corner.y(), shown.width(), shown.height())
-                              .toImage();
-    EXPECT_LT(MeanDiff(screen, want), 4.0);
+    double onScreen = 1e9;
+    (void)QTest::qWaitFor(
+        [&] {
+          const QImage screen =
+              dlg.screen()
+                  ->grabWindow(0, corner.x(), corner.y(), shown.width(), shown.height())
+                  .toImage();
+          onScreen = MeanDiff(screen, want);
+          return onScreen < 4.0;
+        },
+        3000);
+    EXPECT_LT(onScreen, 4.0);
     QDir().mkpath(vxtest::ScreenshotDir());
     dlg.screen()
         ->grabWindow(dlg.winId())

@@ -98,6 +98,63 @@ TEST(TripEngine, ATripOnOneClockKeepsTheUsersRateAndLevelOverAHandOver) {
   EXPECT_EQ(trip.CurrentIndex(), -1);
 }
 
+// A recording that went bad after the listing: the trip stands at the end of
+// the one before and says so, and a seek past the bad one plays on.
+TEST(TripEngine, ARecordingThatCannotBeOpenedAtItsTurnIsToldNotWaitedFor) {
+  vxtest::TempDir dir;
+  std::vector<recordings::RecordingSpan> spans;
+  for (const char* name :
+       {"NORM260323_100000.mp4", "NORM260323_100002.mp4", "NORM260323_100004.mp4"}) {
+    ASSERT_EQ(std::system(QString("'%1/make-recording' -o '%2' --pattern 160x90 --duration 2 "
+                                  ">/dev/null 2>&1")
+                              .arg(vxtest::BinDir(), dir.file(QLatin1String(name)))
+                              .toLocal8Bit()
+                              .constData()),
+              0);
+    recordings::RecordingSpan s;
+    ASSERT_TRUE(recordings::ExamineRecording(dir.file(QLatin1String(name)), &s));
+    spans.push_back(s);
+  }
+  const std::vector<recordings::Trip> trips = recordings::GroupTrips(spans);
+  ASSERT_EQ(trips.size(), 1u);
+  ASSERT_TRUE(vxtest::WriteFileBytes(spans[1].path, "no longer a recording"));
+
+  playback::HeadlessSurface front, rear;
+  TripEngine trip(&front, &rear, {"fakesink"});
+  int changes = 0;
+  trip.SetRecordingChanged([&] { ++changes; });
+  ASSERT_TRUE(trip.Load(trips.front()));
+  trip.SeekTo(milliseconds(1500));
+  trip.Play();
+  ASSERT_TRUE(Until(
+      [&] {
+        trip.Follow();
+        return trip.HandOverFailed();
+      },
+      8000));
+  EXPECT_EQ(trip.CurrentIndex(), 0);
+  EXPECT_EQ(changes, 0);
+  trip.Pause();
+  EXPECT_FALSE(trip.HandOverFailed());
+  QString reason;
+  EXPECT_FALSE(trip.TakeSeekFailure(&reason));
+  // A seek into the bad recording leaves the trip where it was, said once.
+  trip.SeekTo(milliseconds(3000));
+  EXPECT_TRUE(trip.TakeSeekFailure(&reason));
+  EXPECT_FALSE(trip.TakeSeekFailure(&reason));
+  EXPECT_EQ(trip.CurrentIndex(), 0);
+  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(trip.State(), playback::PlayState::kPaused);
+  ASSERT_TRUE(Until([&] { return !trip.Current().SeekPending(); }, 5000));
+  EXPECT_NEAR(double(trip.Position().count()), 2000, 100);
+  // Past the bad recording the trip goes on, told as a change of recording.
+  trip.SeekTo(milliseconds(4500));
+  EXPECT_EQ(trip.CurrentIndex(), 2);
+  EXPECT_EQ(changes, 1);
+  ASSERT_TRUE(Until([&] { return !trip.Current().SeekPending(); }, 5000));
+  EXPECT_NEAR(double(trip.Position().count()), 4500, 50);
+}
+
 }  // namespace
 
 }  // namespace mainwnd

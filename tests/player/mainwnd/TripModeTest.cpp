@@ -250,14 +250,34 @@ TEST_F(TripModeTest, NoTripTabForAFolderAndAnUnplayableTripIsRefused) {
   ASSERT_EQ(list->ItemCount(), 1);
   // The recording is damaged after the listing: the trip cannot start.
   ASSERT_TRUE(vxtest::WriteFileBytes(card + "/NORMAL/NORM260323_100000.mp4", "not a recording"));
-  dlg_->Commands().Play();  // no trip open yet: the trip command plays the first row
+  Key(dlg_.get(), Qt::Key_Space);  // no trip open yet: Space plays the first row
   EXPECT_EQ(dlg_->PlayingTrip(), nullptr);
   EXPECT_EQ(notices_, 1);
   EXPECT_EQ(dlg_->Engine().State(), playback::PlayState::kNone);
   EXPECT_TRUE(Window().RecordingPath().isEmpty());
 }
 
-}  // namespace
+// The second recording of a trip damaged after the listing: the trip plays
+// the first, then pauses at its end with the notice, once.
+TEST_F(TripModeTest, ATripPausesWithTheNoticeWhereItsNextRecordingCannotBeOpened) {
+  const QString card = dir_.file("card");
+  ASSERT_TRUE(QDir().mkpath(card + "/NORMAL"));
+  MakeRecording(card + "/NORMAL", 10, 0, 0, 2, -1, dir_);
+  MakeRecording(card + "/NORMAL", 10, 0, 2, 2, -1, dir_);
+  ASSERT_TRUE(dlg_->ShowCard(card + u'/'));
+  Button(key::kButtonTabtrip)->Click();
+  ASSERT_TRUE(vxtest::WaitFor([&] { return !dlg_->Trips().Examining(); }, 10000));
+  ASSERT_EQ(dlg_->Trips().RowCount(), 1);
+  ASSERT_TRUE(vxtest::WriteFileBytes(card + "/NORMAL/NORM260323_100002.mp4", "damaged"));
+  Key(dlg_.get(), Qt::Key_Space);
+  ASSERT_NE(dlg_->PlayingTrip(), nullptr);
+  ASSERT_TRUE(vxtest::WaitFor([&] { return notices_ > 0; }, 8000));
+  QApplication::processEvents();
+  EXPECT_EQ(notices_, 1);
+  EXPECT_FALSE(Button(key::kButtonPlay)->IsChecked());
+  EXPECT_EQ(dlg_->Engine().State(), playback::PlayState::kPaused);
+  EXPECT_EQ(Text(key::kTextFile), QStringLiteral("NORM260323_100000.mp4"));
+}
 
 // The export range and the seek bar's preview on a trip's slider: I and O
 // mark the current recording on its own clock (what the export and the pack
@@ -306,5 +326,7 @@ TEST_F(TripModeTest, TheRangeAndThePreviewFollowTheTripsClock) {
   EXPECT_EQ(slider->BandFrom(), -1);
   EXPECT_EQ(notices_, 0);
 }
+
+}  // namespace
 
 }  // namespace mainwnd

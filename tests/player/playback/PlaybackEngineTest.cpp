@@ -1343,3 +1343,65 @@ TEST(PlaybackBadInput, TruncatedMatroskaPlaysWhatIsThere) {
   rig.engine.Close();
   EXPECT_EQ(MediaGraph::LivePipelines(), 0);
 }
+
+namespace {
+// Notes the shared clock's time of the first picture after Arm.
+class ClockedSurface : public HeadlessSurface {
+ public:
+  void PresentFrame(const VideoFrame& frame) override {
+    HeadlessSurface::PresentFrame(frame);
+    int64_t none = -1;
+    if (armed_.load()) first_.compare_exchange_strong(none, PlaybackEngine::SharedClockNow());
+  }
+  void Arm() { armed_.store(true); }
+  int64_t First() const { return first_.load(); }
+
+ private:
+  std::atomic<bool> armed_{false};
+  std::atomic<int64_t> first_{-1};
+};
+}  // namespace
+
+// A trip's engines run on one clock: one starts at a time given on it (the
+// other's end), and says when its recording will end on it.
+TEST(PlaybackEngine, OnTheSharedClockPlayStartsAtTheTimeGivenAndTheEndIsKnown) {
+  ClockedSurface front;
+  HeadlessSurface rear;
+  PlaybackEngine engine;
+  engine.UseSharedClock(true);
+  engine.SetAudioOutputs({"fakeaudiosink"});
+  engine.Initialise(&front, &rear);
+  ASSERT_TRUE(engine.Open(Media("two.mp4")));
+  int64_t end = 0;
+  EXPECT_FALSE(engine.EndsAt(&end)) << "not running yet";
+
+  const int64_t due = PlaybackEngine::SharedClockNow() + 400'000'000;
+  front.Arm();
+  ASSERT_GE(engine.PlayAt(due), 0);
+  ASSERT_TRUE(PollUntil([&] { return front.First() >= 0; }, 5000));
+  // The cued picture waits for its time: never shown before it.
+  EXPECT_GE(front.First(), due);
+  EXPECT_EQ(engine.State(), PlayState::kRunning);
+
+  // The end is the start plus the front stream's length (the graph's own
+  // arithmetic: no waiting is measured here).
+  ASSERT_TRUE(PollUntil([&] { return engine.EndsAt(&end); }, 3000));
+  const int64_t length = engine.GetDuration().count() * 100;
+  EXPECT_NEAR(double(end - due), double(length), 1e9 / 30 + 1e6);
+
+  // A pause hands the clock back to the pipeline: the end after playing on
+  // moves later by at least the time it stood paused.
+  ASSERT_GE(engine.Pause(), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_GE(engine.Play(), 0);
+  int64_t later = 0;
+  ASSERT_TRUE(PollUntil([&] { return engine.EndsAt(&later); }, 3000));
+  EXPECT_GE(later - end, 300'000'000);
+
+  // An engine not on the shared clock does not say.
+  Rig plain;
+  ASSERT_TRUE(plain.engine.Open(Media("two.mp4")));
+  ASSERT_GE(plain.engine.Play(), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(plain.engine.EndsAt(&end));
+}

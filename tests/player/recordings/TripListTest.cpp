@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
+#include <QCoreApplication>
 #include <QProcess>
 #include <QThread>
+#include <QTranslator>
 #include <functional>
+#include <memory>
 
+#include "platform/Language.h"
 #include "player/recordings/TripList.h"
 #include "tests/support/TestSupport.h"
 
@@ -129,6 +133,25 @@ TEST(TripList, RowTexts) {
   unknown.durationSeconds = 30;
   EXPECT_EQ(recordings::TripSpanText(unknown), QStringLiteral("copy for insurer.mp4"));
   EXPECT_TRUE(recordings::TripDescription(unknown).startsWith(QStringLiteral("不明 copy for")));
+
+  // With the player's English catalog a row says it all in English.
+  int argc = 1;
+  char name[] = "player_recordings_tests";
+  char* argv[] = {name, nullptr};
+  std::unique_ptr<QCoreApplication> app;
+  if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
+  ASSERT_TRUE(
+      platform::InstallTranslations(platform::Language::kEnglish, "Torvane", vxtest::BinDir()));
+  EXPECT_EQ(recordings::TripToolTip(night),
+            QStringLiteral("2026/03/23 23:59:00 – 2026/03/24 00:01:30\nLength: 2:30\n"
+                           "Distance: 2.0km\nRecordings: 3"));
+  EXPECT_EQ(recordings::TripDescription(night),
+            QStringLiteral("2026/03/23 23:59:00 – 2026/03/24 00:01:30, length 2:30, "
+                           "distance 2.0km, 3 recordings"));
+  for (QTranslator* t : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+    QCoreApplication::removeTranslator(t);
+    delete t;
+  }
 }
 
 }  // namespace

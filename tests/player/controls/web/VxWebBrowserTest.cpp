@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QJsonDocument>
 #include <QSignalSpy>
-#include <QWebEngineView>
 #include <cstring>
 #include <set>
 #include <tuple>
@@ -192,7 +191,8 @@ TEST_F(WebBrowserTest, MapUpdateFollowsTheConditionsOfEachTick) {
   net.Set(true);
   EXPECT_EQ(web_.UpdateMap(net, false, /*running=*/true, 0, page), MapTick::kNothing);
   EXPECT_FALSE(web_.PageLoaded());
-  EXPECT_TRUE(web_.View()->url().isEmpty());
+  ASSERT_NE(web_.View(), nullptr);
+  EXPECT_TRUE(web_.Url().isEmpty());
 
   // The first tick that finds both loads the page (asking the connection
   // twice) and sends the position, even while paused.
@@ -253,11 +253,20 @@ TEST_F(WebBrowserTest, TheBrowserEngineIsMadeWhenTheMapIsFirstNeeded) {
   EXPECT_FALSE(map.HasView());
   EXPECT_FALSE(loaded.wait(300));
 
+  // A layout passing through a size on its way back to none (as the window
+  // places every control at its skin's place on opening a recording, then
+  // shrinks the map nobody sees).
+  map.setGeometry(10, 10, 300, 200);
+  map.setGeometry(0, 0, 0, 0);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(map.HasView());
+
   map.hide();
   map.setGeometry(10, 10, 300, 200);
   QCoreApplication::processEvents();
   EXPECT_FALSE(map.HasView());  // a size, but hidden
   map.show();
+  QCoreApplication::processEvents();
   EXPECT_TRUE(map.HasView());
   ASSERT_TRUE(loaded.wait(20000));
   EXPECT_TRUE(loaded.at(0).at(0).toBool());
@@ -342,7 +351,7 @@ TEST_F(MapPageTest, FollowingALinkKeepsTheMapAndTellsTheOwner) {
   EXPECT_EQ(links.takeFirst().value(0).toUrl(),
             QUrl(QStringLiteral("https://www.openstreetmap.org/copyright")));
   vxtest::WaitFor([] { return false; }, 300);
-  EXPECT_EQ(web_.View()->url().path(), page.path());
+  EXPECT_EQ(web_.Url().path(), page.path());
   EXPECT_TRUE(web_.DocumentReady());
   EXPECT_EQ(State().value("trail").toList().size(), 1);
 }

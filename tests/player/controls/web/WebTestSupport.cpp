@@ -22,7 +22,10 @@ void AllowEngineAsRoot() {
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 }
 
-void CacheInBuildTree() { qputenv("XDG_CACHE_HOME", QByteArray(VX_TEST_TMP) + "/xdg-cache"); }
+void CacheInBuildTree() {
+  qputenv("XDG_CACHE_HOME", QByteArray(VX_TEST_TMP) + "/xdg-cache");
+  controls::VxWebBrowser::SetEngineFolder(vxtest::BinDir());
+}
 
 TileServer::TileServer(bool cacheable) : cacheable_(cacheable) {
   connect(&server_, &QTcpServer::newConnection, this, &TileServer::OnConnection);

@@ -20,7 +20,9 @@ namespace webtest {
 // root (containers, CI) switch it off. Called before any page is made.
 void AllowEngineAsRoot();
 // The map's tile cache goes below the build tree's test-tmp/, not the
-// user's cache folder. Called before the application object is made.
+// user's cache folder. Called before the application object is made. Also
+// points the map control at the browser engine's module beside the programs
+// (the tests run from another folder).
 void CacheInBuildTree();
 
 struct TileRequest {
