@@ -476,10 +476,9 @@ Result MediaGraph::ConnectVideo(int index, GstPad* pad) {
   if (g_object_class_find_property(G_OBJECT_GET_CLASS(decoder), "qos"))
     g_object_set(decoder, "qos", FALSE, nullptr);
   // The engine's own decoder decodes in bursts ahead of the clock (measured
-  // about 7-9 % less CPU for the whole process than a picture at a time as
-  // each falls due: the references stay in the caches, the core sleeps
-  // less often), into a queue that holds what it ran ahead. Installed
-  // decoders feed the frame sink directly, as before.
+  // 5-9 % less CPU, side by side on a loaded machine, for the whole process than a picture at a
+  // time as each falls due: the references stay in the caches, the core sleeps less often), into a
+  // queue that holds what it ran ahead. Installed decoders feed the frame sink directly, as before.
   GstElement* ahead = nullptr;
   if (g_object_class_find_property(G_OBJECT_GET_CLASS(decoder), "run-ahead")) {
     ahead = Add("queue", ("video-ahead-" + n).c_str());
