@@ -519,6 +519,14 @@ Consecutive recordings played as one</translation>
         <translation>This key table</translation>
     </message>
     <message>
+        <source>証拠パックを保存 (書き出す範囲があればその範囲)</source>
+        <translation>Save the evidence pack (of the export range when there is one)</translation>
+    </message>
+    <message>
+        <source>フォーカスを移す (Space / Enter で押す)</source>
+        <translation>Move the focus (Space / Enter presses)</translation>
+    </message>
+    <message>
         <source>現在のログインパスワード</source>
         <translation>Current login password</translation>
     </message>
