@@ -519,12 +519,12 @@ Consecutive recordings played as one</translation>
         <translation>This key table</translation>
     </message>
     <message>
-        <source>証拠パックを保存 (書き出す範囲があればその範囲)</source>
-        <translation>Save the evidence pack (of the export range when there is one)</translation>
+        <source>証拠パックを保存</source>
+        <translation>Save the evidence pack</translation>
     </message>
     <message>
-        <source>フォーカスを移す (Space / Enter で押す)</source>
-        <translation>Move the focus (Space / Enter presses)</translation>
+        <source>フォーカスを移す</source>
+        <translation>Move the focus</translation>
     </message>
     <message>
         <source>現在のログインパスワード</source>

@@ -38,8 +38,8 @@ const std::vector<KeyBinding>& MainKeyBindings() {
 std::vector<KeyTableRow> KeyTableRows() {
   std::vector<KeyTableRow> rows;
   for (const KeyBinding& b : MainKeyBindings()) rows.push_back({b.keyName, b.what});
-  rows.push_back({"Ctrl+E", "証拠パックを保存 (書き出す範囲があればその範囲)"});
-  rows.push_back({"Tab / Shift+Tab", "フォーカスを移す (Space / Enter で押す)"});
+  rows.push_back({"Ctrl+E", "証拠パックを保存"});
+  rows.push_back({"Tab / Shift+Tab", "フォーカスを移す"});
   return rows;
 }
 

@@ -496,6 +496,8 @@ void CTorvaneDlg::ShowKeyTable() {
   grid->verticalHeader()->hide();
   grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid->setSelectionMode(QAbstractItemView::NoSelection);
+  // Rows a line high: the whole table fits a laptop's 768 pixels.
+  grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 8);
   for (int i = 0; i < int(keys.size()); ++i) {
     grid->setItem(i, 0, new QTableWidgetItem(QString::fromUtf8(keys[size_t(i)].keyName)));
     grid->setItem(

@@ -119,8 +119,7 @@ TEST_F(KeyTableLanguageTest, TheKeyTableIsInTheWindowsLanguage) {
     EXPECT_FALSE(HasJapanese(t)) << t.toStdString();
   }
   EXPECT_TRUE(english.texts.contains(QStringLiteral("Close")));
-  EXPECT_TRUE(english.texts.contains(
-      QStringLiteral("Save the evidence pack (of the export range when there is one)")));
+  EXPECT_TRUE(english.texts.contains(QStringLiteral("Save the evidence pack")));
 }
 
 }  // namespace
