@@ -519,6 +519,14 @@ Consecutive recordings played as one</translation>
         <translation>This key table</translation>
     </message>
     <message>
+        <source>証拠パックを保存</source>
+        <translation>Save the evidence pack</translation>
+    </message>
+    <message>
+        <source>フォーカスを移す</source>
+        <translation>Move the focus</translation>
+    </message>
+    <message>
         <source>現在のログインパスワード</source>
         <translation>Current login password</translation>
     </message>

@@ -35,6 +35,14 @@ const std::vector<KeyBinding>& MainKeyBindings() {
   return bindings;
 }
 
+std::vector<KeyTableRow> KeyTableRows() {
+  std::vector<KeyTableRow> rows;
+  for (const KeyBinding& b : MainKeyBindings()) rows.push_back({b.keyName, b.what});
+  rows.push_back({"Ctrl+E", "証拠パックを保存"});
+  rows.push_back({"Tab / Shift+Tab", "フォーカスを移す"});
+  return rows;
+}
+
 const KeyBinding* MainKeyFor(int key, Qt::KeyboardModifiers modifiers) {
   // Shift is part of some layouts' brackets and the keypad of its keys.
   if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return nullptr;

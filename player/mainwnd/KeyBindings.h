@@ -64,6 +64,18 @@ inline constexpr const char* kKeyTableClose = "閉じる";
 
 // Every binding, in the key table's order.
 const std::vector<KeyBinding>& MainKeyBindings();
+
+// A line of the key table: the key as the table names it and what it does
+// (Japanese, like `what`).
+struct KeyTableRow {
+  const char* keyName;
+  const char* what;
+};
+// What F1 shows: every binding, then the keys the window answers besides
+// them (the Ctrl key of the evidence pack, which the bindings leave to the
+// window as they take no Ctrl keys, and Tab's focus ring), so that the table
+// names every key the window has.
+std::vector<KeyTableRow> KeyTableRows();
 // The binding of a key press, or null when the key is not the window's.
 const KeyBinding* MainKeyFor(int key, Qt::KeyboardModifiers modifiers);
 

@@ -347,8 +347,8 @@ void CTorvaneDlg::keyPressEvent(QKeyEvent* e) {
       e->accept();
       return;
     case Qt::Key_E:
-      // Ctrl+E: the evidence pack of the current recording (Ctrl keys are
-      // not in the window's key table, which leaves them to here).
+      // Ctrl+E: the evidence pack of the current recording (the key
+      // bindings take no Ctrl keys, which leaves them to here).
       if ((e->modifiers() & Qt::ControlModifier) && capture_) {
         e->accept();
         capture_->SaveEvidencePack();
@@ -488,7 +488,7 @@ void CTorvaneDlg::ShowKeyTable() {
   auto* note = new QLabel(QCoreApplication::translate("Torvane", kKeyTableNote), &table);
   note->setWordWrap(true);
   layout->addWidget(note);
-  const std::vector<KeyBinding>& keys = MainKeyBindings();
+  const std::vector<KeyTableRow> keys = KeyTableRows();
   auto* grid = new QTableWidget(int(keys.size()), 2, &table);
   grid->setAccessibleName(QCoreApplication::translate("Torvane", kKeyTableName));
   grid->setHorizontalHeaderLabels({QCoreApplication::translate("Torvane", kKeyTableKeyHeading),
@@ -496,6 +496,8 @@ void CTorvaneDlg::ShowKeyTable() {
   grid->verticalHeader()->hide();
   grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid->setSelectionMode(QAbstractItemView::NoSelection);
+  // Rows a line high: the whole table fits a laptop's 768 pixels.
+  grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 8);
   for (int i = 0; i < int(keys.size()); ++i) {
     grid->setItem(i, 0, new QTableWidgetItem(QString::fromUtf8(keys[size_t(i)].keyName)));
     grid->setItem(

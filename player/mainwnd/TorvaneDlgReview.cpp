@@ -133,6 +133,8 @@ void CTorvaneDlg::PreviewHovered(int position, QPoint at) {
 
 void CTorvaneDlg::TakePreviews() {
   if (!previews_) return;
+  // Asked before what is ready is taken: idle then, nothing more is coming.
+  const bool idle = previews_->Idle();
   const std::vector<review::SeekPreview> ready = previews_->TakeReady();
   if (hoveredMs_ >= 0 && RecordingOpen()) {
     // The hovered time's own picture when it is known now, else the latest
@@ -140,6 +142,11 @@ void CTorvaneDlg::TakePreviews() {
     const SliderPlace place = PlaceOnSlider(hoveredMs_);
     if (auto known = previews_->Cached(place.path, place.ms)) {
       ShowPreview(*known);
+    } else if (idle) {
+      // The hovered time could not be decoded (a recording cut short): the
+      // picture of another moment that followed the pointer goes, rather
+      // than stand for this one.
+      if (previewPane_) previewPane_->hide();
     } else {
       for (auto r = ready.rbegin(); r != ready.rend(); ++r)
         if (r->recording == place.path) {
@@ -148,7 +155,7 @@ void CTorvaneDlg::TakePreviews() {
         }
     }
   }
-  if (previews_->Idle()) previewTimer_.stop();
+  if (idle) previewTimer_.stop();
 }
 
 void CTorvaneDlg::ShowPreview(const review::SeekPreview& preview) {

@@ -100,20 +100,26 @@ TEST_F(KeyTableLanguageTest, TheKeyTableIsInTheWindowsLanguage) {
   const ShownTable japanese = PressF1(*dlg_);
   ASSERT_TRUE(japanese.shown);
   EXPECT_TRUE(japanese.texts.contains(QString::fromUtf8(kKeyTableTitle)));
-  for (const KeyBinding& b : MainKeyBindings())
-    EXPECT_TRUE(japanese.texts.contains(QString::fromUtf8(b.what))) << b.keyName;
+  for (const KeyTableRow& r : KeyTableRows()) {
+    EXPECT_TRUE(japanese.texts.contains(QString::fromUtf8(r.keyName))) << r.keyName;
+    EXPECT_TRUE(japanese.texts.contains(QString::fromUtf8(r.what))) << r.keyName;
+  }
+  // The keys the window answers outside its bindings are in the table too.
+  EXPECT_TRUE(japanese.texts.contains(QStringLiteral("Ctrl+E")));
+  EXPECT_TRUE(japanese.texts.contains(QStringLiteral("Tab / Shift+Tab")));
 
   ASSERT_TRUE(
       platform::InstallTranslations(platform::Language::kEnglish, "Torvane", vxtest::BinDir()));
   const ShownTable english = PressF1(*dlg_);
   ASSERT_TRUE(english.shown);
   // Title, note, name, two headings, two cells a row, the close button.
-  EXPECT_EQ(english.texts.size(), qsizetype(6 + 2 * MainKeyBindings().size()));
+  EXPECT_EQ(english.texts.size(), qsizetype(6 + 2 * KeyTableRows().size()));
   for (const QString& t : english.texts) {
     EXPECT_FALSE(t.isEmpty());
     EXPECT_FALSE(HasJapanese(t)) << t.toStdString();
   }
   EXPECT_TRUE(english.texts.contains(QStringLiteral("Close")));
+  EXPECT_TRUE(english.texts.contains(QStringLiteral("Save the evidence pack")));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QScreen>
 #include <QTest>
 #include <cmath>
@@ -136,6 +137,67 @@ TEST(SeekPreviewWindow, HoveringTheTimeSliderShowsTheNearestKeyFrame) {
   // Off the slider: hidden.
   QTest::mouseMove(&dlg, slider->mapTo(&dlg, QPoint(slider->width() / 2, -60)));
   EXPECT_TRUE(vxtest::WaitFor([&] { return dlg.PreviewShownMs() == -1; }, 2000));
+  device::SetNotifyRunnerForTesting({});
+}
+
+// A recording cut short (a card pulled while it was written: the index says
+// 20 s, the pictures end near 8 s). Hovering past its end shows no picture:
+// the one of an earlier moment that followed the pointer goes once the
+// hovered time turns out to have none.
+TEST(SeekPreviewWindow, PastTheEndOfARecordingCutShortNoPictureIsShown) {
+  if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  vxtest::TempDir dir;
+  qputenv("XDG_CACHE_HOME", dir.file("cache").toLocal8Bit());
+  QDir().mkpath(dir.file("card"));
+  const QString whole = dir.file("whole.mp4");
+  const QString rec = dir.file("card/NORM260323_213500.mp4");
+  ASSERT_EQ(std::system(QString("'%1/make-recording' -o '%2' --pattern 640x360 --style road "
+                                "--duration 20 >/dev/null 2>&1 && ffmpeg -v error -y -i '%2' -c "
+                                "copy -movflags +faststart '%3'")
+                            .arg(vxtest::BinDir(), whole, dir.file("fast.mp4"))
+                            .toLocal8Bit()
+                            .constData()),
+            0);
+  QFile fast(dir.file("fast.mp4"));
+  ASSERT_TRUE(fast.open(QIODevice::ReadOnly));
+  const QByteArray bytes = fast.readAll();
+  vxtest::WriteFileBytes(rec, bytes.left(bytes.size() * 2 / 5).toStdString());
+
+  skin::ApplicationDescription description;
+  const char* main = nullptr;
+  ASSERT_EQ(app::LoadPlayerResources(vxtest::BinDir(), &description, &main),
+            app::ResourceResult::kOk);
+  platform::SettingsStore settings(dir.file("Torvane.ini"));
+  CTorvaneDlg dlg(description, &settings, nullptr);
+  ASSERT_TRUE(dlg.LoadSkin(main, {description.DefaultFontFace(), description.DefaultFontSize()}));
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  device::SetNotifyRunnerForTesting([](device::CNotifyDlg&) { return 1; });
+  dlg.ShowFolder(dir.file("card"));
+  ASSERT_EQ(dlg.Playlist().RowCount(), 1);
+  dlg.Commands().DoubleClick(0);
+  ASSERT_NE(dlg.Engine().State(), playback::PlayState::kNone);
+  dlg.Engine().Pause();
+  auto* slider = dlg.SkinControlAs<controls::VxSlider>(skin::SkinKey("main.slider.time"));
+  ASSERT_NE(slider, nullptr);
+  ASSERT_TRUE(vxtest::WaitFor([&] { return slider->Max() > 19000; }));
+  const int y = slider->height() / 2;
+  const auto pointFor = [&](int ms) {
+    for (int x = 0; x < slider->width(); ++x)
+      if (slider->PositionAtPoint(QPoint(x, y)) >= ms) return QPoint(x, y);
+    return QPoint(slider->width() - 1, y);
+  };
+  QTest::mouseMove(slider, pointFor(2200));
+  ASSERT_TRUE(vxtest::WaitFor([&] { return dlg.PreviewShownMs() == 2000; }, 15000))
+      << dlg.PreviewShownMs();
+  QTest::mouseMove(slider, pointFor(17200));
+  ASSERT_TRUE(vxtest::WaitFor([&] { return dlg.Previews()->Idle(); }, 15000));
+  EXPECT_TRUE(vxtest::WaitFor([&] { return dlg.PreviewShownMs() == -1; }, 2000))
+      << dlg.PreviewShownMs();
+  // A time that has pictures shows its own again.
+  QTest::mouseMove(slider, pointFor(4200));
+  EXPECT_TRUE(vxtest::WaitFor([&] { return dlg.PreviewShownMs() == 4000; }, 15000))
+      << dlg.PreviewShownMs();
   device::SetNotifyRunnerForTesting({});
 }
 
