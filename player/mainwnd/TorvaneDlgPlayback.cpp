@@ -127,8 +127,9 @@ void CTorvaneDlg::EnsureVisible(int row) {
 ReadOutView::ReadOutView(const ReadOutPictures* pictures, QWidget* parent)
     : QWidget(parent), pictures_(pictures) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
-  setAttribute(Qt::WA_NoSystemBackground);
-  setAttribute(Qt::WA_OpaquePaintEvent);
+  // Not opaque: the pictures leave gaps (between the digits, beside the
+  // unit) where the window below shows, so what covered the read-out for a
+  // while (a passing notice) leaves nothing there when it goes.
 }
 
 void ReadOutView::SetOrigin(QPoint origin, QSize extent, QPoint offset) {
