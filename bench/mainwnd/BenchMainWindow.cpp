@@ -309,8 +309,9 @@ int main(int argc, char** argv) {
       argc > 1 && (std::string(argv[1]) == "maximised" || std::string(argv[1]) == "window");
   if (!real && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
-  app::SetGraphicsAttributes();  // as the player sets them
+  const bool graphicsSet = app::SetGraphicsAttributes();  // as the player sets them
   QApplication app(argc, argv);
+  app::ForgetGraphicsEnvironment(graphicsSet);
   if (argc < 3) {
     std::fprintf(stderr,
                  "usage: bench_mainwnd tick|open|maximised REC [N]\n"

@@ -35,7 +35,9 @@ for _ in $(seq "$runs"); do
   done
   out=$(taskset -c "$cores" "$bin/bench_handover" "$single" "$data"/NORM*.mp4 2>/dev/null)
   singles+=("$(echo "$out" | awk '$1 == "single" {print $5}')")
-  for h in $(echo "$out" | awk '$1 == "trip" {for (i = 4; i < NF; i += 2) print $(i + 1)}'); do
+  # Its lines: "single interval I max M ...", then "handover arrived A ..."
+  # for each hand-over.
+  for h in $(echo "$out" | awk '$1 == "handover" {print $3}'); do
     player+=("$h")
   done
 done

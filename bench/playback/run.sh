@@ -5,9 +5,10 @@
 #  1. open until both surfaces hold their first frame (whole process, warm
 #     cache) vs gst-launch-1.0 prerolling the same two video streams into
 #     zero-copy fakevideosinks that end after one frame; target ≤ 0.8×.
-#  2. the single-thread floor: `ffmpeg -threads 1 -i F -map 0:v -f null -`,
-#     both video streams decoded as fast as one thread each goes, nothing
-#     paced, nothing shown, no audio (the least any player can spend).
+#  2. the single-thread floor: `ffmpeg -threads 1 -i F -map 0:v -map 0:a? -f
+#     null -`, both video streams and the sound decoded as fast as one thread
+#     goes (ours decodes the sound too), nothing paced, nothing shown (the
+#     least any player can spend).
 #  3. CPU seconds to play the 60 s at 1.0× (headless surfaces that ask for no
 #     picture, real decoding, audio decoded into silence) beside
 #     gst-launch-1.0 (both video streams into zero-copy fakevideosinks with
@@ -111,7 +112,7 @@ until_line() { # PATTERN COMMAND... → seconds from the start until the line
   awk -v s="$start" -v m="${mark:-$end}" 'BEGIN {printf "%.4f", m - s}'
 }
 
-echo "peers: gst-launch-1.0 (qtdemux ! h264parse ! avdec_h264 ! fakevideosink: the decoder lends its pictures without a copy; decoder threads its own default); mpv --vo=null --hwdec=no, one process per stream (decoder threads its own default); ffmpeg -threads 1 -f null (no pacing, no audio, no output). Nobody scales or shows a picture; audio is decoded by ours, gst-launch-1.0 and the front mpv. load at start: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "peers: gst-launch-1.0 (qtdemux ! h264parse ! avdec_h264 ! fakevideosink: the decoder lends its pictures without a copy; decoder threads its own default); mpv --vo=null --hwdec=no, one process per stream (decoder threads its own default); ffmpeg -threads 1 -map 0:v -map 0:a -f null (both video streams and the sound decoded back to back in one thread: no pacing, no output). Nobody scales or shows a picture; audio is decoded by ours, gst-launch-1.0 and the front mpv. load at start: $(cut -d' ' -f1-3 /proc/loadavg)"
 for variant in $variants; do
   rec=$(recording "$variant")
   cat "$rec" >/dev/null  # warm cache
@@ -138,7 +139,7 @@ for variant in $variants; do
   fl=()
   for _ in $(seq "$runs"); do
     /usr/bin/time -f "$TIMEF" -o "$work/floor.time" taskset -c "$core" \
-      ffmpeg -nostdin -hide_banner -loglevel error -threads 1 -i "$rec" -map 0:v -f null - 
+      ffmpeg -nostdin -hide_banner -loglevel error -threads 1 -i "$rec" -map 0:v -map '0:a?' -f null -
     fl+=("$(cpu_of "$work/floor.time")")
   done
 

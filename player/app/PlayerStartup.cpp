@@ -1,6 +1,7 @@
 #include "player/app/PlayerStartup.h"
 
 #include <QCoreApplication>
+#include <QOpenGLContext>
 #include <memory>
 
 #include "player/skin/ApplicationDescription.h"
@@ -15,9 +16,22 @@ bool MapDrawnThroughGpu(const QByteArray& quickBackend) {
   return !b.isEmpty() && b != "software" && b != "softwarecontext";
 }
 
-void SetGraphicsAttributes() {
-  if (MapDrawnThroughGpu(qgetenv("QT_QUICK_BACKEND")))
+bool SetGraphicsAttributes() {
+  if (MapDrawnThroughGpu(qgetenv("QT_QUICK_BACKEND"))) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    return false;
+  }
+  if (qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) return false;
+  qputenv("QT_XCB_GL_INTEGRATION", "none");
+  return true;
+}
+
+void ForgetGraphicsEnvironment(bool set) {
+  if (!set) return;
+  // The X11 platform reads the variable when OpenGL is first asked about,
+  // not when it starts: asked now, it settles on none for the whole run.
+  QOpenGLContext::supportsThreadedOpenGL();
+  qunsetenv("QT_XCB_GL_INTEGRATION");
 }
 
 const char* ResultName(ResourceResult r) {

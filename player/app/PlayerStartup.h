@@ -29,12 +29,20 @@ inline constexpr const char* kCompany = "VOZeriv Viewer";
 // Whether a QT_QUICK_BACKEND value has the map's browser drawn through the
 // GPU: set, and not the software renderer.
 bool MapDrawnThroughGpu(const QByteArray& quickBackend);
-// The application attributes the player sets before its QApplication is
-// made: the graphics context shared with the map's browser engine only when
-// MapDrawnThroughGpu(QT_QUICK_BACKEND). Nothing else in the window draws with
-// OpenGL, and a shared context made at start would load the whole OpenGL
-// stack for it (with a software rasteriser, some 70 MB).
-void SetGraphicsAttributes();
+// What the player sets before its QApplication is made. With
+// MapDrawnThroughGpu(QT_QUICK_BACKEND): the graphics context shared with the
+// map's browser engine. Otherwise nothing in the program draws with OpenGL
+// (the map draws in software), so the X11 platform is told to load no OpenGL
+// at all (QT_XCB_GL_INTEGRATION=none, unless the user set it): the browser
+// engine, made for a map, would otherwise load the OpenGL stack just to ask
+// what it can do (with a software rasteriser some 50 MB, and 40 ms of the
+// first map). Returns whether it set that variable.
+bool SetGraphicsAttributes();
+// After the QApplication is made: settles the platform's choice (none) and
+// removes the variable again when SetGraphicsAttributes set it, so the
+// programs the player starts (the analyser, the settings tool) choose for
+// themselves.
+void ForgetGraphicsEnvironment(bool set);
 
 enum class ResourceResult : int32_t {
   kOk = 0,

@@ -147,13 +147,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   QuietBrowserEngine();
-  // The map's browser engine shares the window's graphics context only when
-  // QT_QUICK_BACKEND has it drawn through the GPU. Otherwise the map draws
-  // in software and no shared context is made: making one at start loads
-  // the whole OpenGL stack (a software rasteriser and its compiler, some
-  // 70 MB), which nothing else in the window uses.
-  app::SetGraphicsAttributes();
+  // No OpenGL unless QT_QUICK_BACKEND has the map drawn through the GPU:
+  // nothing else in the program uses it, and loading it (a software
+  // rasteriser and its compiler on a display without a GPU) costs some
+  // 50–70 MB.
+  const bool graphicsSet = app::SetGraphicsAttributes();
   QApplication qapp(argc, argv);
+  app::ForgetGraphicsEnvironment(graphicsSet);
   // The desktop entry's name: the shell matches the window to its entry.
   QGuiApplication::setDesktopFileName(QStringLiteral("Torvane"));
   platform::StartBugReportLog(QStringLiteral("Torvane"));

@@ -79,10 +79,11 @@ bool TripEngine::Follow() {
   if (!loaded_) return false;
   player_->Tick();
   const int now = player_->CurrentIndex();
-  // Still on a recording that has played out, with one after it: the trip
-  // player could not open that one.
+  // Still on a recording that has played out, with one after it and no
+  // hand-over under way: the trip player could not open that one.
   const playback::MediaTime d = Current().GetDuration();
-  handOverFailed_ = playing_ && now + 1 < int(Trip().recordings.size()) && d.count() > 0 &&
+  handOverFailed_ = playing_ && !player_->HandingOver() &&
+                    now + 1 < int(Trip().recordings.size()) && d.count() > 0 &&
                     Current().GetPosition() >= d;
   if (now == followed_) return false;
   followed_ = now;

@@ -212,11 +212,12 @@ struct VxH264Dec {
   GMutex waitLock;
   GCond waitCond;
   GstClockID waitId;
-  bool playing;           // the element is PLAYING
-  bool flushing;          // a flush or a stop is under way
-  bool pushedSinceFlush;  // a picture went downstream since the last flush
-  bool upstreamSite;      // the container's caps name the chroma site
-  bool lentPictures;      // downstream reads pictures laid out as their meta says
+  bool playing;               // the element is PLAYING
+  bool flushing;              // a flush or a stop is under way
+  GstClockTime newestPushed;  // running time of the newest picture handed on since
+                              // the last flush (none: nothing handed on)
+  bool upstreamSite;          // the container's caps name the chroma site
+  bool lentPictures;          // downstream reads pictures laid out as their meta says
 };
 
 struct VxH264DecClass {
@@ -553,17 +554,20 @@ void FollowNeed(VxH264Dec* self, GstVideoDecoder* decoder, GstVideoCodecFrame* f
 // that waits for the clock makes a decoder do) costs about half as much
 // again as decoding the same pictures back to back: between two pictures
 // 33 ms apart the references leave the processor's caches and the core
-// sleeps. With a queue after it, the decoder may instead run up to
-// `run-ahead` ahead of the clock, rest until the next picture is due within
-// a quarter of that, and decode the next few in one go. While paused it
-// decodes until one picture has gone downstream (the sinks' preroll after a
-// seek) and then rests until it plays, so that a seek decodes no pictures
-// beyond the one it shows.
+// sleeps. With a queue after it, the decoder may instead hand on pictures
+// up to `run-ahead` ahead of the clock, rest until the newest one it handed
+// on is due within a quarter of that, and decode the next few in one go.
+// What counts is the pictures handed on (in the order they are shown), not
+// the access unit in hand: with B pictures a P picture comes in well before
+// the pictures shown ahead of it, which would be late if the rest were
+// measured from it. While paused it decodes until one picture has gone
+// downstream (the sinks' preroll after a seek) and then rests until it
+// plays, so that a seek decodes no pictures beyond the one it shows.
 //
 // Called with the stream lock held (a flush cannot complete meanwhile: its
 // start wakes the wait first). False when a flush or a stop ended the wait:
 // the frame is not decoded.
-bool WaitForNeed(VxH264Dec* self, GstVideoCodecFrame* frame) {
+bool WaitForNeed(VxH264Dec* self) {
   if (self->runAhead == 0) return true;
   GstElement* element = GST_ELEMENT(self);
   g_mutex_lock(&self->waitLock);
@@ -574,22 +578,23 @@ bool WaitForNeed(VxH264Dec* self, GstVideoCodecFrame* frame) {
       break;
     }
     if (!self->playing) {
-      if (!self->pushedSinceFlush) break;
+      if (!GST_CLOCK_TIME_IS_VALID(self->newestPushed)) break;
       g_cond_wait(&self->waitCond, &self->waitLock);
       continue;
     }
-    if (!GST_CLOCK_TIME_IS_VALID(frame->deadline)) break;  // before the segment: clipped anyway
+    if (!GST_CLOCK_TIME_IS_VALID(self->newestPushed)) break;
     GstClock* clock = gst_element_get_clock(element);
     if (!clock) break;
     const GstClockTime base = gst_element_get_base_time(element);
     const GstClockTime now = gst_clock_get_time(clock);
-    const GstClockTimeDiff ahead =
-        GST_CLOCK_DIFF(now, base + frame->deadline);  // how long until it is due
+    // How long until the newest picture handed on is due.
+    const GstClockTimeDiff ahead = GST_CLOCK_DIFF(now, base + self->newestPushed);
     if (ahead <= static_cast<GstClockTimeDiff>(self->runAhead)) {
       gst_object_unref(clock);
       break;
     }
-    self->waitId = gst_clock_new_single_shot_id(clock, base + frame->deadline - self->runAhead / 4);
+    self->waitId =
+        gst_clock_new_single_shot_id(clock, base + self->newestPushed - self->runAhead / 4);
     gst_object_unref(clock);
     GstClockID id = self->waitId;
     g_mutex_unlock(&self->waitLock);
@@ -611,10 +616,17 @@ void WakeWait(VxH264Dec* self, bool flushing) {
   g_mutex_unlock(&self->waitLock);
 }
 
-GstPadProbeReturn NotePushed(GstPad*, GstPadProbeInfo*, gpointer data) {
+// Runs on the streaming thread as each picture is handed on (the stream
+// lock held, so the output segment stands still).
+GstPadProbeReturn NotePushed(GstPad*, GstPadProbeInfo* info, gpointer data) {
   auto* self = static_cast<VxH264Dec*>(data);
+  GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+  GstClockTime running = gst_segment_to_running_time(&GST_VIDEO_DECODER(self)->output_segment,
+                                                     GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
+  if (!GST_CLOCK_TIME_IS_VALID(running)) running = 0;  // a picture without a time: due now
   g_mutex_lock(&self->waitLock);
-  self->pushedSinceFlush = true;
+  if (!GST_CLOCK_TIME_IS_VALID(self->newestPushed) || running > self->newestPushed)
+    self->newestPushed = running;
   g_mutex_unlock(&self->waitLock);
   return GST_PAD_PROBE_OK;
 }
@@ -627,7 +639,7 @@ gboolean H264SinkEvent(GstVideoDecoder* decoder, GstEvent* event) {
   if (type == GST_EVENT_FLUSH_STOP) {
     g_mutex_lock(&self->waitLock);
     self->flushing = false;
-    self->pushedSinceFlush = false;
+    self->newestPushed = GST_CLOCK_TIME_NONE;
     g_mutex_unlock(&self->waitLock);
   }
   return r;
@@ -648,7 +660,7 @@ GstStateChangeReturn H264ChangeState(GstElement* element, GstStateChange transit
   if (transition == GST_STATE_CHANGE_READY_TO_PAUSED) {
     g_mutex_lock(&self->waitLock);
     self->flushing = false;
-    self->pushedSinceFlush = false;
+    self->newestPushed = GST_CLOCK_TIME_NONE;
     self->playing = false;
     g_mutex_unlock(&self->waitLock);
   } else if (transition == GST_STATE_CHANGE_PAUSED_TO_PLAYING) {
@@ -663,7 +675,7 @@ GstStateChangeReturn H264ChangeState(GstElement* element, GstStateChange transit
 GstFlowReturn H264HandleFrame(GstVideoDecoder* decoder, GstVideoCodecFrame* frame) {
   VxH264Dec* self = H264(decoder);
   CodecState* codec = self->codec;
-  if (!WaitForNeed(self, frame)) {
+  if (!WaitForNeed(self)) {
     gst_video_codec_frame_unref(frame);  // the flush drops it with the others
     return GST_FLOW_FLUSHING;
   }
@@ -844,7 +856,7 @@ static void vx_h264_dec_init(VxH264Dec* self) {
   self->waitId = nullptr;
   self->playing = false;
   self->flushing = false;
-  self->pushedSinceFlush = false;
+  self->newestPushed = GST_CLOCK_TIME_NONE;
   gst_pad_add_probe(GST_VIDEO_DECODER_SRC_PAD(self), GST_PAD_PROBE_TYPE_BUFFER, NotePushed, self,
                     nullptr);
   self->codec->getBuffer = StartPicture;

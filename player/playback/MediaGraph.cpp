@@ -41,14 +41,18 @@ constexpr int kPrerollTimeoutMs = 5000;
 
 constexpr const char* kPadsComplete = "vx-pads-complete";
 
-// How far the engine's own video decoder may run ahead of the clock while
-// playing (it then rests until the next picture is due within a quarter of
-// that): bursts of about four pictures at 30 per second, which take most of
-// what decoding one picture at a time costs beyond decoding back to back
-// (measured: 200 ms saved no more, 100 ms about 3 % less), for at most about
-// five pictures held ahead (some 15 MB for 1080p).
-constexpr GstClockTime kDecodeAhead = 150 * GST_MSECOND;
+// How far ahead of the clock the engine's own video decoder may hand on
+// pictures while playing (it then rests until the newest is due within a
+// quarter of that): bursts of two or three pictures at 30 per second, which
+// take most of what decoding one picture at a time costs beyond decoding
+// back to back (measured on the baseline recording: 150 ms about 3 % less
+// CPU, 200 ms no less than 150), for about three pictures held ahead (some
+// 10 MB for 1080p; the peak memory stays within half of two mpv's).
+constexpr GstClockTime kDecodeAhead = 100 * GST_MSECOND;
 constexpr guint kDecodeAheadPictures = 16;
+
+// The least sound the engine's own audio decoder hands on at a time.
+constexpr GstClockTime kSoundBlock = 100 * GST_MSECOND;
 
 std::atomic<int> gLivePipelines{0};
 std::atomic<int> gLiveElements{0};
@@ -368,6 +372,12 @@ Result MediaGraph::ConnectAudio() {
     audioDecoder_ = AddDecoder(DecodersFor(audioFirst_->caps.get(), false), audioFirst_->caps.get(),
                                "audio-decoder");
     if (!audioDecoder_) return kBuildNoElement;
+    // The engine's own AAC decoder hands on sound in blocks of 100 ms
+    // instead of one per coded frame (23 ms): each buffer costs the
+    // converters, the volume and the output a pass and a wake-up, whatever
+    // its length.
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(audioDecoder_), "block"))
+      g_object_set(audioDecoder_, "block", static_cast<guint64>(kSoundBlock), nullptr);
   }
   if (!audioSink_) {
     // No output at all: the recording plays without sound; leave the edge
@@ -466,10 +476,9 @@ Result MediaGraph::ConnectVideo(int index, GstPad* pad) {
   if (g_object_class_find_property(G_OBJECT_GET_CLASS(decoder), "qos"))
     g_object_set(decoder, "qos", FALSE, nullptr);
   // The engine's own decoder decodes in bursts ahead of the clock (measured
-  // about 7-9 % less CPU for the whole process than a picture at a time as
-  // each falls due: the references stay in the caches, the core sleeps
-  // less often), into a queue that holds what it ran ahead. Installed
-  // decoders feed the frame sink directly, as before.
+  // 5-9 % less CPU, side by side on a loaded machine, for the whole process than a picture at a
+  // time as each falls due: the references stay in the caches, the core sleeps less often), into a
+  // queue that holds what it ran ahead. Installed decoders feed the frame sink directly, as before.
   GstElement* ahead = nullptr;
   if (g_object_class_find_property(G_OBJECT_GET_CLASS(decoder), "run-ahead")) {
     ahead = Add("queue", ("video-ahead-" + n).c_str());

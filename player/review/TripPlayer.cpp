@@ -1,5 +1,6 @@
 #include "player/review/TripPlayer.h"
 
+#include <QThread>
 #include <algorithm>
 #include <cmath>
 
@@ -19,7 +20,20 @@ class TripPlayer::Gate : public playback::VideoSurface {
  public:
   explicit Gate(playback::VideoSurface* target) : target_(target) {}
   void PresentFrame(const playback::VideoFrame& frame) override {
-    if (open_.load() && target_) target_->PresentFrame(frame);
+    if (open_.load() && target_) {
+      target_->PresentFrame(frame);
+      return;
+    }
+    // The window's surface asks the user-interface thread to paint through
+    // Qt, and the first Qt call from a streaming thread makes Qt take the
+    // thread in, which held up the paint of the next recording's first
+    // picture by a few milliseconds (measured in bench/review). A held-back
+    // picture lets the thread be taken in while it waits instead.
+    thread_local bool known = false;
+    if (!known) {
+      known = true;
+      (void)QThread::currentThread();
+    }
   }
   void Repaint() override {
     if (open_.load() && target_) target_->Repaint();

@@ -136,6 +136,8 @@ shot 06b-one-camera-later
 [ "$(differ 05-previous 06-one-camera "$rear_area")" -gt 5000 ] || fail "rear area still shows a camera"
 [ "$(differ 06-one-camera 06b-one-camera-later "$rear_area")" -gt 50 ] || fail "the map did not follow the recording"
 [ "$(browsers)" -gt 0 ] || fail "the map shows without its browser processes"
+# The map draws in software: no OpenGL driver even now.
+[ "$(mapped _dri.so)" = 0 ] || fail "an OpenGL driver was loaded for the map"
 echo "ok: one-camera recording shows the map in the small area, following the drive"
 
 # --- Maximise and restore.

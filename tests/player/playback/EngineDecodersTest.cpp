@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -338,6 +339,75 @@ TEST_F(EngineDecoders, TheTestRecordingsDecodeAlike) {
     const std::string what = std::string(c.file) + " " + c.pad;
     ExpectSame(Decode(path, c.demuxer, c.pad, c.ours), Decode(path, c.demuxer, c.pad, c.theirs),
                what);
+  }
+}
+
+// The sound of a stream as one decoder gives it: each buffer's time, length
+// and first sample, and every channel's samples end to end.
+struct Sound {
+  struct Piece {
+    GstClockTime pts, duration;
+    size_t at;  // the first sample's place in the stream
+  };
+  std::vector<Piece> pieces;
+  std::vector<std::string> channels;
+  size_t samples = 0;
+};
+
+Sound DecodeSound(const std::string& path, const std::string& decoder) {
+  Sound out;
+  const std::string description = "filesrc location=\"" + path +
+                                  "\" ! qtdemux name=d d.audio_0 ! queue ! " + decoder +
+                                  " ! appsink name=out sync=false max-buffers=0";
+  GstRef<GstElement> pipeline(gst_parse_launch(description.c_str(), nullptr));
+  if (!pipeline) return out;
+  GstRef<GstElement> sink(gst_bin_get_by_name(GST_BIN(pipeline.get()), "out"));
+  gst_element_set_state(pipeline.get(), GST_STATE_PLAYING);
+  while (GstSample* sample =
+             gst_app_sink_try_pull_sample(GST_APP_SINK(sink.get()), 10 * GST_SECOND)) {
+    GstAudioInfo info;
+    GstBuffer* buffer = gst_sample_get_buffer(sample);
+    GstAudioBuffer audio;
+    if (gst_audio_info_from_caps(&info, gst_sample_get_caps(sample)) &&
+        info.layout == GST_AUDIO_LAYOUT_NON_INTERLEAVED &&
+        gst_audio_buffer_map(&audio, &info, buffer, GST_MAP_READ)) {
+      out.channels.resize(static_cast<size_t>(audio.n_planes));
+      for (gint p = 0; p < audio.n_planes; ++p)
+        out.channels[static_cast<size_t>(p)].append(static_cast<const char*>(audio.planes[p]),
+                                                    audio.n_samples * info.finfo->width / 8);
+      out.pieces.push_back({GST_BUFFER_PTS(buffer), GST_BUFFER_DURATION(buffer), out.samples});
+      out.samples += audio.n_samples;
+      gst_audio_buffer_unmap(&audio);
+    }
+    gst_sample_unref(sample);
+  }
+  gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+  return out;
+}
+
+// Handed on in blocks (as the engine asks for), the sound is the FFmpeg
+// plugin's decoder's, sample for sample, and each block starts at the time
+// that decoder gives the same sample; every block but the last holds at
+// least the block's length, and no more than one coded frame beyond it.
+TEST_F(EngineDecoders, SoundInBlocksHoldsTheSameSamplesAtTheSameTimes) {
+  if (!Installed("avdec_aac")) GTEST_SKIP() << "no avdec_aac";
+  const std::string path = Media("two.mp4").toStdString();
+  const Sound theirs = DecodeSound(path, "avdec_aac");
+  const Sound ours = DecodeSound(path, std::string(kEngineAacDecoder) + " block=100000000");
+  ASSERT_GT(theirs.pieces.size(), 20u);
+  EXPECT_EQ(ours.samples, theirs.samples);
+  EXPECT_TRUE(ours.channels == theirs.channels) << "the samples differ";
+  std::map<size_t, GstClockTime> theirTimes;
+  for (const Sound::Piece& p : theirs.pieces) theirTimes[p.at] = p.pts;
+  const GstClockTime frame = theirs.pieces[0].duration;  // 1024 samples
+  ASSERT_GT(ours.pieces.size(), 1u);
+  for (size_t i = 0; i < ours.pieces.size(); ++i) {
+    const Sound::Piece& p = ours.pieces[i];
+    ASSERT_TRUE(theirTimes.count(p.at)) << "block " << i << " starts inside a coded frame";
+    EXPECT_EQ(p.pts, theirTimes[p.at]) << "block " << i;
+    if (i + 1 == ours.pieces.size()) continue;
+    EXPECT_GE(p.duration, 100 * GST_MSECOND) << "block " << i;
+    EXPECT_LT(p.duration, 100 * GST_MSECOND + frame) << "block " << i;
   }
 }
 

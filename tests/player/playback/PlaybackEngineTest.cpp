@@ -305,6 +305,63 @@ TEST(PlaybackGraph, TheDecoderRunsAheadWhilePlayingAndRestsWhilePaused) {
   EXPECT_LE(mostAhead, static_cast<gint64>(runAhead) + 3 * frame);
 }
 
+// With B pictures an access unit comes in well before the pictures shown
+// ahead of it: the bursts are measured from the pictures handed on, so none
+// of those comes late (late, the unreferenced ones would not be decoded).
+TEST(PlaybackGraph, BurstsLeaveNoBPictureLate) {
+  vxtest::TempDir dir;
+  const QString file = dir.file("bframes.mp4");
+  const std::string cmd =
+      "gst-launch-1.0 -q videotestsrc num-buffers=90 pattern=ball ! "
+      "video/x-raw,width=320,height=180,framerate=30/1,format=I420 ! "
+      "x264enc speed-preset=veryfast bframes=3 b-pyramid=false key-int-max=30 ! h264parse ! "
+      "mp4mux ! filesink location='" +
+      file.toStdString() + "' >/dev/null 2>&1";
+  if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "x264enc cannot make it";
+  Rig rig;
+  ASSERT_TRUE(rig.engine.Open(file));
+  GstRef<GstElement> decoder(gst_bin_get_by_name(
+      GST_BIN(PlaybackEngineTestAccess::Pipeline(rig.engine)), "video-decoder-1"));
+  ASSERT_TRUE(decoder);
+  if (!g_object_class_find_property(G_OBJECT_GET_CLASS(decoder.get()), "run-ahead"))
+    GTEST_SKIP() << "not the engine's own decoder";
+  // How late each picture reaches the frame sink, against the clock.
+  GstRef<GstElement> sink(gst_bin_get_by_name(
+      GST_BIN(PlaybackEngineTestAccess::Pipeline(rig.engine)), "video-renderer-1"));
+  ASSERT_TRUE(sink);
+  auto* lateOnes = new std::atomic<int>(0);
+  GstRef<GstPad> in(gst_element_get_static_pad(sink.get(), "sink"));
+  gst_pad_add_probe(
+      in.get(), GST_PAD_PROBE_TYPE_BUFFER,
+      [](GstPad* pad, GstPadProbeInfo* info, gpointer data) {
+        GstElement* element = GST_PAD_PARENT(pad);
+        GstEvent* event = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0);
+        GstClock* clock = gst_element_get_clock(element);
+        if (event && clock && GST_STATE(element) == GST_STATE_PLAYING) {
+          const GstSegment* segment = nullptr;
+          gst_event_parse_segment(event, &segment);
+          const GstClockTime due = gst_segment_to_running_time(
+              segment, GST_FORMAT_TIME, GST_BUFFER_PTS(GST_PAD_PROBE_INFO_BUFFER(info)));
+          const GstClockTime now = gst_clock_get_time(clock) - gst_element_get_base_time(element);
+          if (GST_CLOCK_TIME_IS_VALID(due) && GST_CLOCK_DIFF(due, now) > 40 * GST_MSECOND)
+            ++*static_cast<std::atomic<int>*>(data);
+        }
+        if (clock) gst_object_unref(clock);
+        if (event) gst_event_unref(event);
+        return GST_PAD_PROBE_OK;
+      },
+      lateOnes, [](gpointer data) { delete static_cast<std::atomic<int>*>(data); });
+  const int cued = rig.front.FrameCount();
+  rig.engine.Play();  // no sound: it says so, and plays
+  EXPECT_TRUE(PollUntil([&] { return rig.front.FrameCount() - cued >= 90; }, 8000));
+  guint64 skipped = 1;
+  g_object_get(decoder.get(), "skipped-pictures", &skipped, nullptr);
+  EXPECT_EQ(skipped, 0u);
+  EXPECT_EQ(rig.front.FrameCount() - cued, 90);
+  // A core may be slow to come on a loaded machine now and then.
+  EXPECT_LE(lateOnes->load(), 3) << "pictures more than 40 ms late";
+}
+
 TEST(PlaybackRules, ConstructionWritesTheMachineWideMarker) {
   vxtest::TempDir dir;
   QByteArray old = qgetenv("VX_SYSTEM_CONFIG_DIR");
