@@ -1,6 +1,7 @@
 #include "player/controls/VxListCtrl.h"
 
 #include <QAbstractTableModel>
+#include <QFontMetrics>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -329,6 +330,12 @@ void VxListCtrl::Draw(QPainter& p) {
       // The first column gives up the picture's room; the others keep their place.
       std::vector<int32_t> widths = columnWidths_;
       widths[0] = std::max(0, widths[0] - inset);
+      // The name narrowed by the picture keeps its end: the recordings of one
+      // drive differ only in their last digits (their time), which an
+      // ellipsis at the end would hide; its start (the category and the
+      // day) is the same down the tab.
+      texts[0] = QFontMetrics(*font_, p.device())
+                     .elidedText(texts[0], Qt::ElideLeft, std::max(0, widths[0] - 2));
       skin::PaintListRow(*props, p, *font_, r.adjusted(inset, 0, 0, 0), widths, texts.constData(),
                          int(texts.size()), row == selected_);
     } else {

@@ -469,6 +469,23 @@ TEST_F(SliderListTest, ARowShowsItsPictureOnceItArrivesLeftOfTheNameWithTheColum
   EXPECT_EQ(ctltest::Shot(list_), pending);
 }
 
+// Beside its picture a long name gives up its start, not its end: two
+// recordings of one drive, named alike but for their time, stay told apart.
+TEST_F(SliderListTest, ANameBesideItsPictureKeepsItsEnd) {
+  const QStringList names = {"NORM140503_103000.mp4", "NORM140503_103030.mp4"};
+  for (int i = 0; i < 2; ++i) list_->InsertItem(i, names[i]);
+  QImage picture(160, 90, QImage::Format_RGB32);
+  picture.fill(QColor(255, 255, 0));
+  const QImage plain = ctltest::Shot(list_);
+  list_->SetRowPicture([&](int) { return picture; });
+  const QImage shown = ctltest::Shot(list_);
+  // The names' rooms right of the pictures (x 34 to the first column's end).
+  const QImage first = shown.copy(34, 0, 120 - 34, 20), second = shown.copy(34, 20, 120 - 34, 20);
+  EXPECT_NE(first, second) << "the two names look the same beside their pictures";
+  // Nothing of a name spills into the second column.
+  EXPECT_EQ(shown.copy(122, 0, 178, 40), plain.copy(122, 0, 178, 40));
+}
+
 TEST_F(SliderListTest, AModelDestroyedWhileShownLeavesTheListOnItsOwnRows) {
   list_->InsertItem(0, QStringLiteral("own"));
   {
