@@ -515,6 +515,14 @@ Consecutive recordings played as one</translation>
         <translation>Maximise / restore</translation>
     </message>
     <message>
+        <source>書き出す範囲</source>
+        <translation>Export range</translation>
+    </message>
+    <message>
+        <source>範囲の終わりを始めより後にしてください。</source>
+        <translation>Make the range end after it starts.</translation>
+    </message>
+    <message>
         <source>このキー一覧</source>
         <translation>This key table</translation>
     </message>

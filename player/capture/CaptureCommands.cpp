@@ -11,6 +11,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -119,7 +120,15 @@ SaveChoice RunSaveDialog(const SaveRequest& r) {
     }
   }
   SaveChoice choice;
-  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return choice;
+  for (;;) {
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return choice;
+    // A range that holds nothing is refused here, saying why, with the
+    // dialog back as it was: the export would only fail after it is gone.
+    if (!from || !to || to->value() > from->value()) break;
+    QMessageBox::warning(
+        &dlg, QCoreApplication::translate("Torvane", "書き出す範囲"),
+        QCoreApplication::translate("Torvane", "範囲の終わりを始めより後にしてください。"));
+  }
   choice.path = dlg.selectedFiles().first();
   choice.withOverlay = overlay && overlay->isChecked();
   if (channel) choice.channel = ExportChannel(channel->currentData().toInt());

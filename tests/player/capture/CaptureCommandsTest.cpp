@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -25,6 +26,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "platform/SettingsStore.h"
 #include "platform/Volumes.h"
@@ -716,6 +718,50 @@ TEST_F(ExportTest, TheDialogsClipChoices) {
     EXPECT_DOUBLE_EQ(choice.fromSeconds, 12.5);
     EXPECT_DOUBLE_EQ(choice.toSeconds, c.toChosen);  // -1: to the end
   }
+}
+
+// A range that ends where or before it starts (the end set with Alt+O
+// before the start) is refused in the dialog, which stays for the user to
+// mend it; the mended range is the one given back.
+TEST_F(ExportTest, TheDialogRefusesARangeThatHoldsNothing) {
+  capture::SaveRequest r;
+  r.caption = QStringLiteral("録画ファイルの保存");
+  r.proposedPath = dir_.file("out/NORM140503_083000.mp4");
+  r.nameFilters = {QStringLiteral("video(*.mp4)")};
+  r.offerClipChoices = true;
+  r.durationSeconds = 30.0;
+  r.positionSeconds = 12.5;
+  QString refusal;
+  int accepts = 0;
+  std::function<void()> step = [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      refusal = box->text();
+      box->accept();
+      QTimer::singleShot(100, step);
+      return;
+    }
+    auto* dlg = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dlg, nullptr);
+    auto* from = dlg->findChild<QDoubleSpinBox*>(QStringLiteral("exportFrom"));
+    auto* to = dlg->findChild<QDoubleSpinBox*>(QStringLiteral("exportTo"));
+    ASSERT_TRUE(from && to);
+    struct Range {
+      double from, to;
+    } const tries[] = {{10.0, 5.0}, {10.0, 10.0}, {10.0, 20.0}};
+    from->setValue(tries[accepts].from);
+    to->setValue(tries[accepts].to);
+    ++accepts;
+    if (accepts < 3) QTimer::singleShot(100, step);
+    QMetaObject::invokeMethod(dlg, "accept");
+  };
+  QTimer::singleShot(100, step);
+  const capture::SaveChoice choice = capture::RunSaveDialog(r);
+  EXPECT_EQ(accepts, 3);
+  EXPECT_EQ(refusal, QStringLiteral("範囲の終わりを始めより後にしてください。"));
+  EXPECT_FALSE(choice.path.isEmpty());
+  EXPECT_DOUBLE_EQ(choice.fromSeconds, 10.0);
+  EXPECT_DOUBLE_EQ(choice.toSeconds, 20.0);
 }
 
 // Ctrl+E's evidence pack of the current recording: made in the folder the
