@@ -34,12 +34,15 @@ QString TripDistanceText(double km) {
   return QString::number(std::max(0.0, km), 'f', 1) + QStringLiteral("km");
 }
 
+QString TripDistanceText(const Trip& trip) {
+  return trip.hasPositions ? TripDistanceText(trip.distanceKm) : QStringLiteral("---");
+}
+
 QString TripToolTip(const Trip& trip) {
   const QString day =
       trip.start.isValid() ? Day(trip.start) : QCoreApplication::translate("Torvane", "不明");
   return QCoreApplication::translate("Torvane", "%1 %2\n長さ: %3\n距離: %4\n録画: %5 件")
-      .arg(day, TripSpanText(trip), TripDurationText(trip.durationSeconds),
-           TripDistanceText(trip.distanceKm))
+      .arg(day, TripSpanText(trip), TripDurationText(trip.durationSeconds), TripDistanceText(trip))
       .arg(trip.recordings.size());
 }
 
@@ -47,8 +50,7 @@ QString TripDescription(const Trip& trip) {
   const QString day =
       trip.start.isValid() ? Day(trip.start) : QCoreApplication::translate("Torvane", "不明");
   return QCoreApplication::translate("Torvane", "%1 %2、長さ %3、距離 %4、録画 %5 件")
-      .arg(day, TripSpanText(trip), TripDurationText(trip.durationSeconds),
-           TripDistanceText(trip.distanceKm))
+      .arg(day, TripSpanText(trip), TripDurationText(trip.durationSeconds), TripDistanceText(trip))
       .arg(trip.recordings.size());
 }
 
@@ -70,7 +72,7 @@ class TripList::RowsModel : public QAbstractTableModel {
       case 1:
         return TripDurationText(t.durationSeconds);
       case 2:
-        return TripDistanceText(t.distanceKm);
+        return TripDistanceText(t);
       case 3:
         return t.recordings.empty() ? QString() : t.recordings.front().path;
       default:

@@ -30,6 +30,9 @@ QString TripSpanText(const Trip& trip);
 QString TripDurationText(double seconds);
 // "12.3km", one decimal.
 QString TripDistanceText(double km);
+// A trip's distance, "---" when none of its recordings has a position (a
+// drive without GPS did not stand still).
+QString TripDistanceText(const Trip& trip);
 // What a row says beyond its columns: its tooltip and, for a screen reader,
 // its description (date, start, end, length, distance, recordings).
 QString TripToolTip(const Trip& trip);

@@ -56,6 +56,7 @@ bool ExamineRecording(const QString& path, RecordingSpan* span) {
   const telemetry::CGPSData* last = nullptr;
   for (const telemetry::CGPSData& f : data.GpsFixes()) {
     if (!f.valid) continue;
+    s.hasPositions = true;
     if (last)
       s.distanceKm +=
           HaversineKm(last->GetLatitude(), last->GetLongitude(), f.GetLatitude(), f.GetLongitude());
@@ -101,6 +102,7 @@ std::vector<Trip> GroupTrips(std::vector<RecordingSpan> spans, double maxGapSeco
     const QDateTime end = s.start.isValid() ? endOf(s) : QDateTime();
     if (!t.end.isValid() || (end.isValid() && end > t.end)) t.end = end;
     t.distanceKm += s.distanceKm;
+    t.hasPositions = t.hasPositions || s.hasPositions;
     t.durationSeconds =
         t.start.isValid() ? double(t.start.msecsTo(t.end)) / 1000.0 : s.durationSeconds;
     t.recordings.push_back(std::move(s));

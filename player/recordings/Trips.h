@@ -34,7 +34,8 @@ struct RecordingSpan {
   QString path;
   QDateTime start;  // the camera's wall time (as UTC); invalid when unknown
   double durationSeconds = 0.0;
-  double distanceKm = 0.0;  // along the valid fixes of its telemetry
+  double distanceKm = 0.0;    // along the valid fixes of its telemetry
+  bool hasPositions = false;  // a valid fix at all (else the distance is unknown, not 0)
   bool startFromTelemetry = false;
 };
 
@@ -48,6 +49,7 @@ struct Trip {
   QDateTime end;                          // of the last, its start plus its length
   double durationSeconds = 0.0;           // end − start (gaps included)
   double distanceKm = 0.0;
+  bool hasPositions = false;  // any of its recordings has a valid fix
   // Where each recording starts on the trip's clock (seconds from the
   // trip's start), one per recording.
   std::vector<double> offsets;

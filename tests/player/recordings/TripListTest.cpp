@@ -70,7 +70,7 @@ TEST(TripList, ThreeConsecutiveMinutesAreOneRowWhicheverToolWroteThem) {
     ASSERT_EQ(list.Model()->rowCount(), 1);
     EXPECT_EQ(Cell(list, 0, 0), QStringLiteral("10:00:00 – 10:03:00"));
     EXPECT_EQ(Cell(list, 0, 1), QStringLiteral("3:00"));
-    EXPECT_EQ(Cell(list, 0, 2), QStringLiteral("0.0km"));  // no telemetry
+    EXPECT_EQ(Cell(list, 0, 2), QStringLiteral("---"));  // no positions: not known, not 0
     EXPECT_EQ(Cell(list, 0, 3), paths[0]);
     EXPECT_EQ(list.PathAt(0), paths[0]);
     ASSERT_NE(list.TripAt(0), nullptr);
@@ -117,6 +117,7 @@ TEST(TripList, RowTexts) {
   night.end = QDateTime(QDate(2026, 3, 24), QTime(0, 1, 30), Qt::UTC);
   night.durationSeconds = 150;
   night.distanceKm = 2.04;
+  night.hasPositions = true;
   night.recordings.resize(3);
   // Past midnight the end names its day.
   EXPECT_EQ(recordings::TripSpanText(night), QStringLiteral("23:59:00 – 2026/03/24 00:01:30"));

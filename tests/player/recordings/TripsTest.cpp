@@ -124,6 +124,7 @@ TEST(Trips, TheDemoCardsDriveIsOneTripAndTheExpresswayAnother) {
   EXPECT_EQ(trips[0].start, At("2014-05-03T10:30:00Z"));
   EXPECT_NEAR(trips[0].durationSeconds, 180.0, 0.5);
   EXPECT_GT(trips[0].distanceKm, 0.1);
+  EXPECT_TRUE(trips[0].hasPositions);
   EXPECT_NEAR(trips[0].offsets[4], 125.0, 1e-9);
   ASSERT_EQ(trips[1].recordings.size(), 1u);
   EXPECT_TRUE(trips[1].recordings[0].path.endsWith(QLatin1String("NORM140503_111200.mp4")));
@@ -150,6 +151,7 @@ TEST(Trips, ThreeOneMinuteRecordingsWrittenByFfmpegAreOneTripOfThreeMinutes) {
   ASSERT_EQ(trips[0].recordings.size(), 3u);
   EXPECT_NEAR(trips[0].durationSeconds, 180.0, 0.25);
   EXPECT_EQ(trips[0].distanceKm, 0.0);  // no telemetry
+  EXPECT_FALSE(trips[0].hasPositions);  // so its distance is not known
   const auto p = LocateInTrip(trips[0], 125.0);
   EXPECT_EQ(p.index, 2);
   EXPECT_NEAR(p.seconds, 5.0, 0.25);
@@ -179,6 +181,7 @@ TEST(Trips, ANameWithoutItsTimeTakesTheStartFromTheTelemetry) {
   EXPECT_NEAR(s.durationSeconds, 4.0, 0.1);
   // Half a minute of arc of latitude: 0.926 km.
   EXPECT_NEAR(s.distanceKm, 0.9266, 0.002);
+  EXPECT_TRUE(s.hasPositions);
   EXPECT_FALSE(recordings::ExamineRecording(tmp.file("lines.txt"), &s));
 }
 
