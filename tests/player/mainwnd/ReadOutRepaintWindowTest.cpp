@@ -20,6 +20,7 @@
 #include "player/device/ShowMessage.h"
 #include "player/mainwnd/TorvaneDlg.h"
 #include "player/skin/ApplicationDescription.h"
+#include "tests/player/mainwnd/ShownWindow.h"
 #include "tests/support/QtTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -45,9 +46,7 @@ int DifferentPixels(const QImage& a, const QImage& b) {
 }
 
 TEST(ReadOutRepaintWindow, ANoticeThatGoesLeavesNothingInTheSpeedReadOut) {
-  if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   vxtest::TempDir dir;
-  qputenv("XDG_CACHE_HOME", dir.file("cache").toLocal8Bit());
   QDir().mkpath(dir.file("card"));
   ASSERT_EQ(std::system(QString("'%1/make-recording' -o '%2' --pattern 320x180 --duration 4 "
                                 ">/dev/null 2>&1")
@@ -55,16 +54,9 @@ TEST(ReadOutRepaintWindow, ANoticeThatGoesLeavesNothingInTheSpeedReadOut) {
                             .toLocal8Bit()
                             .constData()),
             0);
-  skin::ApplicationDescription description;
-  const char* main = nullptr;
-  ASSERT_EQ(app::LoadPlayerResources(vxtest::BinDir(), &description, &main),
-            app::ResourceResult::kOk);
-  platform::SettingsStore settings(dir.file("Torvane.ini"));
-  CTorvaneDlg dlg(description, &settings, nullptr);
-  ASSERT_TRUE(dlg.LoadSkin(main, {description.DefaultFontFace(), description.DefaultFontSize()}));
-  dlg.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-  device::SetNotifyRunnerForTesting([](device::CNotifyDlg&) { return 1; });
+  windowtest::ShownWindow window;
+  ASSERT_TRUE(window.Open(dir));
+  CTorvaneDlg& dlg = *window.dlg;
   dlg.ShowFolder(dir.file("card"));
   ASSERT_EQ(dlg.Playlist().RowCount(), 1);
   dlg.Commands().DoubleClick(0);
@@ -97,7 +89,6 @@ TEST(ReadOutRepaintWindow, ANoticeThatGoesLeavesNothingInTheSpeedReadOut) {
   dlg.screen()
       ->grabWindow(dlg.winId())
       .save(vxtest::ScreenshotDir() + QStringLiteral("/main-readout-after-notice.png"));
-  device::SetNotifyRunnerForTesting({});
 }
 
 }  // namespace

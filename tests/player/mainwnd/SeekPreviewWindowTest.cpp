@@ -22,6 +22,7 @@
 #include "player/mainwnd/TorvaneDlg.h"
 #include "player/review/FrameGrab.h"
 #include "player/skin/ApplicationDescription.h"
+#include "tests/player/mainwnd/ShownWindow.h"
 #include "tests/support/QtTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -29,24 +30,10 @@ namespace mainwnd {
 
 namespace {
 
-double MeanDiff(const QImage& a, const QImage& b) {
-  if (a.size() != b.size() || a.isNull()) return 1e9;
-  const QImage x = a.convertToFormat(QImage::Format_RGB32),
-               y = b.convertToFormat(QImage::Format_RGB32);
-  double sum = 0;
-  for (int r = 0; r < x.height(); ++r)
-    for (int c = 0; c < x.width(); ++c) {
-      const QRgb p = x.pixel(c, r), q = y.pixel(c, r);
-      sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
-             std::abs(qBlue(p) - qBlue(q));
-    }
-  return sum / (3.0 * x.width() * x.height());
-}
+using windowtest::MeanDiff;
 
 TEST(SeekPreviewWindow, HoveringTheTimeSliderShowsTheNearestKeyFrame) {
-  if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   vxtest::TempDir dir;
-  qputenv("XDG_CACHE_HOME", dir.file("cache").toLocal8Bit());
   // Ten seconds, a key frame at every whole second (the recording maker's).
   const QString rec = dir.file("card/NORM260323_213500.mp4");
   QDir().mkpath(dir.file("card"));
@@ -56,16 +43,9 @@ TEST(SeekPreviewWindow, HoveringTheTimeSliderShowsTheNearestKeyFrame) {
                             .toLocal8Bit()
                             .constData()),
             0);
-  skin::ApplicationDescription description;
-  const char* main = nullptr;
-  ASSERT_EQ(app::LoadPlayerResources(vxtest::BinDir(), &description, &main),
-            app::ResourceResult::kOk);
-  platform::SettingsStore settings(dir.file("Torvane.ini"));
-  CTorvaneDlg dlg(description, &settings, nullptr);
-  ASSERT_TRUE(dlg.LoadSkin(main, {description.DefaultFontFace(), description.DefaultFontSize()}));
-  dlg.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-  device::SetNotifyRunnerForTesting([](device::CNotifyDlg&) { return 1; });
+  windowtest::ShownWindow window;
+  ASSERT_TRUE(window.Open(dir));
+  CTorvaneDlg& dlg = *window.dlg;
   dlg.ShowFolder(dir.file("card"));
   ASSERT_EQ(dlg.Playlist().RowCount(), 1);
   dlg.Commands().DoubleClick(0);
@@ -137,7 +117,6 @@ TEST(SeekPreviewWindow, HoveringTheTimeSliderShowsTheNearestKeyFrame) {
   // Off the slider: hidden.
   QTest::mouseMove(&dlg, slider->mapTo(&dlg, QPoint(slider->width() / 2, -60)));
   EXPECT_TRUE(vxtest::WaitFor([&] { return dlg.PreviewShownMs() == -1; }, 2000));
-  device::SetNotifyRunnerForTesting({});
 }
 
 // A recording cut short (a card pulled while it was written: the index says
@@ -145,9 +124,7 @@ TEST(SeekPreviewWindow, HoveringTheTimeSliderShowsTheNearestKeyFrame) {
 // the one of an earlier moment that followed the pointer goes once the
 // hovered time turns out to have none.
 TEST(SeekPreviewWindow, PastTheEndOfARecordingCutShortNoPictureIsShown) {
-  if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   vxtest::TempDir dir;
-  qputenv("XDG_CACHE_HOME", dir.file("cache").toLocal8Bit());
   QDir().mkpath(dir.file("card"));
   const QString whole = dir.file("whole.mp4");
   const QString rec = dir.file("card/NORM260323_213500.mp4");
@@ -163,16 +140,9 @@ TEST(SeekPreviewWindow, PastTheEndOfARecordingCutShortNoPictureIsShown) {
   const QByteArray bytes = fast.readAll();
   vxtest::WriteFileBytes(rec, bytes.left(bytes.size() * 2 / 5).toStdString());
 
-  skin::ApplicationDescription description;
-  const char* main = nullptr;
-  ASSERT_EQ(app::LoadPlayerResources(vxtest::BinDir(), &description, &main),
-            app::ResourceResult::kOk);
-  platform::SettingsStore settings(dir.file("Torvane.ini"));
-  CTorvaneDlg dlg(description, &settings, nullptr);
-  ASSERT_TRUE(dlg.LoadSkin(main, {description.DefaultFontFace(), description.DefaultFontSize()}));
-  dlg.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-  device::SetNotifyRunnerForTesting([](device::CNotifyDlg&) { return 1; });
+  windowtest::ShownWindow window;
+  ASSERT_TRUE(window.Open(dir));
+  CTorvaneDlg& dlg = *window.dlg;
   dlg.ShowFolder(dir.file("card"));
   ASSERT_EQ(dlg.Playlist().RowCount(), 1);
   dlg.Commands().DoubleClick(0);
@@ -198,7 +168,6 @@ TEST(SeekPreviewWindow, PastTheEndOfARecordingCutShortNoPictureIsShown) {
   QTest::mouseMove(slider, pointFor(4200));
   EXPECT_TRUE(vxtest::WaitFor([&] { return dlg.PreviewShownMs() == 4000; }, 15000))
       << dlg.PreviewShownMs();
-  device::SetNotifyRunnerForTesting({});
 }
 
 }  // namespace

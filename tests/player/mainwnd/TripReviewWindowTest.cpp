@@ -22,6 +22,7 @@
 #include "player/mainwnd/TorvaneDlg.h"
 #include "player/review/FrameGrab.h"
 #include "player/skin/ApplicationDescription.h"
+#include "tests/player/mainwnd/ShownWindow.h"
 #include "tests/support/QtTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -29,19 +30,7 @@ namespace mainwnd {
 
 namespace {
 
-double MeanDiff(const QImage& a, const QImage& b) {
-  if (a.size() != b.size() || a.isNull()) return 1e9;
-  const QImage x = a.convertToFormat(QImage::Format_RGB32),
-               y = b.convertToFormat(QImage::Format_RGB32);
-  double sum = 0;
-  for (int r = 0; r < x.height(); ++r)
-    for (int c = 0; c < x.width(); ++c) {
-      const QRgb p = x.pixel(c, r), q = y.pixel(c, r);
-      sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
-             std::abs(qBlue(p) - qBlue(q));
-    }
-  return sum / (3.0 * x.width() * x.height());
-}
+using windowtest::MeanDiff;
 
 void Key(QWidget* to, int key) {
   QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
@@ -50,9 +39,7 @@ void Key(QWidget* to, int key) {
 }
 
 TEST(TripReviewWindow, APreviewAndARangeOnATripsBarBelongToTheRecordingThere) {
-  if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   vxtest::TempDir dir;
-  qputenv("XDG_CACHE_HOME", dir.file("cache").toLocal8Bit());
   // Three consecutive four-second recordings, a key frame every second; the
   // second drawn otherwise than the others, so its pictures tell it apart.
   QDir().mkpath(dir.file("card/NORMAL"));
@@ -65,20 +52,9 @@ TEST(TripReviewWindow, APreviewAndARangeOnATripsBarBelongToTheRecordingThere) {
                               .toLocal8Bit()
                               .constData()),
               0);
-  skin::ApplicationDescription description;
-  const char* main = nullptr;
-  ASSERT_EQ(app::LoadPlayerResources(vxtest::BinDir(), &description, &main),
-            app::ResourceResult::kOk);
-  platform::SettingsStore settings(dir.file("Torvane.ini"));
-  CTorvaneDlg dlg(description, &settings, nullptr);
-  ASSERT_TRUE(dlg.LoadSkin(main, {description.DefaultFontFace(), description.DefaultFontSize()}));
-  dlg.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-  int notices = 0;
-  device::SetNotifyRunnerForTesting([&](device::CNotifyDlg&) {
-    ++notices;
-    return 1;
-  });
+  windowtest::ShownWindow window;
+  ASSERT_TRUE(window.Open(dir));
+  CTorvaneDlg& dlg = *window.dlg;
   ASSERT_TRUE(dlg.ShowCard(dir.file("card/")));
   dlg.SkinControlAs<controls::VxButton>(skin::SkinKey(key::kButtonTabtrip))->Click();
   ASSERT_TRUE(vxtest::WaitFor([&] { return dlg.InTripMode() && !dlg.Trips().Examining(); }));
@@ -144,8 +120,7 @@ TEST(TripReviewWindow, APreviewAndARangeOnATripsBarBelongToTheRecordingThere) {
            !dlg.MarkedRange().IsSet();
   }));
   EXPECT_EQ(slider->BandFrom(), -1);
-  EXPECT_EQ(notices, 0);
-  device::SetNotifyRunnerForTesting({});
+  EXPECT_EQ(window.notices, 0);
 }
 
 }  // namespace
