@@ -28,23 +28,32 @@ bool Until(const std::function<bool()>& done, int ms) {
   return true;
 }
 
-TEST(TripEngine, ATripOnOneClockKeepsTheUsersRateAndLevelOverAHandOver) {
-  vxtest::TempDir dir;
-  std::vector<recordings::RecordingSpan> spans;
+// Three consecutive two-second recordings in `dir` (with a tone when
+// `sound`), examined, and the one trip they make.
+void MakeTrip(const vxtest::TempDir& dir, bool sound, std::vector<recordings::RecordingSpan>* spans,
+              std::vector<recordings::Trip>* trips) {
   for (const char* name :
        {"NORM260323_100000.mp4", "NORM260323_100002.mp4", "NORM260323_100004.mp4"}) {
-    ASSERT_EQ(std::system(QString("'%1/make-recording' -o '%2' --pattern 160x90 --duration 2 "
-                                  "--audio tone >/dev/null 2>&1")
-                              .arg(vxtest::BinDir(), dir.file(QLatin1String(name)))
+    ASSERT_EQ(std::system(QString("'%1/make-recording' -o '%2' --pattern 160x90 --duration 2 %3"
+                                  ">/dev/null 2>&1")
+                              .arg(vxtest::BinDir(), dir.file(QLatin1String(name)),
+                                   sound ? "--audio tone " : "")
                               .toLocal8Bit()
                               .constData()),
               0);
     recordings::RecordingSpan s;
     ASSERT_TRUE(recordings::ExamineRecording(dir.file(QLatin1String(name)), &s));
-    spans.push_back(s);
+    spans->push_back(s);
   }
-  const std::vector<recordings::Trip> trips = recordings::GroupTrips(spans);
-  ASSERT_EQ(trips.size(), 1u);
+  *trips = recordings::GroupTrips(*spans);
+  ASSERT_EQ(trips->size(), 1u);
+}
+
+TEST(TripEngine, ATripOnOneClockKeepsTheUsersRateAndLevelOverAHandOver) {
+  vxtest::TempDir dir;
+  std::vector<recordings::RecordingSpan> spans;
+  std::vector<recordings::Trip> trips;
+  ASSERT_NO_FATAL_FAILURE(MakeTrip(dir, /*sound=*/true, &spans, &trips));
 
   playback::HeadlessSurface front, rear;
   TripEngine trip(&front, &rear, {"fakesink"});
@@ -103,20 +112,8 @@ TEST(TripEngine, ATripOnOneClockKeepsTheUsersRateAndLevelOverAHandOver) {
 TEST(TripEngine, ARecordingThatCannotBeOpenedAtItsTurnIsToldNotWaitedFor) {
   vxtest::TempDir dir;
   std::vector<recordings::RecordingSpan> spans;
-  for (const char* name :
-       {"NORM260323_100000.mp4", "NORM260323_100002.mp4", "NORM260323_100004.mp4"}) {
-    ASSERT_EQ(std::system(QString("'%1/make-recording' -o '%2' --pattern 160x90 --duration 2 "
-                                  ">/dev/null 2>&1")
-                              .arg(vxtest::BinDir(), dir.file(QLatin1String(name)))
-                              .toLocal8Bit()
-                              .constData()),
-              0);
-    recordings::RecordingSpan s;
-    ASSERT_TRUE(recordings::ExamineRecording(dir.file(QLatin1String(name)), &s));
-    spans.push_back(s);
-  }
-  const std::vector<recordings::Trip> trips = recordings::GroupTrips(spans);
-  ASSERT_EQ(trips.size(), 1u);
+  std::vector<recordings::Trip> trips;
+  ASSERT_NO_FATAL_FAILURE(MakeTrip(dir, /*sound=*/false, &spans, &trips));
   ASSERT_TRUE(vxtest::WriteFileBytes(spans[1].path, "no longer a recording"));
 
   playback::HeadlessSurface front, rear;
