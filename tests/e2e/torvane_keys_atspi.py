@@ -7,7 +7,6 @@ is saved in the Pictures folder with a notice that says so. Screenshots of
 each state land in screenshots/torvane-keys/."""
 
 import os
-import subprocess
 import tempfile
 import time
 
@@ -16,30 +15,13 @@ import vxatspi as ax
 BIN = os.environ["VX_BIN_DIR"]
 TMP = os.environ["VX_TEST_TMP"]
 SHOTS = os.path.join(os.path.dirname(BIN), "tests", "screenshots", "torvane-keys")
-
-
-def sh(*args):
-    subprocess.run(list(args), check=True, stdout=subprocess.DEVNULL)
-
-
-def key(*names):
-    sh("xdotool", "key", "--delay", "80", *names)
-    time.sleep(0.3)
-
-
-def click(node, double=False):
-    x, y, w, h = node.extents
-    sh("xdotool", "mousemove", str(x + w // 2), str(y + h // 2))
-    if double:
-        sh("xdotool", "click", "--repeat", "2", "--delay", "60", "1")
-    else:
-        sh("xdotool", "click", "1")
-    time.sleep(0.3)
+sh = ax.run_quiet
+key = ax.press_keys
+click = ax.click_node
 
 
 def shot(name):
-    os.makedirs(SHOTS, exist_ok=True)
-    sh("import", "-window", "root", os.path.join(SHOTS, name + ".png"))
+    ax.screenshot(SHOTS, name)
 
 
 def dialogs(app):

@@ -17,20 +17,12 @@ import vxatspi as ax
 BIN = os.environ["VX_BIN_DIR"]
 TMP = os.environ["VX_TEST_TMP"]
 SHOTS = os.path.join(os.path.dirname(BIN), "tests", "screenshots", "torvane-range")
-
-
-def sh(*args):
-    subprocess.run(list(args), check=True, stdout=subprocess.DEVNULL)
-
-
-def key(*names):
-    sh("xdotool", "key", "--delay", "80", *names)
-    time.sleep(0.3)
+sh = ax.run_quiet
+key = ax.press_keys
 
 
 def shot(name):
-    os.makedirs(SHOTS, exist_ok=True)
-    sh("import", "-window", "root", os.path.join(SHOTS, name + ".png"))
+    ax.screenshot(SHOTS, name)
 
 
 def hms(ms):

@@ -10,7 +10,6 @@ Screenshots land in screenshots/torvane-trip/."""
 
 import os
 import re
-import subprocess
 import tempfile
 import time
 
@@ -20,30 +19,13 @@ BIN = os.environ["VX_BIN_DIR"]
 TMP = os.environ["VX_TEST_TMP"]
 SHOTS = os.path.join(os.path.dirname(BIN), "tests", "screenshots", "torvane-trip")
 NAMES = ("NORM260323_100000.mp4", "NORM260323_100100.mp4", "NORM260323_100200.mp4")
-
-
-def sh(*args):
-    subprocess.run(list(args), check=True, stdout=subprocess.DEVNULL)
-
-
-def key(*names):
-    sh("xdotool", "key", "--delay", "80", *names)
-    time.sleep(0.3)
-
-
-def click(node, double=False):
-    x, y, w, h = node.extents
-    sh("xdotool", "mousemove", str(x + w // 2), str(y + h // 2))
-    if double:
-        sh("xdotool", "click", "--repeat", "2", "--delay", "60", "1")
-    else:
-        sh("xdotool", "click", "1")
-    time.sleep(0.3)
+sh = ax.run_quiet
+key = ax.press_keys
+click = ax.click_node
 
 
 def shot(name):
-    os.makedirs(SHOTS, exist_ok=True)
-    sh("import", "-window", "root", os.path.join(SHOTS, name + ".png"))
+    ax.screenshot(SHOTS, name)
 
 
 def make_card(work):

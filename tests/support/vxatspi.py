@@ -325,6 +325,40 @@ def launch(argv, env=None, cwd=None, timeout=30.0):
     return app
 
 
+# Real input through the X server, for what an accessibility action cannot
+# do as a user does (keys to the focused window, a click on a button whose
+# handler runs a modal dialog, a double-click on a row), and the screen.
+
+
+def run_quiet(*args):
+    """Runs a command, its output dropped; fails the script when it fails."""
+    subprocess.run(list(args), check=True, stdout=subprocess.DEVNULL)
+
+
+def press_keys(*names):
+    """Types the keys (xdotool's names) into the focused window, then lets
+    the program take them."""
+    run_quiet("xdotool", "key", "--delay", "80", *names)
+    time.sleep(0.3)
+
+
+def click_node(node, double=False):
+    """Clicks (or double-clicks) the middle of the node with the pointer."""
+    x, y, w, h = node.extents
+    run_quiet("xdotool", "mousemove", str(x + w // 2), str(y + h // 2))
+    if double:
+        run_quiet("xdotool", "click", "--repeat", "2", "--delay", "60", "1")
+    else:
+        run_quiet("xdotool", "click", "1")
+    time.sleep(0.3)
+
+
+def screenshot(folder, name):
+    """The whole screen as folder/name.png."""
+    os.makedirs(folder, exist_ok=True)
+    run_quiet("import", "-window", "root", os.path.join(folder, name + ".png"))
+
+
 def check(condition, message):
     """Fails the script with the message unless the condition holds."""
     if not condition:
