@@ -57,11 +57,7 @@ TEST(ReadOutRepaintWindow, ANoticeThatGoesLeavesNothingInTheSpeedReadOut) {
   windowtest::ShownWindow window;
   ASSERT_TRUE(window.Open(dir));
   CTorvaneDlg& dlg = *window.dlg;
-  dlg.ShowFolder(dir.file("card"));
-  ASSERT_EQ(dlg.Playlist().RowCount(), 1);
-  dlg.Commands().DoubleClick(0);
-  ASSERT_NE(dlg.Engine().State(), playback::PlayState::kNone);
-  dlg.Engine().Pause();
+  ASSERT_TRUE(window.OpenPaused(dir.file("card")));
   QTest::qWait(500);
 
   device::ShowPassingNotice(&dlg, QStringLiteral("notice over the read-out"), dir.file("card"),

@@ -46,23 +46,14 @@ TEST(SeekPreviewWindow, HoveringTheTimeSliderShowsTheNearestKeyFrame) {
   windowtest::ShownWindow window;
   ASSERT_TRUE(window.Open(dir));
   CTorvaneDlg& dlg = *window.dlg;
-  dlg.ShowFolder(dir.file("card"));
-  ASSERT_EQ(dlg.Playlist().RowCount(), 1);
-  dlg.Commands().DoubleClick(0);
-  ASSERT_NE(dlg.Engine().State(), playback::PlayState::kNone);
-  dlg.Engine().Pause();
+  ASSERT_TRUE(window.OpenPaused(dir.file("card")));
   auto* slider = dlg.SkinControlAs<controls::VxSlider>(skin::SkinKey("main.slider.time"));
   ASSERT_NE(slider, nullptr);
   ASSERT_TRUE(vxtest::WaitFor([&] { return slider->Max() > 9000; }));
   EXPECT_EQ(dlg.PreviewShownMs(), -1);
 
   // The point of the track for a time, found along its row.
-  const int y = slider->height() / 2;
-  const auto pointFor = [&](int ms) {
-    for (int x = 0; x < slider->width(); ++x)
-      if (slider->PositionAtPoint(QPoint(x, y)) >= ms) return QPoint(x, y);
-    return QPoint(slider->width() - 1, y);
-  };
+  const auto pointFor = [&](int ms) { return windowtest::PointFor(*slider, ms); };
   struct Case {
     int hoveredMs;
     int keyMs;
@@ -143,20 +134,11 @@ TEST(SeekPreviewWindow, PastTheEndOfARecordingCutShortNoPictureIsShown) {
   windowtest::ShownWindow window;
   ASSERT_TRUE(window.Open(dir));
   CTorvaneDlg& dlg = *window.dlg;
-  dlg.ShowFolder(dir.file("card"));
-  ASSERT_EQ(dlg.Playlist().RowCount(), 1);
-  dlg.Commands().DoubleClick(0);
-  ASSERT_NE(dlg.Engine().State(), playback::PlayState::kNone);
-  dlg.Engine().Pause();
+  ASSERT_TRUE(window.OpenPaused(dir.file("card")));
   auto* slider = dlg.SkinControlAs<controls::VxSlider>(skin::SkinKey("main.slider.time"));
   ASSERT_NE(slider, nullptr);
   ASSERT_TRUE(vxtest::WaitFor([&] { return slider->Max() > 19000; }));
-  const int y = slider->height() / 2;
-  const auto pointFor = [&](int ms) {
-    for (int x = 0; x < slider->width(); ++x)
-      if (slider->PositionAtPoint(QPoint(x, y)) >= ms) return QPoint(x, y);
-    return QPoint(slider->width() - 1, y);
-  };
+  const auto pointFor = [&](int ms) { return windowtest::PointFor(*slider, ms); };
   QTest::mouseMove(slider, pointFor(2200));
   ASSERT_TRUE(vxtest::WaitFor([&] { return dlg.PreviewShownMs() == 2000; }, 15000))
       << dlg.PreviewShownMs();

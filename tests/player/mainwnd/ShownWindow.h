@@ -12,6 +12,7 @@
 
 #include "platform/SettingsStore.h"
 #include "player/app/PlayerStartup.h"
+#include "player/controls/VxSlider.h"
 #include "player/device/NotifyDlg.h"
 #include "player/device/ShowMessage.h"
 #include "player/mainwnd/TorvaneDlg.h"
@@ -48,6 +49,16 @@ struct ShownWindow {
     });
     return true;
   }
+  // Lists the folder, which must hold one recording, opens it and pauses
+  // it; false when the folder lists otherwise or the recording does not open.
+  bool OpenPaused(const QString& folder) {
+    dlg->ShowFolder(folder);
+    if (dlg->Playlist().RowCount() != 1) return false;
+    dlg->Commands().DoubleClick(0);
+    if (dlg->Engine().State() == playback::PlayState::kNone) return false;
+    dlg->Engine().Pause();
+    return true;
+  }
   ~ShownWindow() {
     dlg.reset();
     device::SetNotifyRunnerForTesting({});
@@ -55,6 +66,15 @@ struct ShownWindow {
 
   int notices = 0;  // the notices shown (and answered)
 };
+
+// The first point along the slider's middle row that stands for `ms` or
+// later (its last point when none does).
+inline QPoint PointFor(const controls::VxSlider& slider, int ms) {
+  const int y = slider.height() / 2;
+  for (int x = 0; x < slider.width(); ++x)
+    if (slider.PositionAtPoint(QPoint(x, y)) >= ms) return QPoint(x, y);
+  return QPoint(slider.width() - 1, y);
+}
 
 // The mean difference of two pictures of one size, per colour channel
 // (0 … 255); huge when their sizes differ.

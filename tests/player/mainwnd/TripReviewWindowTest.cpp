@@ -68,12 +68,7 @@ TEST(TripReviewWindow, APreviewAndARangeOnATripsBarBelongToTheRecordingThere) {
   ASSERT_NE(slider, nullptr);
   ASSERT_NEAR(slider->Max(), 12000, 100);
 
-  const int y = slider->height() / 2;
-  const auto pointFor = [&](int ms) {
-    for (int x = 0; x < slider->width(); ++x)
-      if (slider->PositionAtPoint(QPoint(x, y)) >= ms) return QPoint(x, y);
-    return QPoint(slider->width() - 1, y);
-  };
+  const auto pointFor = [&](int ms) { return windowtest::PointFor(*slider, ms); };
   // 6.3 s is the second recording 2.3 s in (key frame 2 s: 6 s on the bar);
   // 10.3 s the third.
   struct Case {
