@@ -244,18 +244,18 @@ void AacFinalize(GObject* object) {
 
 namespace {
 
-void AacSetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spec) {
+void AacSetProperty(GObject* object, guint id, const GValue* value, GParamSpec* pspec) {
   if (id == kPropBlock)
     reinterpret_cast<VxAacDec*>(object)->block = g_value_get_uint64(value);
   else
-    G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+    G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
 }
 
-void AacGetProperty(GObject* object, guint id, GValue* value, GParamSpec* spec) {
+void AacGetProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec) {
   if (id == kPropBlock)
     g_value_set_uint64(value, reinterpret_cast<VxAacDec*>(object)->block);
   else
-    G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+    G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
 }
 
 }  // namespace

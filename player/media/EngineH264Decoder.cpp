@@ -758,16 +758,16 @@ gboolean H264Stop(GstVideoDecoder* decoder) {
 
 gboolean H264Start(GstVideoDecoder* decoder) { return TheCodecs() != nullptr; }
 
-void H264SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spec) {
+void H264SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* pspec) {
   if (id == kPropMaxThreads)
     reinterpret_cast<VxH264Dec*>(object)->maxThreads = g_value_get_int(value);
   else if (id == kPropRunAhead)
     reinterpret_cast<VxH264Dec*>(object)->runAhead = g_value_get_uint64(value);
   else
-    G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+    G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
 }
 
-void H264GetProperty(GObject* object, guint id, GValue* value, GParamSpec* spec) {
+void H264GetProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec) {
   if (id == kPropMaxThreads)
     g_value_set_int(value, reinterpret_cast<VxH264Dec*>(object)->maxThreads);
   else if (id == kPropThreads)
@@ -777,7 +777,7 @@ void H264GetProperty(GObject* object, guint id, GValue* value, GParamSpec* spec)
   else if (id == kPropRunAhead)
     g_value_set_uint64(value, reinterpret_cast<VxH264Dec*>(object)->runAhead);
   else
-    G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+    G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
 }
 
 void H264Finalize(GObject* object) {
