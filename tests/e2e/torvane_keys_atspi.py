@@ -62,26 +62,11 @@ def test():
     os.makedirs(TMP, exist_ok=True)
     work = tempfile.mkdtemp(prefix="torvane-keys.", dir=TMP)
     card = make_card(work)
-    volumes = os.path.join(work, "volumes.txt")
-    with open(volumes, "w") as f:
-        f.write("%s\tremovable\tQRV-SD\n" % card)
-    config = os.path.join(work, "config")
     pictures = os.path.join(work, "Bilder")
-    os.makedirs(config)
     os.makedirs(pictures)
-    with open(os.path.join(config, "user-dirs.dirs"), "w") as f:
-        f.write('XDG_PICTURES_DIR="%s"\nXDG_VIDEOS_DIR="%s/Filme"\n' % (pictures, work))
-    run = os.path.join(work, "run")
-    os.mkdir(run, 0o700)
-    env = {"VX_SIMULATED_VOLUMES": volumes, "XDG_CONFIG_HOME": config, "XDG_RUNTIME_DIR": run,
-           "HOME": work, "VX_INTERNET": "off", "VX_AUDIO_OUTPUT": "fakesink"}
-    if os.geteuid() == 0:
-        env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
-    app = ax.launch([os.path.join(BIN, "Torvane"), card], env=env)
-    login = app.window("パスワード")
-    login.find(role="password text", name="ログインパスワード").set_text("000000")
-    login.find(role="push button", name="OK").press()
-    win = app.window("Torvane")
+    env = ax.player_home(work, card, {"XDG_PICTURES_DIR": pictures,
+                                      "XDG_VIDEOS_DIR": os.path.join(work, "Filme")})
+    app, win = ax.start_player(BIN, card, env)
     playlist = win.find(role="list", name="プレイリスト")
     ax.wait_for(lambda: len(playlist.rows()) == 3, what="three rows")
     play = win.find(name="再生")

@@ -45,27 +45,11 @@ def test():
     sh(os.path.join(BIN, "make-recording"), "-o",
        os.path.join(card, "NORMAL", "NORM140503_083000.mp4"), "--pattern", "320x180",
        "--rear-pattern", "320x180", "--style", "road", "--duration", "20", "--audio", "tone")
-    volumes = os.path.join(work, "volumes.txt")
-    with open(volumes, "w") as f:
-        f.write("%s\tremovable\tQRV-SD\n" % card)
-    config = os.path.join(work, "config")
     videos = os.path.join(work, "Videos")
-    os.makedirs(config)
     os.makedirs(videos)
-    with open(os.path.join(config, "user-dirs.dirs"), "w") as f:
-        f.write('XDG_VIDEOS_DIR="%s"\nXDG_PICTURES_DIR="%s/Pictures"\n' % (videos, work))
-    run = os.path.join(work, "run")
-    os.mkdir(run, 0o700)
-    env = {"VX_SIMULATED_VOLUMES": volumes, "XDG_CONFIG_HOME": config, "XDG_RUNTIME_DIR": run,
-           "XDG_CACHE_HOME": os.path.join(work, "cache"), "HOME": work, "VX_INTERNET": "off",
-           "VX_AUDIO_OUTPUT": "fakesink"}
-    if os.geteuid() == 0:
-        env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
-    app = ax.launch([os.path.join(BIN, "Torvane"), card], env=env)
-    login = app.window("パスワード")
-    login.find(role="password text", name="ログインパスワード").set_text("000000")
-    login.find(role="push button", name="OK").press()
-    win = app.window("Torvane")
+    env = ax.player_home(work, card, {"XDG_VIDEOS_DIR": videos,
+                                      "XDG_PICTURES_DIR": os.path.join(work, "Pictures")})
+    app, win = ax.start_player(BIN, card, env)
     playlist = win.find(role="list", name="プレイリスト")
     ax.wait_for(lambda: len(playlist.rows()) == 1, what="the recording listed")
     play = win.find(name="再生")

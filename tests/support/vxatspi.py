@@ -359,6 +359,42 @@ def screenshot(folder, name):
     run_quiet("import", "-window", "root", os.path.join(folder, name + ".png"))
 
 
+def player_home(work, card, user_dirs=None):
+    """Sets up a home of the player's own in `work` (its settings, cache and
+    runtime folders there, `card` its one removable volume, no internet, the
+    sound into a fake sink) and returns the environment to launch it with.
+    `user_dirs` maps XDG user-folder names ("XDG_PICTURES_DIR") to paths,
+    written to the settings' user-dirs.dirs; the caller makes the folders it
+    wants to exist."""
+    volumes = os.path.join(work, "volumes.txt")
+    with open(volumes, "w") as f:
+        f.write("%s\tremovable\tQRV-SD\n" % card)
+    config = os.path.join(work, "config")
+    os.makedirs(config, exist_ok=True)
+    if user_dirs:
+        with open(os.path.join(config, "user-dirs.dirs"), "w") as f:
+            for name, path in user_dirs.items():
+                f.write('%s="%s"\n' % (name, path))
+    run = os.path.join(work, "run")
+    os.mkdir(run, 0o700)
+    env = {"VX_SIMULATED_VOLUMES": volumes, "XDG_CONFIG_HOME": config, "XDG_RUNTIME_DIR": run,
+           "XDG_CACHE_HOME": os.path.join(work, "cache"), "HOME": work, "VX_INTERNET": "off",
+           "VX_AUDIO_OUTPUT": "fakesink"}
+    if os.geteuid() == 0:
+        env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
+    return env
+
+
+def start_player(bin_dir, card, env):
+    """Launches the player on `card`, logs in with the factory password and
+    returns the program and its main window."""
+    app = launch([os.path.join(bin_dir, "Torvane"), card], env=env)
+    login = app.window("パスワード")
+    login.find(role="password text", name="ログインパスワード").set_text("000000")
+    login.find(role="push button", name="OK").press()
+    return app, app.window("Torvane")
+
+
 def check(condition, message):
     """Fails the script with the message unless the condition holds."""
     if not condition:
